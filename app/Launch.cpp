@@ -1,0 +1,148 @@
+#include "app/Launch.h"
+
+#include "app/PhoneWindow.h"
+#include "platform/DeviceInfo.h"
+#include "platform/Environment.h"
+#include "platform/Fonts.h"
+#include "platform/Sandbox.h"
+#include "platform/Settings.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdio>
+
+namespace {
+
+void addOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Tide Assistant (潮汐助手)"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({"config", "Settings file (INI).", "file"});
+    parser.addOption({"data-dir", "The app's data folder (its sandbox).", "dir"});
+    parser.addOption({"keychain-dir", "The keychain folder, kept apart from the data folder.", "dir"});
+    parser.addOption({"screen", "Screen size in inches: 4 (320x568) or 3.5 (320x480).", "inches", "4"});
+    parser.addOption({"scale", "Device pixels per point.", "factor", "2"});
+    parser.addOption({"offscreen", "Run without showing a window."});
+    parser.addOption({"quit-after", "Quit after this many milliseconds.", "ms"});
+    parser.addOption({"screenshot", "Save a picture of the window when quitting.", "file"});
+}
+
+} // namespace
+
+bool parseLaunchOptions(const QStringList &args, LaunchOptions &options, QString &message, bool *exitNow)
+{
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (exitNow)
+        *exitNow = false;
+    if (!parser.parse(args)) {
+        message = parser.errorText();
+        return false;
+    }
+    if (parser.isSet("help")) {
+        message = parser.helpText();
+        if (exitNow)
+            *exitNow = true;
+        return true;
+    }
+    if (parser.isSet("version")) {
+        message = QStringLiteral("tide ") + tide::DeviceInfo::appVersion();
+        if (exitNow)
+            *exitNow = true;
+        return true;
+    }
+    options.config = parser.value("config");
+    options.dataDir = parser.value("data-dir");
+    options.keychainDir = parser.value("keychain-dir");
+    bool ok = false;
+    options.screenInches = parser.value("screen").toDouble(&ok);
+    if (!ok || (options.screenInches != 4.0 && options.screenInches != 3.5)) {
+        message = QStringLiteral("--screen takes 4 or 3.5");
+        return false;
+    }
+    options.scale = parser.value("scale").toDouble(&ok);
+    if (!ok || options.scale <= 0 || options.scale > 4) {
+        message = QStringLiteral("--scale takes a number from 0 to 4");
+        return false;
+    }
+    options.offscreen = parser.isSet("offscreen");
+    if (parser.isSet("quit-after")) {
+        options.quitAfterMs = parser.value("quit-after").toInt(&ok);
+        if (!ok || options.quitAfterMs < 0) {
+            message = QStringLiteral("--quit-after takes milliseconds");
+            return false;
+        }
+    }
+    options.screenshot = parser.value("screenshot");
+    return true;
+}
+
+bool applyLaunchOptions(const LaunchOptions &options, QString &message)
+{
+    auto &settings = tide::Settings::instance();
+    settings.reset();
+    if (!options.config.isEmpty()) {
+        if (!settings.load(options.config)) {
+            message = QStringLiteral("cannot read the settings file %1").arg(options.config);
+            return false;
+        }
+    } else {
+        settings.load(tide::Settings::defaultFile());
+    }
+    if (!tide::Sandbox::setUp(options.dataDir, options.keychainDir)) {
+        message = QStringLiteral("cannot make the data folder %1").arg(tide::Sandbox::dataDir());
+        return false;
+    }
+    tide::DeviceInfo::setScreenInches(options.screenInches);
+    return true;
+}
+
+int runTide(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    LaunchOptions options;
+    QString message;
+    bool exitNow = false;
+    if (!parseLaunchOptions(args, options, message, &exitNow)) {
+        std::fprintf(stderr, "tide: %s\n", qPrintable(message));
+        return 2;
+    }
+    if (exitNow) {
+        std::printf("%s\n", qPrintable(message));
+        return 0;
+    }
+    tide::prepareEnvironment(options.offscreen, options.scale);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("tide");
+    QApplication::setApplicationVersion(tide::DeviceInfo::appVersion());
+    if (!applyLaunchOptions(options, message)) {
+        std::fprintf(stderr, "tide: %s\n", qPrintable(message));
+        return 2;
+    }
+    tide::Fonts::install();
+
+    PhoneWindow window;
+    auto *root = new QWidget;
+    auto *layout = new QVBoxLayout(root);
+    auto *title = new QLabel(QStringLiteral("潮汐助手"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(tide::Fonts::boldSystem(24));
+    layout->addWidget(title);
+    window.setRootWidget(root);
+    window.show();
+
+    if (options.quitAfterMs >= 0) {
+        QTimer::singleShot(options.quitAfterMs, &app, [&] {
+            if (!options.screenshot.isEmpty() && !window.grab().save(options.screenshot))
+                std::fprintf(stderr, "tide: cannot save %s\n", qPrintable(options.screenshot));
+            QApplication::quit();
+        });
+    }
+    return app.exec();
+}

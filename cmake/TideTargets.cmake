@@ -1,0 +1,56 @@
+# Helpers that keep the per-folder CMake files short: every source folder is a
+# static library made of all its .cpp files, every test folder one test
+# executable made of all its .cpp files.
+
+set(TIDE_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
+
+function(tide_pch_target)
+  add_library(tide_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_link_libraries(tide_pch PUBLIC ${TIDE_QT_LIBS})
+  target_precompile_headers(tide_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+  set_target_properties(tide_pch PROPERTIES AUTOMOC OFF)
+endfunction()
+
+function(tide_use_pch target)
+  target_precompile_headers(${target} REUSE_FROM tide_pch)
+endfunction()
+
+# tide_library(NAME [DEPENDS lib...] [LIBS extra...] [EXCLUDE file...])
+function(tide_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(ex ${ARG_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  if(NOT srcs)
+    # A folder with no code yet still makes a library, so links need not change.
+    set(anchor ${CMAKE_CURRENT_BINARY_DIR}/${name}_anchor.cpp)
+    file(WRITE ${anchor} "void ${name}_anchor() {}\n")
+    set(srcs ${anchor})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${TIDE_QT_LIBS} ${ARG_DEPENDS} ${ARG_LIBS})
+  tide_use_pch(${name})
+endfunction()
+
+# tide_test(FOLDER [DEPENDS lib...]): all .cpp files of tests/FOLDER become
+# test_FOLDER, registered with ctest test by test.
+function(tide_test folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+  if(NOT srcs)
+    return()
+  endif()
+  set(target test_${folder})
+  string(REPLACE "/" "_" target ${target})
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE testsupport ${ARG_DEPENDS} GTest::gtest GTest::gmock Qt6::Test)
+  tide_use_pch(${target})
+  add_dependencies(${target} tide_resources)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIDE_SOURCE_DIR=${CMAKE_SOURCE_DIR};TIDE_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()

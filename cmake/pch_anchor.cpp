@@ -1,0 +1,1 @@
+void tide_pch_anchor() {}

@@ -1,0 +1,87 @@
+#include "platform/DeviceInfo.h"
+
+#include "platform/FileUtil.h"
+#include "platform/Settings.h"
+#include "platform/Text.h"
+#include "tide_version.h"
+
+#include <sys/utsname.h>
+
+namespace tide {
+
+namespace {
+double &inches()
+{
+    static double value = 4.0;
+    return value;
+}
+} // namespace
+
+QString DeviceInfo::model()
+{
+    const QString product = QString::fromUtf8(readWholeFile("/sys/class/dmi/id/product_name")).trimmed();
+    if (!product.isEmpty())
+        return product;
+    struct utsname u {};
+    if (uname(&u) == 0)
+        return QString::fromUtf8(u.machine);
+    return QStringLiteral("unknown");
+}
+
+QString DeviceInfo::localizedModel()
+{
+    return QStringLiteral("PC");
+}
+
+QString DeviceInfo::systemName()
+{
+    struct utsname u {};
+    if (uname(&u) == 0)
+        return QString::fromUtf8(u.sysname);
+    return QStringLiteral("Linux");
+}
+
+QString DeviceInfo::systemVersion()
+{
+    return Settings::instance().value("device/systemVersion");
+}
+
+double DeviceInfo::systemVersionNumber()
+{
+    return doubleValue(systemVersion());
+}
+
+QString DeviceInfo::osRelease()
+{
+    struct utsname u {};
+    if (uname(&u) == 0)
+        return QString::fromUtf8(u.release);
+    return {};
+}
+
+QSize DeviceInfo::screenSize()
+{
+    return inches() < 3.75 ? QSize(320, 480) : QSize(320, 568);
+}
+
+void DeviceInfo::setScreenInches(double value)
+{
+    inches() = value;
+}
+
+double DeviceInfo::screenInches()
+{
+    return inches();
+}
+
+int DeviceInfo::statusBarAllowance()
+{
+    return systemVersionNumber() >= 7.0 ? 20 : 0;
+}
+
+QString DeviceInfo::appVersion()
+{
+    return QStringLiteral(TIDE_VERSION);
+}
+
+} // namespace tide

@@ -1,0 +1,38 @@
+#pragma once
+// What the program knows of the device it runs on.
+#include <QSize>
+#include <QString>
+
+namespace tide {
+
+class DeviceInfo
+{
+public:
+    // The machine's model ("hw.machine" on a phone): the board's product name,
+    // else the processor architecture.
+    static QString model();
+    // The kind of device in words.
+    static QString localizedModel();
+    // The operating system's name and the phone-system version the screens
+    // lay out for (a setting, "8.0" by default).
+    static QString systemName();
+    static QString systemVersion();
+    // The system version read as a number, as the layouts compare it.
+    static double systemVersionNumber();
+    // The operating system's own release (kernel).
+    static QString osRelease();
+
+    // The screen in points: 320 x 568 (4-inch) or 320 x 480 (3.5-inch).
+    static QSize screenSize();
+    static void setScreenInches(double inches);
+    static double screenInches();
+    // Device pixels per point.
+    static qreal scale() { return 2.0; }
+    // The 20-point status-bar allowance on system 7.0 and later, else 0.
+    static int statusBarAllowance();
+
+    // The program's short version ("CFBundleShortVersionString").
+    static QString appVersion();
+};
+
+} // namespace tide

@@ -1,0 +1,58 @@
+#include "platform/Fonts.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QScreen>
+
+namespace tide {
+
+QString Fonts::cjkFamily()
+{
+    return QStringLiteral("WenQuanYi Micro Hei");
+}
+
+void Fonts::install()
+{
+    const QStringList cjk = {cjkFamily(), QStringLiteral("DejaVu Sans")};
+    QFont::insertSubstitutions(QStringLiteral("UniDreamLED"), {QStringLiteral("DSEG7 Classic"), cjkFamily()});
+    QFont::insertSubstitutions(QStringLiteral("HelveticaNeue-CondensedBold"),
+                               {QStringLiteral("DejaVu Sans Condensed"), cjkFamily()});
+    QFont::insertSubstitutions(QStringLiteral("TrebuchetMS"), {QStringLiteral("DejaVu Sans"), cjkFamily()});
+    QFont::insertSubstitutions(QStringLiteral(".HelveticaNeueInterface-Regular"), cjk);
+    QFont base(cjkFamily());
+    setPoints(base, 14);
+    QApplication::setFont(base);
+}
+
+void Fonts::setPoints(QFont &font, qreal points)
+{
+    qreal dpi = 72.0;
+    if (auto *screen = QGuiApplication::primaryScreen())
+        dpi = screen->logicalDotsPerInchY();
+    font.setPointSizeF(points * 72.0 / dpi);
+}
+
+QFont Fonts::system(qreal points)
+{
+    QFont font(cjkFamily());
+    setPoints(font, points);
+    return font;
+}
+
+QFont Fonts::boldSystem(qreal points)
+{
+    QFont font = system(points);
+    font.setBold(true);
+    return font;
+}
+
+QFont Fonts::named(const QString &family, qreal points)
+{
+    QFont font(family);
+    if (family == QLatin1String("HelveticaNeue-CondensedBold"))
+        font.setBold(true);
+    setPoints(font, points);
+    return font;
+}
+
+} // namespace tide

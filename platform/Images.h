@@ -1,0 +1,18 @@
+#pragma once
+// The program's images, looked up by the names the screens use
+// ("fanhui-01.png"). Every image is made by the project's image generator at
+// two device pixels per point.
+#include <QPixmap>
+#include <QString>
+
+namespace tide {
+
+// The folder of the generated resources (images, pages, default settings).
+QString resourceDir();
+// Full path of a resource file, e.g. "pages/yunze_agreement.html".
+QString resourcePath(const QString &relative);
+
+// The named image at the device scale; a null pixmap when there is none.
+QPixmap imageNamed(const QString &name);
+
+} // namespace tide

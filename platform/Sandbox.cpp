@@ -1,0 +1,79 @@
+#include "platform/Sandbox.h"
+
+#include "platform/FileUtil.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace tide {
+
+QString &Sandbox::dataRoot()
+{
+    static QString path;
+    return path;
+}
+
+QString &Sandbox::keychainRoot()
+{
+    static QString path;
+    return path;
+}
+
+QString Sandbox::defaultDataDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/tide";
+}
+
+QString Sandbox::defaultKeychainDir(const QString &dataDir)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(dataDir).absoluteFilePath()));
+    return info.absolutePath() + "/" + info.fileName() + "-keychain";
+}
+
+bool Sandbox::setUp(const QString &dataDir, const QString &keychainDir)
+{
+    dataRoot() = QDir::cleanPath(QFileInfo(dataDir.isEmpty() ? defaultDataDir() : dataDir).absoluteFilePath());
+    keychainRoot() = QDir::cleanPath(
+        QFileInfo(keychainDir.isEmpty() ? defaultKeychainDir(dataRoot()) : keychainDir).absoluteFilePath());
+    bool ok = true;
+    for (const QString &dir : {dataRoot(), documentsDir(), cachesDir(), preferencesDir(), keychainRoot()})
+        ok = ensurePrivateDir(dir) && ok;
+    return ok;
+}
+
+QString Sandbox::dataDir()
+{
+    if (dataRoot().isEmpty())
+        setUp();
+    return dataRoot();
+}
+
+QString Sandbox::documentsDir()
+{
+    return dataDir() + "/Documents";
+}
+
+QString Sandbox::cachesDir()
+{
+    return dataDir() + "/Library/Caches";
+}
+
+QString Sandbox::preferencesDir()
+{
+    return dataDir() + "/Library/Preferences";
+}
+
+QString Sandbox::userDefaultsFile()
+{
+    return preferencesDir() + "/defaults.json";
+}
+
+QString Sandbox::keychainDir()
+{
+    if (keychainRoot().isEmpty())
+        setUp();
+    return keychainRoot();
+}
+
+} // namespace tide

@@ -1,0 +1,35 @@
+#pragma once
+// The app's sandbox on this machine: one data folder holding
+//   Documents/                 the database
+//   Library/Caches/            the key store
+//   Library/Preferences/       the user-defaults file
+// and, outside it so that wiping the data folder is a reinstall that keeps it,
+// the keychain folder.
+#include <QString>
+
+namespace tide {
+
+class Sandbox
+{
+public:
+    // Points the sandbox at these folders (empty: the defaults) and creates
+    // them owner-only. False when a folder cannot be made.
+    static bool setUp(const QString &dataDir = {}, const QString &keychainDir = {});
+
+    static QString dataDir();
+    static QString documentsDir();
+    static QString cachesDir();
+    static QString preferencesDir();
+    static QString userDefaultsFile();
+    static QString keychainDir();
+
+    // The user's data location for this program, and the keychain beside it.
+    static QString defaultDataDir();
+    static QString defaultKeychainDir(const QString &dataDir);
+
+private:
+    static QString &dataRoot();
+    static QString &keychainRoot();
+};
+
+} // namespace tide

@@ -1,0 +1,186 @@
+#include "platform/Settings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace tide {
+
+const std::vector<std::pair<QString, QString>> &Settings::defaults()
+{
+    static const std::vector<std::pair<QString, QString>> table = {
+        // The portal service.
+        {"portal/scheme", "http"},
+        {"portal/host", "127.0.0.1"},
+        {"portal/port", "4555"},
+        {"portal/path", "/portalServer/services/PortalService"},
+        {"portal/namespace", "http://service.portal.yunze.example"},
+        // Shared with the portal: the payload cipher's initialisation vector
+        // (16 characters) and the fixed part of the login key (8 hex digits).
+        {"crypto/iv", "Yz7tIdE0wAvE2q1c"},
+        {"crypto/loginKeyPrefix", "5e1d7a3c"},
+        // The push server's token upload.
+        {"push/host", "127.0.0.1"},
+        {"push/port", "5551"},
+        {"push/path", "/iosPush/putiostoken.do"},
+        // The store: version look-up and the program's store page.
+        {"store/lookupHost", "http://127.0.0.1:4555"},
+        {"store/host", "http://127.0.0.1:4555"},
+        {"store/id", "987654321"},
+        // The operator's web host (pay page "/pay.html").
+        {"web/host", "http://127.0.0.1:4555"},
+        {"web/payPath", "/pay.html"},
+        // The built-in search engines' hosts.
+        {"search/baiduHost", "http://127.0.0.1:4555"},
+        {"search/sogouHost", "http://127.0.0.1:4555"},
+        // Invitation codes: 32 symbols in the order the portal reads them.
+        {"invite/alphabet", "8KXM2QWD5RTZ3YHN6PFV7JCG9BSLA4UE"},
+        // Top domains whose history icons are looked up by full host name.
+        {"domains/specialTop", "yunze.example,portal.example"},
+        // The in-app browser's signed headers: key-store name and built-in key.
+        {"browser/headerKeyName", "web_aes_code_key"},
+        {"browser/headerKey", "Tw9fRk2mXb7Lq4Zs"},
+        // The usage-analytics and sharing kits.
+        {"kits/appKey", "5a1b2c3d4e5f60718293a4b5"},
+        {"kits/wechatAppId", "wx1a2b3c4d5e6f7a8b"},
+        {"kits/qqAppId", "100424468"},
+        {"kits/qqAppKey", "c7394704798a158208a74ab60104f0ba"},
+        {"kits/installed", ""},
+        // The phone system the screens lay out for (7.0 and later leave room
+        // for a 20-point status bar).
+        {"device/systemVersion", "8.0"},
+    };
+    return table;
+}
+
+Settings &Settings::instance()
+{
+    static Settings settings;
+    return settings;
+}
+
+Settings::Settings()
+{
+    reset();
+}
+
+void Settings::reset()
+{
+    m_values.clear();
+    for (const auto &[key, value] : defaults())
+        m_values[key] = value;
+    m_file.clear();
+}
+
+bool Settings::load(const QString &file)
+{
+    QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable())
+        return false;
+    QSettings ini(file, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        return false;
+    for (const QString &key : ini.allKeys()) {
+        const QVariant v = ini.value(key);
+        // QSettings splits "a,b" into a list; keep the text as written.
+        m_values[key] = v.typeId() == QMetaType::QStringList ? v.toStringList().join(u',') : v.toString();
+    }
+    m_file = info.absoluteFilePath();
+    return true;
+}
+
+QString Settings::value(const QString &key) const
+{
+    const auto it = m_values.find(key);
+    return it == m_values.end() ? QString() : it->second;
+}
+
+int Settings::intValue(const QString &key) const
+{
+    return value(key).toInt();
+}
+
+void Settings::set(const QString &key, const QString &value)
+{
+    m_values[key] = value;
+}
+
+QUrl Settings::portalUrl() const
+{
+    QUrl url;
+    url.setScheme(value("portal/scheme"));
+    url.setHost(value("portal/host"));
+    url.setPort(intValue("portal/port"));
+    url.setPath(value("portal/path"));
+    return url;
+}
+
+QString Settings::serviceNamespace() const
+{
+    return value("portal/namespace");
+}
+
+QByteArray Settings::aesIv() const
+{
+    QByteArray iv = value("crypto/iv").toUtf8().left(16);
+    iv.append(QByteArray(16 - iv.size(), '\0'));
+    return iv;
+}
+
+QString Settings::loginKeyPrefix() const
+{
+    return value("crypto/loginKeyPrefix");
+}
+
+QUrl Settings::pushTokenUrl() const
+{
+    QUrl url;
+    url.setScheme("http");
+    url.setHost(value("push/host"));
+    url.setPort(intValue("push/port"));
+    url.setPath(value("push/path"));
+    return url;
+}
+
+QUrl Settings::storeLookupUrl() const
+{
+    QUrl url(value("store/lookupHost") + "/lookup");
+    url.setQuery("id=" + storeId());
+    return url;
+}
+
+QString Settings::storeId() const
+{
+    return value("store/id");
+}
+
+QUrl Settings::storePageUrl() const
+{
+    return QUrl(value("store/host") + "/us/app/id" + storeId());
+}
+
+QUrl Settings::payPageUrl() const
+{
+    return QUrl(value("web/host") + value("web/payPath"));
+}
+
+QString Settings::inviteAlphabet() const
+{
+    return value("invite/alphabet");
+}
+
+QStringList Settings::specialTopDomains() const
+{
+    return value("domains/specialTop").split(u',', Qt::SkipEmptyParts);
+}
+
+QString Settings::defaultFile()
+{
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/tide/tide.conf";
+    if (QFileInfo::exists(user))
+        return user;
+    return QCoreApplication::applicationDirPath() + "/tide.conf";
+}
+
+} // namespace tide

@@ -1,0 +1,57 @@
+#pragma once
+// The program's configuration: every value that is fixed for a deployment or
+// must agree with the portal service. Loaded once from an INI file; every key
+// the file lacks keeps its built-in default, which suits the simulated portal
+// on 127.0.0.1.
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <map>
+
+namespace tide {
+
+class Settings
+{
+public:
+    static Settings &instance();
+
+    // Reads the file over the defaults. False (defaults kept) when the file
+    // cannot be read.
+    bool load(const QString &file);
+    // Back to the built-in defaults.
+    void reset();
+    QString loadedFile() const { return m_file; }
+
+    // "group/name" keys as in the file.
+    QString value(const QString &key) const;
+    int intValue(const QString &key) const;
+    void set(const QString &key, const QString &value);
+
+    // Every key with its built-in default, in the file's order.
+    static const std::vector<std::pair<QString, QString>> &defaults();
+
+    // Derived addresses.
+    QUrl portalUrl() const;          // the SOAP endpoint
+    QString serviceNamespace() const;
+    QByteArray aesIv() const;        // 16 bytes
+    QString loginKeyPrefix() const;  // 8 hex digits
+    QUrl pushTokenUrl() const;       // the token upload form
+    QUrl storeLookupUrl() const;     // look-up with "?id=" filled in
+    QString storeId() const;
+    QUrl storePageUrl() const;       // ".../us/app/id" + store id
+    QUrl payPageUrl() const;         // operator's web host + "/pay.html"
+    QString inviteAlphabet() const;  // 32 symbols
+    QStringList specialTopDomains() const;
+
+    // The default location of the file: the user's config folder, else the
+    // copy beside the program.
+    static QString defaultFile();
+
+private:
+    Settings();
+    std::map<QString, QString> m_values;
+    QString m_file;
+};
+
+} // namespace tide

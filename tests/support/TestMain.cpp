@@ -1,0 +1,32 @@
+// The main() of every test executable: a headless application object, the
+// test time zone, then GoogleTest.
+#include "platform/Clock.h"
+#include "platform/Environment.h"
+#include "platform/Fonts.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <time.h>
+
+namespace {
+class ClockReset : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        tide::Clock::reset();
+        tide::Clock::setZone(QTimeZone("Asia/Shanghai"));
+    }
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
+    tide::prepareEnvironment(/*forceOffscreen=*/true);
+    QApplication app(argc, argv);
+    tide::Fonts::install();
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ClockReset);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,64 @@
+#include "TestSupport.h"
+
+#include "platform/Clock.h"
+#include "platform/Sandbox.h"
+#include "platform/Settings.h"
+#include "tide_version.h"
+
+#include <QDir>
+#include <QWidget>
+
+namespace tide::test {
+
+TempSandbox::TempSandbox()
+    : m_dir(std::make_unique<QTemporaryDir>())
+{
+    Settings::instance().reset();
+    Sandbox::setUp(dataDir(), keychainDir());
+}
+
+TempSandbox::~TempSandbox()
+{
+    Settings::instance().reset();
+}
+
+QString TempSandbox::dataDir() const
+{
+    return m_dir->path() + "/data";
+}
+
+QString TempSandbox::keychainDir() const
+{
+    return m_dir->path() + "/keychain";
+}
+
+void TempSandbox::wipeData()
+{
+    QDir(dataDir()).removeRecursively();
+    Sandbox::setUp(dataDir(), keychainDir());
+}
+
+void pinNow(const QString &localTime)
+{
+    const QDateTime t = QDateTime::fromString(localTime, "yyyy-MM-dd HH:mm:ss");
+    Clock::setNow(QDateTime(t.date(), t.time(), Clock::zone()));
+}
+
+QString sourceDir()
+{
+    const QString env = qEnvironmentVariable("TIDE_SOURCE_DIR");
+    return env.isEmpty() ? QStringLiteral(TIDE_SOURCE_DIR) : env;
+}
+
+QString binaryDir()
+{
+    const QString env = qEnvironmentVariable("TIDE_BINARY_DIR");
+    return env.isEmpty() ? QFileInfo(QStringLiteral(TIDE_RESOURCE_DIR)).absolutePath() : env;
+}
+
+QImage grabWidget(QWidget *widget)
+{
+    return widget->grab().toImage();
+}
+
+} // namespace tide::test

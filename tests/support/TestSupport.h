@@ -1,0 +1,38 @@
+#pragma once
+// Shared test fixtures: a private sandbox per test, the pinned clock and zone.
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace tide::test {
+
+// Points the sandbox (data folder and keychain) at fresh temporary folders for
+// the life of the object, and resets the settings to their defaults.
+class TempSandbox
+{
+public:
+    TempSandbox();
+    ~TempSandbox();
+    QString root() const { return m_dir->path(); }
+    QString dataDir() const;
+    QString keychainDir() const;
+    // Deletes the data folder (a reinstall) and makes it anew; the keychain
+    // stays.
+    void wipeData();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+// Pins "now" to a local wall-clock time in the test zone (Asia/Shanghai).
+void pinNow(const QString &localTime /* "yyyy-MM-dd HH:mm:ss" */);
+
+// The project's source and build folders (for fixtures and built programs).
+QString sourceDir();
+QString binaryDir();
+
+// Renders a widget offscreen into an image at the device scale.
+QImage grabWidget(class QWidget *widget);
+
+} // namespace tide::test
