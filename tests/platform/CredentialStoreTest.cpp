@@ -91,14 +91,21 @@ TEST(CredentialStore, NamesCannotLeaveTheFolder)
 TEST(CredentialStore, FailuresAreSilent)
 {
     tide::test::TempSandbox sandbox;
+    // Something that is not an item where the item would go: the store fails
+    // and the find answers none, without a crash.
+    ASSERT_TRUE(QDir().mkpath(CredentialStore::itemPath("blocked")));
+    EXPECT_FALSE(CredentialStore::storeText("blocked", "v"));
+    EXPECT_FALSE(CredentialStore::findText("blocked").has_value());
+
+    // A keychain folder that cannot be a folder: nothing is stored, nothing
+    // found, and items elsewhere are not touched.
     ASSERT_TRUE(CredentialStore::storeText("kept", "old"));
-    // An unreadable item reads as none; an unwritable folder keeps the old item.
-    QFile::setPermissions(sandbox.keychainDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(sandbox.keychainDir()).isWritable()) {
-        QFile::setPermissions(sandbox.keychainDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    }
+    const QString keychain = sandbox.keychainDir();
+    ASSERT_TRUE(QDir(keychain).removeRecursively());
+    QFile file(keychain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
     EXPECT_FALSE(CredentialStore::storeText("kept", "new"));
-    EXPECT_EQ(CredentialStore::findText("kept"), std::optional<QString>("old"));
-    QFile::setPermissions(sandbox.keychainDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(CredentialStore::findText("kept").has_value());
+    EXPECT_TRUE(QFileInfo(keychain).isFile());
 }
