@@ -205,7 +205,17 @@ bool Scenario::load(const QByteArray &json, const QString &loadedAt, QString *er
     m_lists.clear();
     for (const ListSpec &spec : listSpecs) {
         const QString name = QString::fromLatin1(spec.name);
-        m_lists[name] = ChangeLog(QString::fromLatin1(spec.keyField), m_root.value(name).toArray(), loadedAt);
+        ChangeLog log(QString::fromLatin1(spec.keyField), {}, loadedAt);
+        const QJsonArray rows = m_root.value(name).toArray();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QString why;
+            if (!rows.at(i).isObject() || !log.apply(QStringLiteral("add"), rows.at(i).toObject(), loadedAt, &why)) {
+                if (error)
+                    *error = QStringLiteral("\"%1\" row %2: %3").arg(name).arg(i).arg(why.isEmpty() ? QStringLiteral("not an object") : why);
+                return false;
+            }
+        }
+        m_lists[name] = log;
     }
     m_changes.clear();
     for (const QJsonValue &v : m_root.value(QStringLiteral("changes")).toArray()) {
