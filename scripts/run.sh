@@ -10,10 +10,18 @@ config=${TIDE_CONFIG:-$build/tide.conf}
 sim=$build/tools/portal-sim/portal-sim
 sim_pid=
 if [ -x "$sim" ]; then
-  "$sim" --config "$config" &
+  # Every request the portal sees goes to $build/portal-sim-requests.jsonl.
+  sim_log=$build/portal-sim.log
+  "$sim" --config "$config" --record "$build/portal-sim-requests.jsonl" >"$sim_log" 2>&1 &
   sim_pid=$!
   trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; wait 2>/dev/null || true' EXIT
-  sleep 0.5
+  # Wait until it listens (it prints its ports), at most 5 seconds.
+  for _ in $(seq 50); do
+    grep -q '^PORTS ' "$sim_log" 2>/dev/null && break
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$sim_log"
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,0 +1,99 @@
+#pragma once
+// Runs the portal-sim program on free loopback ports and talks to it the way
+// the phone does: raw HTTP/1.1 over one socket, SOAP envelopes, the payload
+// cipher, and the control endpoint.
+#include "SimCrypto.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace simtest {
+
+inline constexpr char device[] = "6B1E3C9A-1111-2222-3333-9F8E7D6C5B4A";
+inline constexpr char phone[] = "13957121234";
+inline constexpr char password[] = "135790";
+inline constexpr char imsi[] = "460021571234567";
+
+struct HttpReply
+{
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+    bool ok() const { return status > 0; }
+    QByteArray header(const QByteArray &name) const;
+};
+
+// One keep-alive connection.
+class Connection
+{
+public:
+    explicit Connection(quint16 port);
+    bool isOpen() const;
+    HttpReply send(const QByteArray &raw);
+    bool waitClosed(int ms = 5000);
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+};
+
+struct SoapReply
+{
+    int status = 0;
+    QString key;
+    QString code;
+    QString message;
+    QString serverTime;
+    QByteArray body;
+    bool parsed = false; // four values found
+};
+
+QByteArray envelope(const QString &operation, const QStringList &params);
+SoapReply readSoap(const HttpReply &http);
+
+class SimProcess
+{
+public:
+    explicit SimProcess(QStringList extraArgs = {});
+    ~SimProcess();
+
+    bool started() const { return m_portal != 0; }
+    QString output() const { return m_output; }
+    quint16 portalPort() const { return m_portal; }
+    quint16 pushPort() const { return m_push; }
+    QString recordFile() const { return m_dir.path() + "/requests.jsonl"; }
+    QProcess &process() { return m_process; }
+
+    HttpReply http(const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
+                   quint16 port = 0, const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    QJsonObject control(const QByteArray &method, const QByteArray &path, const QJsonObject &body = {});
+    SoapReply soap(const QString &operation, const QStringList &params);
+
+    // Logs in with the service password and keeps the session key.
+    SoapReply loginWithPassword(const QString &dev = device);
+    SoapReply down(const QString &action, const QString &method, const QJsonObject &args, const QString &dev = device);
+    QByteArray decrypt(const QString &message) const;
+
+    portalsim::SimCrypto crypto;
+    QString sessionKey;
+
+    static QString loginKey(const QString &dev);
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_output;
+    quint16 m_portal = 0;
+    quint16 m_push = 0;
+};
+
+QJsonObject jsonObject(const QByteArray &text);
+QJsonArray jsonArray(const QByteArray &text);
+QList<QJsonObject> recordedLines(const QString &file);
+
+} // namespace simtest

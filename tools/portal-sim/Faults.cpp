@@ -1,0 +1,128 @@
+#include "Faults.h"
+
+namespace portalsim {
+
+const QStringList &Fault::kinds()
+{
+    static const QStringList list = {
+        QStringLiteral("code"),       // result code ARG (message after a second ":")
+        QStringLiteral("http500"),    // HTTP 500 with a SOAP fault
+        QStringLiteral("http"),       // HTTP status ARG with a plain body
+        QStringLiteral("delay"),      // answer ARG milliseconds later
+        QStringLiteral("drop"),       // close the connection without an answer
+        QStringLiteral("malformed"),  // reply that is not well-formed XML
+        QStringLiteral("header"),     // a soap:Header beside the body
+        QStringLiteral("fifth"),      // a fifth element beside the four values
+        QStringLiteral("comment"),    // a comment beside the four values
+        QStringLiteral("emptycode"),  // the code element empty
+        QStringLiteral("pretty"),     // indented reply
+        QStringLiteral("cdata"),      // message inside CDATA
+        QStringLiteral("junkbase64"), // message that is not Base64
+        QStringLiteral("wrongkey"),   // message encrypted with another key
+        QStringLiteral("notjson"),    // message (decrypted) that is not JSON
+        QStringLiteral("message"),    // message replaced by ARG (plain, then encrypted as usual)
+    };
+    return list;
+}
+
+bool Fault::parse(const QString &spec, Fault &out, QString *error)
+{
+    const qsizetype eq = spec.indexOf(u'=');
+    if (eq <= 0) {
+        if (error)
+            *error = QStringLiteral("fault \"%1\": expected MATCH=KIND[:ARG][@COUNT]").arg(spec);
+        return false;
+    }
+    Fault f;
+    f.match = spec.left(eq).trimmed();
+    QString rest = spec.mid(eq + 1);
+    const qsizetype at = rest.lastIndexOf(u'@');
+    if (at >= 0) {
+        bool ok = false;
+        const int count = rest.mid(at + 1).toInt(&ok);
+        if (!ok || count <= 0) {
+            if (error)
+                *error = QStringLiteral("fault \"%1\": bad count").arg(spec);
+            return false;
+        }
+        f.remaining = count;
+        rest = rest.left(at);
+    }
+    const qsizetype colon = rest.indexOf(u':');
+    f.kind = (colon >= 0 ? rest.left(colon) : rest).trimmed().toLower();
+    f.arg = colon >= 0 ? rest.mid(colon + 1) : QString();
+    if (!kinds().contains(f.kind)) {
+        if (error)
+            *error = QStringLiteral("fault \"%1\": unknown kind \"%2\" (one of %3)").arg(spec, f.kind, kinds().join(u", "));
+        return false;
+    }
+    if ((f.kind == u"code" || f.kind == u"delay" || f.kind == u"http") && f.arg.section(u':', 0, 0).toInt() == 0
+        && f.arg.section(u':', 0, 0) != u"0") {
+        if (error)
+            *error = QStringLiteral("fault \"%1\": \"%2\" needs a number").arg(spec, f.kind);
+        return false;
+    }
+    out = f;
+    return true;
+}
+
+QString Fault::spec() const
+{
+    QString s = match + u'=' + kind;
+    if (!arg.isEmpty())
+        s += u':' + arg;
+    if (remaining >= 0)
+        s += u'@' + QString::number(remaining);
+    return s;
+}
+
+QJsonObject Fault::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("match"), match);
+    o.insert(QStringLiteral("kind"), kind);
+    o.insert(QStringLiteral("arg"), arg);
+    o.insert(QStringLiteral("remaining"), remaining);
+    o.insert(QStringLiteral("spec"), spec());
+    return o;
+}
+
+bool FaultSet::matches(const Fault &f, const RequestName &n)
+{
+    if (f.match == u"*")
+        return true;
+    if (f.match == n.operation)
+        return true;
+    if (!n.method.isEmpty() && f.match == n.method)
+        return true;
+    if (!n.action.isEmpty() && f.match == n.action + u'/' + n.method)
+        return true;
+    return false;
+}
+
+FaultHits FaultSet::take(const RequestName &name)
+{
+    FaultHits hits;
+    for (auto it = m_faults.begin(); it != m_faults.end();) {
+        if (it->remaining == 0 || !matches(*it, name)) {
+            ++it;
+            continue;
+        }
+        bool used = false;
+        if (it->kind == u"delay") {
+            hits.delayMs += it->arg.toInt();
+            used = true;
+        } else if (!hits.fault) {
+            hits.fault = *it;
+            used = true;
+        }
+        if (used && it->remaining > 0 && --it->remaining == 0) {
+            it = m_faults.erase(it);
+            continue;
+        }
+        ++it;
+    }
+    return hits;
+}
+
+} // namespace portalsim

@@ -1,0 +1,57 @@
+#pragma once
+// Faults the portal injects on purpose, per operation:
+//   MATCH=KIND[:ARG][@COUNT]
+// MATCH is a method name ("getFees"), a login kind ("toPassWord"),
+// "ACTION/METHOD", "up", "down" or "login" for every request of that
+// operation, "putiostoken" (push form), "lookup" (store), or "*" for all.
+// KIND is one of the names in Fault::kinds(). COUNT limits how many requests
+// it hits (default: every one).
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace portalsim {
+
+struct Fault
+{
+    QString match;
+    QString kind;
+    QString arg;
+    int remaining = -1; // -1: no limit
+
+    static const QStringList &kinds();
+    static bool parse(const QString &spec, Fault &out, QString *error);
+    QString spec() const;
+    QJsonObject toJson() const;
+};
+
+struct RequestName
+{
+    QString operation; // "up", "down", "login", "push", "store"
+    QString action;
+    QString method;    // method, login kind, "putiostoken" or "lookup"
+};
+
+struct FaultHits
+{
+    int delayMs = 0;
+    std::optional<Fault> fault; // the first matching fault other than a delay
+};
+
+class FaultSet
+{
+public:
+    void add(const Fault &fault) { m_faults.push_back(fault); }
+    void clear() { m_faults.clear(); }
+    const std::vector<Fault> &all() const { return m_faults; }
+    // Finds and uses up the faults that hit this request.
+    FaultHits take(const RequestName &name);
+
+private:
+    static bool matches(const Fault &fault, const RequestName &name);
+    std::vector<Fault> m_faults;
+};
+
+} // namespace portalsim
