@@ -1,0 +1,44 @@
+#pragma once
+// The program's protected credential store, standing in for the phone's
+// keychain: one item per name in the keychain folder (Sandbox::keychainDir(),
+// outside the data folder, so an item outlives a reinstall). Every item is its
+// own owner-only (0600) file written atomically, so an item is either the old
+// or the new value, never a torn one.
+//
+// Failures are silent as on the phone: a find that cannot read answers no
+// item, a store or delete that cannot write leaves things as they were. The
+// boolean results are there for callers that care; nothing has to look.
+//
+// Item names are free texts (service names such as "com.brevond.app.imes" or
+// the key store's "backKey"). They are encoded into file names, so no name can
+// reach outside the keychain folder.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace tide {
+
+class CredentialStore
+{
+public:
+    // The item stored under the name, or nothing.
+    static std::optional<QByteArray> find(const QString &name);
+    // Stores (or replaces) the item. False when it could not be written.
+    static bool store(const QString &name, const QByteArray &value);
+    // Deletes the item. True when no item of that name is left.
+    static bool remove(const QString &name);
+    static bool contains(const QString &name) { return find(name).has_value(); }
+
+    // The same for items that hold a text (kept as UTF-8).
+    static std::optional<QString> findText(const QString &name);
+    static bool storeText(const QString &name, const QString &value);
+
+    // The file that holds the item of a name (whether or not it exists).
+    static QString itemPath(const QString &name);
+    // The file name an item name is encoded into: letters, digits, "-" and "_"
+    // stay, every other byte of the UTF-8 name becomes "%XX", then ".item".
+    // Names too long for a file name are kept under a digest of the name.
+    static QString fileNameFor(const QString &name);
+};
+
+} // namespace tide

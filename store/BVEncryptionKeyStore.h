@@ -1,0 +1,40 @@
+#pragma once
+// The program's store of small named texts: session values, the user's
+// switches and thresholds, first-run flags, usage totals, metering counters
+// and list update stamps. Every entry lives in the property list "demo.plist"
+// in the caches folder, except the secrets "backKey", "loginKey" and "imisKey",
+// which live in the credential store under the same names. Nothing is kept in
+// memory: every call goes to the files, so a value stored by one screen is
+// what the next reader finds.
+//
+// The names of every key the program uses are in store/KeyStoreKeys.h.
+#include "platform/Text.h"
+
+#include <QString>
+
+class BVEncryptionKeyStore
+{
+public:
+    // The text stored under the key, or absent when there is none, when the
+    // file is missing or is not a property-list dictionary, or when the key is
+    // absent. "" is a value like any other. A number or a true/false entry of
+    // an older list reads as its text ("12", "1"/"0"); entries of other kinds
+    // read as absent.
+    static tide::Text encrytionKeyStoreFindWith(const tide::Text &key);
+
+    // Stores the value (first) under the key (second), keeping every other
+    // entry; the whole list is written at once, so a failed write leaves the
+    // old file whole. Does nothing when the value or the key is absent. A list
+    // that cannot be read is replaced by one holding only this entry.
+    // Failures are silent.
+    static void storeKeyForeEncryption(const tide::Text &value, const tide::Text &andWitchKey);
+
+    // Removes the entry of the key; a list that cannot be read is left as it
+    // is. Does nothing when the key is absent.
+    static void deleteValueForKey(const tide::Text &key);
+
+    // Whether a key's value is a secret kept in the credential store.
+    static bool isCredentialKey(const QString &key);
+    // The property list's path.
+    static QString plistPath();
+};

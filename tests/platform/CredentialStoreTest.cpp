@@ -1,0 +1,104 @@
+#include "TestSupport.h"
+
+#include "platform/CredentialStore.h"
+#include "platform/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using tide::CredentialStore;
+
+TEST(CredentialStore, StoreFindReplaceDelete)
+{
+    tide::test::TempSandbox sandbox;
+    EXPECT_FALSE(CredentialStore::find("com.brevond.app.imes").has_value());
+
+    EXPECT_TRUE(CredentialStore::storeText("com.brevond.app.imes", "460001234567890"));
+    EXPECT_EQ(CredentialStore::findText("com.brevond.app.imes"), std::optional<QString>("460001234567890"));
+
+    // Items are independent and an empty value is a value.
+    EXPECT_TRUE(CredentialStore::store("com.brevond.app.rember", QByteArray()));
+    EXPECT_EQ(CredentialStore::find("com.brevond.app.rember"), std::optional<QByteArray>(QByteArray()));
+
+    EXPECT_TRUE(CredentialStore::storeText("com.brevond.app.imes", "潮汐"));
+    EXPECT_EQ(CredentialStore::findText("com.brevond.app.imes"), std::optional<QString>("潮汐"));
+
+    // Binary values come back byte for byte.
+    const QByteArray bytes("\x00\xff\r\n\x01", 5);
+    EXPECT_TRUE(CredentialStore::store("raw", bytes));
+    EXPECT_EQ(CredentialStore::find("raw"), std::optional<QByteArray>(bytes));
+
+    EXPECT_TRUE(CredentialStore::remove("com.brevond.app.imes"));
+    EXPECT_FALSE(CredentialStore::contains("com.brevond.app.imes"));
+    EXPECT_TRUE(CredentialStore::contains("com.brevond.app.rember"));
+    EXPECT_TRUE(CredentialStore::remove("never.stored"));
+}
+
+TEST(CredentialStore, ItemsArePrivateFilesInTheKeychainFolder)
+{
+    tide::test::TempSandbox sandbox;
+    ASSERT_TRUE(CredentialStore::storeText("backKey", "0123456789abcdef"));
+    const QFileInfo item(CredentialStore::itemPath("backKey"));
+    EXPECT_TRUE(item.isFile());
+    EXPECT_EQ(item.absolutePath(), QDir(sandbox.keychainDir()).absolutePath());
+    EXPECT_TRUE(item.permissions().testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    EXPECT_EQ(item.permissions() & others, 0);
+    // Only the item is there: no temporary file is left behind.
+    EXPECT_EQ(QDir(sandbox.keychainDir()).entryList(QDir::Files | QDir::Hidden), QStringList{item.fileName()});
+}
+
+TEST(CredentialStore, ItemsOutliveAReinstall)
+{
+    tide::test::TempSandbox sandbox;
+    ASSERT_TRUE(CredentialStore::storeText("com.brevond.app.idfa", "A1B2"));
+    sandbox.wipeData();
+    EXPECT_EQ(CredentialStore::findText("com.brevond.app.idfa"), std::optional<QString>("A1B2"));
+}
+
+TEST(CredentialStore, NamesCannotLeaveTheFolder)
+{
+    tide::test::TempSandbox sandbox;
+    const QString names[] = {
+        "../escape", "../../etc/passwd", "/absolute", "a/b", ".", "..", "", ".hidden", "a\\b", "%41", "A",
+        "名字", QString(300, u'n'), QString(300, u'n') + "x", "with space", "tab\there",
+    };
+    const QString folder = QDir(sandbox.keychainDir()).absolutePath();
+    QSet<QString> files;
+    for (const QString &name : names) {
+        const QFileInfo item(CredentialStore::itemPath(name));
+        EXPECT_EQ(item.absolutePath(), folder) << name.toStdString();
+        EXPECT_FALSE(item.fileName().startsWith(u'.')) << name.toStdString();
+        EXPECT_LE(item.fileName().toUtf8().size(), 255) << name.toStdString();
+        EXPECT_FALSE(files.contains(item.fileName())) << "two names share a file: " << name.toStdString();
+        files.insert(item.fileName());
+        ASSERT_TRUE(CredentialStore::storeText(name, "v:" + name)) << name.toStdString();
+    }
+    // Each name finds its own value, and nothing was written outside.
+    for (const QString &name : names)
+        EXPECT_EQ(CredentialStore::findText(name), std::optional<QString>("v:" + name)) << name.toStdString();
+    EXPECT_EQ(QDir(sandbox.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"data", "keychain"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(std::size(names)));
+    // Names that differ only in letter case stay apart.
+    EXPECT_NE(CredentialStore::fileNameFor("backkey"), CredentialStore::fileNameFor("backKey"));
+    EXPECT_EQ(CredentialStore::fileNameFor("com.brevond.app.usename"), "com%2Ebrevond%2Eapp%2Eusename.item");
+}
+
+TEST(CredentialStore, FailuresAreSilent)
+{
+    tide::test::TempSandbox sandbox;
+    ASSERT_TRUE(CredentialStore::storeText("kept", "old"));
+    // An unreadable item reads as none; an unwritable folder keeps the old item.
+    QFile::setPermissions(sandbox.keychainDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(sandbox.keychainDir()).isWritable()) {
+        QFile::setPermissions(sandbox.keychainDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    }
+    EXPECT_FALSE(CredentialStore::storeText("kept", "new"));
+    EXPECT_EQ(CredentialStore::findText("kept"), std::optional<QString>("old"));
+    QFile::setPermissions(sandbox.keychainDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}

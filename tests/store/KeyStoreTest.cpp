@@ -1,0 +1,339 @@
+#include "PlistTools.h"
+#include "TestSupport.h"
+
+#include "platform/CredentialStore.h"
+#include "platform/FileUtil.h"
+#include "platform/Sandbox.h"
+#include "store/BVAppUtil.h"
+#include "store/BVEncryptionKeyStore.h"
+#include "store/KeyStoreKeys.h"
+#include "store/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using tide::Text;
+using Store = BVEncryptionKeyStore;
+
+namespace {
+
+const Text none = std::nullopt;
+
+QString plist()
+{
+    return Store::plistPath();
+}
+
+void writeRaw(const QByteArray &bytes)
+{
+    ASSERT_TRUE(tide::writeFileAtomically(plist(), bytes));
+}
+
+QByteArray readRaw()
+{
+    return tide::readWholeFile(plist());
+}
+
+// The written list as plistlib reads it; fails the test when it cannot.
+QJsonObject parsedBySecondReader()
+{
+    const auto doc = plisttools::loadWithPlistlib(plist());
+    EXPECT_TRUE(doc.has_value()) << "plistlib could not read " << plist().toStdString() << ":\n"
+                                 << readRaw().toStdString();
+    if (!doc)
+        return {};
+    EXPECT_EQ(doc->object().value("format").toString(), "xml");
+    return doc->object().value("value").toObject();
+}
+
+// The written list as the store's own reader sees it.
+QVariantMap parsedByOurReader()
+{
+    const auto root = tide::PropertyList::parse(readRaw());
+    return root ? root->toMap() : QVariantMap{{"<unreadable>", true}};
+}
+
+class KeyStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (plisttools::python().isEmpty())
+            GTEST_SKIP() << "python3 is needed to read the lists back independently";
+    }
+    tide::test::TempSandbox sandbox;
+};
+
+} // namespace
+
+TEST_F(KeyStore, LivesInTheCachesFolder)
+{
+    EXPECT_EQ(BVAppUtil::getCachesPath(), tide::Sandbox::cachesDir() + "/");
+    EXPECT_EQ(plist(), tide::Sandbox::cachesDir() + "/demo.plist");
+    EXPECT_TRUE(QFileInfo(BVAppUtil::getCachesPath()).isDir());
+}
+
+TEST_F(KeyStore, FreshInstallAnswersNoneAndFirstStoreCreatesTheFile)
+{
+    for (const QString &key : tide::keys::all())
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith(key), none) << key.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(plist()));
+
+    Store::storeKeyForeEncryption("13800138000", tide::keys::userKey);
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), Text("13800138000"));
+    EXPECT_EQ(parsedBySecondReader(), (QJsonObject{{"userKey", "13800138000"}}));
+
+    const QFileInfo file(plist());
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther;
+    EXPECT_EQ(file.permissions() & others, 0);
+    // Written in one piece: no temporary file stays beside it.
+    EXPECT_EQ(QDir(tide::Sandbox::cachesDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"demo.plist"});
+}
+
+TEST_F(KeyStore, EmptyTextIsPresent)
+{
+    Store::storeKeyForeEncryption("1", "signstus");
+    Store::storeKeyForeEncryption("", "signstus");
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("signstus"), Text(""));
+    Store::storeKeyForeEncryption(QString(), "isUploadToken"); // a null QString is a present ""
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("isUploadToken"), Text(""));
+    EXPECT_EQ(parsedBySecondReader(), (QJsonObject{{"signstus", ""}, {"isUploadToken", ""}}));
+}
+
+TEST_F(KeyStore, AbsentValueOrKeyIsANoOp)
+{
+    Store::storeKeyForeEncryption("100.50", "pageAllUse");
+    const QByteArray before = readRaw();
+
+    Store::storeKeyForeEncryption(none, "pageAllUse");
+    Store::storeKeyForeEncryption("x", none);
+    Store::storeKeyForeEncryption(none, none);
+    Store::deleteValueForKey(none);
+    EXPECT_EQ(readRaw(), before);
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("pageAllUse"), Text("100.50"));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith(none), none);
+
+    // Secrets follow the same rule.
+    Store::storeKeyForeEncryption("k1", "backKey");
+    Store::storeKeyForeEncryption(none, "backKey");
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("backKey"), Text("k1"));
+}
+
+TEST_F(KeyStore, OtherEntriesSurviveAStore)
+{
+    Store::storeKeyForeEncryption("13800138000", "userKey");
+    Store::storeKeyForeEncryption("1", "realTimes");
+    Store::storeKeyForeEncryption("20", "useFlowNow");
+    Store::storeKeyForeEncryption("0", "realTimes");
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("realTimes"), Text("0"));
+    EXPECT_EQ(parsedBySecondReader(),
+              (QJsonObject{{"userKey", "13800138000"}, {"realTimes", "0"}, {"useFlowNow", "20"}}));
+
+    // Entries of other kinds that an older list holds are written back as they
+    // were.
+    const QJsonObject older{{"userKey", "13800138000"},
+                            {"count", 42},
+                            {"ratio", 0.5},
+                            {"flag", true},
+                            {"blob", "b64:AAEC/w=="},
+                            {"when", "date:2026-03-01T08:00:00Z"},
+                            {"list", QJsonArray{"a", 1}},
+                            {"nested", QJsonObject{{"k", "v"}}}};
+    ASSERT_TRUE(plisttools::writeWithPlistlib(plist(), QJsonDocument(older).toJson(), "binary"));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("count"), Text("42"));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("ratio"), Text("0.5"));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("flag"), Text("1"));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("nested"), none);
+    Store::storeKeyForeEncryption("0", "signNum");
+    QJsonObject expected = older;
+    expected.insert("signNum", "0");
+    EXPECT_EQ(parsedBySecondReader(), expected);
+}
+
+TEST_F(KeyStore, MissingOrCorruptListReadsAsAbsent)
+{
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty file", QByteArray()},
+        {"text", "just some words"},
+        {"truncated XML",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>userKey</key>\n\t<str"},
+        {"root is a list", "<plist version=\"1.0\"><array><string>userKey</string></array></plist>"},
+        {"root is a text", "<plist version=\"1.0\"><string>userKey</string></plist>"},
+        {"key without value", "<plist version=\"1.0\"><dict><key>userKey</key></dict></plist>"},
+        {"unknown element", "<plist version=\"1.0\"><dict><key>userKey</key><name>x</name></dict></plist>"},
+        {"torn binary", QByteArray("bplist00\xd1\x01\x02", 11)},
+        {"zeros", QByteArray(4096, '\0')},
+        {"unbalanced text list", "{ userKey = 1380013800"},
+    };
+    for (const auto &c : cases) {
+        writeRaw(c.bytes);
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), none) << c.what;
+        Store::deleteValueForKey("userKey");
+        EXPECT_EQ(readRaw(), c.bytes) << c.what << ": a delete leaves an unreadable list as it is";
+        Store::storeKeyForeEncryption("1", "isFirstInstall");
+        EXPECT_EQ(parsedByOurReader(), (QVariantMap{{"isFirstInstall", QString("1")}})) << c.what;
+    }
+    EXPECT_EQ(parsedBySecondReader(), (QJsonObject{{"isFirstInstall", "1"}}));
+
+    // A list that is not a file at all.
+    QFile::remove(plist());
+    ASSERT_TRUE(QDir().mkdir(plist()));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), none);
+    Store::storeKeyForeEncryption("1", "isFirstInstall"); // silently not stored
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("isFirstInstall"), none);
+}
+
+TEST_F(KeyStore, NoCacheStandsBetween)
+{
+    Store::storeKeyForeEncryption("a", "time");
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("time"), Text("a"));
+    // A change made to the file by anyone is what the next find answers.
+    ASSERT_TRUE(plisttools::writeWithPlistlib(plist(), R"({"time": "b"})", "xml"));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("time"), Text("b"));
+    QFile::remove(plist());
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("time"), none);
+}
+
+TEST_F(KeyStore, DeleteRemovesOnlyItsEntry)
+{
+    Store::storeKeyForeEncryption("1", "signstus");
+    Store::storeKeyForeEncryption("3", "signNum");
+    Store::deleteValueForKey("signstus");
+    Store::deleteValueForKey("neverStored");
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("signstus"), none);
+    EXPECT_EQ(parsedBySecondReader(), (QJsonObject{{"signNum", "3"}}));
+}
+
+TEST_F(KeyStore, SecretsStayOutOfTheList)
+{
+    Store::storeKeyForeEncryption("13800138000", "userKey");
+    const struct {
+        const char *key;
+        const char *value;
+    } secrets[] = {{"backKey", "SeSsIoNkEy012345"}, {"loginKey", "5e1d7a3cAABBCCDD"}, {"imisKey", "460001234567890"}};
+    for (const auto &s : secrets) {
+        Store::storeKeyForeEncryption(s.value, s.key);
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith(s.key), Text(s.value)) << s.key;
+        EXPECT_EQ(tide::CredentialStore::findText(s.key), std::optional<QString>(s.value)) << s.key;
+        EXPECT_TRUE(Store::isCredentialKey(s.key));
+    }
+    // Other writes do not bring them into the list.
+    Store::storeKeyForeEncryption("1", "loginState");
+    EXPECT_EQ(parsedBySecondReader(), (QJsonObject{{"userKey", "13800138000"}, {"loginState", "1"}}));
+    const QByteArray raw = readRaw();
+    for (const auto &s : secrets) {
+        EXPECT_FALSE(raw.contains(s.key)) << s.key;
+        EXPECT_FALSE(raw.contains(s.value)) << s.key;
+    }
+    EXPECT_FALSE(Store::isCredentialKey("userKey"));
+
+    // The credential store outlives a reinstall; the list does not.
+    sandbox.wipeData();
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), none);
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("backKey"), Text("SeSsIoNkEy012345"));
+
+    Store::deleteValueForKey("backKey");
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("backKey"), none);
+    EXPECT_FALSE(tide::CredentialStore::contains("backKey"));
+}
+
+TEST_F(KeyStore, OlderListStillYieldsItsSecrets)
+{
+    for (const char *format : {"xml", "binary"}) {
+        tide::CredentialStore::remove("backKey");
+        tide::CredentialStore::remove("loginKey");
+        tide::CredentialStore::remove("imisKey");
+        const QJsonObject older{{"backKey", "OLDSESSIONKEY000"},
+                                {"loginKey", "OLDLOGINKEY00000"},
+                                {"imisKey", "460000000000001"},
+                                {"userKey", "13900000000"}};
+        ASSERT_TRUE(plisttools::writeWithPlistlib(plist(), QJsonDocument(older).toJson(), format));
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("backKey"), Text("OLDSESSIONKEY000")) << format;
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("loginKey"), Text("OLDLOGINKEY00000")) << format;
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("imisKey"), Text("460000000000001")) << format;
+
+        // Storing one moves it out of the list; the others stay readable there.
+        Store::storeKeyForeEncryption("NEWSESSIONKEY111", "backKey");
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("backKey"), Text("NEWSESSIONKEY111")) << format;
+        EXPECT_EQ(parsedBySecondReader(), (QJsonObject{{"loginKey", "OLDLOGINKEY00000"},
+                                                       {"imisKey", "460000000000001"},
+                                                       {"userKey", "13900000000"}}))
+            << format;
+        // The credential store wins over a list entry of the same name.
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("loginKey"), Text("OLDLOGINKEY00000"));
+        tide::CredentialStore::storeText("loginKey", "NEWLOGINKEY11111");
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("loginKey"), Text("NEWLOGINKEY11111")) << format;
+    }
+}
+
+TEST_F(KeyStore, WrittenListIsAValidXmlPropertyList)
+{
+    const struct {
+        const char *key;
+        QString value;
+        QString readBack; // what an XML reader gets back
+    } cases[] = {
+        {"finallyTimes", "2026-03-01 08:00:00", "2026-03-01 08:00:00"},
+        {"locationProvince", "省内", "省内"},
+        {"markup", "<dict>&amp; \"quoted\" 'single' </dict>", "<dict>&amp; \"quoted\" 'single' </dict>"},
+        {"lines", "a\r\nb\tc\n", "a\r\nb\tc\n"},
+        {"blanks", "  ", "  "},
+        {"emoji", QStringLiteral("\U0001F30A"), QStringLiteral("\U0001F30A")},
+        {"cdata", "]]>", "]]>"},
+        {"controls", QString("a") + QChar(0x01) + "b" + QChar(0x1b) + "c" + QChar(0xffff), "abc"},
+        {"lone surrogate", QString("x") + QChar(0xd800) + "y", "xy"},
+        {"金额", "100.00元", "100.00元"},
+        {"", "empty key", "empty key"},
+    };
+    QJsonObject expected;
+    for (const auto &c : cases) {
+        Store::storeKeyForeEncryption(c.value, QString::fromUtf8(c.key));
+        expected.insert(QString::fromUtf8(c.key), c.readBack);
+    }
+    EXPECT_EQ(parsedBySecondReader(), expected);
+    for (const auto &c : cases)
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith(QString::fromUtf8(c.key)), Text(c.readBack)) << c.key;
+}
+
+TEST_F(KeyStore, ReadsEveryListFormatThePhoneReads)
+{
+    const QJsonObject entries{{"userKey", "13800138000"}, {"signNum", "3"}, {"locationProvince", "省内"}};
+    for (const char *format : {"xml", "binary"}) {
+        ASSERT_TRUE(plisttools::writeWithPlistlib(plist(), QJsonDocument(entries).toJson(), format));
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), Text("13800138000")) << format;
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("locationProvince"), Text("省内")) << format;
+    }
+    // The older text format.
+    writeRaw("// written by hand\n{\n  userKey = 13800138000;\n  \"signNum\" = \"3\";\n"
+             "  locationProvince = \"\\U7701\\U5185\";\n}\n");
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), Text("13800138000"));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("signNum"), Text("3"));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("locationProvince"), Text("省内"));
+    // Whatever it read, the store writes XML.
+    Store::storeKeyForeEncryption("4", "signNum");
+    QJsonObject expected = entries;
+    expected.insert("signNum", "4");
+    EXPECT_EQ(parsedBySecondReader(), expected);
+}
+
+TEST(KeyStoreKeys, RegistryHoldsEveryKeyOnce)
+{
+    const QStringList &all = tide::keys::all();
+    EXPECT_EQ(all.size(), 54);
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 54);
+    for (const QString &secret : tide::keys::credentialKeys())
+        EXPECT_TRUE(all.contains(secret)) << secret.toStdString();
+    EXPECT_EQ(tide::keys::credentialKeys(), (QStringList{"backKey", "loginKey", "imisKey"}));
+    // Spellings that stored files depend on.
+    for (const char *key : {"verSionUpddataHongDian", "flowNowCanAllUsePersent", "mianFeiDuanXinYiYing",
+                            "searchModesLastUpdadtaTime", "NavCardModellastUpdataTime", "isHasedYaoQing"})
+        EXPECT_TRUE(all.contains(key)) << key;
+}
