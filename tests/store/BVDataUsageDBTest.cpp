@@ -1,6 +1,7 @@
 // The shared database object and the package-balance tables.
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
+#include "common/NSStringAddition.h"
 #include "platform/Sandbox.h"
 #include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"
@@ -123,6 +124,7 @@ TEST_F(BVDataUsageDBTest, EveryFieldRoundTripsAndNullReadsAsNullText)
     EXPECT_EQ(r.idData, m.idData);
     EXPECT_EQ(r.nameData, QString(""));
     EXPECT_EQ(r.remarkData, QString("(null)"));
+    EXPECT_TRUE(NSStringAddition::isEmpty(r.remarkData)); // the screens take it for no remark
     for (const auto &[got, want] : {std::pair{r.typeData, m.typeData}, {r.scopeData, m.scopeData},
                                     {r.allUseData, m.allUseData}, {r.hasUseData, m.hasUseData},
                                     {r.remainUseData, m.remainUseData}, {r.unitData, m.unitData},
