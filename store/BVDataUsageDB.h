@@ -19,7 +19,9 @@
 //
 // The operations of each group of tables live in a source file of their own,
 // BVDataUsageDB_<group>.cpp, implementing members declared in that group's
-// section below.
+// section below (declarations go right under the section's heading line, so
+// that groups added side by side never touch each other's lines). A group's
+// source file includes its records' headers; this header only names them.
 #include "platform/Text.h"
 #include "store/Sqlite.h"
 
@@ -29,8 +31,21 @@
 #include <optional>
 #include <utility>
 
-class UserFlowAll;
-class UserFlowUsageDatas;
+// The records of every table group; each is defined in its own header.
+class BVDBData;           // dayTable, hoursTable
+class EveryDayFlowDatas;  // everyDayFlowTable
+class HistoryMonthDatas;  // monthFlowTable
+class ManageFlowData;     // flowProductTable
+class ManageDatasPort;    // recommandTable
+class UsersActionsDatas;  // userActionTable
+class WebSiteListDatas;   // websiteListTable
+class HistoryWebDatas;    // HistoryWebsiteTable
+class NavhotwordDatas;    // HotWordsTable
+class SearchModesDatas;   // SearchModelsTable
+class NavCardModelDatas;  // NavCardModelsTable
+class NavCardSortDatas;   // NavCardSortingTable
+class UserFlowAll;        // allFlowTable
+class UserFlowUsageDatas; // myFlowsTable
 
 class BVDataUsageDB
 {
