@@ -1,0 +1,99 @@
+#include "store/BVDataUsageDB.h"
+
+#include "store/DataBaseManager.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <algorithm>
+#include <vector>
+
+using tide::sqlite::BoundStatement;
+using tide::sqlite::Database;
+using tide::sqlite::Statement;
+
+BVDataUsageDB &BVDataUsageDB::sharedBVDataUsageDB()
+{
+    static BVDataUsageDB shared;
+    return shared;
+}
+
+QString BVDataUsageDB::dataBasePath()
+{
+    return DataBaseManager::dataBaseFilePath();
+}
+
+bool BVDataUsageDB::isTableName(const QString &tableName)
+{
+    return DataBaseManager::allTableNames().contains(tableName);
+}
+
+std::optional<Database> BVDataUsageDB::openDataBase()
+{
+    Database db(dataBasePath());
+    if (!db.open())
+        return std::nullopt;
+    return db;
+}
+
+bool BVDataUsageDB::write(const QString &sql, const QList<tide::Text> &values)
+{
+    std::optional<Database> db = openDataBase();
+    return db && db->exec(sql, values);
+}
+
+void BVDataUsageDB::clearAll(const QString &tableName)
+{
+    if (!isTableName(tableName)) {
+        qInfo().noquote() << "not a table of the database:" << tableName;
+        return;
+    }
+    write("DELETE FROM " + tableName);
+}
+
+void BVDataUsageDB::createTableWithName()
+{
+    const QString path = dataBasePath();
+    if (QFileInfo::exists(path))
+        return;
+    Database db(path);
+    if (!db.open()) {
+        qInfo().noquote() << "error when open db";
+        return;
+    }
+    db.exec("CREATE TABLE dayTable (yMDay text,wifiSent text,wifiReceived text,gprsSent text,gprsReceived text)");
+    db.exec("CREATE TABLE hoursTable (yMDHours text,wifiSent text,wifiReceived text,gprsSent text,gprsReceived "
+            "text)");
+    db.exec("CREATE TABLE everyDayFlowTable (EveTBTotal text,EveTBTime text)");
+}
+
+bool BVDataUsageDB::replaceRows(const QStringList &tablesToClear, const QList<BoundStatement> &inserts)
+{
+    for (const QString &table : tablesToClear) {
+        if (!isTableName(table)) {
+            qInfo().noquote() << "not a table of the database:" << table;
+            return false;
+        }
+    }
+    std::optional<Database> db = openDataBase();
+    if (!db)
+        return false;
+    return db->transaction([&] {
+        for (const QString &table : tablesToClear)
+            if (!db->exec("DELETE FROM " + table))
+                return false;
+        // Rows of one table share their statement text: prepare it once.
+        std::vector<std::pair<QString, Statement>> prepared;
+        for (const BoundStatement &insert : inserts) {
+            auto it = std::find_if(prepared.begin(), prepared.end(),
+                                   [&](const auto &entry) { return entry.first == insert.sql; });
+            if (it == prepared.end()) {
+                prepared.emplace_back(insert.sql, db->prepare(insert.sql));
+                it = prepared.end() - 1;
+            }
+            Statement &statement = it->second;
+            if (!statement.isValid() || !statement.bindAll(insert.values) || !statement.run())
+                return false;
+        }
+        return true;
+    });
+}

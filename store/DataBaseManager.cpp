@@ -1,0 +1,533 @@
+#include "store/DataBaseManager.h"
+
+#include "platform/Sandbox.h"
+#include "platform/UserDefaults.h"
+
+#include <QDebug>
+#include <QFile>
+
+using tide::NamedMap;
+using tide::sqlite::Database;
+
+namespace {
+
+const QString kVersionKey = QStringLiteral("data_base_version");
+const QString kFileName = QStringLiteral("dataUsage.sqlite");
+const QString kFieldType = QStringLiteral("text");
+
+struct TableColumns
+{
+    const char *table;
+    QStringList columns;
+};
+
+const QList<TableColumns> &step0Tables()
+{
+    static const QList<TableColumns> tables = {
+        {"dayTable", {"yMDay", "wifiSent", "wifiReceived", "gprsSent", "gprsReceived"}},
+        {"hoursTable", {"yMDHours", "wifiSent", "wifiReceived", "gprsSent", "gprsReceived"}},
+        {"everyDayFlowTable", {"EveTBTotal", "EveTBTime"}},
+        {"flowProductTable",
+         {"name", "type", "scope", "typename", "sequence", "hotlevel", "code", "image", "price", "gamount", "note",
+          "flag", "is4g", "efftime", "exptime", "period", "releasedate"}},
+        {"myFlowsTable",
+         {"typeData", "scopeData", "idData", "nameData", "allUseData", "hasUseData", "remainUseData", "unitData",
+          "beginTimeData", "endTimeData", "remarkData", "enableData"}},
+        {"allFlowTable",
+         {"allUseData", "hasUseData", "todayUseData", "remainUseData", "unitData", "timeData", "payBeginTimeData",
+          "payEndTimeData"}},
+        {"recommandTable",
+         {"Actiontype", "Area", "Begindate", "Cancelcode", "Enddate", "Hotlevel", "Ordercode", "Orderway", "pcode",
+          "pdesc", "picaddress", "pname", "province", "ptype", "release", "releasedate", "sequencing",
+          "smallpicaddress", "stateflag", "subname", "packagename"}},
+    };
+    return tables;
+}
+
+const QList<TableColumns> &step1Tables()
+{
+    static const QList<TableColumns> tables = {
+        {"userActionTable", {"cfunid", "clicks", "ceneratedate"}},
+        {"monthFlowTable", {"month", "allUse", "hasUse", "remainUse", "unit"}},
+    };
+    return tables;
+}
+
+// The columns step 1 adds to flowProductTable, in the order it adds them.
+const QStringList &step1Columns()
+{
+    static const QStringList columns = {"groupid", "groupname", "repeated"};
+    return columns;
+}
+
+const QString kProductTable = QStringLiteral("flowProductTable");
+
+const QList<TableColumns> &step2Tables()
+{
+    static const QList<TableColumns> tables = {
+        {"websiteListTable",
+         {"actiontype", "id", "type", "title", "image", "tips", "url", "hotlevel", "expand", "parent_id", "level",
+          "indexData", "releasedate"}},
+        {"HotWordsTable",
+         {"actiontype", "id", "hotword", "keyinfo", "url", "hotlevel", "searchtype", "hottype", "hottypevalue",
+          "releasedate"}},
+        {"HistoryWebsiteTable", {"id", "title", "url", "date", "count", "image", "top_domain_name", "domain_name"}},
+        {"SearchModelsTable",
+         {"actiontype", "idData", "searchname", "acoloricon", "multicolour", "searchurl", "type", "sequence",
+          "viewstate", "releasedate"}},
+        {"NavCardModelsTable",
+         {"actiontype", "idData", "mtype", "typename", "viewtype", "sequence", "name", "subtitle", "linkurl",
+          "imageurl", "viewstate", "isapp", "downnum", "releasedate"}},
+        {"NavCardSortingTable", {"cardid", "cardname", "seq", "show"}},
+    };
+    return tables;
+}
+
+DataField makeField(const QString &table, const QString &column)
+{
+    DataField field;
+    field.dataFieldName = column;
+    field.dataSheetName = table;
+    field.dataFieldType = kFieldType;
+    return field;
+}
+
+NamedMap<DataSheet> makeSheets(const QList<TableColumns> &tables)
+{
+    NamedMap<DataSheet> sheets;
+    for (const TableColumns &t : tables) {
+        DataSheet sheet;
+        const QString name = QString::fromLatin1(t.table);
+        sheet.dataSheetName = name;
+        sheet.dataBaseName = kFileName;
+        for (const QString &column : t.columns)
+            sheet.dataFields.insert(column, makeField(name, column));
+        sheets.insert(name, sheet);
+    }
+    return sheets;
+}
+
+void log(const QString &text)
+{
+    qInfo().noquote() << text;
+}
+
+bool hasColumn(const NamedMap<DataField> &fields, const QString &column)
+{
+    for (const auto &entry : fields)
+        if (entry.first.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---- names and statements ----
+
+QString DataBaseManager::dataBaseFileName()
+{
+    return kFileName;
+}
+
+QString DataBaseManager::dataBaseFilePath()
+{
+    return tide::Sandbox::documentsDir() + "/" + kFileName;
+}
+
+const QStringList &DataBaseManager::allTableNames()
+{
+    static const QStringList names = [] {
+        QStringList all;
+        for (const auto *step : {&step0Tables(), &step1Tables(), &step2Tables()})
+            for (const TableColumns &t : *step)
+                all.append(QString::fromLatin1(t.table));
+        return all;
+    }();
+    return names;
+}
+
+NamedMap<DataSheet> DataBaseManager::getCurrentTables()
+{
+    NamedMap<DataSheet> all = getVersion0Tables();
+    if (DataSheet *product = all.find(kProductTable))
+        for (const QString &column : step1Columns())
+            product->dataFields.insert(column, makeField(kProductTable, column));
+    for (const auto *step : {&step1Tables(), &step2Tables()})
+        for (const auto &entry : makeSheets(*step))
+            all.insert(entry.first, entry.second);
+    return all;
+}
+
+QString DataBaseManager::createTableStatement(const DataSheet &sheet)
+{
+    const QString table = sheet.dataSheetName.value_or(QString());
+    if (!tide::sqlite::isPlainIdentifier(table))
+        return QString();
+    QStringList columns;
+    for (const auto &entry : sheet.dataFields) {
+        const QString name = entry.second.dataFieldName.value_or(QString());
+        const QString type = entry.second.dataFieldType.value_or(QString());
+        if (!tide::sqlite::isPlainIdentifier(name) || !tide::sqlite::isPlainIdentifier(type))
+            return QString();
+        columns.append(name + " " + type);
+    }
+    return "CREATE TABLE IF NOT EXISTS " + table + " (" + columns.join(',') + ")";
+}
+
+QString DataBaseManager::addColumnStatement(const DataField &field)
+{
+    const QString table = field.dataSheetName.value_or(QString());
+    const QString name = field.dataFieldName.value_or(QString());
+    const QString type = field.dataFieldType.value_or(QString());
+    if (!tide::sqlite::isPlainIdentifier(table) || !tide::sqlite::isPlainIdentifier(name)
+        || !tide::sqlite::isPlainIdentifier(type))
+        return QString();
+    return "ALTER TABLE " + table + " ADD COLUMN " + name + " " + type;
+}
+
+// ---- the ladder ----
+
+std::unique_ptr<Database> &DataBaseManager::handle()
+{
+    static std::unique_ptr<Database> schemaHandle;
+    return schemaHandle;
+}
+
+bool DataBaseManager::ensureHandle()
+{
+    if (!handle())
+        handle() = std::make_unique<Database>(createDataBaseByPath(dataBaseFilePath()));
+    return handle()->open();
+}
+
+void DataBaseManager::checkDataBase()
+{
+    runLadder();
+    // A file that lost its tables gets them back; a ladder that stopped on
+    // them can then finish.
+    if (restoreMissingTables())
+        runLadder();
+    // Nothing needs the schema handle once the file is built.
+    handle().reset();
+}
+
+void DataBaseManager::runLadder()
+{
+    int version = getOldDataBaseVersion();
+    if (version == 0) {
+        if (!createVersion0Databse()) {
+            log("schema step 0 incomplete; it runs again at the next start");
+            return;
+        }
+        tide::UserDefaults::setInteger(1, kVersionKey);
+        version = 1;
+    }
+    if (version == 1) {
+        if (!createVersion1Databse()) {
+            log("schema step 1 incomplete; it runs again at the next start");
+            return;
+        }
+        tide::UserDefaults::setInteger(2, kVersionKey);
+        version = 2;
+    }
+    if (version == 2) {
+        if (!createVersion2Databse()) {
+            log("schema step 2 incomplete; it runs again at the next start");
+            return;
+        }
+        tide::UserDefaults::setInteger(3, kVersionKey);
+    }
+}
+
+bool DataBaseManager::restoreMissingTables()
+{
+    const QString path = dataBaseFilePath();
+    QStringList present;
+    bool readable = false;
+    for (int attempt = 0; attempt < 2 && !readable; ++attempt) {
+        handle() = std::make_unique<Database>(createDataBaseByPath(path));
+        if (!handle()->open()) {
+            log(QStringLiteral("数据库打开失败"));
+            return false;
+        }
+        // One read of the schema table tells which tables are there.
+        tide::sqlite::Statement st = handle()->prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+        present.clear();
+        while (st.next())
+            present.append(st.row().text(0).value_or(QString()));
+        readable = st.isValid() && !st.failed();
+        if (!readable && attempt == 0 && handle()->isDamaged()) {
+            // Not a database any more: keep the file aside for inspection and
+            // start an empty one, so the offline copies work again.
+            handle().reset();
+            const QString aside = path + ".damaged";
+            QFile::remove(aside);
+            if (!QFile::rename(path, aside)) {
+                log("the database file is damaged and cannot be moved aside");
+                return false;
+            }
+            log("the database file is damaged; kept as " + aside + " and started anew");
+        }
+    }
+    if (!readable) {
+        log("the database file cannot be read");
+        return false;
+    }
+    bool created = false;
+    for (const auto &entry : getCurrentTables()) {
+        if (present.contains(entry.first))
+            continue;
+        log("table " + entry.first + " missing; creating it again");
+        createDataSheet(entry.second);
+        created = true;
+    }
+    return created;
+}
+
+bool DataBaseManager::stepTablesExist(const NamedMap<DataSheet> &tables)
+{
+    bool all = true;
+    for (const auto &entry : tables)
+        all = isTableExists(entry.second) && all;
+    return all;
+}
+
+DataBase DataBaseManager::makeStep(int version, const NamedMap<DataSheet> &tables)
+{
+    DataBase dataBase;
+    dataBase.dataBaseName = kFileName;
+    dataBase.dataBasePath = dataBaseFilePath();
+    dataBase.dataBaseVersion = version;
+    dataBase.dataSheets = tables;
+    return dataBase;
+}
+
+int DataBaseManager::getOldDataBaseVersion()
+{
+    return tide::UserDefaults::integerForKey(kVersionKey);
+}
+
+bool DataBaseManager::createVersion0Databse()
+{
+    const DataBase step = makeStep(0, getVersion0Tables());
+    createDataBase(step);
+    return stepTablesExist(step.dataSheets);
+}
+
+bool DataBaseManager::createVersion1Databse()
+{
+    const DataBase step = makeStep(1, getVersion1Tables());
+    createDataBase(step);
+    for (const QString &column : step1Columns())
+        createDataField(makeField(kProductTable, column));
+
+    bool complete = stepTablesExist(step.dataSheets);
+    // A column counts as added when the table has it, whether this run added
+    // it or an earlier one did.
+    if (handle() && handle()->isOpen()) {
+        const NamedMap<DataField> fields = getFieldsBySheetName(kProductTable, *handle());
+        for (const QString &column : step1Columns())
+            complete = hasColumn(fields, column) && complete;
+    } else {
+        complete = false;
+    }
+    return complete;
+}
+
+bool DataBaseManager::createVersion2Databse()
+{
+    const DataBase step = makeStep(2, getVersion2Tables());
+    createDataBase(step);
+    return stepTablesExist(step.dataSheets);
+}
+
+NamedMap<DataSheet> DataBaseManager::getVersion0Tables()
+{
+    return makeSheets(step0Tables());
+}
+
+NamedMap<DataSheet> DataBaseManager::getVersion1Tables()
+{
+    return makeSheets(step1Tables());
+}
+
+NamedMap<DataSheet> DataBaseManager::getVersion2Tables()
+{
+    return makeSheets(step2Tables());
+}
+
+void DataBaseManager::createDataBase(const DataBase &dataBase)
+{
+    if (!dataBase.dataBasePath || dataBase.dataBasePath->isEmpty())
+        return;
+    handle() = std::make_unique<Database>(createDataBaseByPath(*dataBase.dataBasePath));
+    handle()->open();
+    for (const auto &entry : dataBase.dataSheets)
+        createDataSheet(entry.second);
+}
+
+Database DataBaseManager::createDataBaseByPath(const QString &path)
+{
+    return Database(path);
+}
+
+void DataBaseManager::createDataSheet(const DataSheet &sheet)
+{
+    if (!ensureHandle()) {
+        log(QStringLiteral("数据库打开失败"));
+        return;
+    }
+    if (isTableExists(sheet))
+        return;
+    const QString sql = createTableStatement(sheet);
+    if (sql.isEmpty()) {
+        log("refusing a table or column name that is not a plain name");
+        return;
+    }
+    handle()->exec(sql);
+}
+
+bool DataBaseManager::isTableExists(const DataSheet &sheet)
+{
+    if (!ensureHandle())
+        return false;
+    tide::sqlite::Statement st =
+        handle()->prepare("SELECT count(*) AS count FROM sqlite_master WHERE type = 'table' AND name = ?");
+    st.bindAll({sheet.dataSheetName});
+    if (!st.next())
+        return false;
+    const int count = tide::intValue(st.row().text(u"count").value_or(QString()));
+    log(tide::cformat("isTableOK %d", count));
+    return count != 0;
+}
+
+void DataBaseManager::createDataField(const DataField &field)
+{
+    if (!ensureHandle())
+        return;
+    const QString sql = addColumnStatement(field);
+    if (sql.isEmpty()) {
+        log("refusing a table or column name that is not a plain name");
+        return;
+    }
+    // Refused by SQLite when the column exists already; nothing changes then.
+    handle()->exec(sql);
+}
+
+// ---- comparison and migration ----
+
+int DataBaseManager::getNewDataBaseVersion()
+{
+    return 2;
+}
+
+std::optional<DataBase> DataBaseManager::getNewDataBase()
+{
+    return std::nullopt;
+}
+
+std::optional<DataBase> DataBaseManager::getOldDataBase()
+{
+    Database db = createDataBaseByPath(dataBaseFilePath());
+    if (!db.open())
+        return std::nullopt;
+    DataBase dataBase;
+    dataBase.dataBaseName = kFileName;
+    dataBase.dataBasePath = dataBaseFilePath();
+    dataBase.dataBaseVersion = getOldDataBaseVersion();
+    QStringList tables;
+    {
+        tide::sqlite::Statement st =
+            db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        while (st.next())
+            tables.append(st.row().text(u"name").value_or(QString()));
+    }
+    for (const QString &table : tables) {
+        DataSheet sheet;
+        sheet.dataSheetName = table;
+        sheet.dataBaseName = kFileName;
+        sheet.dataFields = getFieldsBySheetName(table, db);
+        dataBase.dataSheets.insert(table, sheet);
+    }
+    return dataBase;
+}
+
+NamedMap<DataField> DataBaseManager::getFieldsBySheetName(const QString &sheetName, Database &dataBaseSq)
+{
+    NamedMap<DataField> fields;
+    if (!tide::sqlite::isPlainIdentifier(sheetName) || !dataBaseSq.open())
+        return fields;
+    tide::sqlite::Statement st = dataBaseSq.prepare("PRAGMA table_info(" + sheetName + ")");
+    while (st.next()) {
+        const QString name = st.row().text(u"name").value_or(QString());
+        DataField field;
+        field.dataFieldName = name;
+        field.dataSheetName = sheetName;
+        field.dataFieldType = st.row().text(u"type");
+        fields.insert(name, field);
+    }
+    return fields;
+}
+
+void DataBaseManager::updateDataBase(const DataBase &oldDataBase, const DataBase &newDataBase)
+{
+    for (const auto &entry : newDataBase.dataSheets) {
+        if (const DataSheet *old = oldDataBase.dataSheets.find(entry.first))
+            updateDataSheet(*old, entry.second);
+        else
+            createDataSheet(entry.second);
+    }
+    for (const auto &entry : oldDataBase.dataSheets)
+        if (!newDataBase.dataSheets.contains(entry.first))
+            deleteDataSheet(entry.second);
+}
+
+void DataBaseManager::updateDataSheet(const DataSheet &oldSheet, const DataSheet &newSheet)
+{
+    for (const auto &entry : newSheet.dataFields) {
+        if (const DataField *old = oldSheet.dataFields.find(entry.first))
+            updateDataField(*old, entry.second);
+        else
+            createDataField(entry.second);
+    }
+    for (const auto &entry : oldSheet.dataFields)
+        if (!newSheet.dataFields.contains(entry.first))
+            deleteDataField(entry.second);
+}
+
+void DataBaseManager::updateDataField(const DataField &oldField, const DataField &newField)
+{
+    // SQLite cannot change a column's declared type in place, and every
+    // column is text: a differing type is noted, the column kept.
+    if (oldField.dataFieldType.value_or(QString()).compare(newField.dataFieldType.value_or(QString()),
+                                                           Qt::CaseInsensitive)
+        != 0)
+        log("column " + newField.dataFieldName.value_or(QString()) + " keeps its declared type");
+}
+
+void DataBaseManager::deleteDataSheet(const DataSheet &sheet)
+{
+    const QString table = sheet.dataSheetName.value_or(QString());
+    if (!tide::sqlite::isPlainIdentifier(table) || !ensureHandle())
+        return;
+    handle()->exec("DROP TABLE IF EXISTS " + table);
+}
+
+void DataBaseManager::deleteDataField(const DataField &field)
+{
+    const QString table = field.dataSheetName.value_or(QString());
+    const QString name = field.dataFieldName.value_or(QString());
+    if (!tide::sqlite::isPlainIdentifier(table) || !tide::sqlite::isPlainIdentifier(name) || !ensureHandle())
+        return;
+    handle()->exec("ALTER TABLE " + table + " DROP COLUMN " + name);
+}
+
+void DataBaseManager::deleteDatabse(const DataBase &dataBase)
+{
+    if (!dataBase.dataBasePath)
+        return;
+    if (handle() && handle()->path() == *dataBase.dataBasePath)
+        handle().reset();
+    if (QFile::exists(*dataBase.dataBasePath))
+        QFile::remove(*dataBase.dataBasePath);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Creates the tables of "dataUsage.sqlite" and brings an older file up to the
+// current schema, once, at start-up. The schema is built in three steps; the
+// user-defaults entry "data_base_version" holds how many steps the file has
+// (3 when current).
+//
+// Step 0: dayTable, hoursTable, everyDayFlowTable, flowProductTable,
+//         myFlowsTable, allFlowTable, recommandTable
+// Step 1: userActionTable, monthFlowTable, and the columns groupid,
+//         groupname, repeated of flowProductTable
+// Step 2: websiteListTable, HotWordsTable, HistoryWebsiteTable,
+//         SearchModelsTable, NavCardModelsTable, NavCardSortingTable
+#include "store/DataBase.h"
+#include "store/DataField.h"
+#include "store/DataSheet.h"
+#include "store/NamedMap.h"
+#include "store/Sqlite.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class DataBaseManager
+{
+public:
+    DataBaseManager() = delete;
+
+    // Brings the file to schema version 3. A step's number is stored only
+    // when all its tables (and, for step 1, its columns) exist afterwards.
+    // Tables missing from the file (a deleted or damaged database) are made
+    // again whatever the stored version.
+    static void checkDataBase();
+
+    // The stored number of steps, 0 when none is stored.
+    static int getOldDataBaseVersion();
+
+    // One schema step each. True when every table of the step exists
+    // afterwards (step 1: and its three columns of flowProductTable).
+    static bool createVersion0Databse();
+    static bool createVersion1Databse();
+    static bool createVersion2Databse();
+
+    // The tables of each step with their columns, in declared order.
+    static tide::NamedMap<DataSheet> getVersion0Tables();
+    static tide::NamedMap<DataSheet> getVersion1Tables();
+    static tide::NamedMap<DataSheet> getVersion2Tables();
+
+    // Opens a handle on the record's path, keeps it as the schema handle and
+    // creates each of its tables that the file lacks.
+    static void createDataBase(const DataBase &dataBase);
+    // A new handle on the path, not yet opened.
+    static tide::sqlite::Database createDataBaseByPath(const QString &path);
+    // Creates the table on the schema handle unless the file has it.
+    static void createDataSheet(const DataSheet &sheet);
+    // Whether the file of the schema handle has a table of that name.
+    static bool isTableExists(const DataSheet &sheet);
+    // Adds the column to its table on the schema handle.
+    static void createDataField(const DataField &field);
+
+    // Schema comparison and migration; the start-up ladder does not use them.
+    static int getNewDataBaseVersion();
+    static std::optional<DataBase> getNewDataBase();
+    // The tables and columns of the existing file, with the stored version.
+    static std::optional<DataBase> getOldDataBase();
+    static tide::NamedMap<DataField> getFieldsBySheetName(const QString &sheetName,
+                                                          tide::sqlite::Database &dataBaseSq);
+    static void updateDataBase(const DataBase &oldDataBase, const DataBase &newDataBase);
+    static void updateDataSheet(const DataSheet &oldSheet, const DataSheet &newSheet);
+    static void updateDataField(const DataField &oldField, const DataField &newField);
+    static void deleteDataSheet(const DataSheet &sheet);
+    static void deleteDataField(const DataField &field);
+    static void deleteDatabse(const DataBase &dataBase);
+
+    // ---- shared with the database object ----
+    static QString dataBaseFileName(); // "dataUsage.sqlite"
+    static QString dataBaseFilePath(); // in the documents folder
+    // The 15 tables of the current schema.
+    static const QStringList &allTableNames();
+    // Every table of the current schema with all its columns.
+    static tide::NamedMap<DataSheet> getCurrentTables();
+    // "CREATE TABLE IF NOT EXISTS name (col text,...)"; empty when a name is
+    // not a plain identifier.
+    static QString createTableStatement(const DataSheet &sheet);
+    // "ALTER TABLE table ADD COLUMN name type"; empty likewise.
+    static QString addColumnStatement(const DataField &field);
+
+private:
+    static std::unique_ptr<tide::sqlite::Database> &handle();
+    static bool ensureHandle();
+    static void runLadder();
+    static bool restoreMissingTables();
+    static bool stepTablesExist(const tide::NamedMap<DataSheet> &tables);
+    static DataBase makeStep(int version, const tide::NamedMap<DataSheet> &tables);
+};

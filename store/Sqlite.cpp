@@ -1,0 +1,293 @@
+#include "store/Sqlite.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace tide::sqlite {
+
+namespace {
+
+// SQLite folds only ASCII letters when it matches names.
+QString foldAscii(QStringView name)
+{
+    QString folded = name.toString();
+    for (QChar &c : folded) {
+        const char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            c = QChar(char16_t(u + (u'a' - u'A')));
+    }
+    return folded;
+}
+
+} // namespace
+
+// ---- Row ----
+
+int Row::columnIndex(QStringView column) const
+{
+    return m_statement ? m_statement->columnIndex(column) : -1;
+}
+
+bool Row::hasColumn(QStringView column) const
+{
+    return columnIndex(column) >= 0;
+}
+
+int Row::columnCount() const
+{
+    return m_statement ? m_statement->columnCount() : 0;
+}
+
+QString Row::columnName(int index) const
+{
+    if (!m_statement || !m_statement->m_stmt || index < 0 || index >= columnCount())
+        return QString();
+    return QString::fromUtf8(sqlite3_column_name(m_statement->m_stmt, index));
+}
+
+Text Row::text(int index) const
+{
+    if (!m_statement || !m_statement->m_stmt || index < 0 || index >= columnCount())
+        return std::nullopt;
+    sqlite3_stmt *stmt = m_statement->m_stmt;
+    if (sqlite3_column_type(stmt, index) == SQLITE_NULL)
+        return std::nullopt;
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
+    const int size = sqlite3_column_bytes(stmt, index);
+    if (!bytes)
+        return QString(""); // the empty text (a zero-length value is not NULL)
+    return QString::fromUtf8(bytes, size);
+}
+
+Text Row::text(QStringView column) const
+{
+    return text(columnIndex(column));
+}
+
+QString Row::formatted(QStringView column) const
+{
+    return formatObject(text(column));
+}
+
+// ---- Statement ----
+
+Statement::Statement(sqlite3_stmt *stmt)
+    : m_stmt(stmt)
+{
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+Statement::Statement(Statement &&other) noexcept
+    : m_stmt(std::exchange(other.m_stmt, nullptr))
+    , m_failed(other.m_failed)
+    , m_indexBuilt(other.m_indexBuilt)
+    , m_index(std::move(other.m_index))
+{
+    other.m_indexBuilt = false;
+}
+
+Statement &Statement::operator=(Statement &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_failed = other.m_failed;
+        m_indexBuilt = std::exchange(other.m_indexBuilt, false);
+        m_index = std::move(other.m_index);
+    }
+    return *this;
+}
+
+bool Statement::bind(int index, const Text &value)
+{
+    if (!m_stmt)
+        return false;
+    if (!value)
+        return sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
+    const QByteArray utf8 = value->toUtf8();
+    // A non-null pointer with length 0 binds the empty text, not NULL.
+    return sqlite3_bind_text(m_stmt, index, utf8.constData() ? utf8.constData() : "", int(utf8.size()),
+                             SQLITE_TRANSIENT)
+        == SQLITE_OK;
+}
+
+bool Statement::bindAll(const QList<Text> &values)
+{
+    if (!m_stmt)
+        return false;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_failed = false;
+    bool ok = true;
+    for (int i = 0; i < values.size(); ++i)
+        ok = bind(i + 1, values.at(i)) && ok;
+    return ok;
+}
+
+bool Statement::next()
+{
+    if (!m_stmt) {
+        m_failed = true;
+        return false;
+    }
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        m_failed = true;
+    return false;
+}
+
+bool Statement::run()
+{
+    if (!m_stmt)
+        return false;
+    while (next()) {
+    }
+    return !m_failed;
+}
+
+void Statement::reset()
+{
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+    m_failed = false;
+}
+
+int Statement::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+int Statement::columnIndex(QStringView column) const
+{
+    if (!m_stmt)
+        return -1;
+    if (!m_indexBuilt) {
+        m_index.clear();
+        const int count = sqlite3_column_count(m_stmt);
+        for (int i = 0; i < count; ++i) {
+            const QString name = foldAscii(QString::fromUtf8(sqlite3_column_name(m_stmt, i)));
+            if (!m_index.contains(name))
+                m_index.insert(name, i);
+        }
+        m_indexBuilt = true;
+    }
+    return m_index.value(foldAscii(column), -1);
+}
+
+// ---- Database ----
+
+Database::~Database()
+{
+    close();
+}
+
+Database::Database(Database &&other) noexcept
+    : m_path(std::move(other.m_path))
+    , m_db(std::exchange(other.m_db, nullptr))
+{
+}
+
+Database &Database::operator=(Database &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_path = std::move(other.m_path);
+        m_db = std::exchange(other.m_db, nullptr);
+    }
+    return *this;
+}
+
+bool Database::open()
+{
+    if (m_db)
+        return true;
+    if (m_path.isEmpty())
+        return false;
+    const bool existed = QFileInfo::exists(m_path);
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    m_db = db;
+    if (!existed && QFileInfo::exists(m_path))
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    return true;
+}
+
+void Database::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+Statement Database::prepare(const QString &sql) const
+{
+    if (!m_db)
+        return Statement();
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return Statement();
+    }
+    return Statement(stmt);
+}
+
+bool Database::exec(const QString &sql, const QList<Text> &values)
+{
+    Statement statement = prepare(sql);
+    if (!statement.isValid() || !statement.bindAll(values))
+        return false;
+    return statement.run();
+}
+
+bool Database::transaction(const std::function<bool()> &body)
+{
+    if (!m_db || sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    if (body() && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+QString Database::errorMessage() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open");
+}
+
+bool Database::isDamaged() const
+{
+    if (!m_db)
+        return false;
+    const int code = sqlite3_errcode(m_db);
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+bool isPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!letter && !(digit && i > 0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace tide::sqlite

@@ -1,0 +1,155 @@
+#pragma once
+// A thin owner-style wrapper over SQLite's C API: a database handle, a
+// prepared statement and the current row of a statement.
+//
+//   tide::sqlite::Database db(path);
+//   if (!db.open()) ...
+//   db.exec("insert into t (a,b) values(?,?)", {record.a, record.b});
+//   tide::sqlite::Statement st = db.prepare("select * from t where a = ?");
+//   st.bindAll({key});
+//   while (st.next())
+//       record.a = st.row().text("a");     // absent for NULL
+//
+// Values are always bound as parameters: a present text is bound as text
+// (the empty text stays the empty text), an absent one as NULL. Columns are
+// read by name without regard to the case of ASCII letters, as SQLite itself
+// matches them.
+#include "platform/Text.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tide::sqlite {
+
+// One statement text with the values to bind to its "?" parameters, in order.
+struct BoundStatement
+{
+    QString sql;
+    QList<Text> values;
+};
+
+class Statement;
+
+// The current row of a statement that has just stepped onto a row. Valid
+// until the statement steps again or goes away.
+class Row
+{
+public:
+    // The column's text; absent when it holds NULL or the result has no
+    // column of that name. Numbers stored in a column read as their decimal
+    // text.
+    Text text(QStringView column) const;
+    Text text(int index) const;
+    // The column as "%@" formats it: "(null)" for NULL or a missing column.
+    QString formatted(QStringView column) const;
+    bool hasColumn(QStringView column) const;
+    int columnCount() const;
+    QString columnName(int index) const;
+    // Column index for a name (ASCII case-insensitive), -1 when missing.
+    int columnIndex(QStringView column) const;
+
+private:
+    friend class Statement;
+    explicit Row(const Statement *statement) : m_statement(statement) {}
+    const Statement *m_statement;
+};
+
+class Statement
+{
+public:
+    Statement() = default;
+    ~Statement();
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    // False when the text could not be prepared (syntax, missing table...).
+    bool isValid() const { return m_stmt != nullptr; }
+
+    // Binds one value, 1-based as SQLite counts parameters.
+    bool bind(int index, const Text &value);
+    // Resets the statement and binds the values in order from parameter 1.
+    bool bindAll(const QList<Text> &values);
+
+    // Steps onto the next row: true when there is one; false at the end or on
+    // an error (then failed() is true).
+    bool next();
+    // Runs the statement to its end: true when SQLite accepted it.
+    bool run();
+    // Back to the start, keeping the bindings.
+    void reset();
+
+    bool failed() const { return m_failed; }
+    // The current row (only meaningful after next() answered true).
+    Row row() const { return Row(this); }
+    int columnCount() const;
+
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    friend class Database;
+    friend class Row;
+    Statement(sqlite3_stmt *stmt);
+    int columnIndex(QStringView column) const;
+
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_failed = false;
+    mutable bool m_indexBuilt = false;
+    mutable QHash<QString, int> m_index;
+};
+
+class Database
+{
+public:
+    Database() = default;
+    // A handle on the file at path, not yet opened.
+    explicit Database(const QString &path) : m_path(path) {}
+    ~Database();
+    Database(Database &&other) noexcept;
+    Database &operator=(Database &&other) noexcept;
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens the file, creating an empty database when it is missing (a new
+    // file is made owner-only). An open handle counts as opened. False when
+    // the file cannot be opened; the handle then stays closed.
+    bool open();
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    const QString &path() const { return m_path; }
+
+    // Prepares one statement; an invalid statement when SQLite refuses it.
+    Statement prepare(const QString &sql) const;
+    // Prepares, binds and runs one statement to its end: true when SQLite
+    // accepted it (an update that matches no row is accepted).
+    bool exec(const QString &sql, const QList<Text> &values = {});
+    bool exec(const BoundStatement &statement) { return exec(statement.sql, statement.values); }
+
+    // Runs body between BEGIN IMMEDIATE and COMMIT. When body answers false
+    // or the commit fails, everything body did is rolled back. True only when
+    // the whole of it was committed.
+    bool transaction(const std::function<bool()> &body);
+
+    // SQLite's message for the last failure on this handle.
+    QString errorMessage() const;
+    // Whether the last failure said the file is not a database or is corrupt.
+    bool isDamaged() const;
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+};
+
+// Whether a name can stand unquoted in a statement as a table or column name:
+// ASCII letters, digits and underscores, not starting with a digit.
+bool isPlainIdentifier(const QString &name);
+
+} // namespace tide::sqlite

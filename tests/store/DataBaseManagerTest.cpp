@@ -1,0 +1,309 @@
+// Building and upgrading the schema of "dataUsage.sqlite" at start-up.
+#include "StoreTestUtil.h"
+#include "TestSupport.h"
+#include "platform/Sandbox.h"
+#include "store/DataBaseManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace storetest;
+
+namespace {
+
+const QStringList kStep0 = {"allFlowTable", "dayTable", "everyDayFlowTable", "flowProductTable",
+                            "hoursTable", "myFlowsTable", "recommandTable"};
+const QStringList kStep1 = {"monthFlowTable", "userActionTable"};
+const QStringList kStep2 = {"HistoryWebsiteTable", "HotWordsTable", "NavCardModelsTable",
+                            "NavCardSortingTable", "SearchModelsTable", "websiteListTable"};
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+const QStringList kAllTables = sorted(kStep0 + kStep1 + kStep2);
+
+const QStringList kProductColumns = {"name", "type", "scope", "typename", "sequence", "hotlevel", "code",
+                                     "image", "price", "gamount", "note", "flag", "is4g", "efftime",
+                                     "exptime", "period", "releasedate", "groupid", "groupname", "repeated"};
+
+// Builds the file as an older program left it: the tables of the given steps,
+// flowProductTable with or without its step-1 columns.
+void buildOldFile(const QStringList &steps, bool productColumns)
+{
+    auto make = [](const tide::NamedMap<DataSheet> &sheets) {
+        for (const auto &entry : sheets) {
+            ASSERT_TRUE(exec(DataBaseManager::createTableStatement(entry.second)));
+        }
+    };
+    if (steps.contains("0"))
+        make(DataBaseManager::getVersion0Tables());
+    if (steps.contains("1"))
+        make(DataBaseManager::getVersion1Tables());
+    if (steps.contains("2"))
+        make(DataBaseManager::getVersion2Tables());
+    if (productColumns) {
+        for (const char *c : {"groupid", "groupname", "repeated"}) {
+            ASSERT_TRUE(exec(QString("ALTER TABLE flowProductTable ADD COLUMN %1 text").arg(c)));
+        }
+    }
+}
+
+void addSomeRows()
+{
+    ASSERT_TRUE(exec("insert into dayTable (yMDay, wifiSent) values(?, ?)", {QString("2024-03-01"), QString("5")}));
+    ASSERT_TRUE(exec("insert into flowProductTable (name, code) values(?, ?)", {QString("包"), QString("P1")}));
+}
+
+void expectRowsKept()
+{
+    EXPECT_EQ(column0("select yMDay from dayTable"), QList<tide::Text>{QString("2024-03-01")});
+    EXPECT_EQ(column0("select code from flowProductTable"), QList<tide::Text>{QString("P1")});
+}
+
+TEST(DataBaseManager, FirstStartBuildsAllFifteenTables)
+{
+    tide::test::TempSandbox sandbox;
+    ASSERT_FALSE(hasStoredVersion());
+    ASSERT_FALSE(QFile::exists(dbPath()));
+
+    DataBaseManager::checkDataBase();
+
+    EXPECT_EQ(tables(), kAllTables);
+    EXPECT_EQ(columns("flowProductTable"), kProductColumns);
+    EXPECT_EQ(columns("dayTable"), (QStringList{"yMDay", "wifiSent", "wifiReceived", "gprsSent", "gprsReceived"}));
+    EXPECT_EQ(columns("recommandTable").size(), 21);
+    EXPECT_EQ(columns("NavCardSortingTable"), (QStringList{"cardid", "cardname", "seq", "show"}));
+    EXPECT_EQ(storedVersion(), 3);
+    EXPECT_EQ(DataBaseManager::allTableNames().size(), 15);
+}
+
+TEST(DataBaseManager, UpgradesFromOneAndTwoRunOnlyTheMissingSteps)
+{
+    struct Case
+    {
+        int version;
+        QStringList steps;
+        bool productColumns;
+        // flowProductTable's column count afterwards: step 1 adds three.
+        int productColumnsAfter;
+    };
+    const Case cases[] = {
+        {1, {"0"}, false, 20},
+        // Step 1 is not run again: a file marked 2 that lacks the columns keeps lacking them.
+        {2, {"0", "1"}, false, 17},
+        {2, {"0", "1"}, true, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        tide::test::TempSandbox sandbox;
+        buildOldFile(c.steps, c.productColumns);
+        addSomeRows();
+        setStoredVersion(c.version);
+
+        DataBaseManager::checkDataBase();
+
+        EXPECT_EQ(tables(), kAllTables);
+        EXPECT_EQ(columns("flowProductTable").size(), c.productColumnsAfter);
+        expectRowsKept();
+        EXPECT_EQ(storedVersion(), 3);
+    }
+}
+
+TEST(DataBaseManager, CurrentOrUnknownVersionsRunNoStep)
+{
+    for (int version : {3, 7, -1}) {
+        SCOPED_TRACE(version);
+        tide::test::TempSandbox sandbox;
+        // All tables there, but flowProductTable without its step-1 columns:
+        // any step that ran would show.
+        buildOldFile({"0", "1", "2"}, false);
+        addSomeRows();
+        const QString productSchema = schemaSql("flowProductTable");
+        setStoredVersion(version);
+
+        DataBaseManager::checkDataBase();
+
+        EXPECT_EQ(tables(), kAllTables);
+        EXPECT_EQ(schemaSql("flowProductTable"), productSchema);
+        expectRowsKept();
+        EXPECT_EQ(storedVersion(), version);
+    }
+}
+
+TEST(DataBaseManager, AllTablesPresentWithVersionZeroKeepsEverything)
+{
+    tide::test::TempSandbox sandbox;
+    buildOldFile({"0", "1", "2"}, true);
+    addSomeRows();
+    ASSERT_FALSE(hasStoredVersion()); // user defaults were reset
+
+    DataBaseManager::checkDataBase();
+
+    EXPECT_EQ(tables(), kAllTables);
+    EXPECT_EQ(columns("flowProductTable"), kProductColumns);
+    expectRowsKept();
+    EXPECT_EQ(storedVersion(), 3);
+}
+
+TEST(DataBaseManager, DeletedDatabaseFileIsRebuiltAtNextStart)
+{
+    for (int version : {3, 1, 7}) {
+        SCOPED_TRACE(version);
+        tide::test::TempSandbox sandbox;
+        DataBaseManager::checkDataBase();
+        ASSERT_TRUE(QFile::remove(dbPath()));
+        setStoredVersion(version);
+
+        DataBaseManager::checkDataBase();
+
+        EXPECT_EQ(tables(), kAllTables);
+        EXPECT_EQ(columns("flowProductTable"), kProductColumns);
+        EXPECT_EQ(storedVersion(), version == 7 ? 7 : 3);
+    }
+}
+
+TEST(DataBaseManager, DroppedTableIsCreatedAgainAndOthersKeepTheirRows)
+{
+    tide::test::TempSandbox sandbox;
+    DataBaseManager::checkDataBase();
+    addSomeRows();
+    ASSERT_TRUE(exec("DROP TABLE HotWordsTable"));
+
+    DataBaseManager::checkDataBase();
+
+    EXPECT_EQ(tables(), kAllTables);
+    expectRowsKept();
+}
+
+TEST(DataBaseManager, StepNumberIsStoredOnlyWhenItsTablesExist)
+{
+    tide::test::TempSandbox sandbox;
+    // The documents folder is gone and a file stands in its place: nothing
+    // can be opened.
+    ASSERT_TRUE(QDir(tide::Sandbox::documentsDir()).removeRecursively());
+    {
+        QFile blocker(tide::Sandbox::documentsDir());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+
+    DataBaseManager::checkDataBase();
+    EXPECT_FALSE(hasStoredVersion());
+
+    // Once the folder is back, the next start builds everything.
+    ASSERT_TRUE(QFile::remove(tide::Sandbox::documentsDir()));
+    ASSERT_TRUE(QDir().mkpath(tide::Sandbox::documentsDir()));
+    DataBaseManager::checkDataBase();
+    EXPECT_EQ(tables(), kAllTables);
+    EXPECT_EQ(storedVersion(), 3);
+}
+
+TEST(DataBaseManager, DamagedFileIsSetAsideAndRebuilt)
+{
+    tide::test::TempSandbox sandbox;
+    DataBaseManager::checkDataBase();
+    {
+        QFile file(dbPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+    }
+
+    DataBaseManager::checkDataBase();
+
+    EXPECT_EQ(tables(), kAllTables);
+    EXPECT_EQ(storedVersion(), 3);
+    QFile aside(dbPath() + ".damaged");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray(4096, 'x'));
+}
+
+TEST(DataBaseManager, StatementTexts)
+{
+    const tide::NamedMap<DataSheet> step0 = DataBaseManager::getVersion0Tables();
+    ASSERT_NE(step0.find("dayTable"), nullptr);
+    EXPECT_EQ(DataBaseManager::createTableStatement(*step0.find("dayTable")),
+              "CREATE TABLE IF NOT EXISTS dayTable (yMDay text,wifiSent text,wifiReceived text,gprsSent "
+              "text,gprsReceived text)");
+
+    DataField groupid;
+    groupid.dataFieldName = "groupid";
+    groupid.dataSheetName = "flowProductTable";
+    groupid.dataFieldType = "text";
+    EXPECT_EQ(DataBaseManager::addColumnStatement(groupid), "ALTER TABLE flowProductTable ADD COLUMN groupid text");
+
+    // Names that are not plain never reach a statement.
+    DataField bad = groupid;
+    bad.dataFieldName = "x text); DROP TABLE dayTable; --";
+    EXPECT_EQ(DataBaseManager::addColumnStatement(bad), QString());
+    DataSheet badSheet;
+    badSheet.dataSheetName = "t (a text); DROP TABLE dayTable; --";
+    EXPECT_EQ(DataBaseManager::createTableStatement(badSheet), QString());
+}
+
+TEST(DataBaseManager, StepRecordsDescribeTheirTables)
+{
+    struct Case
+    {
+        tide::NamedMap<DataSheet> sheets;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {DataBaseManager::getVersion0Tables(), kStep0},
+        {DataBaseManager::getVersion1Tables(), kStep1},
+        {DataBaseManager::getVersion2Tables(), kStep2},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(sorted(c.sheets.keys()), c.names);
+        for (const auto &entry : c.sheets) {
+            EXPECT_EQ(entry.second.dataSheetName, entry.first);
+            EXPECT_EQ(entry.second.dataBaseName, QString("dataUsage.sqlite"));
+            for (const auto &field : entry.second.dataFields) {
+                EXPECT_EQ(field.second.dataFieldName, field.first);
+                EXPECT_EQ(field.second.dataSheetName, entry.first);
+                EXPECT_EQ(field.second.dataFieldType, QString("text"));
+                EXPECT_FALSE(field.second.dataDataBaseName.has_value());
+            }
+        }
+    }
+    EXPECT_EQ(DataBaseManager::getVersion0Tables().find("flowProductTable")->dataFields.size(), 17);
+}
+
+TEST(DataBaseManager, MigrationOperationsCompareAndApplySchemas)
+{
+    tide::test::TempSandbox sandbox;
+    DataBaseManager::checkDataBase();
+    EXPECT_EQ(DataBaseManager::getNewDataBaseVersion(), 2);
+    EXPECT_FALSE(DataBaseManager::getNewDataBase().has_value());
+
+    std::optional<DataBase> old = DataBaseManager::getOldDataBase();
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(old->dataBaseVersion, 3);
+    EXPECT_EQ(sorted(old->dataSheets.keys()), kAllTables);
+    EXPECT_EQ(old->dataSheets.find("flowProductTable")->dataFields.keys(), kProductColumns);
+
+    // A new schema without HotWordsTable, with a column more in dayTable and
+    // one less in monthFlowTable.
+    DataBase wanted = *old;
+    wanted.dataSheets.remove("HotWordsTable");
+    DataSheet *day = wanted.dataSheets.find("dayTable");
+    DataField extra;
+    extra.dataFieldName = "note";
+    extra.dataSheetName = "dayTable";
+    extra.dataFieldType = "text";
+    day->dataFields.insert("note", extra);
+    wanted.dataSheets.find("monthFlowTable")->dataFields.remove("unit");
+
+    DataBaseManager::updateDataBase(*old, wanted);
+
+    EXPECT_FALSE(tables().contains("HotWordsTable"));
+    EXPECT_TRUE(columns("dayTable").contains("note"));
+    EXPECT_FALSE(columns("monthFlowTable").contains("unit"));
+
+    DataBaseManager::deleteDatabse(wanted);
+    EXPECT_FALSE(QFile::exists(dbPath()));
+}
+
+} // namespace
