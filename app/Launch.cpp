@@ -4,6 +4,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/Environment.h"
 #include "platform/Fonts.h"
+#include "platform/PhoneApp.h"
 #include "platform/Sandbox.h"
 #include "platform/Settings.h"
 
@@ -136,6 +137,10 @@ int runTide(int argc, char **argv)
     layout->addWidget(title);
     window.setRootWidget(root);
     window.show();
+    // The window's minimising and restoring become the program's background
+    // and foreground; quitting ends it.
+    tide::PhoneApp::instance().attachWindow(&window);
+    tide::PhoneApp::instance().launch();
 
     if (options.quitAfterMs >= 0) {
         QTimer::singleShot(options.quitAfterMs, &app, [&] {

@@ -50,6 +50,8 @@ const std::vector<std::pair<QString, QString>> &Settings::defaults()
         // The phone system the screens lay out for (7.0 and later leave room
         // for a 20-point status bar).
         {"device/systemVersion", "8.0"},
+        // Whether the text-message composer can send ("1") on this machine.
+        {"device/canSendText", "1"},
     };
     return table;
 }

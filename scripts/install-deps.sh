@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev libxml2-dev libssl-dev libqrencode-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-dseg fonts-dejavu-core
-  openssl python3 xauth xvfb
+  openssl python3 xauth xvfb dbus-daemon
 )
 
 missing=()

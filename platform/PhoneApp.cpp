@@ -1,0 +1,234 @@
+#include "platform/PhoneApp.h"
+
+#include "platform/PhoneAppDelegate.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QWidget>
+
+Q_LOGGING_CATEGORY(lcApp, "tide.app")
+
+namespace tide {
+
+PhoneApp &PhoneApp::instance()
+{
+    static PhoneApp app;
+    return app;
+}
+
+PhoneApp::PhoneApp() = default;
+
+void PhoneApp::attachWindow(QWidget *window)
+{
+    if (m_window == window)
+        return;
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        m_window->setWindowTitle(m_baseTitle);
+        m_window->unsetCursor();
+    }
+    m_window = window;
+    m_baseTitle.clear();
+    if (!window)
+        return;
+    m_baseTitle = window->windowTitle();
+    window->installEventFilter(this);
+    updateWindowTitle();
+    updateWindowCursor();
+}
+
+bool PhoneApp::launch(const QVariantMap &launchOptions)
+{
+    if (m_state != State::NotRunning)
+        return false;
+    qCInfo(lcApp) << "launch options" << launchOptions;
+    m_state = State::Inactive;
+    if (auto *app = QCoreApplication::instance())
+        m_quitConnection = connect(app, &QCoreApplication::aboutToQuit, this, &PhoneApp::terminate);
+    if (m_delegate)
+        m_delegate->applicationDidFinishLaunchingWithOptions(*this, launchOptions);
+    emit didFinishLaunching(launchOptions);
+    // The delegate may have ended the program from its start-up.
+    if (m_state == State::Inactive)
+        becomeActive();
+    return true;
+}
+
+void PhoneApp::becomeActive()
+{
+    if (m_state != State::Inactive)
+        return;
+    m_state = State::Active;
+    if (m_delegate)
+        m_delegate->applicationDidBecomeActive(*this);
+    emit didBecomeActive();
+}
+
+void PhoneApp::resignActive()
+{
+    if (m_state != State::Active)
+        return;
+    m_state = State::Inactive;
+    if (m_delegate)
+        m_delegate->applicationWillResignActive(*this);
+    emit willResignActive();
+}
+
+void PhoneApp::enterBackground()
+{
+    resignActive();
+    if (m_state != State::Inactive)
+        return;
+    m_state = State::Background;
+    if (m_delegate)
+        m_delegate->applicationDidEnterBackground(*this);
+    emit didEnterBackground();
+}
+
+void PhoneApp::enterForeground()
+{
+    enterForeground({});
+}
+
+void PhoneApp::enterForeground(const std::function<void()> &beforeActive)
+{
+    if (m_state != State::Background)
+        return;
+    m_state = State::Inactive;
+    if (m_delegate)
+        m_delegate->applicationWillEnterForeground(*this);
+    emit willEnterForeground();
+    if (beforeActive)
+        beforeActive();
+    becomeActive();
+}
+
+void PhoneApp::bringWindowToFront()
+{
+    if (!m_window)
+        return;
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    else if (!m_window->isVisible())
+        m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void PhoneApp::terminate()
+{
+    if (m_state == State::NotRunning)
+        return;
+    enterBackground();
+    if (m_delegate)
+        m_delegate->applicationWillTerminate(*this);
+    emit willTerminate();
+    m_state = State::NotRunning;
+    disconnect(m_quitConnection);
+}
+
+bool PhoneApp::openURL(const QUrl &url, const QString &sourceApplication, const QVariant &annotation)
+{
+    qCInfo(lcApp) << "opened with" << url.toString() << "from" << sourceApplication;
+    if (!m_delegate)
+        return false;
+    return m_delegate->applicationOpenURL(*this, url, sourceApplication, annotation);
+}
+
+void PhoneApp::setApplicationIconBadgeNumber(int number)
+{
+    if (m_badge == number)
+        return;
+    m_badge = number;
+    updateWindowTitle();
+    emit iconBadgeNumberChanged(number);
+}
+
+void PhoneApp::setNetworkActivityIndicatorVisible(bool visible)
+{
+    if (m_networkActivity == visible)
+        return;
+    m_networkActivity = visible;
+    updateWindowCursor();
+    emit networkActivityIndicatorVisibleChanged(visible);
+}
+
+int PhoneApp::supportedInterfaceOrientations()
+{
+    return m_delegate ? m_delegate->applicationSupportedInterfaceOrientationsForWindow(*this, m_window) : 2;
+}
+
+void PhoneApp::removeObserver(QObject *observer)
+{
+    if (observer)
+        disconnect(this, nullptr, observer, nullptr);
+}
+
+void PhoneApp::reset()
+{
+    disconnect(m_quitConnection);
+    attachWindow(nullptr);
+    m_delegate = nullptr;
+    m_state = State::NotRunning;
+    m_badge = 0;
+    m_networkActivity = false;
+    m_statusBarStyle = 0;
+}
+
+bool PhoneApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::WindowStateChange:
+        if (m_window->isMinimized())
+            enterBackground();
+        else if (m_state == State::Background)
+            enterForeground();
+        break;
+    case QEvent::Hide:
+        // The window system took the window off the screen (another desktop,
+        // a minimise it reports only this way): the program is in the back.
+        if (event->spontaneous())
+            enterBackground();
+        break;
+    case QEvent::Show:
+        if (event->spontaneous() && !m_window->isMinimized() && m_state == State::Background)
+            enterForeground();
+        break;
+    case QEvent::WindowTitleChange:
+        // Someone else retitled the window: that is the new base title.
+        if (m_window->windowTitle() != m_shownTitle) {
+            m_baseTitle = m_window->windowTitle();
+            updateWindowTitle();
+        }
+        break;
+    default:
+        // WindowActivate / WindowDeactivate / focus changes: not events of
+        // the program.
+        break;
+    }
+    return false;
+}
+
+void PhoneApp::updateWindowTitle()
+{
+    if (!m_window)
+        return;
+    m_shownTitle = m_badge > 0 ? QStringLiteral("%1 (%2)").arg(m_baseTitle).arg(m_badge) : m_baseTitle;
+    if (m_window->windowTitle() != m_shownTitle)
+        m_window->setWindowTitle(m_shownTitle);
+}
+
+void PhoneApp::updateWindowCursor()
+{
+    if (!m_window)
+        return;
+    if (m_networkActivity)
+        m_window->setCursor(Qt::BusyCursor);
+    else
+        m_window->unsetCursor();
+}
+
+} // namespace tide

@@ -1,0 +1,133 @@
+#pragma once
+// The phone application object: the program's run state and its events
+// (launch, became active, will resign active, background, foreground,
+// terminate, open URL), the icon badge number and the status bar's network
+// activity flag.
+//
+// The events come from the real window: start-up is launch then active;
+// minimising the window (or the window system hiding it) is resign active
+// then background; restoring it is foreground then active; quitting is
+// terminate (after resign and background when still in front). A mere change
+// of keyboard focus between windows is not an event of the program.
+//
+// Each event goes first to the delegate, then out as a signal that screens
+// connect to while they want to hear it (removeObserver() disconnects a
+// screen from every signal at once).
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+
+class QWidget;
+
+namespace tide {
+
+class PhoneAppDelegate;
+
+class PhoneApp : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { NotRunning, Inactive, Active, Background };
+    Q_ENUM(State)
+
+    // The launch-options key under which a push payload that started the
+    // program is handed to the delegate.
+    static inline const QString LaunchOptionsRemoteNotificationKey =
+        QStringLiteral("UIApplicationLaunchOptionsRemoteNotificationKey");
+    static inline const QString LaunchOptionsURLKey = QStringLiteral("UIApplicationLaunchOptionsURLKey");
+
+    static PhoneApp &instance();
+    // The shared application object, by the phone's name.
+    static PhoneApp &sharedApplication() { return instance(); }
+
+    // The delegate is not owned; it must outlive its registration.
+    void setDelegate(PhoneAppDelegate *delegate) { m_delegate = delegate; }
+    PhoneAppDelegate *delegate() const { return m_delegate; }
+
+    // The window whose state drives the events and whose title shows the
+    // badge. Not owned; forgotten when destroyed.
+    void attachWindow(QWidget *window);
+    QWidget *window() const { return m_window; }
+
+    State applicationState() const { return m_state; }
+    bool isActive() const { return m_state == State::Active; }
+    bool isRunning() const { return m_state != State::NotRunning; }
+
+    // Start-up: launch with these options, then active. Also arranges
+    // terminate() when the event loop quits. Once only; false when running.
+    bool launch(const QVariantMap &launchOptions = {});
+    // Back and front, as the window's minimising and restoring do.
+    void enterBackground();
+    void enterForeground();
+    // The same, running beforeActive between will-enter-foreground and
+    // became-active (a notification opened from the desktop arrives there).
+    void enterForeground(const std::function<void()> &beforeActive);
+    // Shows the window again (restored, raised) after the user chose one of
+    // the program's desktop notifications.
+    void bringWindowToFront();
+    // A passing interruption in front (the phone's incoming call): resign
+    // active and become active again without leaving the front.
+    void resignActive();
+    void becomeActive();
+    // The end of the program (normally from the event loop's quitting).
+    void terminate();
+
+    // A URL the program is opened with, handed to the delegate; its answer.
+    bool openURL(const QUrl &url, const QString &sourceApplication = {}, const QVariant &annotation = {});
+
+    // The icon badge number; shown in the window title while above 0.
+    int applicationIconBadgeNumber() const { return m_badge; }
+    void setApplicationIconBadgeNumber(int number);
+
+    // The status bar's network activity indicator; the window shows a busy
+    // cursor while it is on.
+    bool isNetworkActivityIndicatorVisible() const { return m_networkActivity; }
+    void setNetworkActivityIndicatorVisible(bool visible);
+
+    // The status bar's style (0 default, 1 light content), kept for the
+    // screens that ask.
+    int statusBarStyle() const { return m_statusBarStyle; }
+    void setStatusBarStyle(int style) { m_statusBarStyle = style; }
+
+    // The orientation mask the delegate allows for the window (2 without one).
+    int supportedInterfaceOrientations();
+
+    // Disconnects the observer from every signal of the application object.
+    void removeObserver(QObject *observer);
+
+    // Tests: back to a program that has not started, without a delegate or
+    // window; badge 0, indicator off.
+    void reset();
+
+signals:
+    void didFinishLaunching(const QVariantMap &launchOptions);
+    void didBecomeActive();
+    void willResignActive();
+    void didEnterBackground();
+    void willEnterForeground();
+    void willTerminate();
+    void iconBadgeNumberChanged(int number);
+    void networkActivityIndicatorVisibleChanged(bool visible);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    PhoneApp();
+    void updateWindowTitle();
+    void updateWindowCursor();
+
+    PhoneAppDelegate *m_delegate = nullptr;
+    QPointer<QWidget> m_window;
+    QString m_baseTitle;
+    QString m_shownTitle;
+    State m_state = State::NotRunning;
+    int m_badge = 0;
+    bool m_networkActivity = false;
+    int m_statusBarStyle = 0;
+    QMetaObject::Connection m_quitConnection;
+};
+
+} // namespace tide

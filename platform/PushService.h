@@ -1,0 +1,82 @@
+#pragma once
+// Remote notifications on this machine. Registering gives the program a
+// device token (32 random bytes made once per installation, kept in the data
+// folder) and opens the push inbox: a local socket in the data folder,
+// owner-only, on which any process of the same user can hand the running
+// program a payload, one JSON object per line, e.g.
+//   echo '{"aps":{"alert":"hi"},"action":[{"type":"2"}]}' | socat - UNIX-CONNECT:<socket>
+// A payload reaches the delegate's did-receive hook; while the program is not
+// in front the desktop also shows its alert, as the phone's system would.
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace tide {
+
+class PushService : public QObject
+{
+    Q_OBJECT
+public:
+    // Notification types (badge 1, sound 2, alert 4).
+    enum Type { TypeNone = 0, TypeBadge = 1, TypeSound = 2, TypeAlert = 4 };
+
+    static PushService &instance();
+
+    // The phone's two ways of asking: the settings of user notifications
+    // (kept), then registration; or the types at once. Registration answers
+    // through the delegate once the event loop turns (token or error).
+    void registerUserNotificationSettings(int types);
+    void registerForRemoteNotifications();
+    void registerForRemoteNotificationTypes(int types);
+    int enabledTypes() const { return m_types; }
+    bool isRegistered() const { return !m_token.isEmpty(); }
+
+    // The token's standard text form: lower-case hexadecimal in groups of
+    // four bytes separated by blanks, inside angle brackets
+    // ("<0a1b2c3d 4e5f6071 ...>").
+    static QString tokenDescription(const QByteArray &token);
+    // The device token of this installation (made and kept on first use).
+    static QByteArray deviceToken();
+
+    // The inbox socket's path while registered; empty otherwise.
+    QString inboxPath() const;
+    // Where the inbox socket lives for the current data folder.
+    static QString defaultInboxPath();
+
+    // Delivers a payload as the push service would: to the delegate, and on
+    // the desktop when the program is not in front. Used by the inbox and by
+    // tests. False (and nothing delivered) when the program is not running.
+    bool deliverRemoteNotification(const QVariantMap &payload);
+
+    // A sender for other processes (and tests): writes the payload as one
+    // line to the inbox at the path. False with a message when it cannot.
+    static bool sendToInbox(const QString &socketPath, const QVariantMap &payload, QString *error = nullptr);
+
+    // Tests: closes the inbox and forgets the registration.
+    void reset();
+
+signals:
+    void received(const QVariantMap &payload);
+
+private:
+    PushService();
+    void finishRegistration();
+    bool openInbox(QString *error);
+    void onNewConnection();
+    void readFrom(QLocalSocket *socket, bool final);
+    void handleLine(const QByteArray &line);
+
+    int m_types = 0;
+    QByteArray m_token;
+    bool m_registering = false;
+    quint64 m_registerTask = 0;
+    QPointer<QLocalServer> m_server;
+    quint64 m_notificationKey = 0;
+};
+
+} // namespace tide

@@ -1,0 +1,144 @@
+// The text-message composer: nothing is sent without the user's press.
+#include "DeviceServicesFixture.h"
+
+#include "platform/JsonLines.h"
+#include "platform/MessageComposer.h"
+#include "platform/Settings.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tide;
+using tide::test::DeviceServices;
+
+namespace {
+class RecordingComposeDelegate : public MessageComposeDelegate
+{
+public:
+    QList<MessageComposeResult> results;
+    bool dismiss = true;
+    void messageComposeViewController(MessageComposer *composer, MessageComposeResult result) override
+    {
+        results << result;
+        if (dismiss)
+            composer->dismiss();
+    }
+};
+
+MessageComposer *shownComposer()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *c = qobject_cast<MessageComposer *>(w); c && c->isVisible())
+            return c;
+    }
+    return nullptr;
+}
+
+class Composer : public DeviceServices
+{
+protected:
+    void SetUp() override
+    {
+        DeviceServices::SetUp();
+        page.resize(320, 568);
+        page.show();
+    }
+    // As the ordering screens open it: addressed, filled in, presented.
+    QPointer<MessageComposer> compose(const QStringList &to, const QString &body)
+    {
+        auto *c = new MessageComposer;
+        c->setRecipients(to);
+        c->setBody(body);
+        c->setMessageComposeDelegate(&composeDelegate);
+        c->present(&page);
+        return c;
+    }
+    void settle()
+    {
+        QTest::qWait(0);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QWidget page;
+    RecordingComposeDelegate composeDelegate;
+};
+} // namespace
+
+TEST_F(Composer, ConfirmingSendsToTheOutbox)
+{
+    ASSERT_TRUE(MessageComposer::canSendText());
+    QPointer<MessageComposer> c = compose({"10086"}, "KTLL10");
+    MessageComposer *shown = shownComposer();
+    ASSERT_EQ(shown, c.data());
+    EXPECT_EQ(shown->findChild<QLabel *>("sms.to")->text(), QStringLiteral("收件人：10086"));
+    EXPECT_EQ(shown->findChild<QPlainTextEdit *>("sms.body")->toPlainText(), "KTLL10");
+    EXPECT_FALSE(QFile::exists(MessageComposer::outboxFile())) << "nothing before the press";
+
+    QTest::mouseClick(shown->findChild<QPushButton *>("sms.send"), Qt::LeftButton);
+
+    EXPECT_EQ(composeDelegate.results, QList<MessageComposeResult>{MessageComposeResult::Sent});
+    const auto outbox = JsonLines::readAll(MessageComposer::outboxFile());
+    ASSERT_EQ(outbox.size(), 1);
+    EXPECT_EQ(outbox[0].value("recipients").toArray(), QJsonArray({"10086"}));
+    EXPECT_EQ(outbox[0].value("body").toString(), "KTLL10");
+    settle();
+    EXPECT_TRUE(c.isNull()) << "dismissed";
+}
+
+TEST_F(Composer, CancellingSendsNothing)
+{
+    QPointer<MessageComposer> c = compose({"10086"}, "KTLL10");
+    QTest::mouseClick(shownComposer()->findChild<QPushButton *>("sms.cancel"), Qt::LeftButton);
+    EXPECT_EQ(composeDelegate.results, QList<MessageComposeResult>{MessageComposeResult::Cancelled});
+    EXPECT_FALSE(QFile::exists(MessageComposer::outboxFile()));
+    settle();
+    EXPECT_TRUE(c.isNull());
+
+    // Escape, and closing the window, cancel as well.
+    c = compose({"10086"}, "x");
+    QTest::keyClick(c.data(), Qt::Key_Escape);
+    c = compose({"10086"}, "y");
+    c->close();
+    EXPECT_EQ(composeDelegate.results,
+              QList<MessageComposeResult>({MessageComposeResult::Cancelled, MessageComposeResult::Cancelled,
+                                           MessageComposeResult::Cancelled}));
+    EXPECT_FALSE(QFile::exists(MessageComposer::outboxFile()));
+}
+
+TEST_F(Composer, TheUsersEditIsWhatIsSentAndOnlyOnce)
+{
+    composeDelegate.dismiss = false; // a delegate that forgets to dismiss
+    QPointer<MessageComposer> c = compose({"10658"}, "KT");
+    c->findChild<QPlainTextEdit *>("sms.body")->setPlainText(QStringLiteral("KT流量包"));
+    c->send();
+    c->send();
+    EXPECT_EQ(composeDelegate.results, QList<MessageComposeResult>{MessageComposeResult::Sent});
+    const auto outbox = JsonLines::readAll(MessageComposer::outboxFile());
+    ASSERT_EQ(outbox.size(), 1);
+    EXPECT_EQ(outbox[0].value("body").toString(), QStringLiteral("KT流量包"));
+    settle();
+    EXPECT_TRUE(c.isNull()) << "a composer left on screen closes itself";
+}
+
+TEST_F(Composer, WithoutARecipientThereIsNothingToSend)
+{
+    QPointer<MessageComposer> c = compose({}, "KT");
+    EXPECT_FALSE(c->sendButton()->isEnabled());
+    c->send();
+    EXPECT_TRUE(composeDelegate.results.isEmpty());
+    c->cancel();
+    EXPECT_EQ(composeDelegate.results, QList<MessageComposeResult>{MessageComposeResult::Cancelled});
+}
+
+TEST_F(Composer, ADeviceWithoutTextsFails)
+{
+    Settings::instance().set("device/canSendText", "0");
+    EXPECT_FALSE(MessageComposer::canSendText());
+    QPointer<MessageComposer> c = compose({"10086"}, "KT");
+    c->send();
+    EXPECT_EQ(composeDelegate.results, QList<MessageComposeResult>{MessageComposeResult::Failed});
+    EXPECT_FALSE(QFile::exists(MessageComposer::outboxFile()));
+}

@@ -1,0 +1,121 @@
+// Push registration, the device token's text form and payloads handed to the
+// running program through its inbox.
+#include "DeviceServicesFixture.h"
+
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace tide;
+using tide::test::DeviceServices;
+
+TEST(PushToken, TextFormGroupsFourBytesInAngleBrackets)
+{
+    const struct
+    {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {QByteArray::fromHex("0a1b2c3d4e5f6071"), "<0a1b2c3d 4e5f6071>"},
+        {QByteArray::fromHex("ABCDEF0123"), "<abcdef01 23>"},
+        {QByteArray(), "<>"},
+        {QByteArray::fromHex("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"),
+         "<00112233 44556677 8899aabb ccddeeff 00112233 44556677 8899aabb ccddeeff>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PushService::tokenDescription(c.bytes), c.text);
+}
+
+namespace {
+class Push : public DeviceServices
+{
+protected:
+    void registerNow()
+    {
+        auto &push = PushService::instance();
+        push.registerUserNotificationSettings(PushService::TypeBadge | PushService::TypeSound | PushService::TypeAlert);
+        push.registerForRemoteNotifications();
+        Scheduler::instance().runDue();
+    }
+    const QVariantMap payload{
+        {"aps", QVariantMap{{"alert", QStringLiteral("流量包限时优惠")}, {"badge", 2}, {"sound", "default"}}},
+        {"action", QVariantList{QVariantMap{{"type", "1"}}, QVariantMap{{"type", "2"}, {"detailtype", "0"}, {"code", "P100"}}}},
+    };
+};
+} // namespace
+
+TEST_F(Push, RegistrationHandsBackOneTokenPerInstallation)
+{
+    PhoneApp::instance().launch();
+    PushService::instance().registerForRemoteNotifications();
+    EXPECT_TRUE(delegate.token.isEmpty()) << "the answer comes when the event loop turns";
+    Scheduler::instance().runDue();
+    ASSERT_EQ(delegate.token.size(), 32);
+    static const QRegularExpression form("^<([0-9a-f]{8} ){7}[0-9a-f]{8}>$");
+    EXPECT_TRUE(form.match(PushService::tokenDescription(delegate.token)).hasMatch());
+    const QByteArray first = delegate.token;
+
+    PushService::instance().reset();
+    registerNow();
+    EXPECT_EQ(delegate.token, first) << "the same installation keeps its token";
+
+    PushService::instance().reset();
+    sandbox.wipeData(); // a reinstall
+    registerNow();
+    EXPECT_EQ(delegate.token.size(), 32);
+    EXPECT_NE(delegate.token, first);
+}
+
+TEST_F(Push, APayloadWrittenToTheInboxReachesTheRunningProgram)
+{
+    PhoneApp::instance().launch();
+    registerNow();
+    const QString inbox = PushService::instance().inboxPath();
+    ASSERT_FALSE(inbox.isEmpty());
+    EXPECT_TRUE(inbox.startsWith(sandbox.dataDir()));
+    EXPECT_EQ(int(QFileInfo(QFileInfo(inbox).absolutePath()).permissions()) & 0x0077, 0)
+        << "only the owner reaches the inbox";
+
+    // A malformed line is dropped; the payload after it still arrives.
+    QLocalSocket sender;
+    sender.connectToServer(inbox);
+    ASSERT_TRUE(sender.waitForConnected(2000));
+    sender.write("not a payload\n[1,2]\n");
+    sender.write(QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson(QJsonDocument::Compact) + "\n");
+    sender.flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.pushes.isEmpty(); }, 5000));
+    sender.disconnectFromServer();
+    QTest::qWait(20);
+    ASSERT_EQ(delegate.pushes.size(), 1);
+    const QVariantList action = delegate.pushes.first().value("action").toList();
+    EXPECT_EQ(action.last().toMap().value("code").toString(), "P100");
+    EXPECT_TRUE(DesktopNotifier::instance().shown().isEmpty()) << "in front the program shows pushes itself";
+
+    // The sender other processes use.
+    QString error;
+    ASSERT_TRUE(PushService::sendToInbox(inbox, {{"action", QVariantList{QVariantMap{{"type", "4"}}}}}, &error))
+        << error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.pushes.size() == 2; }, 5000));
+}
+
+TEST_F(Push, InTheBackTheDesktopShowsTheAlertAndTheBadgeAndTheProgramStillHearsIt)
+{
+    PhoneApp &app = PhoneApp::instance();
+    app.launch();
+    registerNow();
+    app.enterBackground();
+
+    EXPECT_TRUE(PushService::instance().deliverRemoteNotification(payload));
+
+    ASSERT_EQ(delegate.pushes.size(), 1);
+    ASSERT_EQ(DesktopNotifier::instance().shown().size(), 1);
+    EXPECT_EQ(DesktopNotifier::instance().shown().first().body, QStringLiteral("流量包限时优惠"));
+    EXPECT_EQ(app.applicationIconBadgeNumber(), 2);
+}
+
+TEST_F(Push, NothingIsDeliveredToAProgramThatIsNotRunning)
+{
+    EXPECT_FALSE(PushService::instance().deliverRemoteNotification(payload));
+    EXPECT_TRUE(delegate.pushes.isEmpty());
+}
