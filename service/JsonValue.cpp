@@ -304,67 +304,72 @@ private:
     bool parseString(QString &out)
     {
         ++p; // opening quote
-        QByteArray utf8;
-        auto flush = [&] {
-            out += QString::fromUtf8(utf8);
-            utf8.clear();
+        out.clear();
+        // Runs of plain characters are converted whole; escapes in between.
+        const unsigned char *run = p;
+        auto flushRun = [&] {
+            if (p != run)
+                out += QString::fromUtf8(reinterpret_cast<const char *>(run), qsizetype(p - run));
         };
         for (;;) {
             if (p == end)
                 return false;
             const unsigned char c = *p;
             if (c == '"') {
+                flushRun();
                 ++p;
-                flush();
                 return true;
             }
             if (c < 0x20)
                 return false;
-            if (c == '\\') {
+            if (c < 0x80 && c != '\\') {
                 ++p;
-                if (p == end)
-                    return false;
-                const unsigned char e = *p++;
-                char16_t unit = 0;
-                switch (e) {
-                case '"': utf8 += '"'; break;
-                case '\\': utf8 += '\\'; break;
-                case '/': utf8 += '/'; break;
-                case 'b': utf8 += '\b'; break;
-                case 'f': utf8 += '\f'; break;
-                case 'n': utf8 += '\n'; break;
-                case 'r': utf8 += '\r'; break;
-                case 't': utf8 += '\t'; break;
-                case 'u': {
-                    if (!hex4(unit))
-                        return false;
-                    flush();
-                    if (QChar::isHighSurrogate(unit)) {
-                        char16_t low = 0;
-                        if (end - p < 2 || p[0] != '\\' || p[1] != 'u')
-                            return false;
-                        p += 2;
-                        if (!hex4(low) || !QChar::isLowSurrogate(low))
-                            return false;
-                        out += QChar(unit);
-                        out += QChar(low);
-                    } else if (QChar::isLowSurrogate(unit)) {
-                        return false;
-                    } else {
-                        out += QChar(unit);
-                    }
-                    break;
-                }
-                default:
-                    return false;
-                }
                 continue;
             }
-            const int n = utf8SequenceLength(p, end);
-            if (n == 0)
+            if (c != '\\') {
+                const int n = utf8SequenceLength(p, end);
+                if (n == 0)
+                    return false;
+                p += n;
+                continue;
+            }
+            flushRun();
+            ++p;
+            if (p == end)
                 return false;
-            utf8.append(reinterpret_cast<const char *>(p), n);
-            p += n;
+            const unsigned char e = *p++;
+            char16_t unit = 0;
+            switch (e) {
+            case '"': out += u'"'; break;
+            case '\\': out += u'\\'; break;
+            case '/': out += u'/'; break;
+            case 'b': out += u'\b'; break;
+            case 'f': out += u'\f'; break;
+            case 'n': out += u'\n'; break;
+            case 'r': out += u'\r'; break;
+            case 't': out += u'\t'; break;
+            case 'u':
+                if (!hex4(unit))
+                    return false;
+                if (QChar::isHighSurrogate(unit)) {
+                    char16_t low = 0;
+                    if (end - p < 2 || p[0] != '\\' || p[1] != 'u')
+                        return false;
+                    p += 2;
+                    if (!hex4(low) || !QChar::isLowSurrogate(low))
+                        return false;
+                    out += QChar(unit);
+                    out += QChar(low);
+                } else if (QChar::isLowSurrogate(unit)) {
+                    return false;
+                } else {
+                    out += QChar(unit);
+                }
+                break;
+            default:
+                return false;
+            }
+            run = p;
         }
     }
 

@@ -100,7 +100,7 @@ tide::Text NSDataAES256::AES256DecryptWithCiphertext(const tide::Text &ciphertex
     const auto plain = AES256Decrypt(*data, andWithKey);
     if (!plain)
         return std::nullopt;
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8.decode(*plain);
     if (utf8.hasError())
         return std::nullopt;

@@ -27,6 +27,11 @@ void refuseEntity(void *ctx, const xmlChar *, int, const xmlChar *, const xmlCha
     xmlStopParser(ctxt);
 }
 
+// libxml2 reports some errors (undecodable bytes, I/O) outside the parser
+// context, quoting bytes of the reply; replies are never echoed anywhere.
+void ignoreError(void *, const char *, ...) {}
+void ignoreStructuredError(void *, xmlErrorPtr) {}
+
 struct CtxtFree
 {
     void operator()(xmlParserCtxt *c) const { xmlFreeParserCtxt(c); }
@@ -62,6 +67,9 @@ std::optional<SOAPXMLData> parseReply(const QByteArray &bytes, const char *encod
         return true;
     }();
     (void)initialised;
+    // Per thread in libxml2, so set for every parse.
+    xmlSetGenericErrorFunc(nullptr, ignoreError);
+    xmlSetStructuredErrorFunc(nullptr, ignoreStructuredError);
     if (bytes.isEmpty())
         return std::nullopt;
 

@@ -121,3 +121,15 @@ TEST(SoapXmlParseHelper, TextIsReadAsItsCharactersBytesByTheirDeclaration)
     ASSERT_TRUE(record);
     EXPECT_EQ(record->SOAPXMLDataMessage(), QStringLiteral("余额不足"));
 }
+
+TEST(SoapXmlParseHelper, WritesNothingOfABadReplyAnywhere)
+{
+    const QByteArray badBytes = "<?xml version=\"1.0\" encoding=\"GBK\"?><E><a>k</a><b>1</b><c>\xff\xbc/ns</c><d>t</d></E>";
+    const QByteArray badXml = "<E><a>13912345678</a><b>1<c></E>";
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(SoapXmlParseHelper::SoapMessageResultXml(badBytes));
+    EXPECT_FALSE(SoapXmlParseHelper::SoapMessageResultXml(badXml));
+    EXPECT_FALSE(SoapXmlParseHelper::SoapMessageResultXml(QString::fromLatin1(badXml)));
+    fflush(stderr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
