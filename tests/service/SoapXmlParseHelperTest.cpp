@@ -104,7 +104,7 @@ TEST(SoapXmlParseHelper, RepliesGiveTheirFourValuesOrTheRightNothing)
     }
 }
 
-TEST(SoapXmlParseHelper, TextIsReadAsItsCharactersBytesByTheirDeclaration)
+TEST(SoapXmlParseHelper, TextIgnoresItsDeclarationBytesFollowIt)
 {
     const QString xml = "<?xml version=\"1.0\" encoding=\"GBK\"?>"
         + wrap(QStringLiteral("<a>k</a><b>1</b><c>余额不足</c><d>t</d>"));
