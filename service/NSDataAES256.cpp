@@ -1,0 +1,170 @@
+#include "service/NSDataAES256.h"
+
+#include "platform/Settings.h"
+
+#include <QStringDecoder>
+#include <array>
+#include <memory>
+#include <openssl/evp.h>
+
+namespace {
+
+constexpr int kBlock = 16;
+constexpr unsigned char kInvalid = 127;
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Built on first use, read-only afterwards: the value of each alphabet byte,
+// kInvalid for every other byte.
+const std::array<unsigned char, 256> &decodingTable()
+{
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t;
+        t.fill(kInvalid);
+        for (int i = 0; i < 64; ++i)
+            t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+        return t;
+    }();
+    return table;
+}
+
+bool isBase64Space(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+struct CipherCtxFree
+{
+    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+
+std::optional<QByteArray> crypt(const QByteArray &input, const QString &keyText, bool encrypt)
+{
+    const QByteArray key = NSDataAES256::aesKey(keyText);
+    const QByteArray iv = tide::Settings::instance().aesIv();
+    if (iv.size() != kBlock)
+        return std::nullopt;
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+    if (!ctx)
+        return std::nullopt;
+    const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
+    const auto *v = reinterpret_cast<const unsigned char *>(iv.constData());
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1)
+        return std::nullopt;
+    // The output never exceeds the input plus one block.
+    QByteArray out(input.size() + kBlock, '\0');
+    auto *o = reinterpret_cast<unsigned char *>(out.data());
+    int written = 0;
+    if (EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char *>(input.constData()),
+                         int(input.size()))
+        != 1)
+        return std::nullopt;
+    int last = 0;
+    if (EVP_CipherFinal_ex(ctx.get(), o + written, &last) != 1)
+        return std::nullopt;
+    out.resize(written + last);
+    return out;
+}
+
+} // namespace
+
+QByteArray NSDataAES256::aesKey(const QString &keyText)
+{
+    QByteArray key = keyText.toUtf8().left(kBlock);
+    key.append(QByteArray(kBlock - key.size(), '\0'));
+    return key;
+}
+
+std::optional<QByteArray> NSDataAES256::AES256Encrypt(const QByteArray &plain, const QString &keyText)
+{
+    return crypt(plain, keyText, true);
+}
+
+std::optional<QByteArray> NSDataAES256::AES256Decrypt(const QByteArray &cipher, const QString &keyText)
+{
+    return crypt(cipher, keyText, false);
+}
+
+tide::Text NSDataAES256::AES256EncryptWithPlainText(const QString &plainText, const QString &andWithKey)
+{
+    const auto cipher = AES256Encrypt(plainText.toUtf8(), andWithKey);
+    if (!cipher)
+        return std::nullopt;
+    return base64Encoding(*cipher);
+}
+
+tide::Text NSDataAES256::AES256DecryptWithCiphertext(const tide::Text &ciphertext, const QString &andWithKey)
+{
+    const auto data = dataWithBase64EncodedString(ciphertext);
+    if (!data)
+        return std::nullopt;
+    const auto plain = AES256Decrypt(*data, andWithKey);
+    if (!plain)
+        return std::nullopt;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8.decode(*plain);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString NSDataAES256::base64Encoding(const QByteArray &data)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(data.constData());
+    const qsizetype n = data.size();
+    QString out;
+    out.reserve((n + 2) / 3 * 4);
+    for (qsizetype i = 0; i < n; i += 3) {
+        const unsigned b1 = in[i];
+        const unsigned b2 = i + 1 < n ? in[i + 1] : 0;
+        const unsigned b3 = i + 2 < n ? in[i + 2] : 0;
+        out += QLatin1Char(kAlphabet[b1 >> 2]);
+        out += QLatin1Char(kAlphabet[((b1 & 0x03) << 4) | (b2 >> 4)]);
+        out += i + 1 < n ? QLatin1Char(kAlphabet[((b2 & 0x0F) << 2) | (b3 >> 6)]) : QLatin1Char('=');
+        out += i + 2 < n ? QLatin1Char(kAlphabet[b3 & 0x3F]) : QLatin1Char('=');
+    }
+    return out;
+}
+
+std::optional<QByteArray> NSDataAES256::dataWithBase64EncodedString(const tide::Text &string)
+{
+    if (!string)
+        return std::nullopt;
+    const QString &text = *string;
+    if (text.isEmpty())
+        return QByteArray();
+    const auto &table = decodingTable();
+
+    QByteArray out((text.size() + 3) / 4 * 3, '\0');
+    qsizetype written = 0;
+    unsigned char group[4];
+    int count = 0;
+    auto writeGroup = [&] {
+        // With four values three bytes, with three two, with two one.
+        if (count >= 2)
+            out[written++] = char((group[0] << 2) | (group[1] >> 4));
+        if (count >= 3)
+            out[written++] = char((group[1] << 4) | (group[2] >> 2));
+        if (count == 4)
+            out[written++] = char((group[2] << 6) | group[3]);
+        count = 0;
+    };
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c > 0x7F)
+            return std::nullopt;
+        if (isBase64Space(c) || c == u'=')
+            continue;
+        const unsigned char value = table[c];
+        if (value == kInvalid)
+            return std::nullopt;
+        group[count++] = value;
+        if (count == 4)
+            writeGroup();
+    }
+    if (count == 1)
+        return std::nullopt;
+    if (count > 1)
+        writeGroup();
+    out.resize(written);
+    return out;
+}
