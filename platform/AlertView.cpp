@@ -85,8 +85,15 @@ AlertView::AlertView(const QString &title, const QString &message, const QString
 
 AlertView::~AlertView()
 {
+    m_done = true;
+    const bool wasShown = current() == this;
     queue().removeAll(this);
     delete m_panel.data();
+    // An alert deleted while on screen lets the next one show.
+    if (wasShown) {
+        if (AlertView *next = current())
+            next->display();
+    }
 }
 
 AlertView *AlertView::show(const QString &title, const QString &message, const QString &button)
@@ -125,6 +132,13 @@ void AlertView::display()
     if (!window)
         panel->resize(320, 568);
     m_panel = panel;
+    // A window that goes takes its alert with it; the queue moves on.
+    connect(panel, &QObject::destroyed, this, [this] {
+        if (!m_done) {
+            m_done = true;
+            remove();
+        }
+    });
     QWidget *box = panel->box();
 
     // Texts: the title in bold, the message under it, both centred and

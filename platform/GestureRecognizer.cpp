@@ -13,9 +13,12 @@
 
 namespace tide {
 
-// Follows the one touch (left mouse button) of the program at the level of
-// the native windows, before Qt hands the events to widgets, and offers it to
-// the recognizers on the touched widget and its ancestors.
+// Follows the one touch (left mouse button) of the program and offers it to
+// the recognizers on the touched widget and its ancestors. Touches from the
+// window system are taken at the level of the native window, before Qt hands
+// them to a widget; the copies Qt then hands to widgets are recognised and
+// left alone. Mouse events sent straight to a widget (as Qt's test functions
+// do) are taken where they arrive.
 class TouchTracker : public QObject
 {
 public:
@@ -34,22 +37,60 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (m_sendingCancel || !watched->isWindowType())
+        const QEvent::Type type = event->type();
+        if (m_sendingCancel || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+                                type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
             return false;
-        switch (event->type()) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const Stamp stamp{type, mouse->timestamp(), mouse->globalPosition()};
+        QWidget *top = nullptr;
+        QWidget *hit = nullptr;
+        QPointF pos;
+        if (watched->isWindowType()) {
+            // From the window system: the widget copies that follow are echoes.
+            m_echo = stamp;
+            m_direct = false;
+            top = widgetOf(static_cast<QWindow *>(watched));
+            if (!top)
+                return false;
+            pos = mouse->position();
+            hit = top->childAt(pos.toPoint());
+            if (!hit)
+                hit = top;
+        } else if (watched->isWidgetType()) {
+            if (stamp == m_echo || stamp == m_propagated)
+                return false; // a copy of an event already taken
+            m_propagated = stamp; // Qt passes an ignored event on to parents
+            hit = static_cast<QWidget *>(watched);
+            top = hit->window();
+            pos = hit->mapTo(top, mouse->position());
+            if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+                m_direct = true;
+            else if (!m_direct)
+                return false;
+        } else {
+            return false;
+        }
+        switch (type) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            return press(static_cast<QWindow *>(watched), static_cast<QMouseEvent *>(event));
+            return press(watched, top, hit, pos, mouse);
         case QEvent::MouseMove:
-            return move(static_cast<QMouseEvent *>(event));
-        case QEvent::MouseButtonRelease:
-            return release(static_cast<QMouseEvent *>(event));
+            return move(pos, mouse);
         default:
-            return false;
+            return release(pos, mouse);
         }
     }
 
 private:
+    struct Stamp
+    {
+        QEvent::Type type = QEvent::None;
+        quint64 time = 0;
+        QPointF global;
+        bool operator==(const Stamp &o) const { return type == o.type && time == o.time && global == o.global; }
+    };
+
     static QWidget *widgetOf(QWindow *window)
     {
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -78,19 +119,14 @@ private:
         }
     }
 
-    bool press(QWindow *window, QMouseEvent *event)
+    bool press(QObject *receiver, QWidget *top, QWidget *hit, const QPointF &pos, QMouseEvent *event)
     {
         if (event->button() != Qt::LeftButton)
             return false;
         if (m_active)
             cancelAll();
-        m_top = widgetOf(window);
-        if (!m_top)
-            return false;
-        m_window = window;
-        QWidget *hit = m_top->childAt(event->position().toPoint());
-        if (!hit)
-            hit = m_top;
+        m_receiver = receiver;
+        m_top = top;
         m_touched = hit;
         m_claimer = nullptr;
         m_recognizers.clear();
@@ -100,11 +136,10 @@ private:
                 if (r->isEnabled() && w->isEnabled() && r->wantsTouch(hit))
                     m_recognizers << r;
             }
-            if (w == m_top)
+            if (w == top)
                 break;
         }
         m_active = !m_recognizers.isEmpty();
-        const QPointF pos = event->position();
         const auto recognizers = m_recognizers;
         for (const auto &r : recognizers) {
             if (r)
@@ -113,7 +148,7 @@ private:
         return false;
     }
 
-    bool move(QMouseEvent *event)
+    bool move(const QPointF &pos, QMouseEvent *event)
     {
         if (!m_active)
             return false;
@@ -121,7 +156,6 @@ private:
             cancelAll();
             return false;
         }
-        const QPointF pos = event->position();
         if (m_claimer) {
             m_claimer->touchMoved(mapTo(m_claimer, pos));
             return true;
@@ -136,12 +170,11 @@ private:
         return false;
     }
 
-    bool release(QMouseEvent *event)
+    bool release(const QPointF &pos, QMouseEvent *event)
     {
         if (!m_active || event->button() != Qt::LeftButton)
             return false;
         m_active = false;
-        const QPointF pos = event->position();
         const auto recognizers = m_recognizers;
         m_recognizers.clear();
         if (m_claimer) {
@@ -168,25 +201,28 @@ private:
                 r->touchCancelled();
         }
         // The pressed widget loses its press: a release far outside it ends
-        // the press without a click, and Qt forgets the pressed widget.
-        if (m_window) {
+        // the press without a click (and Qt forgets the pressed widget).
+        if (m_receiver) {
             const QPointF far(-100000, -100000);
             QMouseEvent cancel(QEvent::MouseButtonRelease, far, far, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             m_sendingCancel = true;
-            QCoreApplication::sendEvent(m_window, &cancel);
+            QCoreApplication::sendEvent(m_receiver, &cancel);
             m_sendingCancel = false;
         }
         if (m_claimer)
             m_claimer->touchClaimed();
     }
 
-    QPointer<QWindow> m_window;
+    QPointer<QObject> m_receiver;
     QPointer<QWidget> m_top;
     QPointer<QWidget> m_touched;
     QList<QPointer<GestureRecognizer>> m_recognizers;
     QPointer<GestureRecognizer> m_claimer;
     bool m_active = false;
+    bool m_direct = false;
     bool m_sendingCancel = false;
+    Stamp m_echo;
+    Stamp m_propagated;
 };
 
 GestureRecognizer::GestureRecognizer(QWidget *view)

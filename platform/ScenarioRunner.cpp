@@ -50,18 +50,31 @@ QStringList words(const QString &line)
     return out;
 }
 
-bool isShown(const QWidget *w, const QWidget *window)
+// The part of the widget that shows in the window (clipped by every view it
+// lies in), in window coordinates; empty when it does not show.
+QRect visibleRect(const QWidget *w, const QWidget *window)
 {
     if (!w->isVisibleTo(window))
-        return false;
+        return {};
+    QRect r = w->rect();
     for (const QWidget *v = w; v && v != window; v = v->parentWidget()) {
         if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(v->graphicsEffect())) {
             if (effect->opacity() < 0.01)
-                return false;
+                return {};
         }
+        const QWidget *parent = v->parentWidget();
+        if (!parent)
+            return {};
+        r = r.translated(v->pos()) & parent->rect();
+        if (r.isEmpty())
+            return {};
     }
-    const QRect onWindow(w->mapTo(window, QPoint(0, 0)), w->size());
-    return onWindow.intersects(window->rect()) && !w->size().isEmpty();
+    return r;
+}
+
+bool isShown(const QWidget *w, const QWidget *window)
+{
+    return !visibleRect(w, window).isEmpty();
 }
 
 QStringList textsOf(const QWidget *w)
@@ -83,10 +96,10 @@ QStringList textsOf(const QWidget *w)
     return texts;
 }
 
-// Whether a touch at the widget's centre lands on it.
+// Whether a touch at the centre of what shows of the widget lands on it.
 bool uncovered(QWidget *w, QWidget *window)
 {
-    const QPoint centre = w->mapTo(window, w->rect().center());
+    const QPoint centre = visibleRect(w, window).center();
     QWidget *hit = window->childAt(centre);
     for (QWidget *v = hit; v; v = v->parentWidget()) {
         if (v == w)
@@ -326,7 +339,7 @@ bool ScenarioRunner::runStep(const Step &step)
         QWidget *w = waitFor([&] { return findWidget(window, step.args[0]); });
         if (!w)
             return fail(step, "nothing shows this text");
-        tapAt(window, QPointF(w->mapTo(window, w->rect().center())));
+        tapAt(window, QRectF(visibleRect(w, window)).center());
     } else if (c == "type") {
         QWidget *w = waitFor([&] { return findField(window, step.args[0]); });
         if (!w)
@@ -345,7 +358,7 @@ bool ScenarioRunner::runStep(const Step &step)
             QWidget *w = waitFor([&] { return findWidget(window, step.args[1]); });
             if (!w)
                 return fail(step, "nothing shows this text");
-            area = QRectF(w->mapTo(window, QPoint(0, 0)), QSizeF(w->size()));
+            area = visibleRect(w, window);
         }
         const QPointF centre = area.center();
         const qreal dx = qMin<qreal>(area.width() * 0.4, 140);

@@ -156,3 +156,17 @@ TEST(ProgressHUD, EmptyCustomViewModeShowsAnEmptyBox)
     EXPECT_TRUE(ProgressHUD::hideHUDForView(window.get(), false));
     EXPECT_FALSE(ProgressHUD::hideHUDForView(window.get(), false));
 }
+
+TEST(AlertView, AnAlertDeletedOnScreenLetsTheNextOneShow)
+{
+    auto window = test::makeWindow();
+    auto *first = new AlertView(QString(), "one", "OK");
+    auto *second = new AlertView(QString(), "two", "OK");
+    first->show();
+    second->show();
+    delete first;
+    EXPECT_EQ(AlertView::current(), second);
+    EXPECT_TRUE(second->isVisible());
+    window.reset(); // the window goes, and its alert with it
+    EXPECT_EQ(AlertView::current(), nullptr);
+}

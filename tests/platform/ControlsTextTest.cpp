@@ -9,6 +9,7 @@
 #include "platform/TextMetrics.h"
 
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tide;
@@ -101,4 +102,16 @@ TEST(TextMetrics, WrappedHeightFitsALabel)
     EXPECT_EQ(measureText(QString(), font, 290), QSizeF(0, 0));
     EXPECT_EQ(measureText("a\nb", font, 290).height(), 2 * oneLine.height());
     EXPECT_NEAR(textWidth("流量流量", font), 2 * textWidth("流量", font), 0.5);
+}
+
+TEST(TapGesture, QtTestMouseInputDrivesGesturesToo)
+{
+    auto window = test::makeWindow();
+    int taps = 0;
+    new TapGestureRecognizer(window.get(), [&](const QPointF &p) {
+        ++taps;
+        EXPECT_EQ(p, QPointF(200, 300));
+    });
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 300));
+    EXPECT_EQ(taps, 1);
 }
