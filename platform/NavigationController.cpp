@@ -313,7 +313,7 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
     const qreal w = m_content->width();
     QPointer<QWidget> fv = from->view();
     QPointer<QWidget> tv = toView;
-    Animation::run(
+    setTransitionAnimation(Animation::run(
         view(), kTransitionMs,
         [fv, tv, w, forward](qreal t) {
             // The new page comes in over the old one, which drifts a third
@@ -330,7 +330,7 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
                     tv->move(qRound(-w * 0.3 * (1 - t)), 0);
             }
         },
-        finish);
+        finish));
 }
 
 void NavigationController::pushViewController(ViewController *controller, bool animated)

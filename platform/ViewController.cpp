@@ -233,12 +233,20 @@ void ViewController::endAppearanceTransition()
         child->endAppearanceTransition();
 }
 
+void ViewController::setTransitionAnimation(Animation *animation)
+{
+    m_transition = animation;
+}
+
 void ViewController::finishTransitions()
 {
-    if (m_view)
-        Animation::finishAll(m_view);
+    if (m_transition)
+        m_transition->finish();
+    m_transition = nullptr;
     for (ViewController *child : visibleChildren())
         child->finishTransitions();
+    if (m_presented)
+        m_presented->finishTransitions();
 }
 
 void ViewController::presentViewController(ViewController *controller, bool animated,
@@ -289,7 +297,7 @@ void ViewController::presentViewController(ViewController *controller, bool anim
     };
     if (animated) {
         setFrame(v, QRectF(0, full.height(), full.width(), full.height()));
-        animateFrame(v, QRectF(full), kPresentMs, finish, Animation::EaseOut);
+        controller->setTransitionAnimation(animateFrame(v, QRectF(full), kPresentMs, finish, Animation::EaseOut));
     } else {
         finish(true);
     }
@@ -345,7 +353,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     QWidget *v = presented->view();
     if (animated) {
         const QRectF f = frame(v);
-        animateFrame(v, f.translated(0, f.height()), kPresentMs, finish, Animation::EaseIn);
+        presented->setTransitionAnimation(
+            animateFrame(v, f.translated(0, f.height()), kPresentMs, finish, Animation::EaseIn));
     } else {
         finish(true);
     }

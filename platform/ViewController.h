@@ -100,8 +100,9 @@ public:
     // in the same direction do nothing.
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
-    // Ends any running transition at once (its animations jump to the end).
-    virtual void finishTransitions();
+    // Ends any running transition (a push, pop or presentation) at once,
+    // here and in the children shown.
+    void finishTransitions();
 
 protected:
     // Makes the view; the default is a plain white view.
@@ -119,6 +120,9 @@ protected:
     // Containers: adopt or let go of a child.
     void adoptChild(ViewController *child);
     void releaseChild(ViewController *child);
+    // Containers: the animation of the transition under way, which
+    // finishTransitions() ends.
+    void setTransitionAnimation(class Animation *animation);
 
 private:
     friend void setRootViewController(QWidget *window, ViewController *controller);
@@ -131,6 +135,7 @@ private:
     QPointer<ViewController> m_presenting;
     Appearance m_appearance = Disappeared;
     bool m_transitionAnimated = false;
+    QPointer<class Animation> m_transition;
 };
 
 // A view that lays out its children itself whenever it is resized; the

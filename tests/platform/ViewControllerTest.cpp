@@ -1,6 +1,7 @@
 #include "KitTestSupport.h"
 #include "TestSupport.h"
 
+#include "platform/Animation.h"
 #include "platform/Button.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/NavigationController.h"
@@ -187,6 +188,14 @@ TEST(TabBarController, ViewHoldsContentThenSystemBarThenWhatIsLaidOver)
     EXPECT_EQ(tabs->selectedViewController()->view()->size(), QSize(320, 568));
     // A tap on the custom bar reaches it, not the system bar below.
     EXPECT_EQ(window->childAt(QPoint(40, 568 - 20)), custom);
+
+    // Switching tabs leaves the custom bar's own animations running.
+    bool bounced = false;
+    animateFrame(custom, QRectF(0, 568 - 60, 320, 49), 300, [&](bool) { bounced = true; });
+    tabs->setSelectedIndex(1);
+    EXPECT_FALSE(bounced);
+    ManualTime::advance(320);
+    EXPECT_TRUE(bounced);
 }
 
 TEST(ViewController, ModalPresentationCoversAndUncovers)
