@@ -6,7 +6,9 @@
 #include "platform/Fonts.h"
 #include "platform/PhoneApp.h"
 #include "platform/Sandbox.h"
+#include "platform/ScenarioRunner.h"
 #include "platform/Settings.h"
+#include "platform/View.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -30,6 +32,11 @@ void addOptions(QCommandLineParser &parser)
     parser.addOption({"offscreen", "Run without showing a window."});
     parser.addOption({"quit-after", "Quit after this many milliseconds.", "ms"});
     parser.addOption({"screenshot", "Save a picture of the window when quitting.", "file"});
+    parser.addOption({"scenario", "Walk the app by the steps in the file, then quit (exit status 1 when a step "
+                                  "fails).",
+                      "file"});
+    parser.addOption({"shot-dir", "Folder for the pictures a scenario takes (default: the current folder).",
+                      "dir"});
 }
 
 } // namespace
@@ -79,6 +86,8 @@ bool parseLaunchOptions(const QStringList &args, LaunchOptions &options, QString
         }
     }
     options.screenshot = parser.value("screenshot");
+    options.scenario = parser.value("scenario");
+    options.shotDir = parser.value("shot-dir");
     return true;
 }
 
@@ -137,10 +146,29 @@ int runTide(int argc, char **argv)
     layout->addWidget(title);
     window.setRootWidget(root);
     window.show();
+    tide::setKeyWindow(&window);
     // The window's minimising and restoring become the program's background
     // and foreground; quitting ends it.
     tide::PhoneApp::instance().attachWindow(&window);
     tide::PhoneApp::instance().launch();
+
+    // A scenario reads its steps before the run loop starts, so that a bad
+    // file is reported at once; it walks the window once the loop turns.
+    tide::ScenarioRunner runner(&window);
+    if (!options.scenario.isEmpty()) {
+        if (!runner.load(options.scenario, &message)) {
+            std::fprintf(stderr, "tide: %s\n", qPrintable(message));
+            return 2;
+        }
+        if (!options.shotDir.isEmpty())
+            runner.setShotDir(options.shotDir);
+        QTimer::singleShot(0, &app, [&runner] {
+            const int status = runner.run();
+            if (status != 0)
+                std::fprintf(stderr, "tide: scenario failed: %s\n", qPrintable(runner.failure()));
+            QApplication::exit(status);
+        });
+    }
 
     if (options.quitAfterMs >= 0) {
         QTimer::singleShot(options.quitAfterMs, &app, [&] {

@@ -13,6 +13,8 @@ struct LaunchOptions
     bool offscreen = false;     // --offscreen
     int quitAfterMs = -1;       // --quit-after MS
     QString screenshot;         // --screenshot FILE (taken before quitting)
+    QString scenario;           // --scenario FILE: walk the app headless, exit with its result
+    QString shotDir;            // --shot-dir DIR: where the scenario's pictures go
 };
 
 // Reads the options (args[0] is the program). False with a message on a bad

@@ -1,5 +1,7 @@
 #include "platform/View.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QVariant>
 
 namespace tide {
@@ -58,6 +60,78 @@ QWidget *viewWithTag(QWidget *root, int wanted)
             if (QWidget *found = viewWithTag(w, wanted))
                 return found;
         }
+    }
+    return nullptr;
+}
+
+QList<QWidget *> subviews(const QWidget *view)
+{
+    QList<QWidget *> list;
+    if (!view)
+        return list;
+    for (QObject *child : view->children()) {
+        auto *w = qobject_cast<QWidget *>(child);
+        if (w && !w->isWindow())
+            list << w;
+    }
+    return list;
+}
+
+void addSubview(QWidget *parent, QWidget *child)
+{
+    const bool hidden = child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (child->parentWidget() != parent)
+        child->setParent(parent);
+    child->raise();
+    if (!hidden)
+        child->show();
+}
+
+void setUserInteractionEnabled(QWidget *view, bool enabled)
+{
+    view->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+}
+
+bool isUserInteractionEnabled(const QWidget *view)
+{
+    return !view->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void setBackgroundColor(QWidget *view, const QColor &color)
+{
+    if (color.alpha() == 0) {
+        view->setAutoFillBackground(false);
+        return;
+    }
+    // Buttons fill with their own background role; plain views with Window.
+    QPalette pal = view->palette();
+    pal.setColor(view->backgroundRole(), color);
+    view->setPalette(pal);
+    view->setAutoFillBackground(true);
+}
+
+namespace {
+QPointer<QWidget> &keyWindowRef()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+} // namespace
+
+void setKeyWindow(QWidget *window)
+{
+    keyWindowRef() = window;
+}
+
+QWidget *keyWindow()
+{
+    if (QWidget *w = keyWindowRef())
+        return w;
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && !w->inherits("QMenu"))
+            return w;
     }
     return nullptr;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the simulated portal (when built) and the app with the same settings;
-# stops the portal when the app quits. Without a display the app runs
-# headless for a few seconds and saves a picture of its window.
+# stops the portal when the app quits. Without a display the app walks
+# itself headless by scripts/walk.scenario (or $TIDE_SCENARIO) and saves
+# the pictures the walk takes beside the build.
 set -euo pipefail
 build=${1:-build}
 shift || true
@@ -25,8 +26,9 @@ if [ -x "$sim" ]; then
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display: running headless; the window is saved to $build/run-shot.png"
-  "$build/tide" --config "$config" --offscreen --quit-after 4000 --screenshot "$build/run-shot.png" "$@"
+  scenario=${TIDE_SCENARIO:-$(dirname "$0")/walk.scenario}
+  echo "No display: walking the app headless by $scenario; pictures go to $build"
+  "$build/tide" --config "$config" --offscreen --scenario "$scenario" --shot-dir "$build" "$@"
 else
   "$build/tide" --config "$config" "$@"
 fi
