@@ -1,17 +1,28 @@
-// Precompiled header shared by every target of the project.
+// Precompiled header shared by every target of the project. Keep it to the
+// headers nearly every file uses: a large one costs more to load per file
+// than it saves.
 #pragma once
 #ifdef __cplusplus
 #include <algorithm>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include <QtCore/QtCore>
-#include <QtGui/QtGui>
-#include <QtWidgets/QtWidgets>
-#include <QtNetwork/QtNetwork>
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
 #endif

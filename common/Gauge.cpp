@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 #include "platform/View.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 

@@ -7,6 +7,7 @@
 #include "platform/GestureRecognizer.h"
 #include "platform/View.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>

@@ -10,6 +10,8 @@
 #include "platform/ScenarioRunner.h"
 #include "platform/View.h"
 
+#include <QEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>

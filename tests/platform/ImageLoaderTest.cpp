@@ -4,6 +4,8 @@
 #include "platform/ImageLoader.h"
 #include "platform/ImageView.h"
 
+#include <QEventLoop>
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QTcpServer>

@@ -1,6 +1,7 @@
 // The application object's events as the real window produces them.
 #include "DeviceServicesFixture.h"
 
+#include <QFocusEvent>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QWidget>

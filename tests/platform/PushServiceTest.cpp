@@ -2,6 +2,7 @@
 // running program through its inbox.
 #include "DeviceServicesFixture.h"
 
+#include <QJsonDocument>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QRegularExpression>

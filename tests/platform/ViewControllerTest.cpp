@@ -9,6 +9,8 @@
 #include "platform/TabBarController.h"
 #include "platform/View.h"
 
+#include <QEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <gtest/gtest.h>
 
