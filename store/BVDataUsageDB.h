@@ -93,7 +93,61 @@ public:
 
     // ---- flowProductTable: package catalogue (BVDataUsageDB_catalogue.cpp) ----
 
+    // Appends the record to flowProductTable, whatever table name is given.
+    // True when the row was written.
+    bool insertDataWithTableName(const QString &tableName, const ManageFlowData &andDate);
+    // Every row in stored order.
+    std::optional<QList<ManageFlowData>> queryFlowProductTable();
+    // Each distinct groupid once, in the order of the first row carrying it
+    // (a NULL groupid is one absent element).
+    std::optional<QList<tide::Text>> getAllGroupIdFromFlowProduct();
+    // The first row of that code; a record with every field absent when no
+    // row has it or the database cannot be read.
+    ManageFlowData getAnProductWithPcode(const tide::Text &pcode);
+    // The rows of that group, in stored order.
+    std::optional<QList<ManageFlowData>> getAnGroupProductsWithgroupid(const tide::Text &groupid);
+    void createFlowProductTable();
+    // A catalogue reply: empties flowProductTable and stores the products in
+    // reply order, in one transaction; on failure the old catalogue stays.
+    bool replaceFlowProductTable(const QList<ManageFlowData> &products);
+
     // ---- recommandTable: promotions (BVDataUsageDB_promotions.cpp) ----
+
+    bool insertrecommandTableWithmanageData(const ManageDatasPort &manageData);
+    // Removes every row of the record's promotion code.
+    bool deleteRecommandTableWithmanageData(const ManageDatasPort &manageData);
+    // Overwrites every row of the record's promotion code with its fields.
+    bool updateRecommandTableWithmanageData(const ManageDatasPort &manageData);
+    void createRecommandTable();
+    // The current promotions (Enddate, as text, not before today written
+    // "yyyy年MM月dd日"), sequencing then releasedate descending, as texts.
+    std::optional<QList<ManageDatasPort>> queryRecommandTable();
+    // The current promotions of exactly that ptype, in the same order.
+    std::optional<QList<ManageDatasPort>> queryRecommandTableWithUpdateType(const tide::Text &updateType);
+    // Every promotion of exactly that ptype, ended ones included, same order.
+    std::optional<QList<ManageDatasPort>> queryRecommandHasOldTimeTableWithUpdateType(const tide::Text &updateType);
+    // The first row of that code; a record with every field absent when none.
+    ManageDatasPort getManageDatasPortWithPcode(const tide::Text &pcode);
+
+    // What applying a promotions reply did.
+    struct RecommandSyncResult
+    {
+        // The reply's rows, in order, less those whose code had a current
+        // stored promotion and less those marked "1": what the success
+        // callback receives.
+        QList<ManageDatasPort> resultList;
+        // The greatest releasedate text among the rows new to the table
+        // (those marked "1" included); absent when there were none. The
+        // update type's stamp.
+        tide::Text stamp;
+        // The current promotions were read and every write succeeded.
+        bool allWritten = false;
+    };
+    // A promotions reply, by promotion code against the promotions current
+    // before it: "0" replaces the current rows of its code (or is added
+    // beside ended ones), "1" removes every row of its code, other actions
+    // change nothing. Runs in one transaction: on failure nothing changes.
+    RecommandSyncResult applyRecommandReply(const QList<ManageDatasPort> &reply);
 
     // ---- userActionTable: usage-statistics counters (BVDataUsageDB_userActions.cpp) ----
 
