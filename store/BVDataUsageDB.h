@@ -153,11 +153,88 @@ public:
 
     // ---- websiteListTable: site list (BVDataUsageDB_siteList.cpp) ----
 
+    // The list queries answer no list when the database cannot be read.
+    // Every row, in stored order.
+    std::optional<QList<WebSiteListDatas>> queryWebSiteTableWith();
+    // The top-level groups (parent_id "0", type "2"), in stored order.
+    std::optional<QList<WebSiteListDatas>> queryWebSiteTableForAllParent();
+    // The entries whose parent_id is the group's idData, in stored order.
+    std::optional<QList<WebSiteListDatas>> queryWebSiteTableWithParentId(const WebSiteListDatas &parent);
+    // The first row, in stored order, whose url contains the text (LIKE:
+    // ASCII case ignored, "%" and "_" in the text are wildcards); none when
+    // no row does or the database cannot be read.
+    std::optional<WebSiteListDatas> queryWebSiteTableWithUrl(const tide::Text &url);
+    // The live matching: sites of parent_id "1" and type "1" whose url or
+    // title contains the text (LIKE as above), hotlevel descending as text.
+    std::optional<QList<WebSiteListDatas>> queryWebSiteTableWithInputText(const tide::Text &inputText);
+    bool insertDataWithWebsiteListData(const WebSiteListDatas &website);
+    // Overwrites every row of the record's id.
+    bool updateDataWithWebsiteListData(const WebSiteListDatas &website);
+    // Removes every row of the record's id.
+    bool DeleteWebsiteListDataWithWebsiteListData(const WebSiteListDatas &website);
+
+    // What applying a reply of a list kept by "actiontype" did (site list,
+    // search engines, hot words, card contents).
+    template<typename Record>
+    struct ListSyncResult
+    {
+        // The records added to the table, in reply order.
+        QList<Record> inserted;
+        // The stored rows were read and every write succeeded.
+        bool allWritten = false;
+    };
+    // Applies a site-list reply by "actiontype" (store/ListSync.h), in one
+    // transaction: on failure the table keeps its rows.
+    ListSyncResult<WebSiteListDatas> applyWebsiteListReply(const QList<WebSiteListDatas> &reply);
+
     // ---- HistoryWebsiteTable: browsing history (BVDataUsageDB_browsingHistory.cpp) ----
+
+    // Rows read here get their icon from the site list: a row whose top
+    // domain is one of the special top domains (setting) from the first site
+    // whose url contains "http://" and its host name; in the full listing
+    // only, any other row from the first site whose url contains its top
+    // domain. A row that got an icon has every field "%@"-formatted.
+    // Every row, count descending as text (ties in stored order).
+    std::optional<QList<HistoryWebDatas>> queryHistoryTableWith();
+    // The first row of that address: an empty record when none, no record
+    // when the database cannot be read.
+    std::optional<HistoryWebDatas> queryHistoryTableWithHistoryWebURLDatas(const tide::Text &url);
+    // The rows whose url or title contains the text (LIKE), in stored order.
+    std::optional<QList<HistoryWebDatas>> queryHistoryTableWithHistoryWithText(const tide::Text &text);
+    // The first row of that host name: an empty record when none, no record
+    // when the database cannot be read.
+    std::optional<HistoryWebDatas> queryHistoryTableWithHistoryWebDomaiData(const tide::Text &domain);
+    bool insertDataWithHistorywebsiteData(const HistoryWebDatas &history);
+    // Overwrites every row of the record's url.
+    bool updateDataWithHistoryWebSiteData(const HistoryWebDatas &history);
+    bool DeleteHistoryWebsiteDataWithHistoryWebsiteDataURL(const tide::Text &url);
+    bool DeleteHistoryWebsiteDataWithHistoryWebsiteData(const HistoryWebDatas &history);
 
     // ---- HotWordsTable: hot words (BVDataUsageDB_hotWords.cpp) ----
 
+    // All hot words, hotlevel descending as text ("9" before "10").
+    std::optional<QList<NavhotwordDatas>> queryHotwordsTableWith();
+    // The words whose searchtype matches the type as a LIKE pattern, hotlevel
+    // descending.
+    std::optional<QList<NavhotwordDatas>> queryHotwordsTableWithSearchType(const tide::Text &searchType);
+    // The live matching: url, hotword or keyinfo contains the text (LIKE),
+    // hotlevel ascending as text.
+    std::optional<QList<NavhotwordDatas>> queryHotwordsTableWithInputText(const tide::Text &inputText);
+    bool insertDataWithHotWordsData(const NavhotwordDatas &hotWord);
+    bool updateDataWithHotWordsData(const NavhotwordDatas &hotWord);
+    bool DeleteHotWordsDataWithHotWordsData(const NavhotwordDatas &hotWord);
+    // Applies a hot-word reply by "actiontype", in one transaction.
+    ListSyncResult<NavhotwordDatas> applyHotWordsReply(const QList<NavhotwordDatas> &reply);
+
     // ---- SearchModelsTable: search engines (BVDataUsageDB_searchEngines.cpp) ----
+
+    // Every engine in stored order (an updated row keeps its place).
+    std::optional<QList<SearchModesDatas>> querySearchModelsTable();
+    bool insertDataWithSearchModelData(const SearchModesDatas &searchMode);
+    bool updateDataWithSearchModelData(const SearchModesDatas &searchMode);
+    bool DeleteSearchModelDataWithHistoryWebsiteData(const SearchModesDatas &searchMode);
+    // Applies a search-engine reply by "actiontype", in one transaction.
+    ListSyncResult<SearchModesDatas> applySearchModelsReply(const QList<SearchModesDatas> &reply);
 
     // ---- NavCardModelsTable: navigation cards (BVDataUsageDB_navCards.cpp) ----
 
