@@ -238,7 +238,62 @@ public:
 
     // ---- NavCardModelsTable: navigation cards (BVDataUsageDB_navCards.cpp) ----
 
+    // Entries in stored order.
+    std::optional<QList<NavCardModelDatas>> queryNavCardModelsTable();
+    std::optional<QList<NavCardModelDatas>> queryNavCardModelsTableWithMtype(const tide::Text &mtype);
+    std::optional<QList<NavCardModelDatas>>
+    queryNavCardModelsTableWithavCardModelDatasMtype(const NavCardModelDatas &cardModel);
+    // Whether at least one entry has both; no when the database cannot be read.
+    bool queryNavCardModelsTableWithMtype(const tide::Text &mtype, const tide::Text &andViewType);
+    bool insertDataWithNavCardModelData(const NavCardModelDatas &cardModel);
+    bool updateDataWithNavCardModelData(const NavCardModelDatas &cardModel);
+    bool DeleteNavCardModelDataWithNavCardModelData(const NavCardModelDatas &cardModel);
+    // Applies a card-contents reply by "actiontype", in one transaction.
+    ListSyncResult<NavCardModelDatas> applyNavCardModelsReply(const QList<NavCardModelDatas> &reply);
+
     // ---- NavCardSortingTable: card order (BVDataUsageDB_cardOrder.cpp) ----
+
+    // All cards, seq ascending as text ("10" before "2", NULL first).
+    std::optional<QList<NavCardSortDatas>> queryNavCardSortingTable();
+    // The cards not hidden, in seq order; always a list.
+    QList<NavCardSortDatas> queryNavCardSortingTableForShowCard();
+    // The hidden cards (show "1"), in seq order.
+    std::optional<QList<NavCardSortDatas>> queryNavCardSortingTableForNoShowCard();
+    // The first card of that id; none when there is none.
+    std::optional<NavCardSortDatas> queryNavCardSortingTableForCardid(const tide::Text &cardid);
+    bool insertDataWithNavCardSortingData(const NavCardSortDatas &cardSort);
+    // Stores seq, name and show for the record's card id.
+    bool updateDataWithNavCardSortingData(const NavCardSortDatas &cardSort);
+    bool DeleteNavCardSortingDataWithNavCardSortingData(const NavCardSortDatas &cardSort);
+
+    // What merging a card-order reply did.
+    struct CardOrderMergeResult
+    {
+        QList<NavCardSortDatas> added;   // reply cards new to the table
+        QList<NavCardSortDatas> removed; // stored cards the reply no longer lists
+        // The stored cards were read and every write succeeded.
+        bool allWritten = false;
+    };
+    // A card-order reply (the whole list): cards new to the table are added
+    // as sent (shown), stored cards keep their seq, name and visibility, and
+    // stored cards the reply does not list are removed. A reply without cards
+    // changes nothing. Runs in one transaction.
+    CardOrderMergeResult mergeNavCardSortReply(const QList<NavCardSortDatas> &reply);
+
+    // The page's move-to-top action. lowest is "1" when cardsWithContents is
+    // empty, else the lowest seq (text) among the card and cardsWithContents;
+    // when the card holds it, nothing changes. Otherwise the card goes to
+    // the front of shownCards and every card of the new order gets seq "1",
+    // "2", ... and is saved. Nothing for a card without an id.
+    struct MoveToTopResult
+    {
+        bool moved = false;              // the order was rewritten
+        QList<NavCardSortDatas> newOrder; // the shown cards with their new seq
+        bool allWritten = false;         // every card was saved (true when nothing moved)
+    };
+    MoveToTopResult moveNavCardSortToTop(const std::optional<NavCardSortDatas> &card,
+                                         const QList<NavCardSortDatas> &shownCards,
+                                         const QList<NavCardSortDatas> &cardsWithContents);
 
     // ---- end of table groups ----
 
