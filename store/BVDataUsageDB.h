@@ -135,7 +135,61 @@ public:
 
     // ---- flowProductTable: package catalogue (BVDataUsageDB_catalogue.cpp) ----
 
+    // Appends the record to flowProductTable, whatever table name is given.
+    // True when the row was written.
+    bool insertDataWithTableName(const QString &tableName, const ManageFlowData &andDate);
+    // Every row in stored order.
+    std::optional<QList<ManageFlowData>> queryFlowProductTable();
+    // Each distinct groupid once, in the order of the first row carrying it
+    // (a NULL groupid is one absent element).
+    std::optional<QList<tide::Text>> getAllGroupIdFromFlowProduct();
+    // The first row of that code; a record with every field absent when no
+    // row has it or the database cannot be read.
+    ManageFlowData getAnProductWithPcode(const tide::Text &pcode);
+    // The rows of that group, in stored order.
+    std::optional<QList<ManageFlowData>> getAnGroupProductsWithgroupid(const tide::Text &groupid);
+    void createFlowProductTable();
+    // A catalogue reply: empties flowProductTable and stores the products in
+    // reply order, in one transaction; on failure the old catalogue stays.
+    bool replaceFlowProductTable(const QList<ManageFlowData> &products);
+
     // ---- recommandTable: promotions (BVDataUsageDB_promotions.cpp) ----
+
+    bool insertrecommandTableWithmanageData(const ManageDatasPort &manageData);
+    // Removes every row of the record's promotion code.
+    bool deleteRecommandTableWithmanageData(const ManageDatasPort &manageData);
+    // Overwrites every row of the record's promotion code with its fields.
+    bool updateRecommandTableWithmanageData(const ManageDatasPort &manageData);
+    void createRecommandTable();
+    // The current promotions (Enddate, as text, not before today written
+    // "yyyy年MM月dd日"), sequencing then releasedate descending, as texts.
+    std::optional<QList<ManageDatasPort>> queryRecommandTable();
+    // The current promotions of exactly that ptype, in the same order.
+    std::optional<QList<ManageDatasPort>> queryRecommandTableWithUpdateType(const tide::Text &updateType);
+    // Every promotion of exactly that ptype, ended ones included, same order.
+    std::optional<QList<ManageDatasPort>> queryRecommandHasOldTimeTableWithUpdateType(const tide::Text &updateType);
+    // The first row of that code; a record with every field absent when none.
+    ManageDatasPort getManageDatasPortWithPcode(const tide::Text &pcode);
+
+    // What applying a promotions reply did.
+    struct RecommandSyncResult
+    {
+        // The reply's rows, in order, less those whose code had a current
+        // stored promotion and less those marked "1": what the success
+        // callback receives.
+        QList<ManageDatasPort> resultList;
+        // The greatest releasedate text among the rows new to the table
+        // (those marked "1" included); absent when there were none. The
+        // update type's stamp.
+        tide::Text stamp;
+        // The current promotions were read and every write succeeded.
+        bool allWritten = false;
+    };
+    // A promotions reply, by promotion code against the promotions current
+    // before it: "0" replaces the current rows of its code (or is added
+    // beside ended ones), "1" removes every row of its code, other actions
+    // change nothing. Runs in one transaction: on failure nothing changes.
+    RecommandSyncResult applyRecommandReply(const QList<ManageDatasPort> &reply);
 
     // ---- userActionTable: usage-statistics counters (BVDataUsageDB_userActions.cpp) ----
     // Appends one counter row.
@@ -152,15 +206,147 @@ public:
 
     // ---- websiteListTable: site list (BVDataUsageDB_siteList.cpp) ----
 
+    // The list queries answer no list when the database cannot be read.
+    // Every row, in stored order.
+    std::optional<QList<WebSiteListDatas>> queryWebSiteTableWith();
+    // The top-level groups (parent_id "0", type "2"), in stored order.
+    std::optional<QList<WebSiteListDatas>> queryWebSiteTableForAllParent();
+    // The entries whose parent_id is the group's idData, in stored order.
+    std::optional<QList<WebSiteListDatas>> queryWebSiteTableWithParentId(const WebSiteListDatas &parent);
+    // The first row, in stored order, whose url contains the text (LIKE:
+    // ASCII case ignored, "%" and "_" in the text are wildcards); none when
+    // no row does or the database cannot be read.
+    std::optional<WebSiteListDatas> queryWebSiteTableWithUrl(const tide::Text &url);
+    // The live matching: sites of parent_id "1" and type "1" whose url or
+    // title contains the text (LIKE as above), hotlevel descending as text.
+    std::optional<QList<WebSiteListDatas>> queryWebSiteTableWithInputText(const tide::Text &inputText);
+    bool insertDataWithWebsiteListData(const WebSiteListDatas &website);
+    // Overwrites every row of the record's id.
+    bool updateDataWithWebsiteListData(const WebSiteListDatas &website);
+    // Removes every row of the record's id.
+    bool DeleteWebsiteListDataWithWebsiteListData(const WebSiteListDatas &website);
+
+    // What applying a reply of a list kept by "actiontype" did (site list,
+    // search engines, hot words, card contents).
+    template<typename Record>
+    struct ListSyncResult
+    {
+        // The records added to the table, in reply order.
+        QList<Record> inserted;
+        // The stored rows were read and every write succeeded.
+        bool allWritten = false;
+    };
+    // Applies a site-list reply by "actiontype" (store/ListSync.h), in one
+    // transaction: on failure the table keeps its rows.
+    ListSyncResult<WebSiteListDatas> applyWebsiteListReply(const QList<WebSiteListDatas> &reply);
+
     // ---- HistoryWebsiteTable: browsing history (BVDataUsageDB_browsingHistory.cpp) ----
+
+    // Rows read here get their icon from the site list: a row whose top
+    // domain is one of the special top domains (setting) from the first site
+    // whose url contains "http://" and its host name; in the full listing
+    // only, any other row from the first site whose url contains its top
+    // domain. A row that got an icon has every field "%@"-formatted.
+    // Every row, count descending as text (ties in stored order).
+    std::optional<QList<HistoryWebDatas>> queryHistoryTableWith();
+    // The first row of that address: an empty record when none, no record
+    // when the database cannot be read.
+    std::optional<HistoryWebDatas> queryHistoryTableWithHistoryWebURLDatas(const tide::Text &url);
+    // The rows whose url or title contains the text (LIKE), in stored order.
+    std::optional<QList<HistoryWebDatas>> queryHistoryTableWithHistoryWithText(const tide::Text &text);
+    // The first row of that host name: an empty record when none, no record
+    // when the database cannot be read.
+    std::optional<HistoryWebDatas> queryHistoryTableWithHistoryWebDomaiData(const tide::Text &domain);
+    bool insertDataWithHistorywebsiteData(const HistoryWebDatas &history);
+    // Overwrites every row of the record's url.
+    bool updateDataWithHistoryWebSiteData(const HistoryWebDatas &history);
+    bool DeleteHistoryWebsiteDataWithHistoryWebsiteDataURL(const tide::Text &url);
+    bool DeleteHistoryWebsiteDataWithHistoryWebsiteData(const HistoryWebDatas &history);
 
     // ---- HotWordsTable: hot words (BVDataUsageDB_hotWords.cpp) ----
 
+    // All hot words, hotlevel descending as text ("9" before "10").
+    std::optional<QList<NavhotwordDatas>> queryHotwordsTableWith();
+    // The words whose searchtype matches the type as a LIKE pattern, hotlevel
+    // descending.
+    std::optional<QList<NavhotwordDatas>> queryHotwordsTableWithSearchType(const tide::Text &searchType);
+    // The live matching: url, hotword or keyinfo contains the text (LIKE),
+    // hotlevel ascending as text.
+    std::optional<QList<NavhotwordDatas>> queryHotwordsTableWithInputText(const tide::Text &inputText);
+    bool insertDataWithHotWordsData(const NavhotwordDatas &hotWord);
+    bool updateDataWithHotWordsData(const NavhotwordDatas &hotWord);
+    bool DeleteHotWordsDataWithHotWordsData(const NavhotwordDatas &hotWord);
+    // Applies a hot-word reply by "actiontype", in one transaction.
+    ListSyncResult<NavhotwordDatas> applyHotWordsReply(const QList<NavhotwordDatas> &reply);
+
     // ---- SearchModelsTable: search engines (BVDataUsageDB_searchEngines.cpp) ----
+
+    // Every engine in stored order (an updated row keeps its place).
+    std::optional<QList<SearchModesDatas>> querySearchModelsTable();
+    bool insertDataWithSearchModelData(const SearchModesDatas &searchMode);
+    bool updateDataWithSearchModelData(const SearchModesDatas &searchMode);
+    bool DeleteSearchModelDataWithHistoryWebsiteData(const SearchModesDatas &searchMode);
+    // Applies a search-engine reply by "actiontype", in one transaction.
+    ListSyncResult<SearchModesDatas> applySearchModelsReply(const QList<SearchModesDatas> &reply);
 
     // ---- NavCardModelsTable: navigation cards (BVDataUsageDB_navCards.cpp) ----
 
+    // Entries in stored order.
+    std::optional<QList<NavCardModelDatas>> queryNavCardModelsTable();
+    std::optional<QList<NavCardModelDatas>> queryNavCardModelsTableWithMtype(const tide::Text &mtype);
+    std::optional<QList<NavCardModelDatas>>
+    queryNavCardModelsTableWithavCardModelDatasMtype(const NavCardModelDatas &cardModel);
+    // Whether at least one entry has both; no when the database cannot be read.
+    bool queryNavCardModelsTableWithMtype(const tide::Text &mtype, const tide::Text &andViewType);
+    bool insertDataWithNavCardModelData(const NavCardModelDatas &cardModel);
+    bool updateDataWithNavCardModelData(const NavCardModelDatas &cardModel);
+    bool DeleteNavCardModelDataWithNavCardModelData(const NavCardModelDatas &cardModel);
+    // Applies a card-contents reply by "actiontype", in one transaction.
+    ListSyncResult<NavCardModelDatas> applyNavCardModelsReply(const QList<NavCardModelDatas> &reply);
+
     // ---- NavCardSortingTable: card order (BVDataUsageDB_cardOrder.cpp) ----
+
+    // All cards, seq ascending as text ("10" before "2", NULL first).
+    std::optional<QList<NavCardSortDatas>> queryNavCardSortingTable();
+    // The cards not hidden, in seq order; always a list.
+    QList<NavCardSortDatas> queryNavCardSortingTableForShowCard();
+    // The hidden cards (show "1"), in seq order.
+    std::optional<QList<NavCardSortDatas>> queryNavCardSortingTableForNoShowCard();
+    // The first card of that id; none when there is none.
+    std::optional<NavCardSortDatas> queryNavCardSortingTableForCardid(const tide::Text &cardid);
+    bool insertDataWithNavCardSortingData(const NavCardSortDatas &cardSort);
+    // Stores seq, name and show for the record's card id.
+    bool updateDataWithNavCardSortingData(const NavCardSortDatas &cardSort);
+    bool DeleteNavCardSortingDataWithNavCardSortingData(const NavCardSortDatas &cardSort);
+
+    // What merging a card-order reply did.
+    struct CardOrderMergeResult
+    {
+        QList<NavCardSortDatas> added;   // reply cards new to the table
+        QList<NavCardSortDatas> removed; // stored cards the reply no longer lists
+        // The stored cards were read and every write succeeded.
+        bool allWritten = false;
+    };
+    // A card-order reply (the whole list): cards new to the table are added
+    // as sent (shown), stored cards keep their seq, name and visibility, and
+    // stored cards the reply does not list are removed. A reply without cards
+    // changes nothing. Runs in one transaction.
+    CardOrderMergeResult mergeNavCardSortReply(const QList<NavCardSortDatas> &reply);
+
+    // The page's move-to-top action. lowest is "1" when cardsWithContents is
+    // empty, else the lowest seq (text) among the card and cardsWithContents;
+    // when the card holds it, nothing changes. Otherwise the card goes to
+    // the front of shownCards and every card of the new order gets seq "1",
+    // "2", ... and is saved. Nothing for a card without an id.
+    struct MoveToTopResult
+    {
+        bool moved = false;              // the order was rewritten
+        QList<NavCardSortDatas> newOrder; // the shown cards with their new seq
+        bool allWritten = false;         // every card was saved (true when nothing moved)
+    };
+    MoveToTopResult moveNavCardSortToTop(const std::optional<NavCardSortDatas> &card,
+                                         const QList<NavCardSortDatas> &shownCards,
+                                         const QList<NavCardSortDatas> &cardsWithContents);
 
     // ---- end of table groups ----
 

@@ -1,0 +1,8 @@
+#include "store/SearchModesDatas.h"
+
+#include "store/BVDataUsageDB.h"
+
+std::optional<QList<SearchModesDatas>> SearchModesDatas::getSearchBarArray()
+{
+    return BVDataUsageDB::sharedBVDataUsageDB().querySearchModelsTable();
+}
