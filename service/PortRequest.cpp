@@ -187,13 +187,19 @@ void PortRequest::handleReply(const QString &replyText, const Text &sentUserTel)
         const Text key = keyStore(keys::backKey);
         if (key)
             reply.message = NSDataAES256::AES256DecryptWithCiphertext(soap->SOAPXMLDataMessage(), *key);
+        if (!reply.message) {
+            fail(PortFailure::Kind::BrokenReply, soap);
+            return;
+        }
     } else {
         reply.message = soap->SOAPXMLDataMessage();
     }
     reply.json = JsonValue::parse(reply.message);
-    if (reply.json && !hasShape(*reply.json, shape))
-        reply.json.reset();
-    if (!reply.json && operation == PortOperation::Down && !takesUnreadableMessage) {
+    if (reply.json && !hasShape(*reply.json, shape)) {
+        fail(PortFailure::Kind::BrokenReply, soap);
+        return;
+    }
+    if (!reply.json && operation == PortOperation::Down && !takesUnparsableMessage) {
         fail(PortFailure::Kind::BrokenReply, soap);
         return;
     }

@@ -28,10 +28,11 @@
 //     (failed, Kind::Refused, with the reply).
 //  4. The message: decrypted with the key text stored under "backKey" on
 //     "down", taken as it stands otherwise, and parsed as strict JSON (top
-//     level an object or an array, and of the shape the member asks for).
-//     A "down" message that does not decrypt or parse is a broken reply
-//     unless the member takes unreadable messages (json is then absent); on
-//     "up" and "login" the member always gets the reply and decides.
+//     level an object or an array). A "down" message that does not decrypt,
+//     or does not parse (unless the member takes unparsable messages: json
+//     is then absent), or JSON of another shape than the member asks for,
+//     is a broken reply. On "up" and "login" a message that does not parse
+//     reaches the member (json absent), which decides.
 //  5. The server time is stored under "finallyTimes" (unless the member
 //     keeps it), then `accepted` runs.
 // A broken or refused reply stores nothing at all.
@@ -93,11 +94,11 @@ struct PortReply
     SOAPXMLData soap; // the four values as received (key, code, message, server time)
     int code = 0;     // the integer value of the code
     // The message as the request reads it: decrypted on "down", as received
-    // on "up" and "login"; absent when it did not decrypt.
+    // on "up" and "login".
     Text message;
-    // The parsed message. Always set, except for requests that take
-    // unreadable messages (every "up" and "login" request, and the "down"
-    // requests that set takesUnreadableMessage).
+    // The parsed message, of the shape the request asks for. Absent only when
+    // the message is not JSON, in "up" and "login" requests and in the "down"
+    // requests that set takesUnparsableMessage.
     std::optional<JsonValue> json;
     // The "userKey" value when the request was sent.
     Text sentUserTel;
@@ -108,7 +109,7 @@ struct PortFailure
 {
     enum class Kind {
         Refused,     // the code failed the request's test; reply holds the four values
-        BrokenReply, // not XML, no code, or a message that cannot be read
+        BrokenReply, // not XML, no code, or a message that cannot be read (see step 4)
         Transport,   // no reply: connection, time-out, HTTP status
     };
     Kind kind = Kind::Transport;
@@ -131,7 +132,7 @@ class PortRequest
 {
 public:
     // A "down" request: encrypted payload, re-login on code 21, codes below
-    // 10 accepted, unreadable messages are broken replies.
+    // 10 accepted, a message that does not decrypt or parse is a broken reply.
     static PortRequest down(const QString &action, const QString &method);
     // An "up" request: plain JSON payload, no re-login, codes below 10
     // accepted. Members whose Part says so set reloginOnSessionGone and test.
@@ -150,9 +151,10 @@ public:
     bool reloginOnSessionGone = true; // code 21 starts the silent re-login
     PortCodeTest test = PortCodeTest::BelowTen;
     PortMessageShape shape = PortMessageShape::Any;
-    // "down" only: pass an unreadable message on (json absent) rather than
-    // failing with a broken reply. "up" and "login" always pass it on.
-    bool takesUnreadableMessage = false;
+    // "down" only: pass a message that decrypts but is not JSON on (json
+    // absent) rather than failing with a broken reply. "up" and "login"
+    // always pass such a message on.
+    bool takesUnparsableMessage = false;
     bool storesServerTime = true;   // store the server time under "finallyTimes"
     bool logsTransportError = true; // log "error ..." on a transport failure
 

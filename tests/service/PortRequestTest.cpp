@@ -242,7 +242,7 @@ TEST_F(PortRequestTest, EqualsOneAcceptsOnlyCodeOne)
     EXPECT_TRUE(o.reply->json->isArray());
 }
 
-TEST_F(PortRequestTest, UnreadableMessagesReachMembersThatTakeThem)
+TEST_F(PortRequestTest, UnparsableMessagesReachMembersThatTakeThem)
 {
     // "up" and "login" members decide for themselves.
     const Outcome up = run(PortRequest::up("A", "m"), replyText("0", "<html>", "K", "2024-03-15 13:00:00"));
@@ -251,13 +251,23 @@ TEST_F(PortRequestTest, UnreadableMessagesReachMembersThatTakeThem)
     EXPECT_EQ(up.reply->message, Text("<html>"));
     EXPECT_EQ(stored("finallyTimes"), Text("2024-03-15 13:00:00"));
 
-    // So do the "down" members that say so.
+    // So does a "down" member that says so, when the message decrypts.
     PortRequest down = PortRequest::down("A", "m");
-    down.takesUnreadableMessage = true;
-    const Outcome o = run(down, replyText("0", "%%*!", "K", "2024-03-15 14:00:00"));
+    down.takesUnparsableMessage = true;
+    down.shape = PortMessageShape::Array;
+    const Outcome o = run(down, replyText("0", encrypted("<html>"), "K", "2024-03-15 14:00:00"));
     ASSERT_EQ(o.acceptedCount, 1);
     EXPECT_FALSE(o.reply->json);
-    EXPECT_FALSE(o.reply->message);
+    EXPECT_EQ(o.reply->message, Text("<html>"));
+    EXPECT_EQ(stored("finallyTimes"), Text("2024-03-15 14:00:00"));
+
+    // A message that does not decrypt, or JSON of another shape, is broken
+    // all the same.
+    for (const QString &message : {QString("%%*!"), encrypted("{\"a\":1}")}) {
+        const Outcome broken = run(down, replyText("0", message));
+        ASSERT_EQ(broken.failedCount, 1);
+        EXPECT_TRUE(broken.failure->broken());
+    }
     EXPECT_EQ(stored("finallyTimes"), Text("2024-03-15 14:00:00"));
 }
 
