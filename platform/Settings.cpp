@@ -52,6 +52,10 @@ const std::vector<std::pair<QString, QString>> &Settings::defaults()
         {"device/systemVersion", "8.0"},
         // Whether the text-message composer can send ("1") on this machine.
         {"device/canSendText", "1"},
+        // Traffic metering: interface-name prefixes counted as Wi-Fi and as
+        // cellular; loopback ("lo") is never counted.
+        {"metering/wifiPrefixes", "en,wl,eth"},
+        {"metering/cellularPrefixes", "pdp_ip,ww,rmnet,ppp"},
     };
     return table;
 }

@@ -88,14 +88,67 @@ public:
     static tide::sqlite::BoundStatement myFlowsInsert(const UserFlowUsageDatas &myFlow);
 
     // ---- dayTable, hoursTable: metering rows (BVDataUsageDB_metering.cpp) ----
+    // The tag selects the table: 1 dayTable (key column yMDay), any other
+    // value hoursTable (key column yMDHours). Byte counts are decimal texts of
+    // 64-bit integers, so a heavy day cannot wrap.
+    //
+    // Adds the record's counts to the row of its key (a count the record
+    // lacks keeps the row's), or inserts the record as a row when there is
+    // none; the record is left holding the row's counts. True when the row
+    // was written.
+    bool queryIfHas(BVDBData &data, int andTag);
+    // Inserts the record as a row.
+    bool insertData(const BVDBData &data, int andWithTag);
+    // Sets the four counts of the rows of the record's key.
+    bool executeUpdateWithData(const BVDBData &data, int andTag);
+    // Sets the four counts of the row of the record's key, or inserts the
+    // record as a row when there is none (a step row written twice in one
+    // second keeps the later counts).
+    bool replaceData(const BVDBData &data, int andTag);
+    // The counts of the first row of the key: Wi-Fi sent, Wi-Fi received,
+    // cellular sent, cellular received; the list ends before the first NULL
+    // column. No list when there is no such row or the file cannot be opened.
+    std::optional<QStringList> queryWitchHas(const QString &key, int andTag);
+    // Every row of the tagged table, a NULL column as "(null)"; each row's key
+    // and cellular bytes received are logged.
+    std::optional<QList<BVDBData>> queryAllData(int tag);
 
     // ---- everyDayFlowTable, monthFlowTable: usage history (BVDataUsageDB_usageHistory.cpp) ----
+    // Appends one day row (total, day).
+    bool insertDataWithEveryDayFlowData(const EveryDayFlowDatas &everyDayFlow);
+    // Every day row in stored order, as records carrying only the day and the
+    // total.
+    std::optional<QList<EveryDayFlowDatas>> queryEveryDayFlowData();
+    // Appends one month row.
+    bool insertDataWithHistoryMonthDatas(const HistoryMonthDatas &month);
+    // Every month row, the latest month first (text order of "yyyyMM").
+    std::optional<QList<HistoryMonthDatas>> queryHistoryMonthDatas();
+    // Stores the days of a reply in one transaction: a day already stored
+    // takes the new total in its place, a new day is appended. A day that
+    // comes twice keeps the later total. False, with nothing changed, when
+    // any of it fails.
+    bool replaceDataWithEveryDayFlowDatas(const QList<EveryDayFlowDatas> &days);
+    // Appends, in one transaction and in the given order, every month whose
+    // "yyyyMM" is not stored yet (each month once). False, with nothing
+    // changed, when any of it fails.
+    bool insertNewHistoryMonthDatas(const QList<HistoryMonthDatas> &months);
 
     // ---- flowProductTable: package catalogue (BVDataUsageDB_catalogue.cpp) ----
 
     // ---- recommandTable: promotions (BVDataUsageDB_promotions.cpp) ----
 
     // ---- userActionTable: usage-statistics counters (BVDataUsageDB_userActions.cpp) ----
+    // Appends one counter row.
+    bool insertDataWithuserActionsData(const UsersActionsDatas &action);
+    // Sets count and time of every row of the record's code.
+    bool updateDataWithuserActionsData(const UsersActionsDatas &action);
+    // Every counter row in stored order.
+    std::optional<QList<UsersActionsDatas>> queryuserActionsTable();
+    // After an accepted upload, in one transaction: takes each record's
+    // count off every row of its code; a row left with nothing is deleted, a
+    // row counted again meanwhile keeps the difference and its time. Other
+    // codes are untouched.
+    bool removeUploadedUserActions(const QList<UsersActionsDatas> &uploaded);
 
     // ---- websiteListTable: site list (BVDataUsageDB_siteList.cpp) ----
 

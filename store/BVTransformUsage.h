@@ -1,0 +1,49 @@
+#pragma once
+// The traffic metering. There is no timer: a step is taken at start-up and
+// each time the usage tab gets the daily-usage reply.
+//
+// A step reads the interface counters (BVDataUsage), works out the traffic
+// since the reading stored in the key store ("systemtime", "DataCountersWS",
+// "DataCountersWR", "DataCountersGS", "DataCountersGR"), adds it to today's
+// dayTable row and writes the day's running counts to the step's hoursTable
+// row. Then, and only when today's row was written, it stores the new
+// reading (and the step's time under "time"); when the database fails the
+// old reading stays, so the next step counts the traffic.
+//
+// The traffic of a class since the last step:
+//   - first step ever (no stored marker): nothing; counting starts here;
+//   - same boot marker: reading minus stored count in 32-bit arithmetic, so
+//     a counter that wrapped past 2^31 or 2^32 still gives the right delta
+//     (up to 2 GiB per step); a lower reading (an interface gone since) counts
+//     nothing rather than lowering the day;
+//   - new marker (the system started again): the reading itself, read as
+//     unsigned 32-bit, the traffic since the start.
+#include "store/BVDBData.h"
+
+#include <QString>
+#include <optional>
+
+class BVTransformUsage
+{
+public:
+    // One metering step.
+    static void timeNowShow();
+
+    // Adds the step's deltas to today's dayTable row (the record is left
+    // holding the day's counts) and writes them to the hoursTable row of the
+    // step's time. True when the day row was written.
+    static bool obtainNowTimeStringWith(BVDBData &data);
+
+    // Stores a fresh reading as a step would and writes zero traffic, so
+    // later steps count from here.
+    static void firstShowNumber();
+
+    // The cellular bytes (sent plus received) of a day's row ("yyyy-MM-dd"),
+    // as the usage tab and the daily chart read them; none when the day has
+    // no row or the row lacks a count.
+    static std::optional<qint64> cellularBytesOfDay(const QString &yMDay);
+
+    // The traffic of one class between two readings (texts as
+    // BVDataUsage::getDataCounters writes them), by the rules above.
+    static qint64 deltaOf(const QString &reading, const std::optional<QString> &stored, bool sameBoot);
+};
