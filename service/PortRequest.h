@@ -203,12 +203,20 @@ QList<Record> jsonRecords(const JsonValue &array, MissingMember missing,
     return records;
 }
 
-// A binding to a public data member of type tide::Text, for records that keep
-// their fields as members: jsonField("alluse", &UserFlowAll::allUseData).
+// A binding to a public data member, for records that keep their fields as
+// members: jsonField(u"alluse", &UserFlowAll::allUseData). A tide::Text
+// member keeps a missing value absent; a QString member gets "" for it
+// (with MissingMember::NullText both get "(null)").
 template <class Record>
 auto jsonField(QStringView key, Text Record::*field)
 {
     return jsonMember(key, [field](Record &record, const Text &value) { record.*field = value; });
+}
+
+template <class Record>
+auto jsonField(QStringView key, QString Record::*field)
+{
+    return jsonMember(key, [field](Record &record, const Text &value) { record.*field = value.value_or(QString()); });
 }
 
 } // namespace tide
