@@ -1,0 +1,20 @@
+#pragma once
+// What the code login and the password login share: both send the phone
+// number and one secret under the login key and treat the reply alike.
+#include "service/PortRequest.h"
+
+#include <QString>
+
+namespace tide {
+
+struct InteractiveLogin
+{
+    QString kind;        // the login kind: "toRandomCode", "toPassWord"
+    QString secretName;  // the payload member of the secret: "randomcode", "password"
+    bool replacesSimIdentity = false; // delete the stored SIM identity before saving the new one
+
+    void send(const QString &phoneNumber, const QString &secret, PortSuccessBlock<QString> success,
+              PortFailureBlock failure) const;
+};
+
+} // namespace tide

@@ -1,0 +1,35 @@
+#include "service/MyKeyChainHelper.h"
+
+#include "platform/CredentialStore.h"
+
+#include <QStringDecoder>
+
+// Each item holds its text as UTF-8; bytes that are not valid UTF-8 cannot be
+// read back and count as no value.
+
+void MyKeyChainHelper::saveValue(const tide::Text &value, const QString &withService)
+{
+    // The store replaces an item atomically, so a save that fails keeps the
+    // old value rather than leaving none.
+    if (value)
+        tide::CredentialStore::store(withService, value->toUtf8());
+    else
+        tide::CredentialStore::remove(withService);
+}
+
+tide::Text MyKeyChainHelper::getValueWithService(const QString &service)
+{
+    const std::optional<QByteArray> bytes = tide::CredentialStore::find(service);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+void MyKeyChainHelper::deleteWithService(const QString &service)
+{
+    tide::CredentialStore::remove(service);
+}

@@ -1,0 +1,224 @@
+#include "service/PortRequest.h"
+
+#include "platform/Settings.h"
+#include "service/LoginIMSIPortModels.h"
+#include "service/NSDataAES256.h"
+#include "service/SoapCreateJSON.h"
+#include "service/SoapXmlParseHelper.h"
+#include "store/BVEncryptionKeyStore.h"
+#include "store/KeyStoreKeys.h"
+
+#include <QDebug>
+#include <memory>
+
+namespace tide {
+
+namespace {
+
+Text keyStore(const char *key)
+{
+    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
+}
+
+bool hasShape(const JsonValue &json, PortMessageShape shape)
+{
+    switch (shape) {
+    case PortMessageShape::Object:
+        return json.isObject();
+    case PortMessageShape::Array:
+        return json.isArray();
+    case PortMessageShape::Any:
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
+QString PortFailure::replyMessage() const
+{
+    return reply ? reply->SOAPXMLDataMessage().value_or(QString()) : QString();
+}
+
+QString PortFailure::replyCode() const
+{
+    return reply ? reply->SOAPXMLDataCode().value_or(QString()) : QString();
+}
+
+QString unreadableReplyText()
+{
+    return QStringLiteral("服务器返回的数据有误，请稍后再试！");
+}
+
+PortRequest PortRequest::down(const QString &action, const QString &method)
+{
+    PortRequest request;
+    request.operation = PortOperation::Down;
+    request.action = action;
+    request.method = method;
+    request.reloginOnSessionGone = true;
+    return request;
+}
+
+PortRequest PortRequest::up(const QString &action, const QString &method)
+{
+    PortRequest request;
+    request.operation = PortOperation::Up;
+    request.action = action;
+    request.method = method;
+    request.reloginOnSessionGone = false;
+    return request;
+}
+
+PortRequest PortRequest::login(const QString &kind, const QString &payloadText)
+{
+    PortRequest request;
+    request.operation = PortOperation::Login;
+    request.action = kind;
+    request.payloadText = payloadText;
+    request.reloginOnSessionGone = false;
+    return request;
+}
+
+QString PortRequest::operationName() const
+{
+    switch (operation) {
+    case PortOperation::Up:
+        return QStringLiteral("up");
+    case PortOperation::Login:
+        return QStringLiteral("login");
+    case PortOperation::Down:
+        break;
+    }
+    return QStringLiteral("down");
+}
+
+Text PortRequest::sessionUserTel()
+{
+    return keyStore(keys::userKey);
+}
+
+SoapParameters PortRequest::parameters() const
+{
+    // An identifier the key store lacks goes out empty; the portal refuses it.
+    const QString deviceId = device ? *device : keyStore(keys::IDFA).value_or(QString());
+    if (operation == PortOperation::Login)
+        return {{QStringLiteral("q0:in0"), action},
+                {QStringLiteral("q0:in1"), deviceId},
+                {QStringLiteral("q0:in2"), payloadText.value_or(QString())}};
+
+    QVariantMap entries = payload;
+    if (!entries.contains(QStringLiteral("usertel"))) {
+        const Text userTel = sessionUserTel();
+        entries.insert(QStringLiteral("usertel"), userTel ? QVariant(*userTel) : QVariant());
+    }
+    const QString text = operation == PortOperation::Up
+        ? SoapCreateJSON::createMessageJSON(entries)
+        : SoapCreateJSON::createMessageJSON(entries, keyStore(keys::backKey));
+    return {{QStringLiteral("q0:in0"), action},
+            {QStringLiteral("q0:in1"), method},
+            {QStringLiteral("q0:in2"), deviceId},
+            {QStringLiteral("q0:in3"), text}};
+}
+
+void PortRequest::send() const
+{
+    const Text sentUserTel = sessionUserTel();
+    const QString requestText = SoapHelper::arrayToDefaultSoapMessage(parameters(), operationName());
+    auto self = std::make_shared<const PortRequest>(*this);
+    SoapService service;
+    service.setPostUrl(Settings::instance().portalUrl().toString());
+    service.PostAsync(
+        requestText, [self, sentUserTel](const QString &reply) { self->handleReply(reply, sentUserTel); },
+        [self](const SoapError &error) { self->handleTransportFailure(error); });
+}
+
+std::optional<int> PortRequest::resultCode(const Text &codeText)
+{
+    if (!codeText)
+        return std::nullopt;
+    const QString &text = *codeText;
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-'))
+        ++i;
+    if (i >= text.size() || text.at(i) < u'0' || text.at(i) > u'9')
+        return std::nullopt;
+    return intValue(text);
+}
+
+bool PortRequest::passes(PortCodeTest test, int code)
+{
+    return test == PortCodeTest::EqualsOne ? code == 1 : code < 10;
+}
+
+void PortRequest::handleReply(const QString &replyText, const Text &sentUserTel) const
+{
+    auto fail = [this](PortFailure::Kind kind, std::optional<SOAPXMLData> reply) {
+        PortFailure failure;
+        failure.kind = kind;
+        failure.reply = std::move(reply);
+        if (failed)
+            failed(failure);
+    };
+
+    const std::optional<SOAPXMLData> soap = SoapXmlParseHelper::SoapMessageResultXml(replyText);
+    const std::optional<int> code = soap ? resultCode(soap->SOAPXMLDataCode()) : std::nullopt;
+    if (!code) {
+        fail(PortFailure::Kind::BrokenReply, soap);
+        return;
+    }
+    if (reloginOnSessionGone && *code == 21) {
+        // The session is gone: a new one is made quietly for the next request.
+        LoginIMSIPortModels::loginIMSIWithSuccess(nullptr, nullptr);
+        return;
+    }
+    if (!passes(test, *code)) {
+        fail(PortFailure::Kind::Refused, soap);
+        return;
+    }
+
+    PortReply reply;
+    reply.soap = *soap;
+    reply.code = *code;
+    reply.sentUserTel = sentUserTel;
+    if (operation == PortOperation::Down) {
+        const Text key = keyStore(keys::backKey);
+        if (key)
+            reply.message = NSDataAES256::AES256DecryptWithCiphertext(soap->SOAPXMLDataMessage(), *key);
+        if (!reply.message) {
+            fail(PortFailure::Kind::BrokenReply, soap);
+            return;
+        }
+    } else {
+        reply.message = soap->SOAPXMLDataMessage();
+    }
+    reply.json = JsonValue::parse(reply.message);
+    if (reply.json && !hasShape(*reply.json, shape)) {
+        fail(PortFailure::Kind::BrokenReply, soap);
+        return;
+    }
+    if (!reply.json && operation == PortOperation::Down && !takesUnparsableMessage) {
+        fail(PortFailure::Kind::BrokenReply, soap);
+        return;
+    }
+
+    if (storesServerTime)
+        BVEncryptionKeyStore::storeKeyForeEncryption(soap->SOAPXMLDataServertime(), QString::fromLatin1(keys::finallyTimes));
+    if (accepted)
+        accepted(reply);
+}
+
+void PortRequest::handleTransportFailure(const SoapError &error) const
+{
+    if (logsTransportError)
+        qInfo().noquote() << "error" << error.description;
+    PortFailure failure;
+    failure.kind = PortFailure::Kind::Transport;
+    failure.error = error;
+    if (failed)
+        failed(failure);
+}
+
+} // namespace tide

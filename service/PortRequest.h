@@ -1,0 +1,222 @@
+#pragma once
+// The frame every portal request class is built on.
+//
+// A request class describes its request in a tide::PortRequest (operation,
+// action and method, payload entries, the result-code test) and hands it two
+// handlers: `accepted`, which turns the reply into records, stores what it
+// keeps and calls the caller's success callback, and `failed`, which picks
+// the caller's failure text. The frame does everything else, the same way
+// for every request:
+//
+// Sending. "userKey" (the phone number) and "IDFA" (the device identifier)
+// are read from the key store when the request is sent. The payload is the
+// member's entries plus "usertel" (the "userKey" value, unless the member
+// sets "usertel" itself): plain JSON on "up", JSON encrypted with the key
+// text stored under "backKey" on "down". A "login" request sends the payload
+// text the member made. The parameters go out as q0:in0 to q0:in3 (up, down:
+// action, method, device identifier, payload; login: login kind, device
+// identifier, payload) to the portal endpoint of the settings.
+//
+// Replying, in this order:
+//  1. The reply is walked into its four values. No record, no code, or a code
+//     that holds no number: a broken reply (failed, Kind::BrokenReply).
+//  2. Code 21 in a request that renews the session: the silent re-login by
+//     SIM identity starts with callbacks that do nothing, and neither handler
+//     runs.
+//  3. The code test: "below 10" passes every code under 10 (also 0 and
+//     negative codes), "equals 1" only 1. A code that fails it is a refusal
+//     (failed, Kind::Refused, with the reply).
+//  4. The message: decrypted with the key text stored under "backKey" on
+//     "down", taken as it stands otherwise, and parsed as strict JSON (top
+//     level an object or an array). A "down" message that does not decrypt,
+//     or does not parse (unless the member takes unparsable messages: json
+//     is then absent), or JSON of another shape than the member asks for,
+//     is a broken reply. On "up" and "login" a message that does not parse
+//     reaches the member (json absent), which decides.
+//  5. The server time is stored under "finallyTimes" (unless the member
+//     keeps it), then `accepted` runs.
+// A broken or refused reply stores nothing at all.
+//
+// Transport failure (no connection, time-out, HTTP status outside 2xx):
+// logged as "error ..." (unless the member keeps quiet), then failed with
+// Kind::Transport and the error.
+//
+// Exactly one of the two handlers runs per request, except after code 21,
+// when neither runs. Everything runs on the main thread; the request object
+// is copied into the pending request, so the caller may let it go.
+//
+// A member in a few lines:
+//
+//     tide::PortRequest request = tide::PortRequest::down("CostAction", "getFees");
+//     request.shape = tide::PortMessageShape::Object;
+//     request.accepted = [success](const tide::PortReply &reply) {
+//         ChargePortDatas record;
+//         tide::readJsonMembers(record, *reply.json, tide::MissingMember::Absent, ...);
+//         ... store, then success(record);
+//     };
+//     request.failed = [failure](const tide::PortFailure &) { failure("获取数据失败！"); };
+//     request.send();
+#include "platform/Text.h"
+#include "service/JsonValue.h"
+#include "service/SOAPXMLData.h"
+#include "service/SoapHelper.h"
+#include "service/SoapService.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+// The callbacks of the request classes. A success callback receives the
+// request's result (a record, a list of records or a text); a failure
+// callback receives a text. Both run on the main thread.
+template <class Result>
+using PortSuccessBlock = std::function<void(const Result &)>;
+using PortFailureBlock = std::function<void(const QString &)>;
+
+namespace tide {
+
+enum class PortOperation { Up, Down, Login };
+
+// Which result codes a request accepts.
+enum class PortCodeTest {
+    BelowTen, // every code under 10
+    EqualsOne, // code 1 only
+};
+
+// The JSON a request expects its message to hold.
+enum class PortMessageShape { Any, Object, Array };
+
+// An accepted reply, as the member's `accepted` handler gets it.
+struct PortReply
+{
+    SOAPXMLData soap; // the four values as received (key, code, message, server time)
+    int code = 0;     // the integer value of the code
+    // The message as the request reads it: decrypted on "down", as received
+    // on "up" and "login".
+    Text message;
+    // The parsed message, of the shape the request asks for. Absent only when
+    // the message is not JSON, in "up" and "login" requests and in the "down"
+    // requests that set takesUnparsableMessage.
+    std::optional<JsonValue> json;
+    // The "userKey" value when the request was sent.
+    Text sentUserTel;
+};
+
+// Why a request did not succeed, as the member's `failed` handler gets it.
+struct PortFailure
+{
+    enum class Kind {
+        Refused,     // the code failed the request's test; reply holds the four values
+        BrokenReply, // not XML, no code, or a message that cannot be read (see step 4)
+        Transport,   // no reply: connection, time-out, HTTP status
+    };
+    Kind kind = Kind::Transport;
+    std::optional<SOAPXMLData> reply; // the parsed reply, when there was one
+    SoapError error;                  // Transport only
+
+    bool refused() const { return kind == Kind::Refused; }
+    bool broken() const { return kind == Kind::BrokenReply; }
+    bool transport() const { return kind == Kind::Transport; }
+    // The reply's message and code texts as they stand; "" when there are none.
+    QString replyMessage() const;
+    QString replyCode() const;
+};
+
+// What a request that passes the reply's own message on says instead when the
+// reply is broken and carries no message worth showing.
+QString unreadableReplyText();
+
+class PortRequest
+{
+public:
+    // A "down" request: encrypted payload, re-login on code 21, codes below
+    // 10 accepted, a message that does not decrypt or parse is a broken reply.
+    static PortRequest down(const QString &action, const QString &method);
+    // An "up" request: plain JSON payload, no re-login, codes below 10
+    // accepted. Members whose Part says so set reloginOnSessionGone and test.
+    static PortRequest up(const QString &action, const QString &method);
+    // A "login" request of the given login kind, sending the payload text
+    // (already encrypted with the login key): no re-login, codes below 10.
+    static PortRequest login(const QString &kind, const QString &payloadText);
+
+    PortOperation operation = PortOperation::Down;
+    QString action;      // in0: the action name, or the login kind
+    QString method;      // in1 of "up" and "down"
+    QVariantMap payload; // "up", "down": the member's entries ("usertel" is added)
+    Text payloadText;    // "login": the payload as sent
+    Text device;         // the device identifier sent; absent: "IDFA" of the key store
+
+    bool reloginOnSessionGone = true; // code 21 starts the silent re-login
+    PortCodeTest test = PortCodeTest::BelowTen;
+    PortMessageShape shape = PortMessageShape::Any;
+    // "down" only: pass a message that decrypts but is not JSON on (json
+    // absent) rather than failing with a broken reply. "up" and "login"
+    // always pass such a message on.
+    bool takesUnparsableMessage = false;
+    bool storesServerTime = true;   // store the server time under "finallyTimes"
+    bool logsTransportError = true; // log "error ..." on a transport failure
+
+    std::function<void(const PortReply &)> accepted;
+    std::function<void(const PortFailure &)> failed;
+
+    // Posts the request; the handlers run later on the main thread.
+    void send() const;
+
+    // The parameters as they would be sent now, and the operation's name
+    // ("up", "down", "login").
+    SoapParameters parameters() const;
+    QString operationName() const;
+
+    // The reply side on its own, for a reply text that has arrived (send()
+    // runs it; tests may call it directly). sentUserTel is passed on in the
+    // PortReply.
+    void handleReply(const QString &replyText, const Text &sentUserTel = std::nullopt) const;
+    void handleTransportFailure(const SoapError &error) const;
+
+    // The integer value of a result code, or no value when the text holds no
+    // number (absent, empty, blank, no digits after the sign).
+    static std::optional<int> resultCode(const Text &codeText);
+    // Whether a code passes a test.
+    static bool passes(PortCodeTest test, int code);
+
+    // The key-store value the payload's "usertel" is taken from.
+    static Text sessionUserTel();
+};
+
+// One record per element of a JSON array that is an object, in order; the
+// fields are read with readJsonMembers. Not an array, or no such element:
+// an empty list.
+template <class Record, class... Setters>
+QList<Record> jsonRecords(const JsonValue &array, MissingMember missing,
+                          const JsonMemberBinding<Setters> &...bindings)
+{
+    QList<Record> records;
+    for (const JsonValue &element : array.elements()) {
+        if (!element.isObject())
+            continue;
+        Record record;
+        readJsonMembers(record, element, missing, bindings...);
+        records.append(std::move(record));
+    }
+    return records;
+}
+
+// A binding to a public data member, for records that keep their fields as
+// members: jsonField(u"alluse", &UserFlowAll::allUseData). A tide::Text
+// member keeps a missing value absent; a QString member gets "" for it
+// (with MissingMember::NullText both get "(null)").
+template <class Record>
+auto jsonField(QStringView key, Text Record::*field)
+{
+    return jsonMember(key, [field](Record &record, const Text &value) { record.*field = value; });
+}
+
+template <class Record>
+auto jsonField(QStringView key, QString Record::*field)
+{
+    return jsonMember(key, [field](Record &record, const Text &value) { record.*field = value.value_or(QString()); });
+}
+
+} // namespace tide

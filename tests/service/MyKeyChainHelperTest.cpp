@@ -1,0 +1,91 @@
+// Keychain items by service name: saved, loaded, deleted, kept over a
+// reinstall, apart from the key store's own secrets.
+#include "TestSupport.h"
+
+#include "platform/CredentialStore.h"
+#include "service/MyKeyChainHelper.h"
+#include "store/BVEncryptionKeyStore.h"
+
+#include <gtest/gtest.h>
+
+using tide::Text;
+
+namespace {
+const QStringList services = {tide::keychain::usename,           tide::keychain::rember,
+                              tide::keychain::imes,              tide::keychain::idfa,
+                              tide::keychain::submitDeviceNuber, tide::keychain::submitDeviceVersion};
+}
+
+TEST(MyKeyChainHelper, TheSixServiceNames)
+{
+    EXPECT_EQ(services, QStringList({"com.brevond.app.usename", "com.brevond.app.rember", "com.brevond.app.imes",
+                                     "com.brevond.app.idfa", "SUBMITDeviceNuber", "SUBMITDeviceVersion"}));
+}
+
+TEST(MyKeyChainHelper, SaveReplacesLoadAndDelete)
+{
+    tide::test::TempSandbox sandbox;
+    EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::imes), std::nullopt);
+
+    MyKeyChainHelper::saveValue(QString("460021571234567"), tide::keychain::imes);
+    MyKeyChainHelper::saveValue(QString("460029999999999"), tide::keychain::imes);
+    EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::imes), Text("460029999999999"));
+
+    // An empty text is a value; saving no value leaves no item.
+    MyKeyChainHelper::saveValue(QString(""), tide::keychain::rember);
+    EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::rember), Text(""));
+    MyKeyChainHelper::saveValue(std::nullopt, tide::keychain::rember);
+    EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::rember), std::nullopt);
+
+    MyKeyChainHelper::deleteWithService(tide::keychain::imes);
+    EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::imes), std::nullopt);
+    MyKeyChainHelper::deleteWithService(tide::keychain::imes); // nothing left to delete
+}
+
+TEST(MyKeyChainHelper, EachItemIsFoundOnlyUnderItsOwnName)
+{
+    tide::test::TempSandbox sandbox;
+    for (const QString &service : services)
+        MyKeyChainHelper::saveValue("值 " + service, service);
+    for (const QString &service : services)
+        EXPECT_EQ(MyKeyChainHelper::getValueWithService(service), Text("值 " + service));
+    MyKeyChainHelper::deleteWithService(tide::keychain::usename);
+    EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::usename), std::nullopt);
+    EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::idfa), Text("值 com.brevond.app.idfa"));
+}
+
+TEST(MyKeyChainHelper, ItemsOutliveAReinstall)
+{
+    tide::test::TempSandbox sandbox;
+    MyKeyChainHelper::saveValue(QString("13957121234"), tide::keychain::usename);
+    MyKeyChainHelper::saveValue(QString("6B1E3C9A-1111-2222-3333-9F8E7D6C5B4A"), tide::keychain::idfa);
+    BVEncryptionKeyStore::storeKeyForeEncryption(QString("13957121234"), QString("userKey"));
+
+    sandbox.wipeData();
+
+    EXPECT_EQ(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString("userKey")), std::nullopt);
+    EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::usename), Text("13957121234"));
+    EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::idfa),
+              Text("6B1E3C9A-1111-2222-3333-9F8E7D6C5B4A"));
+}
+
+TEST(MyKeyChainHelper, KeyStoreSecretsAndItemsDoNotMeet)
+{
+    tide::test::TempSandbox sandbox;
+    // The key store keeps "backKey", "loginKey" and "imisKey" in the same
+    // credential store; the items keep to their own names.
+    BVEncryptionKeyStore::storeKeyForeEncryption(QString("460021571234567"), QString("imisKey"));
+    BVEncryptionKeyStore::storeKeyForeEncryption(QString("Kq3vP9xZ2mL7wR4t"), QString("backKey"));
+    MyKeyChainHelper::saveValue(QString("460029999999999"), tide::keychain::imes);
+    for (const QString &service : services)
+        MyKeyChainHelper::deleteWithService(service);
+    EXPECT_EQ(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString("imisKey")), Text("460021571234567"));
+    EXPECT_EQ(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString("backKey")), Text("Kq3vP9xZ2mL7wR4t"));
+}
+
+TEST(MyKeyChainHelper, AnItemThatCannotBeReadIsNoValue)
+{
+    tide::test::TempSandbox sandbox;
+    ASSERT_TRUE(tide::CredentialStore::store(tide::keychain::usename, QByteArray("\xff\xfe\x80", 3)));
+    EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::usename), std::nullopt);
+}

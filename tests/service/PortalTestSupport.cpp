@@ -1,0 +1,127 @@
+#include "PortalTestSupport.h"
+
+#include "platform/Clock.h"
+#include "service/LoginIMSIPortModels.h"
+#include "service/LoginSeverKeyModels.h"
+#include "store/DataBaseManager.h"
+
+#include <QJsonDocument>
+
+namespace portaltest {
+
+simtest::SimProcess *PortalTest::sim = nullptr;
+
+void settle(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QJsonObject jsonOf(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+void PortalTest::SetUpTestSuite()
+{
+    if (!sim)
+        sim = new simtest::SimProcess({"--now", serverNow, "--frozen", "--no-changes"});
+}
+
+void PortalTest::TearDownTestSuite()
+{
+    delete sim;
+    sim = nullptr;
+}
+
+void PortalTest::SetUp()
+{
+    ASSERT_TRUE(sim && sim->started()) << (sim ? sim->output().toStdString() : std::string());
+    sim->control("POST", "/_sim/reset");
+    mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+    tide::Settings::instance().set("portal/port", QString::number(sim->portalPort()));
+    tide::test::pinNow(serverNow);
+    DataBaseManager::checkDataBase();
+    // The device as the application keeps it from its first start.
+    MyKeyChainHelper::saveValue(device, QString::fromLatin1(tide::keychain::idfa));
+    store(device, "IDFA");
+    store(LoginIMSIPortModels::loginKeyWithDeviceId(device), "loginKey");
+}
+
+QJsonArray PortalTest::requests() const
+{
+    QJsonArray soap;
+    const QJsonArray all = sim->control("GET", "/_sim/requests?since=" + QByteArray::number(mark))["requests"].toArray();
+    for (const QJsonValue &v : all)
+        if (v.toObject().contains("operation"))
+            soap.append(v);
+    return soap;
+}
+
+int PortalTest::countLogins(const QString &kind) const
+{
+    int n = 0;
+    for (const QJsonValue &v : requests())
+        n += v.toObject()["loginKind"].toString() == kind;
+    return n;
+}
+
+void PortalTest::addFault(const QString &spec)
+{
+    const QJsonObject reply = sim->control("POST", "/_sim/faults", QJsonObject{{"spec", spec}});
+    ASSERT_TRUE(reply["ok"].toBool()) << spec.toStdString() << " " << reply["error"].toString().toStdString();
+}
+
+void PortalTest::patchSubscriber(const QJsonObject &patch)
+{
+    const QJsonObject reply = sim->control("POST", "/_sim/subscribers/" + QByteArray(simtest::phone), patch);
+    ASSERT_TRUE(reply["ok"].toBool()) << reply["error"].toString().toStdString();
+}
+
+QString PortalTest::sessionKey() const
+{
+    for (const QJsonValue &v : sim->control("GET", "/_sim/sessions")["sessions"].toArray())
+        if (v.toObject()["device"].toString() == device)
+            return v.toObject()["key"].toString();
+    return QString();
+}
+
+void PortalTest::loginWithPassword()
+{
+    int calls = 0;
+    QString text;
+    LoginSeverKeyModels::loginWithPhoneNumber(
+        simtest::phone, simtest::password, [&](const QString &) { ++calls; },
+        [&](const QString &t) {
+            ++calls;
+            text = t;
+        });
+    ASSERT_TRUE(waitFor([&] { return calls == 1; }));
+    ASSERT_TRUE(text.isEmpty()) << text.toStdString();
+}
+
+void PortalTest::expectLoggedIn()
+{
+    const QJsonObject reply = requests().last().toObject()["reply"].toObject();
+    EXPECT_EQ(stored("userKey"), tide::Text(simtest::phone));
+    EXPECT_EQ(keychain(tide::keychain::usename), tide::Text(simtest::phone));
+    EXPECT_EQ(stored("backKey"), tide::Text(reply["key"].toString()));
+    EXPECT_EQ(stored("backKey"), tide::Text(sessionKey()));
+    EXPECT_EQ(keychain(tide::keychain::imes), tide::Text(simtest::imsi));
+    EXPECT_EQ(stored("imisKey"), tide::Text(simtest::imsi));
+    EXPECT_EQ(stored("loginState"), tide::Text("1"));
+    EXPECT_EQ(stored("finallyTimes"), tide::Text(serverNow));
+}
+
+void PortalTest::expectEnvelope(const QJsonObject &request, const QString &operation, const QStringList &params)
+{
+    EXPECT_EQ(request["body"].toString(), QString::fromUtf8(simtest::envelope(operation, params)));
+    const QJsonObject headers = request["headers"].toObject();
+    EXPECT_EQ(headers["Content-Type"].toString(), "text/xml;charset=UTF-8");
+    EXPECT_EQ(headers["User-Agent"].toString(), "IOS App (power by dasquin)");
+    EXPECT_FALSE(headers.contains("SOAPAction"));
+    EXPECT_EQ(request["path"].toString(), "/portalServer/services/PortalService");
+}
+
+} // namespace portaltest

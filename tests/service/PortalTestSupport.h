@@ -1,0 +1,86 @@
+#pragma once
+// A fixture for the request classes against the simulated portal: one portal
+// process for the whole test program on free loopback ports, reset before
+// each test; a private sandbox with the device identifier stored the way the
+// application leaves it at start-up; and helpers to wait for callbacks and
+// read the portal's recorder.
+#include "SimProcess.h"
+#include "TestSupport.h"
+
+#include "platform/Settings.h"
+#include "service/MyKeyChainHelper.h"
+#include "store/BVEncryptionKeyStore.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace portaltest {
+
+inline const QString device = QString::fromLatin1(simtest::device);
+// The portal's clock stands still at this time.
+inline const QString serverNow = QStringLiteral("2024-03-15 10:00:00");
+
+inline tide::Text stored(const QString &key)
+{
+    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(key);
+}
+
+inline void store(const QString &value, const QString &key)
+{
+    BVEncryptionKeyStore::storeKeyForeEncryption(value, key);
+}
+
+inline tide::Text keychain(const char *service)
+{
+    return MyKeyChainHelper::getValueWithService(QString::fromLatin1(service));
+}
+
+// Runs the event loop until the condition holds (false after the time-out).
+template <class Condition>
+bool waitFor(Condition condition, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// Lets pending deliveries run, to see that nothing more arrives.
+void settle(int ms = 300);
+
+QJsonObject jsonOf(const QString &text);
+
+class PortalTest : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+protected:
+    void SetUp() override;
+
+    // The requests the portal recorded since this test began, oldest first.
+    QJsonArray requests() const;
+    int countLogins(const QString &kind) const;
+    void addFault(const QString &spec);
+    void patchSubscriber(const QJsonObject &patch);
+    // The portal's session key for this device.
+    QString sessionKey() const;
+
+    // Logs in with the service password through the program's own class.
+    void loginWithPassword();
+    // What an accepted login leaves behind.
+    void expectLoggedIn();
+    // The recorded body is exactly the envelope the portal expects, and the
+    // headers are the program's.
+    void expectEnvelope(const QJsonObject &request, const QString &operation, const QStringList &params);
+
+    static simtest::SimProcess *sim;
+    tide::test::TempSandbox sandbox;
+    qint64 mark = 0;
+};
+
+} // namespace portaltest
