@@ -33,6 +33,8 @@ public:
     }
 
     QWidget *touched() const { return m_active ? m_touched.data() : nullptr; }
+    // A tap recognizer has recognised the touch that is ending.
+    void tapRecognized() { m_tapRecognized = true; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -184,10 +186,16 @@ private:
                 claimer->touchEnded(mapTo(claimer, pos), true);
             return true;
         }
+        m_tapRecognized = false;
         for (const auto &r : recognizers) {
-            if (r)
+            if (!r)
+                continue;
+            if (m_tapRecognized && qobject_cast<TapGestureRecognizer *>(r.data()))
+                r->touchCancelled();
+            else
                 r->touchEnded(mapTo(r, pos), false);
         }
+        m_tapRecognized = false;
         return false;
     }
 
@@ -221,6 +229,7 @@ private:
     bool m_active = false;
     bool m_direct = false;
     bool m_sendingCancel = false;
+    bool m_tapRecognized = false;
     Stamp m_echo;
     Stamp m_propagated;
 };
@@ -284,7 +293,10 @@ void TapGestureRecognizer::touchEnded(const QPointF &p, bool)
     if (!m_possible)
         return;
     m_possible = false;
-    if (QLineF(m_start, p).length() <= 10 && m_onTap)
+    if (QLineF(m_start, p).length() > 10)
+        return;
+    TouchTracker::instance().tapRecognized();
+    if (m_onTap)
         m_onTap(p);
 }
 

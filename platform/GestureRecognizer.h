@@ -7,6 +7,8 @@
 // the other recognizers drop out, and the later moves go to the claimer only.
 // Taps do not claim; they fire when the finger lifts without having moved,
 // and a tap on a control (button, switch, text field) is left to the control.
+// One tap goes to one tap recognizer: the innermost that recognises it; the
+// tap recognizers further out then drop out.
 #include <QObject>
 #include <QPointF>
 #include <QPointer>

@@ -134,10 +134,24 @@ void ScrollView::setContentSize(const QSizeF &size)
     layoutContent();
 }
 
+void ScrollView::setScrollFrame(const QRectF &frame)
+{
+    if (frame == m_scrollFrame)
+        return;
+    m_scrollFrame = frame;
+    layoutContent();
+}
+
+QRectF ScrollView::scrollFrame() const
+{
+    return m_scrollFrame.isEmpty() ? QRectF(rect()) : m_scrollFrame;
+}
+
 QSizeF ScrollView::pageSize() const
 {
-    const qreal w = m_pageSize.width() > 0 ? m_pageSize.width() : width();
-    const qreal h = m_pageSize.height() > 0 ? m_pageSize.height() : height();
+    const QSizeF frame = scrollFrame().size();
+    const qreal w = m_pageSize.width() > 0 ? m_pageSize.width() : frame.width();
+    const qreal h = m_pageSize.height() > 0 ? m_pageSize.height() : frame.height();
     return {qMax<qreal>(1, w), qMax<qreal>(1, h)};
 }
 
@@ -149,8 +163,9 @@ QPointF ScrollView::minimumOffset() const
 QPointF ScrollView::maximumOffset() const
 {
     const QPointF min = minimumOffset();
-    return {qMax(min.x(), m_contentSize.width() + m_inset.right() - width()),
-            qMax(min.y(), m_contentSize.height() + m_inset.bottom() - height())};
+    const QSizeF frame = scrollFrame().size();
+    return {qMax(min.x(), m_contentSize.width() + m_inset.right() - frame.width()),
+            qMax(min.y(), m_contentSize.height() + m_inset.bottom() - frame.height())};
 }
 
 bool ScrollView::canScrollHorizontally() const
@@ -179,9 +194,10 @@ void ScrollView::layoutContent()
 {
     // The content view reaches past the content size by one view size, so
     // views laid out beyond the content still show.
+    const QRectF frame = scrollFrame();
     const int w = qCeil(qMax(m_contentSize.width(), qreal(width()))) + width();
     const int h = qCeil(qMax(m_contentSize.height(), qreal(height()))) + height();
-    m_content->setGeometry(qRound(-m_offset.x()), qRound(-m_offset.y()), w, h);
+    m_content->setGeometry(qRound(frame.x() - m_offset.x()), qRound(frame.y() - m_offset.y()), w, h);
 }
 
 void ScrollView::applyOffset(const QPointF &offset)
@@ -210,23 +226,36 @@ void ScrollView::setContentOffset(const QPointF &offset, bool animated)
     }
     const QPointF from = m_offset;
     QPointer<ScrollView> self(this);
+    m_motionShift = {};
     m_motion = Animation::run(
-        this, kAnimatedOffsetMs, [this, from, offset](qreal t) { applyOffset(from + (offset - from) * t); },
+        this, kAnimatedOffsetMs,
+        [this, from, offset](qreal t) { applyOffset(from + (offset - from) * t + m_motionShift); },
         [self](bool finished) {
             if (self && finished)
                 emit self->didEndScrollingAnimation();
         });
 }
 
+void ScrollView::moveContentOffset(const QPointF &offset)
+{
+    const QPointF delta = offset - m_offset;
+    if (m_dragging)
+        m_dragStartOffset += delta;
+    if (m_motion)
+        m_motionShift += delta;
+    applyOffset(offset);
+}
+
 void ScrollView::scrollRectToVisible(const QRectF &rect, bool animated)
 {
+    const QSizeF frame = scrollFrame().size();
     QPointF target = m_offset;
-    if (rect.right() > target.x() + width())
-        target.setX(rect.right() - width());
+    if (rect.right() > target.x() + frame.width())
+        target.setX(rect.right() - frame.width());
     if (rect.left() < target.x())
         target.setX(rect.left());
-    if (rect.bottom() > target.y() + height())
-        target.setY(rect.bottom() - height());
+    if (rect.bottom() > target.y() + frame.height())
+        target.setY(rect.bottom() - frame.height());
     if (rect.top() < target.y())
         target.setY(rect.top());
     target = clamp(target);
@@ -320,10 +349,11 @@ void ScrollView::endDrag(const QPointF &fingerVelocity)
     if (!self || !m_decelerating)
         return;
     const QPointF from = m_offset;
+    m_motionShift = {};
     const qreal distance = std::hypot(target.x() - from.x(), target.y() - from.y());
     const qint64 ms = m_paging ? kPageSettleMs : qBound(qint64(250), qint64(distance * 1.5), qint64(900));
     m_motion = Animation::run(
-        this, ms, [this, from, target](qreal t) { applyOffset(from + (target - from) * t); },
+        this, ms, [this, from, target](qreal t) { applyOffset(from + (target - from) * t + m_motionShift); },
         [self](bool finished) {
             if (!self || !finished)
                 return;

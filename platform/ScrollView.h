@@ -8,9 +8,17 @@
 //
 // Content goes into contentView(), in content coordinates; contentSize sets
 // how far it scrolls. Views placed beyond the content size still show.
+//
+// A phone scroll view may also show its content beyond its own frame (when
+// it does not clip). Here the widget is the whole area in which the content
+// shows, and the scroll view's frame proper can be a smaller rectangle
+// inside it (setScrollFrame): the content's origin lies at that rectangle's
+// top-left corner at offset 0, and the scrollable range and the default page
+// length come from its size.
 #include <QMarginsF>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QSizeF>
 #include <QWidget>
 
@@ -34,6 +42,11 @@ public:
     // Not clamped, as on the phone. Animated: 0.3 s, then
     // didEndScrollingAnimation.
     void setContentOffset(const QPointF &offset, bool animated = false);
+    // Moves the content from code like setContentOffset without disturbing
+    // the user: a drag under way goes on from the new place, and a
+    // deceleration or animated move under way keeps going, its end moved by
+    // the same distance.
+    void moveContentOffset(const QPointF &offset);
     // Scrolls the least distance that shows the rectangle (content
     // coordinates), within the scrollable range.
     void scrollRectToVisible(const QRectF &rect, bool animated);
@@ -41,6 +54,11 @@ public:
     // Extra room around the content; the scrollable range grows by it.
     void setContentInset(const QMarginsF &inset);
     QMarginsF contentInset() const { return m_inset; }
+
+    // The scroll view's frame in the widget's coordinates (see above); an
+    // empty rectangle means the whole widget.
+    void setScrollFrame(const QRectF &frame);
+    QRectF scrollFrame() const;
 
     // The scrollable range of the offset.
     QPointF minimumOffset() const;
@@ -96,6 +114,8 @@ private:
     Pan *m_pan;
     QSizeF m_contentSize;
     QPointF m_offset;
+    QPointF m_motionShift; // moves made by code during the motion under way
+    QRectF m_scrollFrame;
     QMarginsF m_inset;
     QSizeF m_pageSize;
     bool m_paging = false;
