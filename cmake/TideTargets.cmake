@@ -15,6 +15,24 @@ function(tide_use_pch target)
   target_precompile_headers(${target} REUSE_FROM tide_pch)
 endfunction()
 
+
+# Qt's automoc under Ninja only re-runs for headers it already knows; a header
+# that a glob newly picks up would stay without its moc code. When a target's
+# source list changes, its automoc stamp is dropped so automoc runs again.
+function(tide_autogen_on_new_files target)
+  get_target_property(srcs ${target} SOURCES)
+  string(REPLACE ";" "\n" content "${srcs}")
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_sources.txt)
+  set(old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(WRITE ${list_file} "${content}")
+  endif()
+endfunction()
+
 # tide_library(NAME [DEPENDS lib...] [LIBS extra...] [EXCLUDE file...])
 function(tide_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
@@ -26,13 +44,14 @@ function(tide_library name)
   if(NOT srcs)
     # A folder with no code yet still makes a library, so links need not change.
     set(anchor ${CMAKE_CURRENT_BINARY_DIR}/${name}_anchor.cpp)
-    file(WRITE ${anchor} "void ${name}_anchor() {}\n")
+    file(CONFIGURE OUTPUT ${anchor} CONTENT "void ${name}_anchor() {}\n")
     set(srcs ${anchor})
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${TIDE_QT_LIBS} ${ARG_DEPENDS} ${ARG_LIBS})
   tide_use_pch(${name})
+  tide_autogen_on_new_files(${name})
 endfunction()
 
 # tide_test(FOLDER [DEPENDS lib...]): all .cpp files of tests/FOLDER become
@@ -49,6 +68,7 @@ function(tide_test folder)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE testsupport ${ARG_DEPENDS} GTest::gtest GTest::gmock Qt6::Test)
   tide_use_pch(${target})
+  tide_autogen_on_new_files(${target})
   add_dependencies(${target} tide_resources)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
