@@ -1,10 +1,13 @@
 #include "platform/DeviceInfo.h"
 
 #include "platform/FileUtil.h"
+#include "platform/Sandbox.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "tide_version.h"
 
+#include <QRegularExpression>
+#include <QUuid>
 #include <sys/utsname.h>
 
 namespace tide {
@@ -82,6 +85,18 @@ int DeviceInfo::statusBarAllowance()
 QString DeviceInfo::appVersion()
 {
     return QStringLiteral(TIDE_VERSION);
+}
+
+QString DeviceInfo::identifierForVendor()
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"));
+    const QString file = Sandbox::dataDir() + QStringLiteral("/Library/vendor-identifier");
+    const QString stored = QString::fromLatin1(readWholeFile(file)).trimmed();
+    if (form.match(stored).hasMatch())
+        return stored;
+    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    writeFileAtomically(file, made.toLatin1() + '\n');
+    return made;
 }
 
 } // namespace tide

@@ -33,6 +33,11 @@ public:
 
     // The program's short version ("CFBundleShortVersionString").
     static QString appVersion();
+
+    // The vendor identifier: an upper-case UUID text ("8-4-4-4-12" hex
+    // digits) made once per installation and kept in the data folder, so a
+    // reinstall (a wiped data folder) gives a new one, as on the phone.
+    static QString identifierForVendor();
 };
 
 } // namespace tide
