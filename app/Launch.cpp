@@ -1,6 +1,6 @@
 #include "app/Launch.h"
 
-#include "app/PhoneWindow.h"
+#include "app/AppDelegate.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Environment.h"
 #include "platform/Fonts.h"
@@ -8,13 +8,10 @@
 #include "platform/Sandbox.h"
 #include "platform/ScenarioRunner.h"
 #include "platform/Settings.h"
-#include "platform/View.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLabel>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <cstdio>
 
 namespace {
@@ -137,20 +134,12 @@ int runTide(int argc, char **argv)
     }
     tide::Fonts::install();
 
-    PhoneWindow window;
-    auto *root = new QWidget;
-    auto *layout = new QVBoxLayout(root);
-    auto *title = new QLabel(QStringLiteral("潮汐助手"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(tide::Fonts::boldSystem(24));
-    layout->addWidget(title);
-    window.setRootWidget(root);
-    window.show();
-    tide::setKeyWindow(&window);
-    // The window's minimising and restoring become the program's background
-    // and foreground; quitting ends it.
-    tide::PhoneApp::instance().attachWindow(&window);
+    // The application object starts the program with the application
+    // delegate, which makes the window and shows the first screen.
+    AppDelegate delegate;
+    tide::PhoneApp::instance().setDelegate(&delegate);
     tide::PhoneApp::instance().launch();
+    QWidget &window = *delegate.window();
 
     // A scenario reads its steps before the run loop starts, so that a bad
     // file is reported at once; it walks the window once the loop turns.

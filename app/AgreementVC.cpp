@@ -1,0 +1,105 @@
+#include "app/AgreementVC.h"
+
+#include "common/MyNavgationView.h"
+#include "common/UIColorColorHex.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/Button.h"
+#include "platform/DeviceInfo.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/Images.h"
+#include "platform/NavigationController.h"
+#include "platform/View.h"
+
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace {
+const QString kPageName = QStringLiteral("AgreementVC");
+}
+
+AgreementVC::AgreementVC(QObject *parent)
+    : tide::ViewController(parent)
+{
+}
+
+QString AgreementVC::agreementPath()
+{
+    return tide::resourcePath(QStringLiteral("pages/yunze_agreement.html"));
+}
+
+void AgreementVC::viewDidLoad()
+{
+    initGesture();
+    if (tide::NavigationController *nav = navigationController())
+        nav->setNavigationBarHidden(false, false);
+    showNavgTitle();
+    showAgreementWebView();
+}
+
+void AgreementVC::initGesture()
+{
+    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
+                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
+    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
+                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
+}
+
+void AgreementVC::handleSwipeFrom(int direction)
+{
+    if (direction != tide::SwipeGestureRecognizer::Right)
+        return;
+    if (tide::NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}
+
+void AgreementVC::showNavgTitle()
+{
+    const QSize screen = tide::DeviceInfo::screenSize();
+    m_backGroundView = new QWidget;
+    tide::setFrame(m_backGroundView, QRectF(0, 0, screen.width(), screen.height() - 44 - 20));
+    tide::setBackgroundColor(m_backGroundView, UIColorColorHex::colorWithHexString(QStringLiteral("#f7f7f7")));
+    tide::addSubview(view(), m_backGroundView);
+
+    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 200, 44), QStringLiteral("潮汐助手用户协议")));
+    auto *back = new tide::Button;
+    back->resize(27, 27);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
+    back->setAccessibleName(QStringLiteral("返回"));
+    connect(back, &QAbstractButton::clicked, this, &AgreementVC::backAction);
+    navigationItem()->setLeftItem(back);
+}
+
+void AgreementVC::showAgreementWebView()
+{
+    // The page fills the room under the navigation bar.
+    const qreal height = tide::DeviceInfo::screenSize().height() - tide::NavigationBar::barHeight();
+    m_webView = new QTextBrowser;
+    m_webView->setFrameShape(QFrame::NoFrame);
+    m_webView->setOpenLinks(false);
+    m_webView->setReadOnly(true);
+    tide::setFrame(m_webView, QRectF(0, 0, 320, height));
+    const QString path = agreementPath();
+    if (QFileInfo::exists(path))
+        m_webView->setSource(QUrl::fromLocalFile(path));
+    tide::addSubview(view(), m_webView);
+}
+
+void AgreementVC::backAction()
+{
+    if (tide::NavigationController *nav = navigationController())
+        nav->popViewController(false);
+}
+
+void AgreementVC::viewWillAppear(bool animated)
+{
+    tide::ViewController::viewWillAppear(animated);
+    tide::AnalyticsKit::beginLogPageView(kPageName);
+}
+
+void AgreementVC::viewWillDisappear(bool animated)
+{
+    tide::ViewController::viewWillDisappear(animated);
+    tide::AnalyticsKit::endLogPageView(kPageName);
+}

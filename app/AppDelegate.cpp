@@ -1,0 +1,379 @@
+#include "app/AppDelegate.h"
+
+#include "app/AnimateTabbarView.h"
+#include "app/BVNavigationController.h"
+#include "app/IntroduceVC.h"
+#include "app/LonginViewController.h"
+#include "app/PhoneWindow.h"
+#include "common/NSStringAddition.h"
+#include "navigation/WebNavigationViewController.h"
+#include "packages/ManageViewController.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/Clock.h"
+#include "platform/DeviceInfo.h"
+#include "platform/LocalNotificationCenter.h"
+#include "platform/PhoneApp.h"
+#include "platform/PushService.h"
+#include "platform/Scheduler.h"
+#include "platform/Settings.h"
+#include "platform/ShareKit.h"
+#include "platform/TabBarController.h"
+#include "platform/View.h"
+#include "service/LoginIMSIPortModels.h"
+#include "service/MyKeyChainHelper.h"
+#include "store/BVEncryptionKeyStore.h"
+#include "store/BVTransformUsage.h"
+#include "store/DataBaseManager.h"
+#include "store/KeyStoreKeys.h"
+#include "usage/FlowViewController.h"
+#include "usercentre/MeViewController.h"
+
+#include <QLoggingCategory>
+#include <QVariantList>
+
+Q_LOGGING_CATEGORY(lcShell, "tide.shell")
+
+namespace {
+
+QString name(const char *key)
+{
+    return QString::fromLatin1(key);
+}
+
+tide::Text stored(const char *key)
+{
+    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(name(key));
+}
+
+void store(const tide::Text &value, const char *key)
+{
+    BVEncryptionKeyStore::storeKeyForeEncryption(value, name(key));
+}
+
+tide::Text keychain(const char *service)
+{
+    return MyKeyChainHelper::getValueWithService(name(service));
+}
+
+// Badge, sound and alert.
+constexpr int kRemoteNotificationTypes =
+    tide::PushService::TypeBadge | tide::PushService::TypeSound | tide::PushService::TypeAlert;
+
+} // namespace
+
+AppDelegate::AppDelegate(QObject *parent)
+    : QObject(parent)
+{
+    m_flag.fill(1);
+}
+
+AppDelegate::~AppDelegate()
+{
+    auto &app = tide::PhoneApp::instance();
+    if (app.delegate() == this)
+        app.setDelegate(nullptr);
+    if (app.window() == m_window.get())
+        app.attachWindow(nullptr);
+    delete m_timer.data();
+    delete m_tabBar.data();
+}
+
+AppDelegate *AppDelegate::sharedDelegate()
+{
+    return dynamic_cast<AppDelegate *>(tide::PhoneApp::instance().delegate());
+}
+
+QWidget *AppDelegate::window() const
+{
+    return m_window.get();
+}
+
+// ---- Start-up ----
+
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, const QVariantMap &launchOptions)
+{
+    // 1. Light status-bar content.
+    app.setStatusBarStyle(1);
+
+    // 2. A push that started the program is kept for the first activation.
+    m_respondString.reset();
+    m_pushData.reset();
+    qCInfo(lcShell) << "launch options" << launchOptions;
+    const QVariant push = launchOptions.value(tide::PhoneApp::LaunchOptionsRemoteNotificationKey);
+    if (push.isValid()) {
+        const QVariantList actions = push.toMap().value(QStringLiteral("action")).toList();
+        getpushdataWithDIC(actions.isEmpty() ? QVariantMap() : actions.last().toMap());
+    }
+
+    // 3, 4. The database, and the install mark.
+    DataBaseManager::checkDataBase();
+    store(QStringLiteral("1"), tide::keys::isFirstInstall);
+
+    // 5, 6. The window; the notification counter and the arming flags.
+    m_window = std::make_unique<PhoneWindow>();
+    m_iconNumber = 0;
+    m_flag.fill(1);
+
+    // 7 - 9. The analytics and sharing kits.
+    const tide::Settings &settings = tide::Settings::instance();
+    const QString storePage = settings.storePageUrl().toString();
+    tide::AnalyticsKit::startWithAppkey(settings.value(QStringLiteral("kits/appKey")), tide::AnalyticsKit::BATCH,
+                                        storePage);
+    tide::AnalyticsKit::setAppVersion(NSStringAddition::getMyVersion().value_or(tide::DeviceInfo::appVersion()));
+    tide::ShareKit::instance().registerFromSettings(storePage);
+
+    // 10 - 12. Badge, device identifier and login key, a first metering step.
+    app.setApplicationIconBadgeNumber(0);
+    storeIDFAWithKeyChain();
+    BVTransformUsage::timeNowShow();
+
+    // 13. The window in front.
+    tide::setBackgroundColor(m_window.get(), Qt::white);
+    m_window->show();
+    tide::setKeyWindow(m_window.get());
+    app.attachWindow(m_window.get());
+
+    // 14. The introduction once, else the main view.
+    if (stored(tide::keys::HasShowIntroduceView) != QStringLiteral("1")) {
+        setRoot(new IntroduceVC);
+        store(QStringLiteral("1"), tide::keys::HasShowIntroduceView);
+    } else {
+        ShowMainView();
+    }
+
+    // 15. Remote notifications.
+    auto &pushService = tide::PushService::instance();
+    if (tide::DeviceInfo::systemVersionNumber() >= 8.0) {
+        pushService.registerUserNotificationSettings(kRemoteNotificationTypes);
+        pushService.registerForRemoteNotifications();
+    } else {
+        pushService.registerForRemoteNotificationTypes(kRemoteNotificationTypes);
+    }
+    return true;
+}
+
+// ---- Login routing ----
+
+void AppDelegate::setRoot(tide::ViewController *controller)
+{
+    if (m_window)
+        tide::setRootViewController(m_window.get(), controller);
+}
+
+void AppDelegate::showLoginScreen(const tide::Text &phoneNumber)
+{
+    auto *login = new LonginViewController;
+    if (phoneNumber)
+        login->setIphoneNumber(phoneNumber);
+    setRoot(new BVNavigationController(login));
+}
+
+void AppDelegate::ShowMainView()
+{
+    if (NSStringAddition::isEmpty(stored(tide::keys::userKey))) {
+        showLoginScreen(std::nullopt);
+        return;
+    }
+    const bool remembered = iFRemmberLogin();
+    if (remembered && !compareCurrentTime()) {
+        // The screen stays as it is until the re-login ends.
+        showLoginIMIS();
+        return;
+    }
+    if (remembered) {
+        show();
+        return;
+    }
+    showLoginScreen(std::nullopt);
+}
+
+bool AppDelegate::iFRemmberLogin() const
+{
+    const tide::Text imsi = keychain(tide::keychain::imes);
+    return keychain(tide::keychain::rember) == QStringLiteral("1") && imsi && !imsi->isEmpty();
+}
+
+bool AppDelegate::compareCurrentTime() const
+{
+    return isServerTimeFresh(stored(tide::keys::finallyTimes), tide::Clock::now());
+}
+
+bool AppDelegate::isServerTimeFresh(const tide::Text &finallyTimes, const QDateTime &now)
+{
+    static const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    if (!finallyTimes)
+        return false;
+    const QDateTime wall = QDateTime::fromString(finallyTimes->trimmed(), format);
+    if (!wall.isValid())
+        return false;
+    const QDateTime serverTime = tide::Clock::fromLocal(wall.date(), wall.time());
+    // Both sides in whole seconds, as the server writes its time.
+    const QDateTime local = tide::Clock::toLocal(now);
+    const QDateTime nowWhole = tide::Clock::fromLocal(local.date(), QTime(local.time().hour(), local.time().minute(),
+                                                                           local.time().second()));
+    return serverTime.secsTo(nowWhole) <= kFreshSeconds;
+}
+
+void AppDelegate::showLoginIMIS()
+{
+    auto &app = tide::PhoneApp::instance();
+    app.setNetworkActivityIndicatorVisible(true);
+    ++m_reloginsPending;
+    QPointer<AppDelegate> self(this);
+    auto ended = [self] {
+        if (!self)
+            return false;
+        self->m_reloginsPending = qMax(0, self->m_reloginsPending - 1);
+        tide::PhoneApp::instance().setNetworkActivityIndicatorVisible(false);
+        return true;
+    };
+    LoginIMSIPortModels::loginIMSIWithSuccess(
+        [self, ended](const QString &tips) {
+            if (!ended())
+                return;
+            self->m_respondString = tips;
+            self->show();
+        },
+        [self, ended](const QString &why) {
+            if (!ended())
+                return;
+            qCInfo(lcShell) << "silent re-login failed:" << why;
+            self->showSelectAllView();
+        });
+}
+
+void AppDelegate::showSelectAllView()
+{
+    const tide::Text phone = stored(tide::keys::userKey);
+    showLoginScreen(NSStringAddition::isEmpty(phone) ? std::nullopt : phone);
+}
+
+// ---- Device identifier and login key ----
+
+void AppDelegate::storeIDFAWithKeyChain()
+{
+    const tide::Text kept = keychain(tide::keychain::idfa);
+    if (kept && kept->contains(u'>')) {
+        MyKeyChainHelper::deleteWithService(name(tide::keychain::idfa));
+        storeUUID();
+    } else if (!kept || kept->trimmed().isEmpty()) {
+        storeUUID();
+    }
+    updataKeyAndIDFA();
+}
+
+void AppDelegate::storeUUID()
+{
+    QString identifier = tide::DeviceInfo::identifierForVendor();
+    if (identifier.contains(u'>'))
+        identifier = identifier.right(36);
+    MyKeyChainHelper::saveValue(identifier, name(tide::keychain::idfa));
+}
+
+void AppDelegate::updataKeyAndIDFA()
+{
+    tide::Text identifier = keychain(tide::keychain::idfa);
+    // A keychain that cannot be written still leaves this run an identifier.
+    if (!identifier || identifier->trimmed().isEmpty())
+        identifier = tide::DeviceInfo::identifierForVendor();
+    store(LoginIMSIPortModels::loginKeyWithDeviceId(*identifier), tide::keys::loginKey);
+    store(identifier, tide::keys::IDFA);
+}
+
+// ---- Tab shell ----
+
+void AppDelegate::show()
+{
+    const QList<tide::ViewController *> tabs = {
+        new BVNavigationController(new FlowViewController),
+        new BVNavigationController(new ManageViewController),
+        new BVNavigationController(new WebNavigationViewController),
+        new BVNavigationController(new MeViewController),
+    };
+    auto *tabBar = new tide::TabBarController(this);
+    tabBar->setViewControllers(tabs);
+
+    const QSize screen = tide::DeviceInfo::screenSize();
+    auto *bar = new AnimateTabbarView(
+        QRectF(0, screen.height() - AnimateTabbarView::kHeight, screen.width(), AnimateTabbarView::kHeight));
+    tide::setTag(bar, AnimateTabbarView::kViewTag);
+    bar->setDelegate(this);
+    tide::addSubview(tabBar->view(), bar);
+
+    QPointer<tide::TabBarController> previous = m_tabBar;
+    m_tabBar = tabBar;
+    m_animatetabbar = bar;
+    setRoot(tabBar);
+    tabBar->setSelectedIndex(0);
+    if (previous && previous != tabBar)
+        previous->deleteLater();
+}
+
+void AppDelegate::selectWithViewWithTag(int tag)
+{
+    if (m_tabBar)
+        m_tabBar->setSelectedIndex(tag - 1);
+}
+
+// ---- Application events ----
+
+void AppDelegate::applicationDidBecomeActive(tide::PhoneApp &)
+{
+    tide::ShareKit::instance().applicationDidBecomeActive();
+    makeReminderTimer();
+    handlepushInThisView();
+}
+
+void AppDelegate::applicationWillResignActive(tide::PhoneApp &) {}
+
+void AppDelegate::applicationDidEnterBackground(tide::PhoneApp &) {}
+
+void AppDelegate::applicationWillEnterForeground(tide::PhoneApp &app)
+{
+    app.setApplicationIconBadgeNumber(0);
+    if (iFRemmberLogin() && !compareCurrentTime())
+        showLoginIMIS();
+}
+
+void AppDelegate::applicationWillTerminate(tide::PhoneApp &)
+{
+    tide::LocalNotificationCenter::instance().cancelAllLocalNotifications();
+    setTimer(nullptr);
+}
+
+bool AppDelegate::applicationHandleOpenURL(tide::PhoneApp &, const QUrl &url)
+{
+    return tide::ShareKit::instance().handleOpenURL(url, nullptr);
+}
+
+bool AppDelegate::applicationOpenURL(tide::PhoneApp &, const QUrl &url, const QString &, const QVariant &)
+{
+    return tide::ShareKit::instance().handleOpenURL(url, nullptr);
+}
+
+int AppDelegate::applicationSupportedInterfaceOrientationsForWindow(tide::PhoneApp &, QWidget *)
+{
+    return m_isFull ? 30 : 2;
+}
+
+// ---- The reminder timer ----
+
+void AppDelegate::makeReminderTimer()
+{
+    auto *timer = new tide::Timer(
+        kReminderIntervalMs, true, [this](tide::Timer *) { queryDatasAndSendIfSendNotification(); }, this);
+    timer->setFireDateDistantFuture();
+    setTimer(timer);
+}
+
+void AppDelegate::setTimer(tide::Timer *timer)
+{
+    if (m_timer == timer)
+        return;
+    // There is never more than one reminder timer: the one replaced stops.
+    if (m_timer) {
+        m_timer->invalidate();
+        m_timer->deleteLater();
+    }
+    m_timer = timer;
+}

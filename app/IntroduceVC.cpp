@@ -1,0 +1,75 @@
+#include "app/IntroduceVC.h"
+
+#include "app/AppDelegate.h"
+#include "platform/DeviceInfo.h"
+#include "platform/ImageView.h"
+#include "platform/Images.h"
+#include "platform/ScrollView.h"
+#include "platform/View.h"
+
+#include <cmath>
+
+IntroduceVC::IntroduceVC(QObject *parent)
+    : tide::ViewController(parent)
+{
+}
+
+QString IntroduceVC::caption(int page)
+{
+    static const QString captions[kPageCount] = {
+        QStringLiteral("潮汐助手：流量用量，一目了然"),
+        QStringLiteral("潮汐助手：余额流量，及时提醒"),
+        QStringLiteral("潮汐助手：订购导航，一手掌握"),
+    };
+    return page >= 0 && page < kPageCount ? captions[page] : QString();
+}
+
+QString IntroduceVC::imageNameForPage(int page, int screenHeight)
+{
+    return (screenHeight == 480 ? QStringLiteral("YZ4sIntroduceIMG%1.png") : QStringLiteral("YZIntroduceIMG%1.png"))
+        .arg(page + 1);
+}
+
+void IntroduceVC::viewDidLoad()
+{
+    // The pictures take the whole screen; this window draws no status bar to
+    // hide.
+    showIntroduceView();
+}
+
+void IntroduceVC::showIntroduceView()
+{
+    const QSize screen = tide::DeviceInfo::screenSize();
+    const qreal w = screen.width();
+    const qreal h = screen.height();
+    m_scrollView = new tide::ScrollView;
+    tide::setFrame(m_scrollView, QRectF(0, 0, w, h));
+    m_scrollView->setBounces(true);
+    m_scrollView->setPagingEnabled(true);
+    m_scrollView->setContentSize(QSizeF(w * kPageCount, 0));
+    m_scrollView->setContentOffset(QPointF(0, 0));
+    connect(m_scrollView, &tide::ScrollView::didEndDecelerating, this, &IntroduceVC::scrollViewDidEndDecelerating);
+    tide::addSubview(view(), m_scrollView);
+
+    for (int i = 0; i < kPageCount; ++i) {
+        auto *image = new tide::ImageView(tide::imageNamed(imageNameForPage(i, screen.height())));
+        tide::setFrame(image, QRectF(w * i, 0, w, h));
+        tide::setTag(image, kFirstImageTag + i);
+        image->setAccessibleName(caption(i));
+        tide::addSubview(m_scrollView->contentView(), image);
+    }
+}
+
+void IntroduceVC::scrollViewDidEndDecelerating()
+{
+    if (!m_scrollView)
+        return;
+    const double w = m_scrollView->scrollFrame().width();
+    const double x = m_scrollView->contentOffset().x();
+    const int page = int(std::floor((x - w / 3) / w) + 1);
+    if (page <= 1) {
+        m_scrollView->scrollRectToVisible(QRectF(w * page, 0, w, m_scrollView->scrollFrame().height()), false);
+    } else if (AppDelegate *app = AppDelegate::sharedDelegate()) {
+        app->ShowMainView();
+    }
+}

@@ -1,0 +1,234 @@
+// Which first screen the program shows for each state of the key store and
+// the keychain, and the freshness rule behind it.
+#include "ShellTestSupport.h"
+
+#include "app/IntroduceVC.h"
+#include "app/LonginViewController.h"
+#include "platform/Clock.h"
+#include "platform/PhoneApp.h"
+#include "service/MyKeyChainHelper.h"
+
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <functional>
+
+using namespace shelltest;
+
+TEST(Freshness, ServerTimeAgeTable)
+{
+    tide::test::pinNow(serverNow);
+    const QDateTime now = tide::Clock::now();
+    const struct {
+        const char *what;
+        tide::Text stored;
+        bool fresh;
+    } cases[] = {
+        {"none", std::nullopt, false},
+        {"empty", QString(), false},
+        {"not a time", QStringLiteral("(null)"), false},
+        {"date only", QStringLiteral("2024-03-15"), false},
+        {"just now", serverNow, true},
+        {"1 h 59 min", secondsBeforeNow(7140), true},
+        {"1:59:59", secondsBeforeNow(7199), true},
+        {"2 h exactly", secondsBeforeNow(7200), true},
+        {"2 h and 1 s", secondsBeforeNow(7201), false},
+        {"3 h", secondsBeforeNow(3 * 3600), false},
+        {"24 h", secondsBeforeNow(24 * 3600), false},
+        {"25 h", secondsBeforeNow(25 * 3600), false},
+        {"26 h", secondsBeforeNow(26 * 3600), false},
+        {"a week", secondsBeforeNow(7 * 86400), false},
+        {"1 s ahead", secondsBeforeNow(-1), true},
+        {"a day ahead", secondsBeforeNow(-86400), true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AppDelegate::isServerTimeFresh(c.stored, now), c.fresh) << c.what;
+}
+
+TEST(Freshness, NowCountsInWholeSeconds)
+{
+    // Two hours and 0.9 s: the fraction of the present second does not count.
+    tide::test::pinNow(serverNow);
+    const QDateTime now = tide::Clock::now().addMSecs(900);
+    EXPECT_TRUE(AppDelegate::isServerTimeFresh(secondsBeforeNow(7200), now));
+    EXPECT_FALSE(AppDelegate::isServerTimeFresh(secondsBeforeNow(7200), now.addMSecs(100)));
+}
+
+namespace {
+
+enum class Screen { Introduction, Login, Shell };
+
+struct RouteCase
+{
+    const char *what;
+    std::function<void(ShellTest &)> prepare;
+    Screen screen;
+    int simLogins;          // silent re-logins sent
+    QString phoneField;     // what the login screen's phone field shows
+};
+
+} // namespace
+
+class Routing : public ShellTest
+{
+public:
+    using ShellTest::introductionSeen;
+    using ShellTest::rememberLogin;
+
+    void check(const RouteCase &c)
+    {
+        c.prepare(*this);
+        launch();
+        if (c.simLogins > 0) {
+            EXPECT_TRUE(app->isReloggingIn()) << c.what;
+            ASSERT_TRUE(waitFor([&] { return !app->isReloggingIn(); })) << c.what;
+            QCoreApplication::processEvents();
+        }
+        switch (c.screen) {
+        case Screen::Introduction:
+            EXPECT_TRUE(showsIntroduction()) << c.what;
+            break;
+        case Screen::Login:
+            ASSERT_TRUE(loginScreen()) << c.what;
+            EXPECT_EQ(loginScreen()->phoneNumberTextField()->text(), c.phoneField) << c.what;
+            break;
+        case Screen::Shell:
+            EXPECT_TRUE(showsShell()) << c.what;
+            EXPECT_EQ(app->tabBar()->selectedIndex(), 0) << c.what;
+            break;
+        }
+        EXPECT_EQ(countLogins("toImsi"), c.simLogins) << c.what;
+        EXPECT_EQ(countLogins("toRandomCode") + countLogins("toPassWord"), 0) << c.what;
+        EXPECT_FALSE(tide::PhoneApp::instance().isNetworkActivityIndicatorVisible()) << c.what;
+    }
+};
+
+TEST_F(Routing, FirstScreenForEachPreparedState)
+{
+    const auto fresh = [](ShellTest &) {};
+    const QString stale = secondsBeforeNow(3 * 3600);
+    const RouteCase cases[] = {
+        {"empty stores: the introduction", fresh, Screen::Introduction, 0, {}},
+        {"introduction seen, never logged in",
+         [](ShellTest &t) { static_cast<Routing &>(t).introductionSeen(); }, Screen::Login, 0, {}},
+        {"remembered and fresh (1 h 59 min)",
+         [](ShellTest &t) {
+             auto &r = static_cast<Routing &>(t);
+             r.introductionSeen();
+             r.rememberLogin(secondsBeforeNow(7140));
+         },
+         Screen::Shell, 0, {}},
+        {"remembered, server time ahead of the device",
+         [](ShellTest &t) {
+             auto &r = static_cast<Routing &>(t);
+             r.introductionSeen();
+             r.rememberLogin(secondsBeforeNow(-600));
+         },
+         Screen::Shell, 0, {}},
+        {"remembered and stale, the portal accepts the SIM identity",
+         [stale](ShellTest &t) {
+             auto &r = static_cast<Routing &>(t);
+             r.introductionSeen();
+             r.rememberLogin(stale);
+         },
+         Screen::Shell, 1, {}},
+        {"remembered, 25 h old: stale",
+         [](ShellTest &t) {
+             auto &r = static_cast<Routing &>(t);
+             r.introductionSeen();
+             r.rememberLogin(secondsBeforeNow(25 * 3600));
+         },
+         Screen::Shell, 1, {}},
+        {"remembered, no server time: stale",
+         [](ShellTest &t) {
+             auto &r = static_cast<Routing &>(t);
+             r.introductionSeen();
+             r.rememberLogin(std::nullopt);
+         },
+         Screen::Shell, 1, {}},
+        {"remembered and stale, the portal refuses: login with the stored number",
+         [stale](ShellTest &t) {
+             auto &r = static_cast<Routing &>(t);
+             r.introductionSeen();
+             r.rememberLogin(stale, QStringLiteral("460029999999999"));
+         },
+         Screen::Login, 1, phone},
+        {"not remembered (remember item \"0\")",
+         [](ShellTest &t) {
+             auto &r = static_cast<Routing &>(t);
+             r.introductionSeen();
+             r.rememberLogin(serverNow);
+             saveKeychain("0", tide::keychain::rember);
+         },
+         Screen::Login, 0, phone},
+        {"remember item \"1\" but no SIM identity",
+         [](ShellTest &t) {
+             auto &r = static_cast<Routing &>(t);
+             r.introductionSeen();
+             r.rememberLogin(serverNow);
+             MyKeyChainHelper::deleteWithService(QString::fromLatin1(tide::keychain::imes));
+         },
+         Screen::Login, 0, phone},
+    };
+    for (const RouteCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        sandbox.wipeData();
+        saveKeychain(device, tide::keychain::idfa);
+        for (const char *item : {tide::keychain::rember, tide::keychain::imes, tide::keychain::usename})
+            MyKeyChainHelper::deleteWithService(QString::fromLatin1(item));
+        check(c);
+    }
+}
+
+TEST_F(Routing, EmptyLookingPhoneNumbersCountAsNeverLoggedIn)
+{
+    for (const QString &value : {QStringLiteral("(null)"), QStringLiteral("null"), QStringLiteral("   ")}) {
+        SCOPED_TRACE(value.toStdString());
+        TearDown();
+        SetUp();
+        sandbox.wipeData();
+        introductionSeen();
+        rememberLogin(serverNow);
+        store(value, "userKey");
+        launch();
+        ASSERT_TRUE(loginScreen());
+        EXPECT_TRUE(loginScreen()->phoneNumberTextField()->text().isEmpty());
+        EXPECT_EQ(countLogins("toImsi"), 0);
+    }
+}
+
+TEST_F(Routing, FirstStartStoresTheIntroductionMarkAtOnce)
+{
+    launch();
+    EXPECT_TRUE(showsIntroduction());
+    EXPECT_EQ(stored("HasShowIntroduceView"), tide::Text("1"));
+
+    // A second start goes to the main view even though no page was seen.
+    app.reset();
+    resetDeviceServices();
+    launch();
+    EXPECT_FALSE(showsIntroduction());
+    ASSERT_TRUE(loginScreen());
+}
+
+TEST_F(Routing, SilentReLoginKeepsTheScreenUntilItEnds)
+{
+    introductionSeen();
+    rememberLogin(secondsBeforeNow(3 * 3600));
+    launch();
+    // A start that begins with a re-login has no root until the answer.
+    EXPECT_EQ(root(), nullptr);
+    EXPECT_TRUE(tide::PhoneApp::instance().isNetworkActivityIndicatorVisible());
+    ASSERT_TRUE(waitFor([&] { return showsShell(); }));
+    EXPECT_FALSE(tide::PhoneApp::instance().isNetworkActivityIndicatorVisible());
+    // The login reply's tips text waits for the usage tab.
+    const QJsonObject login = lastLogin("toImsi");
+    EXPECT_EQ(login["plain"].toString(), imsi);
+    EXPECT_EQ(login["device"].toString(), device);
+    const QJsonObject reply =
+        QJsonDocument::fromJson(login["reply"].toObject()["message"].toString().toUtf8()).object();
+    ASSERT_TRUE(reply.contains("tips"));
+    EXPECT_EQ(app->respondString(), tide::Text(reply["tips"].toString()));
+    EXPECT_EQ(stored("finallyTimes"), tide::Text(serverNow));
+}

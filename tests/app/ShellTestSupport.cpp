@@ -1,0 +1,233 @@
+#include "ShellTestSupport.h"
+
+#include "app/LonginViewController.h"
+#include "platform/AlertView.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/Animation.h"
+#include "platform/DesktopNotifier.h"
+#include "platform/DeviceInfo.h"
+#include "platform/LocalNotificationCenter.h"
+#include "platform/NavigationController.h"
+#include "platform/PhoneApp.h"
+#include "platform/PushService.h"
+#include "platform/ScenarioRunner.h"
+#include "platform/Scheduler.h"
+#include "platform/Settings.h"
+#include "platform/ShareKit.h"
+#include "platform/SystemBrowser.h"
+#include "platform/TabBarController.h"
+#include "platform/View.h"
+#include "app/IntroduceVC.h"
+#include "service/MyKeyChainHelper.h"
+#include "store/BVEncryptionKeyStore.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace shelltest {
+
+simtest::SimProcess *ShellTest::sim = nullptr;
+
+void resetDeviceServices()
+{
+    tide::LocalNotificationCenter::instance().reset();
+    tide::PushService::instance().reset();
+    tide::PhoneApp::instance().reset();
+    tide::ShareKit::instance().reset();
+    tide::AnalyticsKit::reset();
+    tide::SystemBrowser::reset();
+    tide::DesktopNotifier::instance().setConnection(std::nullopt);
+    tide::DesktopNotifier::instance().clearRecord();
+}
+
+void clearAlerts()
+{
+    for (int i = 0; i < 100 && tide::AlertView::current(); ++i)
+        tide::AlertView::current()->dismiss();
+    QCoreApplication::processEvents();
+}
+
+tide::Text stored(const QString &key)
+{
+    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(key);
+}
+
+void store(const QString &value, const QString &key)
+{
+    BVEncryptionKeyStore::storeKeyForeEncryption(value, key);
+}
+
+tide::Text keychain(const char *service)
+{
+    return MyKeyChainHelper::getValueWithService(QString::fromLatin1(service));
+}
+
+void saveKeychain(const QString &value, const char *service)
+{
+    MyKeyChainHelper::saveValue(value, QString::fromLatin1(service));
+}
+
+QString secondsBeforeNow(qint64 seconds)
+{
+    const QDateTime now = QDateTime::fromString(serverNow, "yyyy-MM-dd HH:mm:ss");
+    return now.addSecs(-seconds).toString("yyyy-MM-dd HH:mm:ss");
+}
+
+void ShellTest::SetUpTestSuite()
+{
+    if (!sim)
+        sim = new simtest::SimProcess({"--now", serverNow, "--frozen", "--no-changes"});
+}
+
+void ShellTest::TearDownTestSuite()
+{
+    delete sim;
+    sim = nullptr;
+}
+
+void ShellTest::SetUp()
+{
+    ASSERT_TRUE(sim && sim->started()) << (sim ? sim->output().toStdString() : std::string());
+    sim->control("POST", "/_sim/reset");
+    mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+    tide::Settings::instance().set("portal/port", QString::number(sim->portalPort()));
+    tide::Settings::instance().set("push/port", QString::number(sim->pushPort()));
+    tide::test::pinNow(serverNow);
+    resetDeviceServices();
+    clearAlerts();
+    tide::Scheduler::instance().setManual(true);
+    tide::DeviceInfo::setScreenInches(4);
+    // The device identifier the portal's own tests use, kept from an
+    // earlier install.
+    saveKeychain(device, tide::keychain::idfa);
+}
+
+void ShellTest::TearDown()
+{
+    clearAlerts();
+    tide::Animation::finishAll();
+    app.reset();
+    resetDeviceServices();
+    tide::Scheduler::instance().setManual(false);
+    tide::DeviceInfo::setScreenInches(4);
+    QCoreApplication::processEvents();
+}
+
+AppDelegate &ShellTest::launch(const QVariantMap &launchOptions)
+{
+    app = std::make_unique<AppDelegate>();
+    tide::PhoneApp::instance().setDelegate(app.get());
+    tide::PhoneApp::instance().launch(launchOptions);
+    QCoreApplication::processEvents();
+    return *app;
+}
+
+void ShellTest::introductionSeen()
+{
+    store("1", "HasShowIntroduceView");
+}
+
+void ShellTest::rememberLogin(const tide::Text &finallyTimes, const QString &simIdentity)
+{
+    store(phone, "userKey");
+    saveKeychain(phone, tide::keychain::usename);
+    saveKeychain("1", tide::keychain::rember);
+    saveKeychain(simIdentity, tide::keychain::imes);
+    if (finallyTimes)
+        store(*finallyTimes, "finallyTimes");
+}
+
+QWidget *ShellTest::window() const
+{
+    return app ? app->window() : nullptr;
+}
+
+tide::ViewController *ShellTest::root() const
+{
+    return tide::rootViewController(window());
+}
+
+LonginViewController *ShellTest::loginScreen() const
+{
+    auto *nav = qobject_cast<tide::NavigationController *>(root());
+    if (!nav || nav->viewControllers().isEmpty())
+        return nullptr;
+    return qobject_cast<LonginViewController *>(nav->viewControllers().first());
+}
+
+bool ShellTest::showsShell() const
+{
+    return root() && root() == app->tabBar();
+}
+
+bool ShellTest::showsIntroduction() const
+{
+    return qobject_cast<IntroduceVC *>(root()) != nullptr;
+}
+
+void ShellTest::advance(qint64 ms)
+{
+    qint64 done = 0;
+    do {
+        tide::Scheduler::instance().advance(qMin<qint64>(16, ms - done));
+        QCoreApplication::processEvents();
+        done += 16;
+    } while (done < ms);
+}
+
+void ShellTest::tap(QWidget *widget)
+{
+    ASSERT_TRUE(widget);
+    QWidget *top = widget->window();
+    const QPointF centre = widget->mapTo(top, QPointF(widget->width() / 2.0, widget->height() / 2.0));
+    tide::ScenarioRunner::tapAt(top, centre);
+}
+
+void ShellTest::type(QLineEdit *field, const QString &text)
+{
+    ASSERT_TRUE(field);
+    field->window()->activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(field, &release);
+    }
+}
+
+QJsonArray ShellTest::requests() const
+{
+    QJsonArray soap;
+    const QJsonArray all =
+        sim->control("GET", "/_sim/requests?since=" + QByteArray::number(mark))["requests"].toArray();
+    for (const QJsonValue &v : all)
+        if (v.toObject().contains("operation"))
+            soap.append(v);
+    return soap;
+}
+
+int ShellTest::countLogins(const QString &kind) const
+{
+    int n = 0;
+    for (const QJsonValue &v : requests())
+        n += v.toObject()["loginKind"].toString() == kind;
+    return n;
+}
+
+QJsonObject ShellTest::lastLogin(const QString &kind) const
+{
+    QJsonObject last;
+    for (const QJsonValue &v : requests())
+        if (v.toObject()["loginKind"].toString() == kind)
+            last = v.toObject();
+    return last;
+}
+
+void ShellTest::addFault(const QString &spec)
+{
+    const QJsonObject reply = sim->control("POST", "/_sim/faults", QJsonObject{{"spec", spec}});
+    ASSERT_TRUE(reply["ok"].toBool()) << spec.toStdString();
+}
+
+} // namespace shelltest
