@@ -5,12 +5,14 @@
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"
 #include "platform/DeviceInfo.h"
+#include "platform/Fonts.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
 #include "platform/View.h"
 
 #include <QFileInfo>
+#include <QScroller>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -79,6 +81,11 @@ void AgreementVC::showAgreementWebView()
     m_webView->setFrameShape(QFrame::NoFrame);
     m_webView->setOpenLinks(false);
     m_webView->setReadOnly(true);
+    m_webView->document()->setDefaultFont(tide::Fonts::system(14));
+    // Scrolled by the finger, as a page on the phone, without a scroll bar.
+    m_webView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_webView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(m_webView->viewport(), QScroller::LeftMouseButtonGesture);
     tide::setFrame(m_webView, QRectF(0, 0, 320, height));
     const QString path = agreementPath();
     if (QFileInfo::exists(path))

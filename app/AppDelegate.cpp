@@ -189,8 +189,7 @@ void AppDelegate::ShowMainView()
 
 bool AppDelegate::iFRemmberLogin() const
 {
-    const tide::Text imsi = keychain(tide::keychain::imes);
-    return keychain(tide::keychain::rember) == QStringLiteral("1") && imsi && !imsi->isEmpty();
+    return keychain(tide::keychain::rember) == QStringLiteral("1") && keychain(tide::keychain::imes).has_value();
 }
 
 bool AppDelegate::compareCurrentTime() const

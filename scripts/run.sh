@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the simulated portal (when built) and the app with the same settings;
 # stops the portal when the app quits. Without a display the app walks
-# itself headless by scripts/walk.scenario (or $TIDE_SCENARIO) and saves
-# the pictures the walk takes beside the build.
+# itself headless by scripts/walk.scenario (or $TIDE_SCENARIO), as a fresh
+# install in folders beside the build, and saves the pictures the walk takes
+# beside the build.
 set -euo pipefail
 build=${1:-build}
 shift || true
@@ -27,8 +28,13 @@ fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   scenario=${TIDE_SCENARIO:-$(dirname "$0")/walk.scenario}
+  # The walk starts from a fresh install each time, in folders of its own.
+  walk_data=$build/walk-data
+  walk_keychain=$build/walk-keychain
+  rm -rf "$walk_data" "$walk_keychain"
   echo "No display: walking the app headless by $scenario; pictures go to $build"
-  "$build/tide" --config "$config" --offscreen --scenario "$scenario" --shot-dir "$build" "$@"
+  "$build/tide" --config "$config" --offscreen --data-dir "$walk_data" --keychain-dir "$walk_keychain" \
+    --scenario "$scenario" --shot-dir "$build" "$@"
 else
   "$build/tide" --config "$config" "$@"
 fi

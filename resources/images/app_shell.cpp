@@ -261,7 +261,6 @@ void paintNavBar(QPainter &p, const QSizeF &s)
 {
     // The title views of the screens share this blue.
     p.fillRect(QRectF(QPointF(0, 0), s), kBlue);
-    p.fillRect(QRectF(0, s.height() - 0.5, s.width(), 0.5), QColor(0, 0, 0, 50));
 }
 
 void paintBack(QPainter &p, const QSizeF &s, bool pressed)
