@@ -222,7 +222,7 @@ TEST_F(ReportsTest, StatisticsUploadOncePerDay)
 
 TEST_F(ReportsTest, StatisticsUploadFailuresKeepTheCounts)
 {
-    store(simtest::phone, "userKey");
+    loginWithPassword(); // a re-login could be made
     tide::UsageStatistics::storeUsersActionInDBWithViewCode("10");
     for (const char *fault : {"uploadLog=code:0@1", "uploadLog=code:9@1", "uploadLog=code:21@1", "uploadLog=header@1",
                               "uploadLog=http500@1"}) {
