@@ -56,6 +56,8 @@ QString expandText(const QString &text, const TemplateContext &c)
             out += t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         } else if (name == u"today") {
             out += today.addDays(n).toString(QStringLiteral("yyyy-MM-dd"));
+        } else if (name == u"cnday") {
+            out += today.addDays(n).toString(QStringLiteral("yyyy年MM月dd日"));
         } else if (name == u"day") {
             out += today.addDays(n).toString(QStringLiteral("yyyyMMdd"));
         } else if (name == u"month") {

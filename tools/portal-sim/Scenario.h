@@ -6,6 +6,7 @@
 //   ${now}, ${now+3d}, ${now-2h}, ${now+30m}   "yyyy-MM-dd HH:mm:ss"
 //   ${today}, ${today-9}    "yyyy-MM-dd", days from today
 //   ${day}, ${day-1}        "yyyyMMdd"
+//   ${cnday}, ${cnday+50}   "yyyy年MM月dd日", as the portal writes promotion dates
 //   ${month}, ${month-2}    "yyyyMM", months from this one
 //   ${monthStart}, ${monthEnd}  first and last day of this month, "yyyy-MM-dd"
 #include <QDateTime>

@@ -1,0 +1,21 @@
+#pragma once
+// Pieces the user-centre requests share: the two-text success callback of
+// the sign-in and module requests, and the failure texts of the requests
+// that pass the portal's own message on.
+#include "service/PortRequest.h"
+
+#include <QString>
+#include <functional>
+
+namespace tide {
+
+// A success callback that receives two texts.
+using PortTwoTextsBlock = std::function<void(const QString &first, const QString &second)>;
+
+// The failure text of a request that passes the portal's message on: the
+// message of a refusal as it stands, the transport error's localized
+// message (or its full description), or unreadableReplyText() for a reply
+// that cannot be read.
+QString portMessageFailureText(const PortFailure &why, bool fullTransportDescription);
+
+} // namespace tide

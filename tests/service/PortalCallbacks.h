@@ -1,0 +1,74 @@
+#pragma once
+// What a request's callbacks reported, for the tests of the request classes.
+#include "platform/Text.h"
+#include "service/PortRequest.h"
+
+#include <QString>
+#include <functional>
+
+namespace portaltest {
+
+template <class Result>
+struct Reported
+{
+    int successes = 0;
+    int failures = 0;
+    Result result{};
+    QString text;         // the failure text
+    bool failureHadText = true;
+
+    int calls() const { return successes + failures; }
+    PortSuccessBlock<Result> onSuccess()
+    {
+        return [this](const Result &r) {
+            ++successes;
+            result = r;
+        };
+    }
+    PortFailureBlock onFailure()
+    {
+        return [this](const QString &t) {
+            ++failures;
+            text = t;
+        };
+    }
+    // A failure callback that may receive no text.
+    std::function<void(const tide::Text &)> onOptionalFailure()
+    {
+        return [this](const tide::Text &t) {
+            ++failures;
+            failureHadText = t.has_value();
+            text = t.value_or(QString());
+        };
+    }
+};
+
+// Two texts handed to a success callback.
+struct TwoTexts
+{
+    int successes = 0;
+    int failures = 0;
+    QString first, second, text;
+
+    int calls() const { return successes + failures; }
+    std::function<void(const QString &, const QString &)> onSuccess()
+    {
+        return [this](const QString &a, const QString &b) {
+            ++successes;
+            first = a;
+            second = b;
+        };
+    }
+    PortFailureBlock onFailure()
+    {
+        return [this](const QString &t) {
+            ++failures;
+            text = t;
+        };
+    }
+};
+
+// Makes every insert into the table fail, as a full or damaged database would.
+bool refuseInserts(const QString &table);
+
+} // namespace portaltest
