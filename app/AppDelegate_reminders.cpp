@@ -38,9 +38,13 @@ tide::Text stored(const char *key)
     return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
 }
 
+// Stores the value, or removes the key for an absent one.
 void store(const tide::Text &value, const char *key)
 {
-    BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
+    if (value)
+        BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
+    else
+        BVEncryptionKeyStore::deleteValueForKey(QString::fromLatin1(key));
 }
 
 // A stored figure as the tests compare it: 32-bit floating point, 0 when

@@ -45,7 +45,10 @@ struct FlowDelegate : SettingFlowViewDelegate
 
 void store(const char *key, const tide::Text &value)
 {
-    BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
+    if (value)
+        BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
+    else
+        BVEncryptionKeyStore::deleteValueForKey(QString::fromLatin1(key));
 }
 
 void clearAlerts()
