@@ -412,26 +412,22 @@ TEST_F(Reminders, ReceiptActions)
 TEST_F(Reminders, ReceiptBehindLowersTheBadge)
 {
     auto &phone = tide::PhoneApp::instance();
-    put("pageAllUse", "0");
     phone.enterBackground();
     app->moneyNoti1();
+    app->moneyNoti1();
     advance(5000);
-    ASSERT_EQ(phone.applicationIconBadgeNumber(), 1);
+    EXPECT_EQ(phone.applicationIconBadgeNumber(), 2);
     const QList<tide::LocalNotification> delivered =
         tide::LocalNotificationCenter::instance().deliveredLocalNotifications();
-    ASSERT_EQ(delivered.size(), 1);
-    // The user opens it from the desktop: the alert, the badge one lower.
-    auto &center = tide::LocalNotificationCenter::instance();
-    tide::PhoneApp::instance().setApplicationIconBadgeNumber(1);
-    phone.enterForeground();
-    EXPECT_EQ(phone.applicationIconBadgeNumber(), 0); // cleared on the way back
-    phone.enterBackground();
-    phone.setApplicationIconBadgeNumber(2);
-    tide::LocalNotification n = delivered.first();
-    app->applicationDidReceiveLocalNotification(phone, n);
+    ASSERT_EQ(delivered.size(), 2);
+    // Received while not in front: the alert, and the badge one lower.
+    app->applicationDidReceiveLocalNotification(phone, delivered.first());
     EXPECT_TRUE(tide::AlertView::current());
     EXPECT_EQ(phone.applicationIconBadgeNumber(), 1);
-    Q_UNUSED(center);
+    // Never below zero.
+    phone.setApplicationIconBadgeNumber(0);
+    app->applicationDidReceiveLocalNotification(phone, delivered.last());
+    EXPECT_EQ(phone.applicationIconBadgeNumber(), 0);
 }
 
 TEST_F(Reminders, NoticeInFrontShowsItsAlertWhenItFires)

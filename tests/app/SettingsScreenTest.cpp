@@ -104,17 +104,14 @@ protected:
         return found.isEmpty() ? nullptr : found.last();
     }
 
-    // Waits for the query the save sent and its test.
-    void settleQuery(const QString &action)
+    // Waits until the save's query has come back and its test has run.
+    template <class Condition>
+    void settle(Condition done)
     {
         ASSERT_TRUE(waitFor([&] {
-            for (const QJsonValue &v : requests())
-                if (v.toObject()["action"].toString() == action)
-                    return true;
-            return false;
-        }));
-        for (int i = 0; i < 20; ++i)
             advance(20);
+            return done();
+        }));
     }
 };
 
@@ -279,7 +276,7 @@ TEST_F(SettingsScreen, SavingABalanceThreshold)
     dialog->saveButton()->click();
     EXPECT_EQ(stored("usePageNow"), "100000");
     EXPECT_EQ(row->numberLabel()->text(), "100000元");
-    settleQuery("CostAction");
+    settle([&] { return !scheduled().isEmpty(); });
     EXPECT_EQ(stored("pageAllUse"), "56.80");
     EXPECT_EQ(scheduled(), QStringList{"moneykey:您的余额已不足100000元，请您及时充值以免停机"});
     EXPECT_EQ(app->flag(1), 0);
@@ -301,7 +298,7 @@ TEST_F(SettingsScreen, SavingABalanceThresholdOfZeroWhenTheQueryFails)
     dialog->saveButton()->click();
     EXPECT_EQ(stored("usePageNow"), "0");
     EXPECT_EQ(cell<SettingRemindTableViewCell>(settings, 1, 0)->numberLabel()->text(), "0元");
-    settleQuery("CostAction");
+    settle([&] { return app->flag(3) == 1 || !scheduled().isEmpty(); });
     // The balance stored before (-2) is below 0: low, then used up; the low
     // notice was re-armed by the save.
     EXPECT_EQ(scheduled(), QStringList({"moneykey:您的余额已不足0元，请您及时充值以免停机",
@@ -325,7 +322,7 @@ TEST_F(SettingsScreen, SavingADataThresholdInPercent)
     EXPECT_EQ(stored("useFlowNow"), "30");
     EXPECT_EQ(stored("useFlowType"), "2");
     EXPECT_EQ(row->numberLabel()->text(), "30%");
-    settleQuery("PackageBalanceActionNew2");
+    settle([&] { return stored("beyondFlownew") != "1"; });
     // The reply's beyond-package use (23.60) grew past the value before.
     EXPECT_EQ(stored("beyondFlowlast"), "1");
     EXPECT_EQ(stored("beyondFlownew"), "23.60");
@@ -348,9 +345,11 @@ TEST_F(SettingsScreen, SavingADataThresholdWhenTheQueryFails)
         mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
         put("beyondFlownew", c.now);
         put("beyondFlowlast", c.last);
+        app->setflag(0, 0);
+        app->setflag(2, 0);
         SettingTableViewController *settings = openSettings();
         settings->settingFlowSave("50", 1);
-        settleQuery("PackageBalanceActionNew2");
+        settle([&] { return app->flag(0) + app->flag(2) == 1; });
         EXPECT_EQ(stored("useFlowType"), "1");
         EXPECT_EQ(scheduled().filter("beyondFlowkey").size(), c.beyond ? 1 : 0);
         EXPECT_EQ(app->flag(0) + app->flag(2), 1); // re-armed, then at most one fired
