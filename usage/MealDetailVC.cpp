@@ -127,6 +127,12 @@ void MealDetailVC::SetWenXinTiShiView()
     label->setFont(tide::Fonts::system(10));
     label->setText(kTipText);
     tide::addSubview(view(), m_tipView);
+    // The tip covers the table's last points: the list scrolls that much
+    // further so that its last row can come out from under it.
+    if (m_mealDetailTableView) {
+        const qreal covered = table.y() + table.height() - tide::frame(m_tipView).y();
+        m_mealDetailTableView->setContentInset(QMarginsF(0, 0, 0, std::max<qreal>(0, covered)));
+    }
 }
 
 void MealDetailVC::storeUsersActionInDBWithViewCode(const QString &code)

@@ -9,6 +9,7 @@
 #include "usage/RowTableView.h"
 
 #include <QDateTime>
+#include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
 
@@ -23,9 +24,11 @@ QColor hex(const char *text)
     return UIColorColorHex::colorWithHexString(QString::fromLatin1(text));
 }
 
-QLabel *makeLabel(const QRectF &frame, qreal points, const QColor &color, Qt::Alignment alignment)
+QLabel *makeLabel(const QRectF &frame, qreal points, const QColor &color, Qt::Alignment alignment,
+                  QLabel *label = nullptr)
 {
-    auto *label = new QLabel;
+    if (!label)
+        label = new QLabel;
     label->setTextFormat(Qt::PlainText);
     tide::setFrame(label, frame);
     label->setFont(tide::Fonts::system(points));
@@ -37,10 +40,34 @@ QLabel *makeLabel(const QRectF &frame, qreal points, const QColor &color, Qt::Al
     return label;
 }
 
+// The type badge: a white character on a small rounded square of the
+// item's colour (its background colour; clear until the item is shown).
+class BadgeLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QColor fill = palette().color(backgroundRole());
+        if (fill.alpha() > 0) {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(QRectF(rect()), 2, 2);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
 void setBadgeColour(QLabel *badge, const QColor &colour)
 {
-    badge->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border-radius: 2px; color: white; }")
-                             .arg(colour.isValid() && colour.alpha() > 0 ? colour.name() : QStringLiteral("transparent")));
+    QPalette palette = badge->palette();
+    palette.setColor(badge->backgroundRole(), colour);
+    badge->setPalette(palette);
+    badge->update();
 }
 
 // The end of the item's validity; invalid when the text is no time.
@@ -122,8 +149,7 @@ void MealDetailsTableViewCell::showCells()
                                  Qt::AlignLeft | Qt::AlignVCenter);
     tide::addSubview(m_contentView, m_mealTitleLabel);
 
-    m_TitleSublabel = makeLabel(QRectF(kX0, kY0 + 7, 16, 16), 13, Qt::white, Qt::AlignCenter);
-    m_TitleSublabel->setAttribute(Qt::WA_TranslucentBackground, false);
+    m_TitleSublabel = makeLabel(QRectF(kX0, kY0 + 7, 16, 16), 13, Qt::white, Qt::AlignCenter, new BadgeLabel);
     setBadgeColour(m_TitleSublabel, QColor(Qt::transparent));
     tide::addSubview(m_contentView, m_TitleSublabel);
 
