@@ -240,6 +240,9 @@ TEST_F(DetailsFlowPage, GraphWidthFollowsTheNumberOfDays)
         EXPECT_EQ(page->dailyScrollView()->contentOffset().x(), c.offset) << c.what;
         EXPECT_EQ(page->maxValue(), c.max) << c.what;
         EXPECT_EQ(page->lineGraph()->yAxisRange(), 0.0) << c.what;
+        // A range of 0 puts every point on the base line.
+        for (const QPointF &p : page->lineGraph()->plotPoints().value(0))
+            EXPECT_DOUBLE_EQ(p.y(), page->lineGraph()->geometry().baseY) << c.what;
         shell.nav()->popViewController(false);
         shell.advance(50);
     }
@@ -346,6 +349,7 @@ TEST_F(DetailsFlowPage, TheStripSwitchesBetweenTheReports)
     EXPECT_FALSE(isInside(page->dailyScrollView(), v));
     EXPECT_FALSE(isInside(page->ylabel(), v));
     EXPECT_TRUE(isInside(page->barChartView(), v));
+    EXPECT_TRUE(page->barChartView()->isVisible());
     EXPECT_EQ(page->messageLabels()->text(), "近几个月使用的流量");
 
     // The selected segment again: nothing changes.
@@ -359,6 +363,8 @@ TEST_F(DetailsFlowPage, TheStripSwitchesBetweenTheReports)
     EXPECT_TRUE(isInside(page->dailyScrollView(), v));
     EXPECT_TRUE(isInside(page->ylabel(), v));
     EXPECT_FALSE(isInside(page->barChartView(), v));
+    EXPECT_TRUE(page->dailyScrollView()->isVisible());
+    EXPECT_TRUE(page->ylabel()->isVisible());
     EXPECT_EQ(page->messageLabels()->text(), "近期每日使用的流量");
 }
 
