@@ -1,5 +1,5 @@
-// The package details page: the row separator, the open/close arrows and the
-// stamp on packages no longer in force.
+// The package details page: the open/close arrows and the stamp on packages no
+// longer in force. (Its row separator "miaobian.png" is the usage tab's.)
 #include "ImageGen.h"
 
 #include <QFont>
@@ -48,9 +48,6 @@ void paintStamp(QPainter &p, const QSizeF &s)
 
 TIDE_IMAGES(usageDetailsImages)
 {
-    addImage("miaobian.png", {320, 1}, [](QPainter &p, const QSizeF &s) {
-        p.fillRect(QRectF(QPointF(0, 0), s), QColor("#e3e3e3"));
-    });
     addImage("arrowDown.png", {10, 6}, [](QPainter &p, const QSizeF &s) { paintArrow(p, s, false); });
     addImage("arrowUp.png", {10, 6}, [](QPainter &p, const QSizeF &s) { paintArrow(p, s, true); });
     addImage("livalid.png", {86, 48}, paintStamp);
