@@ -15,7 +15,7 @@ struct NavLayoutAttributes
 {
     QString representedElementKind;
     tide::IndexPath indexPath;
-    QSizeF size;
+    QSizeF size{0, 0};
     int zIndex = 0;
 };
 

@@ -170,3 +170,16 @@ TEST_F(NavPage, SearchBarSlidesAwayAndBack)
     EXPECT_EQ(tide::frame(list()), QRectF(7, 46.5, 306, 568 - 64 - 46.5));
     EXPECT_EQ(list()->contentOffset(), QPointF(0, -46.5));
 }
+
+TEST_F(NavPage, EveryDownloadAnswerRedrawsFromTheStore)
+{
+    store(QList<HistoryWebDatas>{visit("http://127.0.0.1:9/a", "A", "1")});
+    openPage();
+    ASSERT_EQ(list()->numberOfSections(), 2);
+    // Rows arrive in the store while the four requests are under way; their
+    // answers (here: failures, no portal listens) redraw the page all the same.
+    store(QList<NavCardSortDatas>{card("8", "热门推荐", "1")});
+    store(QList<ManageDatasPort>{promotion("P", "http://127.0.0.1:9/p")});
+    EXPECT_TRUE(waitFor([&] { return list()->numberOfSections() == 3; }));
+    EXPECT_EQ(headerTitles(), QStringList({"最常访问", "热门推荐", "[customise]"}));
+}
