@@ -126,8 +126,6 @@ void FlowViewController::showTitleAndTabBar()
     navigationItem()->setTitleView(new MyNavgationView(
         QRectF(0, 0, 200, 44), BVEncryptionKeyStore::encrytionKeyStoreFindWith(QStringLiteral("userKey"))));
 
-    if (tide::TabBarController *tabs = tabBarController())
-        m_tabbar = qobject_cast<AnimateTabbarView *>(tide::viewWithTag(tabs->view(), AnimateTabbarView::kViewTag));
     showRedDot();
 
     const QSize screen = screenSize();
@@ -147,6 +145,12 @@ void FlowViewController::showTitleAndTabBar()
 
 void FlowViewController::showRedDot()
 {
+    // The shell lays its bar over the tabs after it has built them, so the
+    // bar is looked for again until it is found.
+    if (!m_tabbar) {
+        if (tide::TabBarController *tabs = tabBarController())
+            m_tabbar = qobject_cast<AnimateTabbarView *>(tide::viewWithTag(tabs->view(), AnimateTabbarView::kViewTag));
+    }
     if (!m_tabbar)
         return;
     tide::Button *fourth = m_tabbar->fourthBtn();
@@ -167,7 +171,7 @@ void FlowViewController::showRedDot()
 
 void FlowViewController::showButtonViews()
 {
-    const qreal width = view()->width() > 0 ? view()->width() : screenSize().width();
+    const qreal width = screenSize().width();
     m_bottoMmeal = new FlowBottomViews(QRectF(0, 0, width, 50), QStringLiteral("套餐详情"), QStringLiteral("taocan.png"),
                                        10);
     m_bottoMmeal->setDelegate(this);
@@ -423,6 +427,7 @@ void FlowViewController::viewWillAppear(bool)
                 tide::setFrame(sub, QRectF(0, screen.height() - 49, screen.width(), 49));
         }
     }
+    showRedDot();
     tide::AnalyticsKit::beginLogPageView(QStringLiteral("FlowViewController"));
     StatEventDao::tallyEvent(QString::fromLatin1(tide::events::MainFlow), std::nullopt, 1);
 }

@@ -6,6 +6,7 @@
 #include "common/Gauge.h"
 #include "common/UIColorColorHex.h"
 #include "platform/Button.h"
+#include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
@@ -47,17 +48,19 @@ QWidget *FlowViewController::cardPagerView(CardPagerView *cardPagerView, int ind
             button = new tide::Button;
             tide::setFrame(button, QRectF(0, 0, 100, 31));
             button->setTitleFont(tide::Fonts::system(14));
-            const int last = m_displayItems ? int(m_displayItems->size()) - 1 : 0;
-            if (m_displayItems && index < last) {
-                button->setBackgroundImage(tide::imageNamed(QStringLiteral("TABBAI2.png")), tide::Button::Normal);
-                button->setBackgroundImage(tide::imageNamed(QStringLiteral("TABBAI.png")), tide::Button::Selected);
-            } else {
-                button->setBackgroundImage(tide::imageNamed(QStringLiteral("TABBAIbottem.png")), tide::Button::Selected);
-            }
             button->setTitleColor(Qt::black, tide::Button::Normal);
             button->setTitleColor(UIColorColorHex::colorWithHexString(QStringLiteral("#0d8dea")), tide::Button::Selected);
             connect(button, &QAbstractButton::clicked, this, [this, button] { buttonItemClickAction(button); });
             button->setSelected(index == 0);
+        }
+        // The backgrounds follow the item's place, also on a reused button.
+        const int last = m_displayItems ? int(m_displayItems->size()) - 1 : 0;
+        if (m_displayItems && index < last) {
+            button->setBackgroundImage(tide::imageNamed(QStringLiteral("TABBAI2.png")), tide::Button::Normal);
+            button->setBackgroundImage(tide::imageNamed(QStringLiteral("TABBAI.png")), tide::Button::Selected);
+        } else {
+            button->setBackgroundImage(QPixmap(), tide::Button::Normal);
+            button->setBackgroundImage(tide::imageNamed(QStringLiteral("TABBAIbottem.png")), tide::Button::Selected);
         }
         const QString title = m_displayItems && index < m_displayItems->size()
                                   ? tide::formatObject(m_displayItems->at(index).scopeData)
@@ -104,7 +107,7 @@ void FlowViewController::fillCard(QWidget *cardView, int index)
     }
     if (!tide::viewWithTag(card, kCardLineTag)) {
         auto *line = new tide::ImageView(tide::imageNamed(QStringLiteral("miaobian.png")), card);
-        tide::setFrame(line, QRectF(0, 0, view()->width() > 0 ? view()->width() : 320, 1));
+        tide::setFrame(line, QRectF(0, 0, tide::DeviceInfo::screenSize().width(), 1));
         tide::setTag(line, kCardLineTag);
         tide::setUserInteractionEnabled(line, false);
         tide::addSubview(card, line);
