@@ -238,8 +238,7 @@ TEST_F(HomeTab, FailureShowsTheStoredRowsAndSaysWhy)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_FALSE(t->periodNotice()); // faded out and gone
         }
-        TearDown();
-        SetUp();
+        restart();
     }
 }
 

@@ -56,6 +56,13 @@ void HomeTest::TearDown()
     QCoreApplication::processEvents();
 }
 
+void HomeTest::restart()
+{
+    TearDown();
+    sandbox.wipeData();
+    SetUp();
+}
+
 void HomeTest::setPackage(const QString &todayUse, const QString &payEnd, const QJsonArray &items)
 {
     patchSubscriber(QJsonObject{{"package", QJsonObject{{"todayuse", todayUse}, {"payendtime", payEnd}, {"pitems", items}}}});

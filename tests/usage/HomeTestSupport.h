@@ -42,6 +42,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A new test within the test: a fresh install, logged in again.
+    void restart();
     // The portal's package reply from now on: the totals' today's use and
     // billing-period end, and these items.
     void setPackage(const QString &todayUse, const QString &payEnd, const QJsonArray &items);
