@@ -137,12 +137,13 @@ TIDE_IMAGES(usageHomeImages)
         rounded.addRoundedRect(card, 12, 12);
         p.fillPath(rounded, Qt::white);
         QPainterPath top;
+        top.setFillRule(Qt::WindingFill);
         top.addRoundedRect(QRectF(card.x(), card.y(), card.width(), 70), 12, 12);
         top.addRect(QRectF(card.x(), card.y() + 40, card.width(), 30));
         QLinearGradient sky(card.topLeft(), QPointF(card.x(), card.y() + 70));
         sky.setColorAt(0, QColor("#5ab4f0"));
         sky.setColorAt(1, kBlue);
-        p.fillPath(top.simplified(), sky);
+        p.fillPath(top, sky);
         // A calendar leaf on the band.
         const QRectF leaf(card.center().x() - 20, card.y() + 14, 40, 42);
         QPainterPath page;
