@@ -84,8 +84,9 @@ FlowViewController *HomeTest::showTab(bool wait)
     tide::setRootViewController(window.get(), tabs);
     window->show();
     QCoreApplication::processEvents();
-    if (wait)
+    if (wait) {
         EXPECT_TRUE(waitFor([this] { return tab && tab->displayItems().has_value(); }));
+    }
     return tab;
 }
 
