@@ -2,6 +2,7 @@
 
 #include "app/AnimateTabbarView.h"
 #include "app/AppDelegate.h"
+#include "app/SettingRemindTableViewCell.h" // complete type for the settings screen header
 #include "app/SettingTableViewController.h"
 #include "app/StatEventDao.h"
 #include "common/CardPagerView.h"

@@ -13,7 +13,7 @@
 #include "store/UsersActionsDatas.h"
 #include "store/WebSiteListDatas.h"
 #include "usage/AllFlowDetailBar.h"
-#include "usage/MealDetailVC.h"
+#include "platform/ViewController.h"
 
 #include <QLabel>
 
@@ -38,7 +38,8 @@ protected:
     // The tab disappears under a pushed page and appears again.
     void appearAgain()
     {
-        nav->pushViewController(new MealDetailVC, false);
+        // A plain page, which counts nothing of its own.
+        nav->pushViewController(new tide::ViewController, false);
         advance(50);
         nav->popViewController(false);
         advance(50);

@@ -3,6 +3,7 @@
 // push payload and the pages it opens.
 #include "HomeTestSupport.h"
 
+#include "app/SettingRemindTableViewCell.h"
 #include "app/SettingTableViewController.h"
 #include "common/CardPagerView.h"
 #include "common/Gauge.h"
