@@ -63,6 +63,17 @@ protected:
     }
 
     // The SOAP requests recorded since the last call.
+    // The login exchanges among the new requests (the usage tab's own
+    // queries and downloads left out).
+    QList<QJsonObject> newLoginRequests()
+    {
+        QList<QJsonObject> list;
+        for (const QJsonObject &r : newRequests())
+            if (r["operation"].toString() == "login" || r["action"].toString() == "RandomCodeAction")
+                list << r;
+        return list;
+    }
+
     QList<QJsonObject> newRequests()
     {
         QList<QJsonObject> list;
@@ -121,7 +132,7 @@ TEST_F(EndToEnd, FirstStartLoginThenRememberedThenSilentReLogin)
 
     const QString device = BVEncryptionKeyStore::encrytionKeyStoreFindWith(QStringLiteral("IDFA")).value_or(QString());
     ASSERT_EQ(device.size(), 36);
-    QList<QJsonObject> requests = newRequests();
+    QList<QJsonObject> requests = newLoginRequests();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0]["operation"].toString(), "up");
     EXPECT_EQ(requests[0]["action"].toString(), "RandomCodeAction");
@@ -138,18 +149,18 @@ TEST_F(EndToEnd, FirstStartLoginThenRememberedThenSilentReLogin)
     EXPECT_EQ(MyKeyChainHelper::getValueWithService("com.brevond.app.rember"), Text("1"));
     EXPECT_EQ(MyKeyChainHelper::getValueWithService("com.brevond.app.imes"), Text(imsi));
 
-    // 2. Second start: straight to the tabs, nothing sent.
+    // 2. Second start: straight to the tabs, no login sent.
     run = start("second", "expect tab4\nexpect 流量\nshot second.png\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_FALSE(run.output.contains("scenario: FAILED"));
-    EXPECT_TRUE(newRequests().isEmpty());
+    EXPECT_TRUE(newLoginRequests().isEmpty());
 
     // 3. The last server time is three hours old: a silent re-login first.
     const QDateTime stale = Clock::now().addSecs(-3 * 3600);
     BVEncryptionKeyStore::storeKeyForeEncryption(stale.toString("yyyy-MM-dd HH:mm:ss"), QStringLiteral("finallyTimes"));
     run = start("third", "expect tab4\nexpect 流量\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    requests = newRequests();
+    requests = newLoginRequests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0]["operation"].toString(), "login");
     EXPECT_EQ(requests[0]["loginKind"].toString(), "toImsi");

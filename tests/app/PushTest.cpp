@@ -90,7 +90,7 @@ TEST_F(Push, RoutingPerType)
         bool pending; // still pending afterwards
     };
     const std::vector<Case> cases = {
-        {"0", 0, false}, {"1", 0, true}, {"2", 1, true}, {"3", 2, true},
+        {"0", 0, false}, {"1", 0, false}, {"2", 1, true}, {"3", 2, true}, // "1": taken by the usage tab
         {"4", 3, true},  {"7", 0, true}, {"", 0, true},  {"null", 0, true},
     };
     for (const Case &c : cases) {

@@ -98,7 +98,9 @@ public:
         }
         EXPECT_EQ(countLogins("toImsi"), c.simLogins) << c.what;
         EXPECT_EQ(countLogins("toRandomCode") + countLogins("toPassWord"), 0) << c.what;
-        EXPECT_FALSE(tide::PhoneApp::instance().isNetworkActivityIndicatorVisible()) << c.what;
+        // Once the usage tab's first query is answered, nothing is under way.
+        EXPECT_TRUE(waitFor([] { return !tide::PhoneApp::instance().isNetworkActivityIndicatorVisible(); }))
+            << c.what;
     }
 };
 
@@ -221,7 +223,8 @@ TEST_F(Routing, SilentReLoginKeepsTheScreenUntilItEnds)
     EXPECT_EQ(root(), nullptr);
     EXPECT_TRUE(tide::PhoneApp::instance().isNetworkActivityIndicatorVisible());
     ASSERT_TRUE(waitFor([&] { return showsShell(); }));
-    EXPECT_FALSE(tide::PhoneApp::instance().isNetworkActivityIndicatorVisible());
+    // Off again once the usage tab's first query is answered too.
+    EXPECT_TRUE(waitFor([] { return !tide::PhoneApp::instance().isNetworkActivityIndicatorVisible(); }));
     // The login reply's tips text waits for the usage tab.
     const QJsonObject login = lastLogin("toImsi");
     EXPECT_EQ(login["plain"].toString(), imsi);

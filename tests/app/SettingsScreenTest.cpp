@@ -167,6 +167,9 @@ TEST_F(SettingsScreen, ThresholdRowsFromTheStore)
 
 TEST_F(SettingsScreen, LayoutBarsAndVisitCount)
 {
+    // Today's statistics went up already, so the usage tab appearing between
+    // the two visits sends (and takes off) no count.
+    store("2024-03-15", "upLoadUserActionsTime");
     SettingTableViewController *settings = openSettings();
     EXPECT_EQ(settings->numberOfSectionsInTableView(), 2);
     const QList<qreal> rowTops = {20, 66, 152, 198};

@@ -12,6 +12,7 @@
 #include "platform/PushService.h"
 #include "platform/ScenarioRunner.h"
 #include "platform/Scheduler.h"
+#include "platform/Network.h"
 #include "platform/Settings.h"
 #include "platform/ShareKit.h"
 #include "platform/SystemBrowser.h"
@@ -22,6 +23,8 @@
 #include "store/BVEncryptionKeyStore.h"
 
 #include <QKeyEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QLineEdit>
 
 namespace shelltest {
@@ -104,12 +107,27 @@ void ShellTest::SetUp()
 
 void ShellTest::TearDown()
 {
+    // What the tabs asked the portal is answered before the next test, so
+    // no late reply lands in its stores.
+    waitForQuietNetwork();
     clearAlerts();
     tide::Animation::finishAll();
     app.reset();
     resetDeviceServices();
     tide::Scheduler::instance().setManual(false);
     tide::DeviceInfo::setScreenInches(4);
+    QCoreApplication::processEvents();
+}
+
+void waitForQuietNetwork(int ms)
+{
+    const auto busy = [] {
+        for (QNetworkReply *reply : tide::networkManager()->findChildren<QNetworkReply *>())
+            if (!reply->isFinished())
+                return true;
+        return false;
+    };
+    waitFor([&] { return !busy(); }, ms);
     QCoreApplication::processEvents();
 }
 
@@ -135,6 +153,12 @@ void ShellTest::rememberLogin(const tide::Text &finallyTimes, const QString &sim
     saveKeychain(simIdentity, tide::keychain::imes);
     if (finallyTimes)
         store(*finallyTimes, "finallyTimes");
+    // The session of that earlier login, which the portal still knows, so
+    // that the usage tab's queries are answered without a re-login.
+    const simtest::SoapReply login = sim->loginWithPassword(device);
+    if (!login.key.isEmpty())
+        store(login.key, "backKey");
+    mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
 }
 
 QWidget *ShellTest::window() const

@@ -48,6 +48,9 @@ bool waitFor(Condition condition, int ms = 20000)
 void resetDeviceServices();
 // Takes every alert away, shown or queued.
 void clearAlerts();
+// Runs the event loop until no request to the portal is under way (at most
+// the given time).
+void waitForQuietNetwork(int ms = 20000);
 
 tide::Text stored(const QString &key);
 void store(const QString &value, const QString &key);
