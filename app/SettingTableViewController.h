@@ -14,13 +14,13 @@
 //   1/1 "剩余流量不足提醒"  "useFlowNow" + "MB" or "%", opens the data dialog
 #include "app/SettingFlowViewDelegate.h"
 #include "app/SettingPageViewDelegate.h"
+#include "app/SettingRemindTableViewCell.h"
+#include "app/SettingTableCell.h"
 #include "platform/ViewController.h"
 
 #include <QList>
 #include <QPointer>
 
-class SettingRemindTableViewCell;
-class SettingTableCell;
 
 class SettingTableViewController : public tide::ViewController,
                                    public SettingPageViewDelegate,

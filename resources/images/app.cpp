@@ -1,4 +1,4 @@
-// The program's own icon.
+// The program's own icon, and the separator line that many screens share.
 #include "ImageGen.h"
 
 #include <QLinearGradient>
@@ -26,5 +26,10 @@ TIDE_IMAGES(appImages)
             wave.closeSubpath();
             p.fillPath(wave, QColor(255, 255, 255, i == 0 ? 150 : 230));
         }
+    });
+
+    // A hairline separator, stretched by the rows and cards that use it.
+    addImage("miaobian.png", {320, 1}, [](QPainter &p, const QSizeF &s) {
+        p.fillRect(QRectF(QPointF(0, 0), s), QColor("#dddddd"));
     });
 }

@@ -163,7 +163,4 @@ TIDE_IMAGES(navPageImages)
             p.drawLine(QPointF(3, y), QPointF(s.width() - 3, y));
         }
     });
-    addImage("miaobian.png", {320, 1}, [](QPainter &p, const QSizeF &s) {
-        p.fillRect(QRectF(0, 0, s.width(), s.height()), kLine);
-    });
 }

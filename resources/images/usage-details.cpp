@@ -1,5 +1,5 @@
 // The package details page: the open/close arrows and the stamp on packages no
-// longer in force. (Its row separator "miaobian.png" is the usage tab's.)
+// longer in force. (Its row separator "miaobian.png" is shared, painted with the icon.)
 #include "ImageGen.h"
 
 #include <QFont>

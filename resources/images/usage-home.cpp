@@ -96,9 +96,6 @@ TIDE_IMAGES(usageHomeImages)
             p.fillRect(QRectF(7 + i * 4.5, 23 - heights[i], 3, heights[i]), Qt::white);
     });
 
-    addImage("miaobian.png", {320, 1}, [](QPainter &p, const QSizeF &s) {
-        p.fillRect(QRectF(QPointF(0, 0), s), kLine);
-    });
 
     addImage("TABBAI2.png", {100, 31}, [](QPainter &p, const QSizeF &s) { paintTab(p, s, false, true); });
     addImage("TABBAI.png", {100, 31}, [](QPainter &p, const QSizeF &s) { paintTab(p, s, true, true); });
