@@ -1,5 +1,6 @@
-// The pictures of the share and invite page, the invitation-code pop-up, the
-// feedback page and the device-information view.
+// The pictures of the share and invite page, the feedback page and the
+// device-information view. The invitation-code pop-up uses the settings
+// dialogs' card, entry box and buttons.
 #include "ImageGen.h"
 
 #include <QFont>
@@ -195,21 +196,6 @@ TIDE_IMAGES(usercentreShareImages)
              [](QPainter &p, const QSizeF &s) { medal(p, s, QColor("#f3c79b"), QColor("#b0672a"), "3"); });
 
     addImage("cxzs_qrcode.png", {27, 27}, [](QPainter &p, const QSizeF &s) { qrMark(p, s); });
-}
-
-TIDE_IMAGES(usercentreInvitationImages)
-{
-    addImage("DDDtixingBG.png", {300, 150}, [](QPainter &p, const QSizeF &s) {
-        roundedBox(p, s, Qt::white, QColor("#d6d6d6"), 8);
-        p.setPen(QPen(QColor("#e9e9e9"), 1));
-        p.drawLine(QPointF(12, 42), QPointF(s.width() - 12, 42));
-    });
-    addImage("DDDtankuangLAN.png", {270, 40}, [](QPainter &p, const QSizeF &s) {
-        roundedBox(p, s, QColor("#fbfdff"), kBlue, 5);
-    });
-    addImage("anniu.png", {115, 40}, [](QPainter &p, const QSizeF &s) {
-        gradientButton(p, whole(s), kBlue.lighter(110), kBlueDark, 5);
-    });
 }
 
 TIDE_IMAGES(usercentreFeedbackImages)
