@@ -130,7 +130,12 @@ TEST_F(SearchPageTest, ChoosingAnEngineMovesItUpAndBringsItsHotWords)
     EXPECT_TRUE(page->isEngineListShown());
     EXPECT_EQ(page->classificTableView()->numberOfRows(), 5);
     window()->grab().save(navtest::screenshotPath("search-engines.png"));
-    page->classificTableViewDidSelectRow(4); // C
+    // A tap on the row of C.
+    QWidget *rowC = page->classificTableView()->cellForRow(4);
+    ASSERT_NE(rowC, nullptr);
+    QTest::mousePress(rowC, Qt::LeftButton, {}, QPoint(60, 20));
+    QTest::mouseRelease(rowC, Qt::LeftButton, {}, QPoint(60, 20));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(page->isEngineListShown());
     EXPECT_EQ(names(page->searchArray()), QStringList({"C", "百度", "搜狗", "A", "B"}));
     EXPECT_EQ(page->currentSearchButton()->searchTypedata().idData, QStringLiteral("c"));
