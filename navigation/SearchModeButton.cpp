@@ -1,0 +1,6 @@
+#include "navigation/SearchModeButton.h"
+
+SearchModeButton::SearchModeButton(QWidget *parent)
+    : tide::Button(parent)
+{
+}
