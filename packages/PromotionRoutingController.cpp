@@ -2,6 +2,7 @@
 
 #include "app/StatEventDao.h"
 #include "common/NSStringAddition.h"
+#include "common/MyNavgationView.h"
 #include "navigation/BrowserViewController.h"
 #include "packages/benefitsDetail.h"
 #include "platform/AlertView.h"

@@ -4,6 +4,7 @@
 #include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
+#include "common/MyNavgationView.h"
 #include "navigation/BrowserViewController.h"
 #include "packages/PackageOrder.h"
 #include "packages/TabBarPlacement.h"
