@@ -6,6 +6,10 @@
 #include "app/StatEventDao.h"
 #include "packages/ManageOrderViewController.h"
 #include "packages/TheMoreRecommandVC.h"
+#include "packages/benefitsDetail.h"
+#include "common/MyNavgationView.h"
+#include "navigation/BrowserViewController.h"
+#include "platform/MessageComposer.h"
 #include "platform/DeviceInfo.h"
 #include "platform/PhoneApp.h"
 #include "platform/TabBarController.h"
@@ -198,4 +202,57 @@ TEST_F(ManageTab, TheMoreStripOpensTheListOfFurtherPromotions)
     EXPECT_TRUE(more->refreshHeader()->isRefreshing());
     EXPECT_TRUE(runUntil([&] { return requestsOf("getpromotionlist").size() == 2; }));
     EXPECT_EQ(customBarFrame(*app), QRectF(0, 568 + 49, 320, 49));
+}
+
+TEST_F(ManageTab, TappingTheBannerOnShowRoutesItsPromotion)
+{
+    openPackagesTab();
+    UIPageScrollView *pager = tab()->pageScrollViews();
+    const int index = pager->pageControl()->currentPage();
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, tab()->SourceArray().size());
+    const ManageDatasPort shown = tab()->SourceArray()[index];
+    tap(pager->scrollView());
+    EXPECT_EQ(countEvents("ClikFlowBanner"), 1);
+    const QString way = shown.manageOrderway.value_or("");
+    if (way == "0") {
+        auto *detail = qobject_cast<benefitsDetail *>(topPage());
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->managerData().managepcode, shown.managepcode);
+    } else if (way == "1") {
+        ASSERT_TRUE(alert());
+        EXPECT_EQ(alert()->tag(), 333);
+        EXPECT_EQ(tab()->orderData(), shown.manageOrdercode);
+        press(0);
+    } else if (way == "2") {
+        ASSERT_TRUE(tab()->messageComposer());
+        tab()->messageComposer()->cancel();
+        QCoreApplication::processEvents();
+        press(0);
+    } else {
+        auto *browser = qobject_cast<BrowserViewController *>(topPage());
+        ASSERT_TRUE(browser);
+        EXPECT_EQ(browser->browserDatas()->managepcode, shown.managepcode);
+    }
+}
+
+TEST_F(ManageTab, FailedDownloadsLeaveWhatTheTabShows)
+{
+    openPackagesTab();
+    const int cells = int(tab()->visibleCells().size());
+    const int banners = int(tab()->SourceArray().size());
+    addFault("getAllBusiness=http500@1");
+    addFault("getpromotionlist=code:12:系统繁忙@1");
+    tab()->showManageModelsFlowDown();
+    tab()->showMangeScrollView();
+    EXPECT_TRUE(tide::PhoneApp::instance().isNetworkActivityIndicatorVisible());
+    ASSERT_TRUE(runUntil([&] {
+        return requestsOf("getAllBusiness").size() == 2 && requestsOf("getpromotionlist").size() == 2
+               && !tide::PhoneApp::instance().isNetworkActivityIndicatorVisible();
+    }));
+    runUntil([] { return false; }, 300);
+    EXPECT_EQ(tab()->visibleCells().size(), cells);
+    EXPECT_EQ(tab()->SourceArray().size(), banners);
+    EXPECT_EQ(tide::subviews(tab()->pageScrollViews()).last(), tab()->pageScrollViews()->pageControl());
+    EXPECT_FALSE(alert());
 }
