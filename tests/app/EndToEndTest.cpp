@@ -122,7 +122,7 @@ TEST_F(EndToEnd, FirstStartLoginThenRememberedThenSilentReLogin)
     const QString device = BVEncryptionKeyStore::encrytionKeyStoreFindWith(QStringLiteral("IDFA")).value_or(QString());
     ASSERT_EQ(device.size(), 36);
     QList<QJsonObject> requests = newRequests();
-    ASSERT_EQ(requests.size(), 2);
+    ASSERT_GE(requests.size(), 2); // the tabs' own downloads follow the login
     EXPECT_EQ(requests[0]["operation"].toString(), "up");
     EXPECT_EQ(requests[0]["action"].toString(), "RandomCodeAction");
     EXPECT_EQ(requests[0]["methodName"].toString(), "downRandomCode");
