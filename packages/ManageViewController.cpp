@@ -194,7 +194,6 @@ QWidget *ManageViewController::cellForItemAtIndexPath(int section, int row)
     }
     cell->section = section;
     cell->row = row;
-    cell->adjustSize();
 
     const QList<ManageFlowData> *group =
         section - 1 < m_CollectionSourceArray.size() ? &m_CollectionSourceArray[section - 1] : nullptr;

@@ -10,6 +10,7 @@
 #include "platform/SystemBrowser.h"
 #include "platform/View.h"
 #include "store/BVDataUsageDB.h"
+#include "store/UsersActionsDatas.h"
 
 using namespace packagestest;
 
@@ -178,6 +179,13 @@ TEST_F(Recommendations, FirstRefreshShowsTheContentListAndPushesOpenPromotions)
     ASSERT_EQ(page->visibleCells().size(), 2);
     EXPECT_EQ(tide::frame(page->visibleCells()[1]).top(), 145);
     EXPECT_EQ(tide::frame(app->Animatetabbar()), QRectF(0, 568 - 49, 320, 49));
+    int views = 0;
+    for (const UsersActionsDatas &row :
+         BVDataUsageDB::sharedBVDataUsageDB().queryuserActionsTable().value_or(QList<UsersActionsDatas>()))
+        if (row.cfunidData == tide::Text("4"))
+            views = tide::intValue(row.clicksData.value_or(""));
+    EXPECT_EQ(views, 1);
+    EXPECT_FALSE(page->navigationController()->navigationBar()->backButton());
     advance(2100);
     screenshot("recommendations");
 
@@ -218,6 +226,7 @@ TEST_F(Recommendations, ApplicationsOpenInTheSystemBrowser)
     page->valueChanged(2);
     ASSERT_TRUE(runUntil([&] { return codes(page->displayed()) == QStringList({"HD4001", "HD4002"}); }));
     ASSERT_EQ(page->visibleCells().size(), 2);
+    screenshot("recommendations-applications");
     tide::SystemBrowser::clearRecord();
     tap(page->visibleCells()[1]);
     ASSERT_EQ(tide::SystemBrowser::record().size(), 1);
