@@ -361,7 +361,12 @@ void AppDelegate::makeReminderTimer()
 {
     auto *timer = new tide::Timer(
         kReminderIntervalMs, true, [this](tide::Timer *) { queryDatasAndSendIfSendNotification(); }, this);
-    timer->setFireDateDistantFuture();
+    // Paused, unless the real-time reminders are on: then the first tick
+    // comes one interval after the activation.
+    if (stored(tide::keys::realTimes) == QStringLiteral("1"))
+        timer->start();
+    else
+        timer->setFireDateDistantFuture();
     setTimer(timer);
 }
 

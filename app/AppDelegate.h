@@ -123,10 +123,42 @@ public:
     // ignored (read as 0).
     void setflag(int index, quint8 value);
     quint8 flag(int index) const;
-    // The reminder timer's tick (AppDelegate_reminders.cpp).
+    // The reminder timer's tick (AppDelegate_reminders.cpp): the balance and
+    // package-balance queries go out, then the stored figures are tested at
+    // once (balance always, data when "realTimes" is "1", beyond-package use
+    // when it has grown).
     void queryDatasAndSendIfSendNotification();
     // How many ticks have run.
     int reminderTicks() const { return m_reminderTicks; }
+    // The balance pair: low balance (flag 1), then balance used up (flag 3).
+    void SendPageNotification();
+    // The data pair: low data (flag 0), then data used up (flag 2).
+    void SendFlowNotification();
+    // Schedules the beyond-package notice (no arming flag).
+    void beyondFlowNotificaition();
+    // The threshold tests on the stored figures.
+    bool selectIfChangeFlow();
+    bool selectIfChangeFlow1();
+    bool selectIfChangePage();
+    bool selectIfChangePage1();
+    // Schedule one notice each, 5 seconds ahead.
+    void changeNotion();
+    void changeNotion1();
+    void moneyNoti();
+    void moneyNoti1();
+    // The body texts of the low-data and low-balance notices for the stored
+    // thresholds.
+    static QString lowFlowText();
+    static QString lowPageText();
+    // A reminder received: one alert for the first reminder key it carries.
+    void applicationDidReceiveLocalNotification(tide::PhoneApp &app,
+                                                const tide::LocalNotification &notification) override;
+    // The buttons of the reminder alerts, by the alert's tag.
+    void alertViewClickedButtonAtIndex(int alertTag, int buttonIndex);
+    // Order data: the tab shell anew with the packages tab selected.
+    void gotoDinggouJiaYouBao();
+    // Top up: the operator's pay page in the system browser.
+    void gotoChongzhi();
 
     // ---- Push ----
     // Replaces the pending payload with one read from the push's last
@@ -135,11 +167,24 @@ public:
     // Selects the tab the pending payload names: type "0" is dropped, "1" to
     // "4" select that tab and its button and stay pending for the screens.
     void handlepushInThisView();
+    // Schedules a push that arrived in front as a local notice, 20 seconds
+    // ahead, with the push's alert text.
+    void anNOtifiFormRemotoNotify(const QVariantMap &payload);
+    // The device token's text: the hexadecimal digits alone.
+    static tide::Text tokenText(const QByteArray &deviceToken);
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(tide::PhoneApp &app,
+                                                                     const QByteArray &deviceToken) override;
+    void applicationDidReceiveRemoteNotification(tide::PhoneApp &app, const QVariantMap &payload) override;
 
 private:
     void showLoginScreen(const tide::Text &phoneNumber);
     void setRoot(tide::ViewController *controller);
     void makeReminderTimer();
+    // Schedules one notice: body, the badge rule, one user-info pair.
+    void scheduleNotice(qint64 delayMs, const tide::Text &body, const QString &key, const QString &value);
+    // Brings "flowNowCanAllUse" and "flowNowCanAllUsePersent" up to date from
+    // the stored package items.
+    void recomputeUsable();
 
     std::unique_ptr<PhoneWindow> m_window;
     QPointer<tide::Timer> m_timer;

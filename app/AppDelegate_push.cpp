@@ -4,9 +4,19 @@
 
 #include "app/AnimateTabbarView.h"
 #include "common/NSStringAddition.h"
+#include "platform/PhoneApp.h"
+#include "platform/PushService.h"
 #include "platform/TabBarController.h"
 
+#include <QLoggingCategory>
+#include <QVariantList>
+
+Q_LOGGING_CATEGORY(lcAppPush, "tide.app.push")
+
 namespace {
+// How far ahead a push that arrived in front is shown again.
+constexpr qint64 kForwardDelayMs = 20000;
+
 tide::Text textOf(const QVariantMap &dic, const char *key)
 {
     const QVariant value = dic.value(QString::fromLatin1(key));
@@ -41,4 +51,39 @@ void AppDelegate::handlepushInThisView()
         m_animatetabbar->setG_selectedTag(tab);
     if (m_tabBar)
         m_tabBar->setSelectedIndex(tab - 1);
+}
+
+// ---- Device token and receiving ----
+
+tide::Text AppDelegate::tokenText(const QByteArray &deviceToken)
+{
+    QString text = tide::PushService::tokenDescription(deviceToken);
+    text.replace(QStringLiteral(" "), QString());
+    return NSStringAddition::deleleKuoHao(text);
+}
+
+void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(tide::PhoneApp &,
+                                                                              const QByteArray &deviceToken)
+{
+    m_token = tokenText(deviceToken);
+    qCInfo(lcAppPush) << "registered for pushes";
+}
+
+void AppDelegate::applicationDidReceiveRemoteNotification(tide::PhoneApp &app, const QVariantMap &payload)
+{
+    const QVariantList actions = payload.value(QStringLiteral("action")).toList();
+    const QVariantMap element = actions.isEmpty() ? QVariantMap() : actions.last().toMap();
+    qCInfo(lcAppPush) << "push received" << element;
+    if (app.isActive())
+        anNOtifiFormRemotoNotify(payload);
+    getpushdataWithDIC(element);
+}
+
+void AppDelegate::anNOtifiFormRemotoNotify(const QVariantMap &payload)
+{
+    const QVariant alert = payload.value(QStringLiteral("aps")).toMap().value(QStringLiteral("alert"));
+    tide::Text body;
+    if (alert.isValid() && !alert.isNull())
+        body = alert.toString();
+    scheduleNotice(kForwardDelayMs, body, QStringLiteral("RemotoPush"), QStringLiteral("RemotoPush"));
 }

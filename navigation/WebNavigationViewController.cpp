@@ -1,11 +1,93 @@
 #include "navigation/WebNavigationViewController.h"
 
-#include "common/MyNavgationView.h"
-#include "platform/Fonts.h"
+#include "app/AnimateTabbarView.h"
+#include "app/AppDelegate.h"
+#include "app/StatEventDao.h"
+#include "common/NSStringAddition.h"
+#include "common/UIColorColorHex.h"
+#include "common/YuanProgress.h"
+#include "navigation/BrowserViewController.h"
+#include "navigation/CardManagerVC.h"
+#include "navigation/CardSortTitileButton.h"
+#include "navigation/HotAndHistoryVC.h"
+#include "navigation/ItemTitleVIew.h"
+#include "navigation/NavPageKit.h"
+#include "navigation/OrderMyTitleView.h"
+#include "platform/AlertView.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/Animation.h"
+#include "platform/Button.h"
+#include "platform/Images.h"
+#include "platform/NavigationController.h"
+#include "platform/Settings.h"
 #include "platform/View.h"
+#include "service/NavCardModelPortModels.h"
+#include "service/NavCardSortPortModels.h"
+#include "service/SearchModesPortModels.h"
+#include "service/WebSiteListPortModels.h"
+#include "store/BVDataUsageDB.h"
+#include "store/ManageDatasPort.h"
+#include "store/UserFlowUsageDatas.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
+#include <algorithm>
+
+const QString WebNavigationViewController::kPageName = QStringLiteral("WebNavigationViewController");
+
+namespace {
+const QString kTitleHeaderID = QStringLiteral("itenTitleView");
+const QString kOrderHeaderID = QStringLiteral("orderMyTitleView");
+const QString kAlwaysVisitedID = QStringLiteral("alwaysVIsitedCellItem");
+const QString kGeneralID = QStringLiteral("generalItem");
+const QString kPopularSitesID = QStringLiteral("popularSitesItem");
+const QString kToolsID = QStringLiteral("alwaysUsedTools");
+const char kPageLine[] = "navPageLine";
+
+// The separator lines the page draws on a cell; a reused cell loses them.
+void clearPageLines(QWidget *cell)
+{
+    const auto lines = cell->findChildren<QLabel *>();
+    for (QLabel *line : lines) {
+        if (line->property(kPageLine).toBool())
+            delete line;
+    }
+}
+
+enum Edge { Top = 1, Bottom = 2, Left = 4, Right = 8 };
+
+void addPageLines(tide::FlowCollectionCell *cell, int edges)
+{
+    const QRectF b = tide::bounds(cell);
+    QWidget *content = cell->contentView();
+    QList<QLabel *> lines;
+    if (edges & Top)
+        lines << navpage::addLine(content, QRectF(0, 0, b.width(), 0.5));
+    if (edges & Bottom)
+        lines << navpage::addLine(content, QRectF(0, b.height() - 0.5, b.width(), 0.5));
+    if (edges & Left)
+        lines << navpage::addLine(content, QRectF(0, 0, 0.5, b.height()));
+    if (edges & Right)
+        lines << navpage::addLine(content, QRectF(b.width() - 0.5, 0, 0.5, b.height()));
+    for (QLabel *line : lines) {
+        line->setProperty(kPageLine, true);
+        tide::setUserInteractionEnabled(line, false);
+    }
+}
+
+NavCardSortDatas cardWithId(const QString &cardId)
+{
+    NavCardSortDatas card;
+    card.cardidData = cardId;
+    return card;
+}
+
+void tallyNavCard(const tide::Text &key, const tide::Text &value)
+{
+    StatEventDao::tallyEvent(QString::fromLatin1(tide::events::NavCard),
+                             QVariantMap{{tide::formatObject(key), tide::formatObject(value)}}, 1);
+}
+
+} // namespace
 
 WebNavigationViewController::WebNavigationViewController(QObject *parent)
     : tide::ViewController(parent)
@@ -13,13 +95,632 @@ WebNavigationViewController::WebNavigationViewController(QObject *parent)
     setTitle(QStringLiteral("网址导航"));
 }
 
+WebNavigationViewController::~WebNavigationViewController() = default;
+
+// ---- Building ----
+
 void WebNavigationViewController::viewDidLoad()
 {
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 200, 44), title()));
-    auto *label = new QLabel(title());
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(tide::Fonts::system(20));
-    auto *layout = new QVBoxLayout(view());
-    layout->addWidget(label);
+    tide::setBackgroundColor(view(), UIColorColorHex::colorWithHexString(QStringLiteral("#F1F1F1")));
+    showNavgationTitle();
+
+    const qreal W = navpage::screenWidth();
+    const qreal H = navpage::screenHeight();
+    m_ifShowSearchBar = true;
+    m_searchBarRect = QRectF(0, 0, W, kSearchBarHeight);
+    m_searchBarhiddenRect = QRectF(0, 0, W, 0);
+    m_webCollVRect = QRectF(7, kSearchBarHeight, W - 14, H - 44 - 20 - kSearchBarHeight);
+    m_WebCollVHiddenSearchBarRect = QRectF(7, 0, W - 14, H - 44 - 20);
+
+    initSearchBar();
+    initPartView();
+    getMyCollectionView();
+    downLoadDatas();
+}
+
+void WebNavigationViewController::showNavgationTitle()
+{
+    navigationItem()->setTitleView(getNavTitle());
+
+    // The ring of the data used, with a transparent button over it.
+    auto *item = new QWidget;
+    item->resize(27, 27);
+    m_ring = new YuanProgress(QRectF(0, 0, 27, 27), item);
+    const auto meals = BVDataUsageDB::sharedBVDataUsageDB().queryMyFlowsTable();
+    m_ring->setProgressNumber(
+        UserFlowUsageDatas::getNowCanUsePercentageForMainMeals(UserFlowUsageDatas::getMainMealfromMeals(meals)));
+    m_ringButton = new tide::Button(item);
+    tide::setFrame(m_ringButton, QRectF(0, 0, 27, 27));
+    m_ringButton->setAccessibleName(QStringLiteral("流量"));
+    connect(m_ringButton, &QAbstractButton::clicked, this, &WebNavigationViewController::backAction);
+    navigationItem()->setLeftItem(item);
+}
+
+tide::Button *WebNavigationViewController::getNavTitle()
+{
+    auto *button = new tide::Button;
+    button->resize(118.5, 44);
+    tide::setFrame(button, QRectF(0, 0, 118.5, 44));
+    button->setBackgroundImage(tide::imageNamed(QStringLiteral("SearchWebTiao.png")), tide::Button::Normal);
+    button->setAccessibleName(QStringLiteral("搜索"));
+    connect(button, &QAbstractButton::clicked, this, [this, button] { titlebtnClick(button); });
+    m_navTitleButton = button;
+    return button;
+}
+
+void WebNavigationViewController::initSearchBar()
+{
+    m_searchBarV = new searchBarView(m_ifShowSearchBar ? m_searchBarRect : m_searchBarhiddenRect, view());
+    m_searchBarV->setDelegate(this);
+    m_searchBarV->setSearchBarSourceArray(BVDataUsageDB::sharedBVDataUsageDB().querySearchModelsTable());
+    m_searchBarV->show();
+}
+
+void WebNavigationViewController::initPartView()
+{
+    m_cardViewShelf = new QWidget(view());
+    m_cardViewShelf->hide();
+    const auto sizeOf = [](const char *cardId) {
+        return QRectF(QPointF(0, 0), NavCardSortDatas::getSizeWithNavCardSort(cardWithId(QString::fromLatin1(cardId))));
+    };
+    m_filmView = new FilmAndNovelVIewItem(sizeOf("1"), m_cardViewShelf);
+    m_filmView->setDelegate(this);
+    m_novelView = new FilmAndNovelVIewItem(sizeOf("0"), m_cardViewShelf);
+    m_novelView->setDelegate(this);
+    m_gamesView = new FreeGamesViewItem(sizeOf("3"), m_cardViewShelf);
+    m_gamesView->setDelegate(this);
+    m_gamesView->setWenziColum(3);
+    m_appRecomView = new FreeGamesViewItem(sizeOf("4"), m_cardViewShelf);
+    m_appRecomView->setDelegate(this);
+    m_appRecomView->setWenziColum(4);
+    m_hotRecomView = new HotRecommandViewItem(QRectF(0, 0, navpage::screenWidth() - 14, 134), m_cardViewShelf);
+    m_hotRecomView->setDelegate(this);
+}
+
+void WebNavigationViewController::getMyCollectionView()
+{
+    auto *collection =
+        new tide::FlowCollectionView(m_ifShowSearchBar ? m_webCollVRect : m_WebCollVHiddenSearchBarRect, view());
+    collection->setMinimumLineSpacing(0);
+    collection->setMinimumInteritemSpacing(0);
+    tide::setBackgroundColor(collection, Qt::white);
+    tide::setTag(collection, kCollectionViewTag);
+    collection->registerHeader(kTitleHeaderID, [](const QRectF &f) { return new ItemTitleVIew(f); });
+    collection->registerHeader(kOrderHeaderID, [](const QRectF &f) { return new OrderMyTitleView(f); });
+    collection->registerCell(kAlwaysVisitedID, [](const QRectF &f) { return new AlwaysVisitedCellItem(f); });
+    collection->registerCell(kGeneralID, [](const QRectF &f) { return new tide::FlowCollectionCell(f); });
+    collection->registerCell(kPopularSitesID, [](const QRectF &f) { return new PopularSitesItem(f); });
+    collection->registerCell(kToolsID, [](const QRectF &f) { return new AlwaysUsedTools(f); });
+    collection->setDelegate(this);
+    collection->setDataSource(this);
+    // Over the search bar: when the bar has no height, the list covers it.
+    collection->show();
+    collection->raise();
+    m_webCollectionView = collection;
+}
+
+void WebNavigationViewController::downLoadDatas()
+{
+    QPointer<WebNavigationViewController> self(this);
+    const auto redraw = [self](auto &&...) {
+        if (self)
+            self->reloadPage();
+    };
+    WebSiteListPortModels::WebSiteListWithSuccess(redraw, redraw);
+    SearchModesPortModels::SearchModesWithSuccess(redraw, redraw);
+    NavCardModelPortModels::NavCardModelWithSuccess(redraw, redraw);
+    NavCardSortPortModels::NavCardSortWithSuccess(redraw, redraw);
+}
+
+QList<HistoryWebDatas> WebNavigationViewController::getAlwaysVisuteArray() const
+{
+    std::optional<QList<HistoryWebDatas>> history = BVDataUsageDB::sharedBVDataUsageDB().queryHistoryTableWith();
+    // Most visited first by the number of visits: the store hands the rows
+    // over ordered by the count's text, which puts "617" before "1234".
+    if (history)
+        std::stable_sort(history->begin(), history->end(), [](const HistoryWebDatas &a, const HistoryWebDatas &b) {
+            return tide::intValue(a.countData.value_or(QString())) > tide::intValue(b.countData.value_or(QString()));
+        });
+    return HistoryWebDatas::getHistoryArray(history);
+}
+
+void WebNavigationViewController::getArrays()
+{
+    m_sourceDic.clear();
+    m_haveDatasCardSortArray.clear();
+    m_alwaysVisitedArray = getAlwaysVisuteArray();
+    m_cardSortArray = BVDataUsageDB::sharedBVDataUsageDB().queryNavCardSortingTableForShowCard();
+    if (m_cardSortArray.isEmpty())
+        return;
+    m_sourceDic = NavCardModelDatas::GetHaveDatasDiactionaryWithCardSortArray(m_cardSortArray).value_or(
+        QMap<QString, NavCardContents>());
+    m_haveDatasCardSortArray =
+        NavCardModelDatas::GetHaveDatasCardSortArrayWithCardSortArray(m_cardSortArray).value_or(
+            QList<NavCardSortDatas>());
+}
+
+void WebNavigationViewController::reloadPage()
+{
+    getArrays();
+    if (m_webCollectionView)
+        m_webCollectionView->reloadData();
+}
+
+// ---- Appearance ----
+
+void WebNavigationViewController::viewWillAppear(bool animated)
+{
+    tide::ViewController::viewWillAppear(animated);
+    navpage::moveTabBarsAway(this);
+    tide::AnalyticsKit::beginLogPageView(kPageName);
+    reloadPage();
+    StatEventDao::tallyEvent(QString::fromLatin1(tide::events::NavWeb), std::nullopt, 1);
+}
+
+void WebNavigationViewController::viewWillDisappear(bool animated)
+{
+    tide::ViewController::viewWillDisappear(animated);
+    tide::AnalyticsKit::endLogPageView(kPageName);
+}
+
+// ---- Collection view ----
+
+std::optional<NavCardSortDatas> WebNavigationViewController::cardOfSection(int section) const
+{
+    if (section < 1 || section > m_haveDatasCardSortArray.size())
+        return std::nullopt;
+    return m_haveDatasCardSortArray[section - 1];
+}
+
+int WebNavigationViewController::numberOfSectionsInCollectionView(tide::FlowCollectionView *)
+{
+    if (m_alwaysVisitedArray.isEmpty())
+        return 1;
+    return int(m_haveDatasCardSortArray.size()) + 2;
+}
+
+int WebNavigationViewController::getNumberWithNavCardSort(const std::optional<NavCardSortDatas> &card) const
+{
+    if (!card || !card->cardidData)
+        return 0;
+    const QString id = *card->cardidData;
+    if (id == QStringLiteral("0") || id == QStringLiteral("1") || id == QStringLiteral("3") ||
+        id == QStringLiteral("4") || id == QStringLiteral("8"))
+        return 1;
+    const auto at = m_sourceDic.constFind(id);
+    return at == m_sourceDic.constEnd() ? 0 : int(at->count());
+}
+
+int WebNavigationViewController::collectionView_numberOfItemsInSection(tide::FlowCollectionView *, int section)
+{
+    if (section == 0)
+        return int(m_alwaysVisitedArray.size());
+    const std::optional<NavCardSortDatas> card = cardOfSection(section);
+    if (!card)
+        return 1; // the customise bar's section: one empty item
+    if (card->cardidData == QStringLiteral("2"))
+        return std::min(getNumberWithNavCardSort(card), kMaxTools);
+    return getNumberWithNavCardSort(card);
+}
+
+QSizeF WebNavigationViewController::collectionView_sizeForItemAtIndexPath(tide::FlowCollectionView *,
+                                                                         const tide::IndexPath &indexPath)
+{
+    const qreal width = tide::bounds(view()).width();
+    if (indexPath.section == 0)
+        return QSizeF((width - 14) / 4, 118);
+    if (const auto card = cardOfSection(indexPath.section))
+        return NavCardSortDatas::getSizeWithNavCardSort(*card);
+    return QSizeF(0, 0);
+}
+
+QSizeF WebNavigationViewController::collectionView_referenceSizeForHeaderInSection(tide::FlowCollectionView *,
+                                                                                  int section)
+{
+    const qreal width = tide::bounds(view()).width();
+    if (!m_alwaysVisitedArray.isEmpty() && section == m_haveDatasCardSortArray.size() + 1)
+        return QSizeF(width - 14, 48);
+    return QSizeF(width - 14, 41);
+}
+
+QMarginsF WebNavigationViewController::collectionView_insetForSectionAtIndex(tide::FlowCollectionView *, int)
+{
+    return QMarginsF(0, 0, 0, 0);
+}
+
+tide::FlowCollectionCell *WebNavigationViewController::plainCell(const tide::IndexPath &indexPath)
+{
+    tide::FlowCollectionCell *cell = m_webCollectionView->dequeueReusableCell(kGeneralID, indexPath);
+    // Emptied: a card view it held goes back to the shelf, anything else goes.
+    const QList<QWidget *> children = tide::subviews(cell->contentView());
+    for (QWidget *child : children) {
+        if (child == m_filmView || child == m_novelView || child == m_gamesView || child == m_appRecomView ||
+            child == m_hotRecomView)
+            child->setParent(m_cardViewShelf);
+        else
+            delete child;
+    }
+    return cell;
+}
+
+void WebNavigationViewController::putCardView(tide::FlowCollectionCell *cell, QWidget *cardView)
+{
+    tide::addSubview(cell->contentView(), cardView);
+}
+
+tide::FlowCollectionCell *
+WebNavigationViewController::collectionView_cellForItemAtIndexPath(tide::FlowCollectionView *view,
+                                                                   const tide::IndexPath &indexPath)
+{
+    const int s = indexPath.section;
+    const int i = indexPath.item;
+    if (s == 0) {
+        auto *cell = static_cast<AlwaysVisitedCellItem *>(view->dequeueReusableCell(kAlwaysVisitedID, indexPath));
+        clearPageLines(cell);
+        tide::setBackgroundColor(cell, Qt::white);
+        cell->setMyHistoryWebData(m_alwaysVisitedArray.value(i));
+        int edges = 0;
+        if (i <= 3)
+            edges |= Top;
+        if (i >= 4 && i <= 7)
+            edges |= Bottom;
+        if (i == 0 || i == 4)
+            edges |= Left;
+        if (i == 3 || i == 7)
+            edges |= Right;
+        addPageLines(cell, edges);
+        cell->setDelegate(nullptr);
+        cell->setDelegate(this);
+        cell->setIndexPath(indexPath);
+        cell->setEditing(false);
+        return cell;
+    }
+
+    const std::optional<NavCardSortDatas> card = cardOfSection(s);
+    if (!card)
+        return plainCell(indexPath); // the customise bar's empty item
+
+    const QString id = navpage::textOf(card->cardidData);
+    const NavCardContents contents = m_sourceDic.value(id);
+    auto &db = BVDataUsageDB::sharedBVDataUsageDB();
+    if (id == QStringLiteral("0") || id == QStringLiteral("1")) {
+        tide::FlowCollectionCell *cell = plainCell(indexPath);
+        FilmAndNovelVIewItem *item = id == QStringLiteral("0") ? m_novelView.data() : m_filmView.data();
+        putCardView(cell, item);
+        if (item->theMoreBtn())
+            item->theMoreBtn()->hide(); // taken out; the fill puts one back
+        item->setFilmAndNovelSourceArray(db.queryNavCardModelsTableWithMtype(id));
+        return cell;
+    }
+    if (id == QStringLiteral("3") || id == QStringLiteral("4")) {
+        tide::FlowCollectionCell *cell = plainCell(indexPath);
+        FreeGamesViewItem *item = id == QStringLiteral("3") ? m_gamesView.data() : m_appRecomView.data();
+        putCardView(cell, item);
+        if (item->theMoreBtn())
+            item->theMoreBtn()->hide();
+        item->setGamesSourceArray(db.queryNavCardModelsTableWithMtype(id));
+        return cell;
+    }
+    if (id == QStringLiteral("8")) {
+        tide::FlowCollectionCell *cell = plainCell(indexPath);
+        m_hotRecomView->setTuiJianSouceArray(contents.promotions);
+        putCardView(cell, m_hotRecomView);
+        return cell;
+    }
+    if (id == QStringLiteral("7")) {
+        auto *cell = static_cast<PopularSitesItem *>(view->dequeueReusableCell(kPopularSitesID, indexPath));
+        clearPageLines(cell);
+        if (i == 0)
+            addPageLines(cell, Top);
+        cell->setDelegate(this);
+        cell->setOnePopularSiteItemSourceArray(contents.siteGroups.value(i));
+        return cell;
+    }
+    if (id == QStringLiteral("2")) {
+        auto *cell = static_cast<AlwaysUsedTools *>(view->dequeueReusableCell(kToolsID, indexPath));
+        clearPageLines(cell);
+        cell->setDelegate(this);
+        cell->setUsedtoolNavCardData(contents.cardModels.value(i));
+        tide::setBackgroundColor(cell, Qt::white);
+        int edges = 0;
+        if (i <= 3)
+            edges |= Top;
+        if (i >= 8)
+            edges |= Bottom;
+        if (i % 4 == 0)
+            edges |= Left;
+        if (i % 4 == 3)
+            edges |= Right;
+        addPageLines(cell, edges);
+        return cell;
+    }
+    return plainCell(indexPath);
+}
+
+tide::FlowReusableView *
+WebNavigationViewController::collectionView_viewForHeaderAtIndexPath(tide::FlowCollectionView *view,
+                                                                     const tide::IndexPath &indexPath)
+{
+    const int s = indexPath.section;
+    if (s == 0 || cardOfSection(s)) {
+        auto *bar = static_cast<ItemTitleVIew *>(view->dequeueReusableHeader(kTitleHeaderID, indexPath));
+        CardSortTitileButton *button = bar->toBeTop();
+        button->disconnect(this);
+        button->setCardsortData(std::nullopt);
+        if (s == 0) {
+            bar->titileLabel()->setText(QStringLiteral("最常访问"));
+            button->setImage(tide::imageNamed(QStringLiteral("Delet01.png")), tide::Button::Normal);
+            button->setImage(tide::imageNamed(QStringLiteral("Delet02.png")), tide::Button::Highlighted);
+            connect(button, &QAbstractButton::clicked, this, [this, button] { ShanChuCardDatas(button); });
+        } else {
+            const NavCardSortDatas card = *cardOfSection(s);
+            bar->titileLabel()->setText(navpage::textOf(card.cardnameData));
+            button->setCardsortData(card);
+            button->setImage(tide::imageNamed(QStringLiteral("TobeTop01.png")), tide::Button::Normal);
+            button->setImage(tide::imageNamed(QStringLiteral("TobeTop02.png")), tide::Button::Highlighted);
+            connect(button, &QAbstractButton::clicked, this, [this, button] { toBeTopBtnClick(button); });
+        }
+        return bar;
+    }
+    auto *bar = static_cast<OrderMyTitleView *>(view->dequeueReusableHeader(kOrderHeaderID, indexPath));
+    tide::Button *button = bar->orderBtn();
+    button->disconnect(this);
+    connect(button, &QAbstractButton::clicked, this, [this, button] { orderBtnClick(button); });
+    return bar;
+}
+
+void WebNavigationViewController::collectionView_didSelectItemAtIndexPath(tide::FlowCollectionView *,
+                                                                         const tide::IndexPath &indexPath)
+{
+    if (m_alwaysVisitedArray.isEmpty())
+        return;
+    if (indexPath.section == 0) {
+        if (indexPath.item < 0 || indexPath.item >= m_alwaysVisitedArray.size())
+            return;
+        const HistoryWebDatas entry = m_alwaysVisitedArray[indexPath.item];
+        tallyNavCard(QString::fromLatin1(tide::events::HistoryWebDatas), eventTextOf(entry));
+        openWebWithUrlStr(entry.urlData);
+        return;
+    }
+    const std::optional<NavCardSortDatas> card = cardOfSection(indexPath.section);
+    if (!card || card->cardidData != QStringLiteral("2"))
+        return;
+    const QList<NavCardModelDatas> tools = m_sourceDic.value(QStringLiteral("2")).cardModels;
+    if (indexPath.item >= 0 && indexPath.item < tools.size())
+        openWebWithUrlStr(tools[indexPath.item].linkurlData);
+}
+
+// ---- Sliding search bar ----
+
+void WebNavigationViewController::scrollViewDidScroll(tide::ScrollView *scrollView)
+{
+    if (tide::tag(scrollView) != kCollectionViewTag)
+        return;
+    setIfShowSearchBar(scrollView->contentOffset().y() <= 0);
+}
+
+void WebNavigationViewController::setIfShowSearchBar(bool show)
+{
+    if (show == m_ifShowSearchBar)
+        return;
+    m_ifShowSearchBar = show;
+    if (show)
+        showSearchBar();
+    else
+        hiddenSearchBar();
+}
+
+void WebNavigationViewController::showSearchBar()
+{
+    const QRectF barFrom = tide::frame(m_searchBarV);
+    const QRectF listFrom = tide::frame(m_webCollectionView);
+    const QPointF offsetFrom = m_webCollectionView->contentOffset();
+    const QPointF offsetTo(offsetFrom.x(), offsetFrom.y() - kSearchBarHeight);
+    const QRectF barTo = m_searchBarRect;
+    const QRectF listTo = m_webCollVRect;
+    QPointer<WebNavigationViewController> self(this);
+    tide::Animation::run(view(), 500, [self, barFrom, listFrom, offsetFrom, offsetTo, barTo, listTo](qreal t) {
+        if (!self || !self->m_searchBarV || !self->m_webCollectionView)
+            return;
+        const auto mix = [t](const QRectF &a, const QRectF &b) {
+            return QRectF(a.x() + (b.x() - a.x()) * t, a.y() + (b.y() - a.y()) * t,
+                          a.width() + (b.width() - a.width()) * t, a.height() + (b.height() - a.height()) * t);
+        };
+        tide::setFrame(self->m_searchBarV, mix(barFrom, barTo));
+        tide::setFrame(self->m_webCollectionView, mix(listFrom, listTo));
+        self->m_webCollectionView->moveContentOffset(
+            QPointF(offsetTo.x(), offsetFrom.y() + (offsetTo.y() - offsetFrom.y()) * t));
+    });
+}
+
+void WebNavigationViewController::hiddenSearchBar()
+{
+    tide::animateFrame(m_searchBarV, m_searchBarhiddenRect, 500);
+    tide::animateFrame(m_webCollectionView, m_WebCollVHiddenSearchBarRect, 500);
+}
+
+// ---- Actions ----
+
+QString WebNavigationViewController::eventTextOf(const HistoryWebDatas &entry)
+{
+    return QStringLiteral("<HistoryWebDatas: %1>").arg(tide::formatObject(entry.urlData));
+}
+
+SearchModesDatas WebNavigationViewController::builtInEngine(const QString &name)
+{
+    SearchModesDatas engine;
+    engine.searchnameData = name;
+    const tide::Settings &settings = tide::Settings::instance();
+    if (name == QStringLiteral("百度"))
+        engine.searchurlData = settings.value(QStringLiteral("search/baiduHost")) + QStringLiteral("/s?wd=");
+    else if (name == QStringLiteral("搜狗"))
+        engine.searchurlData = settings.value(QStringLiteral("search/sogouHost")) + QStringLiteral("/web?query=");
+    return engine;
+}
+
+void WebNavigationViewController::openWebWithUrlStr(const tide::Text &urlStr)
+{
+    if (NSStringAddition::isEmpty(urlStr))
+        return;
+    ManageDatasPort record;
+    record.manageOrdercode = urlStr;
+    auto *browser = new BrowserViewController;
+    browser->setBrowserDatas(record);
+    if (tide::NavigationController *nav = navigationController())
+        nav->pushViewController(browser, true);
+    else
+        delete browser;
+}
+
+void WebNavigationViewController::allBtnClick(BrowerButton *button)
+{
+    ManageDatasPort record;
+    if (button->navCardData())
+        record.manageOrdercode = button->navCardData()->linkurlData;
+    auto *browser = new BrowserViewController;
+    browser->setBrowserDatas(record);
+    if (tide::NavigationController *nav = navigationController())
+        nav->pushViewController(browser, true);
+    else
+        delete browser;
+}
+
+void WebNavigationViewController::respondToBtnClick(BrowerButton *button)
+{
+    const auto &entry = button->navCardData();
+    tallyNavCard(entry ? entry->mtypeData : tide::Text(), entry ? entry->linkurlData : tide::Text());
+    allBtnClick(button);
+}
+
+void WebNavigationViewController::gameBtnClick(BrowerButton *button)
+{
+    respondToBtnClick(button);
+}
+
+void WebNavigationViewController::toolBtnCLick(BrowerButton *button)
+{
+    const tide::Text address = button->navCardData() ? button->navCardData()->linkurlData : tide::Text();
+    tallyNavCard(QStringLiteral("2"), address);
+    openWebWithUrlStr(address);
+}
+
+void WebNavigationViewController::WebSiteBtnClick(PopularWebSiteButton *button)
+{
+    const tide::Text address = button->WebSiteData() ? button->WebSiteData()->urlData : tide::Text();
+    tallyNavCard(QStringLiteral("7"), address);
+    openWebWithUrlStr(address);
+}
+
+void WebNavigationViewController::HotRecommandBtnClick(RecommendButton *button)
+{
+    const tide::Text address = button->recommandData() ? button->recommandData()->manageOrdercode : tide::Text();
+    tallyNavCard(QStringLiteral("8"), address);
+    openWebWithUrlStr(address);
+}
+
+void WebNavigationViewController::shanchuBtnClickDelegate(AlwaysVisitedCellItem *cell)
+{
+    const int row = cell->indexPath().item;
+    if (row >= 0 && row < m_alwaysVisitedArray.size())
+        m_alwaysVisitedArray.removeAt(row);
+    if (cell->myHistoryWebData())
+        BVDataUsageDB::sharedBVDataUsageDB().DeleteHistoryWebsiteDataWithHistoryWebsiteDataURL(
+            cell->myHistoryWebData()->urlData);
+    reloadPage();
+}
+
+void WebNavigationViewController::PanGesttureHappen(tide::LongPressGestureRecognizer *)
+{
+}
+
+void WebNavigationViewController::ShanChuCardDatas(tide::Button *)
+{
+    auto *alert = new tide::AlertView(QString(), QStringLiteral("确定删除所有访问记录？"), QStringLiteral("清除"),
+                                      {QStringLiteral("取消")});
+    alert->setTag(kDeleteAllAlertTag);
+    QPointer<WebNavigationViewController> self(this);
+    alert->setClickedHandler([self](tide::AlertView *a, int index) {
+        if (self)
+            self->alertView_clickedButtonAtIndex(a, index);
+    });
+    alert->show();
+}
+
+void WebNavigationViewController::alertView_clickedButtonAtIndex(tide::AlertView *alertView, int buttonIndex)
+{
+    if (alertView->tag() == kDeleteAllAlertTag && buttonIndex == 0) {
+        BVDataUsageDB::sharedBVDataUsageDB().clearAll(QStringLiteral("HistoryWebsiteTable"));
+        reloadPage();
+    }
+}
+
+void WebNavigationViewController::toBeTopBtnClick(CardSortTitileButton *button)
+{
+    const std::optional<NavCardSortDatas> card = button->cardsortData();
+    if (card && !NSStringAddition::isEmpty(card->cardidData)) {
+        const auto moved = BVDataUsageDB::sharedBVDataUsageDB().moveNavCardSortToTop(card, m_cardSortArray,
+                                                                                      m_haveDatasCardSortArray);
+        if (!moved.moved)
+            return; // already first: nothing stored, nothing redrawn
+    }
+    reloadPage();
+}
+
+void WebNavigationViewController::orderBtnClick(tide::Button *)
+{
+    if (tide::NavigationController *nav = navigationController())
+        nav->pushViewController(new CardManagerVC, true);
+}
+
+void WebNavigationViewController::backAction()
+{
+    AppDelegate *app = AppDelegate::sharedDelegate();
+    if (!app)
+        return;
+    if (AnimateTabbarView *bar = app->Animatetabbar())
+        bar->setG_selectedTag(1);
+    app->selectWithViewWithTag(1);
+}
+
+void WebNavigationViewController::titlebtnClick(tide::Button *)
+{
+    QList<SearchModesDatas> engines = SearchModesDatas::getSearchBarArray().value_or(QList<SearchModesDatas>());
+    const SearchModesDatas baidu = builtInEngine(QStringLiteral("百度"));
+    engines.insert(0, baidu);
+    engines.insert(1, builtInEngine(QStringLiteral("搜狗")));
+    auto *search = new HotAndHistoryVC;
+    search->setHotWordsArray(BVDataUsageDB::sharedBVDataUsageDB().queryHotwordsTableWith());
+    search->setSearchArray(engines);
+    if (tide::NavigationController *nav = navigationController())
+        nav->pushViewController(search, false);
+    else
+        delete search;
+    StatEventDao::tallyEvent(QString::fromLatin1(tide::events::SearchSort),
+                             QVariantMap{{*baidu.searchnameData, *baidu.searchurlData}}, 1);
+}
+
+void WebNavigationViewController::searchBarBtnClick(SearchModeButton *button)
+{
+    const SearchModesDatas tapped = button->searchTypedata();
+    StatEventDao::tallyEvent(QString::fromLatin1(tide::events::SearchSort),
+                             QVariantMap{{tide::formatObject(tapped.searchnameData),
+                                          tide::formatObject(tapped.searchurlData)}},
+                             1);
+    auto *search = new HotAndHistoryVC;
+    search->setHotWordsArray(BVDataUsageDB::sharedBVDataUsageDB().queryHotwordsTableWithSearchType(tapped.typeData));
+    QList<SearchModesDatas> engines = SearchModesDatas::getSearchBarArray().value_or(QList<SearchModesDatas>());
+    for (qsizetype i = engines.size() - 1; i >= 0; --i) {
+        if (engines[i].idData == tapped.idData) {
+            engines.removeAt(i);
+            break;
+        }
+    }
+    engines.insert(0, tapped);
+    engines.append(builtInEngine(QStringLiteral("百度")));
+    engines.append(builtInEngine(QStringLiteral("搜狗")));
+    search->setSearchArray(engines);
+    if (tide::NavigationController *nav = navigationController())
+        nav->pushViewController(search, false);
+    else
+        delete search;
 }

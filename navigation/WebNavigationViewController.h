@@ -1,13 +1,171 @@
 #pragma once
-// The root screen of the site-navigation tab. For now it shows its title only.
+// The site-navigation tab: the most visited sites ("最常访问", up to eight),
+// then the cards the portal defines, one section per card in the stored card
+// order, and a bar that opens the card management screen. A strip of search
+// engines sits above the list and slides away while the list is scrolled
+// down. The bar's ring shows the share of the main packages' data used and
+// leads back to the usage tab; its search button opens the search page.
+//
+// Everything shown comes from the database; the page asks the portal for
+// fresh lists when it is built and redraws as each answer arrives.
+#include "common/YuanProgress.h"
+#include "navigation/AlwaysUsedTools.h"
+#include "navigation/AlwaysVisitedCellItem.h"
+#include "navigation/FilmAndNovelVIewItem.h"
+#include "navigation/FlowCollectionView.h"
+#include "navigation/FreeGamesViewItem.h"
+#include "navigation/HotRecommandViewItem.h"
+#include "navigation/PopularSitesItem.h"
+#include "navigation/searchBarView.h"
+#include "platform/Text.h"
 #include "platform/ViewController.h"
+#include "store/HistoryWebDatas.h"
+#include "store/NavCardModelDatas.h"
+#include "store/NavCardSortDatas.h"
+#include "store/SearchModesDatas.h"
 
-class WebNavigationViewController : public tide::ViewController
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QRectF>
+
+class CardSortTitileButton;
+namespace tide {
+class AlertView;
+class Button;
+} // namespace tide
+
+class WebNavigationViewController : public tide::ViewController,
+                                    public tide::FlowCollectionDataSource,
+                                    public tide::FlowCollectionDelegate,
+                                    public searchBarViewDelegate,
+                                    public FilmAndNovelVIewItemDelegate,
+                                    public FreeGamesViewItemDelegate,
+                                    public HotRecommandViewItemDelegate,
+                                    public PopularSitesItemDelegate,
+                                    public AlwaysUsedToolsDelegate,
+                                    public AlwaysVisitedCellItemDelegate
 {
     Q_OBJECT
 public:
+    static constexpr int kCollectionViewTag = 3;
+    static constexpr int kDeleteAllAlertTag = 345;
+    static constexpr qreal kSearchBarHeight = 46.5;
+    static constexpr int kMaxTools = 12;
+    static const QString kPageName;
+
     explicit WebNavigationViewController(QObject *parent = nullptr);
+    ~WebNavigationViewController() override;
+
+    // ---- Fields ----
+    tide::FlowCollectionView *webCollectionView() const { return m_webCollectionView; }
+    searchBarView *searchBarV() const { return m_searchBarV; }
+    bool ifShowSearchBar() const { return m_ifShowSearchBar; }
+    QRectF searchBarRect() const { return m_searchBarRect; }
+    QRectF searchBarhiddenRect() const { return m_searchBarhiddenRect; }
+    QRectF webCollVRect() const { return m_webCollVRect; }
+    QRectF WebCollVHiddenSearchBarRect() const { return m_WebCollVHiddenSearchBarRect; }
+    const QList<HistoryWebDatas> &alwaysVisitedArray() const { return m_alwaysVisitedArray; }
+    const QList<NavCardSortDatas> &cardSortArray() const { return m_cardSortArray; }
+    const QList<NavCardSortDatas> &haveDatasCardSortArray() const { return m_haveDatasCardSortArray; }
+    const QMap<QString, NavCardContents> &sourceDic() const { return m_sourceDic; }
+    FilmAndNovelVIewItem *filmView() const { return m_filmView; }
+    FilmAndNovelVIewItem *novelView() const { return m_novelView; }
+    FreeGamesViewItem *gamesView() const { return m_gamesView; }
+    FreeGamesViewItem *appRecomView() const { return m_appRecomView; }
+    HotRecommandViewItem *hotRecomView() const { return m_hotRecomView; }
+    YuanProgress *ring() const { return m_ring; }
+    tide::Button *ringButton() const { return m_ringButton; }
+    tide::Button *navTitleButton() const { return m_navTitleButton; }
+
+    // ---- Building ----
+    void downLoadDatas();
+    void getArrays();
+    QList<HistoryWebDatas> getAlwaysVisuteArray() const;
+    void showNavgationTitle();
+    tide::Button *getNavTitle();
+    void initSearchBar();
+    void initPartView();
+    void getMyCollectionView();
+    // getArrays, then the collection view reloads.
+    void reloadPage();
+
+    // ---- Collection view ----
+    int numberOfSectionsInCollectionView(tide::FlowCollectionView *view) override;
+    int collectionView_numberOfItemsInSection(tide::FlowCollectionView *view, int section) override;
+    tide::FlowCollectionCell *collectionView_cellForItemAtIndexPath(tide::FlowCollectionView *view,
+                                                                    const tide::IndexPath &indexPath) override;
+    tide::FlowReusableView *collectionView_viewForHeaderAtIndexPath(tide::FlowCollectionView *view,
+                                                                    const tide::IndexPath &indexPath) override;
+    QSizeF collectionView_sizeForItemAtIndexPath(tide::FlowCollectionView *view,
+                                                 const tide::IndexPath &indexPath) override;
+    QSizeF collectionView_referenceSizeForHeaderInSection(tide::FlowCollectionView *view, int section) override;
+    QMarginsF collectionView_insetForSectionAtIndex(tide::FlowCollectionView *view, int section) override;
+    void collectionView_didSelectItemAtIndexPath(tide::FlowCollectionView *view,
+                                                 const tide::IndexPath &indexPath) override;
+    int getNumberWithNavCardSort(const std::optional<NavCardSortDatas> &card) const;
+    // The card a section shows; none for section 0 and the last section.
+    std::optional<NavCardSortDatas> cardOfSection(int section) const;
+
+    // ---- Sliding search bar ----
+    void scrollViewDidScroll(tide::ScrollView *scrollView) override;
+    void setIfShowSearchBar(bool show);
+    void showSearchBar();
+    void hiddenSearchBar();
+
+    // ---- Actions ----
+    void ShanChuCardDatas(tide::Button *button);
+    void alertView_clickedButtonAtIndex(tide::AlertView *alertView, int buttonIndex);
+    void toBeTopBtnClick(CardSortTitileButton *button);
+    void orderBtnClick(tide::Button *button);
+    void backAction();
+    void titlebtnClick(tide::Button *button);
+    void searchBarBtnClick(SearchModeButton *button) override;
+    void respondToBtnClick(BrowerButton *button) override;
+    void gameBtnClick(BrowerButton *button) override;
+    void toolBtnCLick(BrowerButton *button) override;
+    void WebSiteBtnClick(PopularWebSiteButton *button) override;
+    void HotRecommandBtnClick(RecommendButton *button) override;
+    void shanchuBtnClickDelegate(AlwaysVisitedCellItem *cell) override;
+    void PanGesttureHappen(tide::LongPressGestureRecognizer *recognizer) override;
+    void openWebWithUrlStr(const tide::Text &urlStr);
+    void allBtnClick(BrowerButton *button);
+
+    // The built-in engines of the search page: a record with only the name
+    // and the search address (the search text is appended to it).
+    static SearchModesDatas builtInEngine(const QString &name);
+    // The text that stands for an always-visited entry in its "NavCard"
+    // event.
+    static QString eventTextOf(const HistoryWebDatas &entry);
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+private:
+    tide::FlowCollectionCell *plainCell(const tide::IndexPath &indexPath);
+    void putCardView(tide::FlowCollectionCell *cell, QWidget *cardView);
+
+    QPointer<tide::FlowCollectionView> m_webCollectionView;
+    QPointer<searchBarView> m_searchBarV;
+    bool m_ifShowSearchBar = true;
+    QRectF m_searchBarRect;
+    QRectF m_searchBarhiddenRect;
+    QRectF m_webCollVRect;
+    QRectF m_WebCollVHiddenSearchBarRect;
+    QList<HistoryWebDatas> m_alwaysVisitedArray;
+    QList<NavCardSortDatas> m_cardSortArray;
+    QList<NavCardSortDatas> m_haveDatasCardSortArray;
+    QMap<QString, NavCardContents> m_sourceDic;
+    QPointer<FilmAndNovelVIewItem> m_filmView;
+    QPointer<FilmAndNovelVIewItem> m_novelView;
+    QPointer<FreeGamesViewItem> m_gamesView;
+    QPointer<FreeGamesViewItem> m_appRecomView;
+    QPointer<HotRecommandViewItem> m_hotRecomView;
+    // Where the card views wait while no cell shows them.
+    QPointer<QWidget> m_cardViewShelf;
+    QPointer<YuanProgress> m_ring;
+    QPointer<tide::Button> m_ringButton;
+    QPointer<tide::Button> m_navTitleButton;
 };

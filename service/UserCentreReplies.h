@@ -18,4 +18,10 @@ using PortTwoTextsBlock = std::function<void(const QString &first, const QString
 // that cannot be read.
 QString portMessageFailureText(const PortFailure &why, bool fullTransportDescription);
 
+// The sign-in and module queries: a "down" request whose reply is one JSON
+// object, code "1" for success, the portal's message passed on on failure.
+// An unreadable object counts as an empty one.
+void sendObjectQuery(const QString &action, const QString &method,
+                     std::function<void(const JsonValue &object)> onObject, PortFailureBlock andFalure);
+
 } // namespace tide

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QSet>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -18,6 +19,15 @@ int main(int argc, char **argv)
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
+    // Two painters for one name would make the picture depend on link order.
+    QSet<QString> names;
+    for (const GeneratedImage &image : generatedImages()) {
+        if (names.contains(image.name)) {
+            std::fprintf(stderr, "imagegen: %s is painted twice\n", qPrintable(image.name));
+            return 1;
+        }
+        names.insert(image.name);
+    }
     constexpr qreal scale = 2.0;
     int written = 0;
     for (const GeneratedImage &image : generatedImages()) {

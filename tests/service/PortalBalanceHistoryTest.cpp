@@ -1,4 +1,5 @@
 // The account balance and the usage history against the simulated portal.
+#include "PortalCallbacks.h"
 #include "PortalTestSupport.h"
 
 #include "service/ChargePortModels.h"
@@ -13,33 +14,9 @@
 
 using namespace portaltest;
 using tide::Text;
+using portaltest::Reported;
 
 namespace {
-
-template <class Result>
-struct Reported
-{
-    int successes = 0;
-    int failures = 0;
-    Result result{};
-    QString text;
-
-    int calls() const { return successes + failures; }
-    PortSuccessBlock<Result> onSuccess()
-    {
-        return [this](const Result &r) {
-            ++successes;
-            result = r;
-        };
-    }
-    PortFailureBlock onFailure()
-    {
-        return [this](const QString &t) {
-            ++failures;
-            text = t;
-        };
-    }
-};
 
 QStringList monthsOf(const QList<HistoryMonthDatas> &months)
 {

@@ -1,0 +1,401 @@
+#include "app/SettingTableViewController.h"
+
+#include "app/AnimateTabbarView.h"
+#include "app/AppDelegate.h"
+#include "app/SettingFlowView.h"
+#include "app/SettingPageView.h"
+#include "app/SettingRemindTableViewCell.h"
+#include "app/SettingTableViewCell.h"
+#include "common/MyNavgationView.h"
+#include "common/NSStringAddition.h"
+#include "common/UIColorColorHex.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/Button.h"
+#include "platform/DeviceInfo.h"
+#include "platform/Fonts.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/Images.h"
+#include "platform/NavigationController.h"
+#include "platform/Scheduler.h"
+#include "platform/Switch.h"
+#include "platform/TabBarController.h"
+#include "platform/View.h"
+#include "service/ChargePortModels.h"
+#include "service/MyKeyChainHelper.h"
+#include "service/UserFlowUsagePortModels.h"
+#include "store/BVDataUsageDB.h"
+#include "store/BVEncryptionKeyStore.h"
+#include "store/KeyStoreKeys.h"
+#include "store/UserFlowUsageDatas.h"
+#include "store/UsersActionsDatas.h"
+
+#include <QLabel>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSettings, "tide.settings")
+
+namespace {
+
+const QString kPageName = QStringLiteral("SettingTableViewController");
+const QString kSwitchCell = QStringLiteral("cell");
+const QString kRemindCell = QStringLiteral("cell1");
+
+tide::Text stored(const char *key)
+{
+    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
+}
+
+void store(const QString &value, const char *key)
+{
+    BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
+}
+
+QWidget *sectionBand(qreal width)
+{
+    auto *band = new QWidget;
+    tide::setFrame(band, QRectF(0, 0, width, SettingTableViewController::kHeaderHeight));
+    tide::setBackgroundColor(band, UIColorColorHex::colorWithHexString(QStringLiteral("#f5f5f5")));
+    return band;
+}
+
+} // namespace
+
+SettingTableViewController::SettingTableViewController(QObject *parent)
+    : tide::ViewController(parent)
+{
+    setTitle(QStringLiteral("设置"));
+}
+
+SettingTableViewController::~SettingTableViewController() = default;
+
+// ---- Screen ----
+
+void SettingTableViewController::viewDidLoad()
+{
+    initGesture();
+    tide::setBackgroundColor(view(), Qt::white);
+    showNavgTitle();
+    buildTable();
+}
+
+void SettingTableViewController::initGesture()
+{
+    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
+                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
+    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
+                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
+}
+
+void SettingTableViewController::handleSwipeFrom(int direction)
+{
+    if (direction == tide::SwipeGestureRecognizer::Right)
+        backAction();
+}
+
+void SettingTableViewController::showNavgTitle()
+{
+    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("设置")));
+    auto *back = new tide::Button;
+    back->resize(27, 27);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
+    back->setAccessibleName(QStringLiteral("返回"));
+    connect(back, &QAbstractButton::clicked, this, &SettingTableViewController::backAction);
+    navigationItem()->setLeftItem(back);
+}
+
+void SettingTableViewController::backAction()
+{
+    if (tide::NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}
+
+void SettingTableViewController::viewWillAppear(bool animated)
+{
+    tide::ViewController::viewWillAppear(animated);
+    // Full-screen content; the custom tab bar goes just below the screen.
+    if (tide::TabBarController *tabs = tabBarController()) {
+        const QSize screen = tide::DeviceInfo::screenSize();
+        const QList<QWidget *> views = tide::subviews(tabs->view());
+        for (int i = 0; i < views.size(); ++i) {
+            QWidget *v = views[i];
+            if (qobject_cast<tide::TabBar *>(v))
+                v->hide();
+            if (i == 0)
+                tide::setFrame(v, QRectF(0, 0, screen.width(), screen.height()));
+            if (tide::tag(v) == AnimateTabbarView::kViewTag)
+                tide::setFrame(v, QRectF(0, screen.height() + 49, screen.width(), 49));
+        }
+    }
+    tide::AnalyticsKit::beginLogPageView(kPageName);
+    storeUsersActionInDBWithViewCode(kViewCode);
+}
+
+void SettingTableViewController::viewWillDisappear(bool animated)
+{
+    tide::ViewController::viewWillDisappear(animated);
+    tide::AnalyticsKit::endLogPageView(kPageName);
+}
+
+// ---- Table ----
+
+void SettingTableViewController::buildTable()
+{
+    const QSize screen = tide::DeviceInfo::screenSize();
+    m_tableView = new QWidget;
+    tide::setBackgroundColor(m_tableView, Qt::white);
+    tide::setFrame(m_tableView, QRectF(0, 0, screen.width(), screen.height()));
+    tide::addSubview(view(), m_tableView);
+
+    m_cells.clear();
+    qreal y = 0;
+    for (int section = 0; section < numberOfSectionsInTableView(); ++section) {
+        QWidget *header = viewForHeaderInSection(section);
+        tide::setFrame(header, QRectF(0, y, screen.width(), heightForHeaderInSection(section)));
+        tide::addSubview(m_tableView, header);
+        y += heightForHeaderInSection(section);
+        m_cells.append(QList<QPointer<SettingTableCell>>());
+        for (int row = 0; row < numberOfRowsInSection(section); ++row) {
+            SettingTableCell *cell = cellForRowAtIndexPath(section, row);
+            tide::setFrame(cell, QRectF(0, y, screen.width(), heightForRowAtIndexPath(section, row)));
+            tide::addSubview(m_tableView, cell);
+            connect(cell, &SettingTableCell::tapped, this, [this, section, row] { selectRow(section, row); });
+            m_cells[section].append(cell);
+            y += heightForRowAtIndexPath(section, row);
+        }
+        QWidget *footer = viewForFooterInSection(section);
+        tide::setFrame(footer, QRectF(0, y, screen.width(), heightForFooterInSection(section)));
+        tide::addSubview(m_tableView, footer);
+        y += heightForFooterInSection(section);
+    }
+}
+
+QWidget *SettingTableViewController::viewForHeaderInSection(int)
+{
+    return sectionBand(tide::DeviceInfo::screenSize().width());
+}
+
+QWidget *SettingTableViewController::viewForFooterInSection(int section)
+{
+    const qreal width = tide::DeviceInfo::screenSize().width();
+    QWidget *band = sectionBand(width);
+    if (section == 0) {
+        auto *note = new QLabel(QStringLiteral("关闭后下次登录将不再自动登录"));
+        note->setTextFormat(Qt::PlainText);
+        note->setFont(tide::Fonts::system(12));
+        note->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        note->setStyleSheet(QStringLiteral("color: gray; background: transparent;"));
+        tide::setFrame(note, QRectF(20, 0, width - 20, 20));
+        tide::addSubview(band, note);
+    }
+    return band;
+}
+
+SettingTableCell *SettingTableViewController::cellAt(int section, int row) const
+{
+    if (section < 0 || section >= m_cells.size() || row < 0 || row >= m_cells[section].size())
+        return nullptr;
+    return m_cells[section][row];
+}
+
+SettingTableCell *SettingTableViewController::cellForRowAtIndexPath(int section, int row)
+{
+    SettingTableCell *reused = cellAt(section, row);
+    if (section == 0) {
+        auto *cell = qobject_cast<SettingTableViewCell *>(reused);
+        if (!cell)
+            cell = new SettingTableViewCell(kSwitchCell);
+        cell->setSelectionStyle(SettingTableCell::SelectionStyleNone);
+        tide::Switch *toggle = cell->smallSwitch();
+        disconnect(toggle, &tide::Switch::valueChanged, this, nullptr);
+        if (row == 0) {
+            cell->titleLabel()->setText(QStringLiteral("流量实时提醒"));
+            if (stored(tide::keys::realTimes) == QStringLiteral("0")) {
+                toggle->setOn(false, false);
+                store(QStringLiteral("0"), tide::keys::realTimes);
+            } else {
+                toggle->setOn(true, false);
+                store(QStringLiteral("1"), tide::keys::realTimes);
+            }
+            connect(toggle, &tide::Switch::valueChanged, this, &SettingTableViewController::changeRealTimes);
+        } else {
+            cell->titleLabel()->setText(QStringLiteral("自动登录"));
+            toggle->setOn(ifLoginUser(), true);
+            connect(toggle, &tide::Switch::valueChanged, this, &SettingTableViewController::changeLoginUser);
+        }
+        return cell;
+    }
+
+    auto *cell = qobject_cast<SettingRemindTableViewCell *>(reused);
+    if (!cell)
+        cell = new SettingRemindTableViewCell(kRemindCell);
+    cell->setDisclosureIndicator(true);
+    cell->setSelectionStyle(SettingTableCell::SelectionStyleGray);
+    if (row == 0) {
+        cell->titleLabel()->setText(QStringLiteral("余额不足提醒充值"));
+        const tide::Text pages = stored(tide::keys::usePageNow);
+        cell->numberLabel()->setText(NSStringAddition::isEmpty(pages) ? QStringLiteral("10元") : *pages + "元");
+    } else {
+        cell->titleLabel()->setText(QStringLiteral("剩余流量不足提醒"));
+        const tide::Text type = stored(tide::keys::useFlowType);
+        const tide::Text flow = stored(tide::keys::useFlowNow);
+        if (NSStringAddition::isEmpty(type))
+            cell->numberLabel()->setText(QStringLiteral("10MB"));
+        else if (tide::intValue(*type) == SettingFlowView::kMB)
+            cell->numberLabel()->setText(flow ? *flow + "MB" : QString());
+        else
+            cell->numberLabel()->setText(flow ? *flow + "%" : QString());
+    }
+    return cell;
+}
+
+void SettingTableViewController::selectRow(int section, int row)
+{
+    if (SettingTableCell *previous = cellAt(m_selected.first, m_selected.second))
+        previous->setSelected(false);
+    m_selected = {section, row};
+    if (SettingTableCell *cell = cellAt(section, row))
+        cell->setSelected(true);
+    didSelectRowAtIndexPath(section, row);
+}
+
+void SettingTableViewController::didSelectRowAtIndexPath(int section, int row)
+{
+    if (section == 1) {
+        auto *cell = qobject_cast<SettingRemindTableViewCell *>(cellAt(section, row));
+        if (stored(tide::keys::realTimes) == QStringLiteral("1")) {
+            const QRectF frame = tide::bounds(view());
+            QWidget *dialog = nullptr;
+            if (row == 0) {
+                auto *page = new SettingPageView(frame);
+                page->setDelegate(this);
+                dialog = page;
+            } else {
+                auto *flow = new SettingFlowView(frame);
+                flow->setDelegate(this);
+                dialog = flow;
+            }
+            m_remindCell = cell;
+            if (QWidget *window = tide::keyWindow()) {
+                tide::addSubview(window, dialog);
+                dialog->raise();
+            } else {
+                dialog->deleteLater();
+            }
+        } else if (cell) {
+            cell->setSelectionStyle(SettingTableCell::SelectionStyleNone);
+        }
+    }
+    tide::Scheduler::instance().after(kDeselectDelayMs, this, [this] { deselect(); });
+}
+
+void SettingTableViewController::deselect()
+{
+    if (SettingTableCell *cell = cellAt(m_selected.first, m_selected.second))
+        cell->setSelected(false);
+    m_selected = {-1, -1};
+}
+
+// ---- Switches ----
+
+bool SettingTableViewController::ifLoginUser() const
+{
+    return MyKeyChainHelper::getValueWithService(QString::fromLatin1(tide::keychain::rember)) == QStringLiteral("1");
+}
+
+void SettingTableViewController::changeLoginUser(bool remember)
+{
+    MyKeyChainHelper::saveValue(remember ? QStringLiteral("1") : QStringLiteral("0"),
+                                QString::fromLatin1(tide::keychain::rember));
+}
+
+void SettingTableViewController::changeRealTimes(bool on)
+{
+    AppDelegate *app = AppDelegate::sharedDelegate();
+    tide::Timer *timer = app ? app->timer() : nullptr;
+    if (on) {
+        store(QStringLiteral("1"), tide::keys::realTimes);
+        if (timer)
+            timer->setFireDateDistantPast();
+    } else {
+        if (timer)
+            timer->setFireDateDistantFuture();
+        store(QStringLiteral("0"), tide::keys::realTimes);
+    }
+}
+
+// ---- Thresholds ----
+
+void SettingTableViewController::pageSaveWithPages(const QString &pages)
+{
+    store(pages, tide::keys::usePageNow);
+    if (m_remindCell)
+        m_remindCell->numberLabel()->setText(pages + "元");
+    auto test = [](bool success) {
+        qCInfo(lcSettings) << (success ? "请求余额数据，并且存到本地 success" : "请求余额数据，并且存到本地 failure");
+        if (AppDelegate *app = AppDelegate::sharedDelegate()) {
+            app->setflag(1, 1);
+            app->SendPageNotification();
+        }
+    };
+    ChargePortModels::userWithSuccess([test](const ChargePortDatas &) { test(true); },
+                                      [test](const QString &) { test(false); });
+}
+
+void SettingTableViewController::settingFlowSave(const QString &value, int andType)
+{
+    store(value, tide::keys::useFlowNow);
+    store(QString::number(andType), tide::keys::useFlowType);
+    if (m_remindCell) {
+        if (andType == SettingFlowView::kMB)
+            m_remindCell->numberLabel()->setText(value + "MB");
+        else if (andType == SettingFlowView::kPercent)
+            m_remindCell->numberLabel()->setText(value + "%");
+    }
+    UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(
+        [](const UserFlowAll &all) {
+            qCInfo(lcSettings) << "-----请求流量数据，并且存到本地 success";
+            UserFlowUsageDatas::getMainMealfromMeals(all.pltems);
+            runFlowTests();
+        },
+        [](const QString &, const QString &) { runFlowTests(); }, 1);
+}
+
+void SettingTableViewController::runFlowTests()
+{
+    AppDelegate *app = AppDelegate::sharedDelegate();
+    if (!app)
+        return;
+    app->setflag(0, 1);
+    app->SendFlowNotification();
+    const float beyondNew = tide::floatValue(stored(tide::keys::beyondFlownew).value_or(QString()));
+    const float beyondLast = tide::floatValue(stored(tide::keys::beyondFlowlast).value_or(QString()));
+    if (beyondNew > beyondLast)
+        app->beyondFlowNotificaition();
+}
+
+// ---- Usage statistics ----
+
+void SettingTableViewController::storeUsersActionInDBWithViewCode(const QString &viewCode)
+{
+    BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
+    const QString now = NSStringAddition::getnowTimewithYMDHMS();
+    bool matched = false;
+    for (const UsersActionsDatas &row : db.queryuserActionsTable().value_or(QList<UsersActionsDatas>())) {
+        if (row.cfunidData != viewCode)
+            continue;
+        matched = true;
+        UsersActionsDatas updated;
+        updated.cfunidData = viewCode;
+        updated.clicksData = QString::number(tide::intValue(row.clicksData.value_or(QString())) + 1);
+        updated.ceneratedateData = now;
+        db.updateDataWithuserActionsData(updated);
+    }
+    if (!matched) {
+        UsersActionsDatas inserted;
+        inserted.cfunidData = viewCode;
+        inserted.clicksData = QStringLiteral("1");
+        inserted.ceneratedateData = now;
+        db.insertDataWithuserActionsData(inserted);
+    }
+}

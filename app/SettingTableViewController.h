@@ -1,0 +1,97 @@
+#pragma once
+// The settings screen: switches for the real-time data reminders and the
+// automatic login, and the two reminder thresholds (balance in yuan, data in
+// MB or percent). Made anew for every visit and pushed, animated, onto the
+// opener's navigation stack. Every choice goes straight into the key store
+// or the keychain; saving a threshold also asks the portal for fresh figures
+// and runs the matching reminder test at once.
+//
+// Two sections of two rows, 46 points each, with 20-point headers and
+// footers:
+//   0/0 "流量实时提醒"      switch, key store "realTimes"
+//   0/1 "自动登录"          switch, keychain "com.brevond.app.rember"
+//   1/0 "余额不足提醒充值"  "usePageNow" + "元", opens the balance dialog
+//   1/1 "剩余流量不足提醒"  "useFlowNow" + "MB" or "%", opens the data dialog
+#include "app/SettingFlowViewDelegate.h"
+#include "app/SettingPageViewDelegate.h"
+#include "platform/ViewController.h"
+
+#include <QList>
+#include <QPointer>
+
+class SettingRemindTableViewCell;
+class SettingTableCell;
+
+class SettingTableViewController : public tide::ViewController,
+                                   public SettingPageViewDelegate,
+                                   public SettingFlowViewDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr qreal kRowHeight = 46.0;
+    static constexpr qreal kHeaderHeight = 20.0;
+    static constexpr qreal kFooterHeight = 20.0;
+    // The visit's code in the usage statistics.
+    static inline const QString kViewCode = QStringLiteral("10");
+    // How long a tapped row stays selected.
+    static constexpr qint64 kDeselectDelayMs = 200;
+
+    explicit SettingTableViewController(QObject *parent = nullptr);
+    ~SettingTableViewController() override;
+
+    // ---- The table ----
+    QWidget *tableView() const { return m_tableView; }
+    int numberOfSectionsInTableView() const { return 2; }
+    int numberOfRowsInSection(int /*section*/) const { return 2; }
+    qreal heightForRowAtIndexPath(int /*section*/, int /*row*/) const { return kRowHeight; }
+    qreal heightForHeaderInSection(int /*section*/) const { return kHeaderHeight; }
+    qreal heightForFooterInSection(int /*section*/) const { return kFooterHeight; }
+    QWidget *viewForHeaderInSection(int section);
+    QWidget *viewForFooterInSection(int section);
+    // Configures the row from the stores (a reused cell when there is one).
+    SettingTableCell *cellForRowAtIndexPath(int section, int row);
+    // The cell shown for a row, nullptr before the view is loaded.
+    SettingTableCell *cellAt(int section, int row) const;
+    // A tap on a row.
+    void didSelectRowAtIndexPath(int section, int row);
+    // The selected row, (-1, -1) when none.
+    QPair<int, int> indexPathForSelectedRow() const { return m_selected; }
+    void deselect();
+
+    // The threshold row that opened the last dialog.
+    SettingRemindTableViewCell *remindCell() const { return m_remindCell; }
+
+    // ---- Automatic login ----
+    bool ifLoginUser() const;
+    void changeLoginUser(bool remember);
+    // ---- The real-time switch ----
+    void changeRealTimes(bool on);
+
+    // ---- The dialogs' delegate ----
+    void pageSaveWithPages(const QString &pages) override;
+    void settingFlowSave(const QString &value, int andType) override;
+
+    // Counts one visit in the usage statistics.
+    static void storeUsersActionInDBWithViewCode(const QString &viewCode);
+
+    void showNavgTitle();
+    void backAction();
+    void initGesture();
+    void handleSwipeFrom(int direction);
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+private:
+    void buildTable();
+    void selectRow(int section, int row);
+    // The data test after a data-threshold save, on what is stored now.
+    static void runFlowTests();
+
+    QPointer<QWidget> m_tableView;
+    QList<QList<QPointer<SettingTableCell>>> m_cells;
+    QPointer<SettingRemindTableViewCell> m_remindCell;
+    QPair<int, int> m_selected{-1, -1};
+};

@@ -1,0 +1,35 @@
+#pragma once
+// Pieces the two threshold dialogs share: the dimmed cover, labels, the
+// number field, the buttons and the alerts.
+#include "platform/Text.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace tide {
+class AlertView;
+class Button;
+} // namespace tide
+
+namespace thresholddialog {
+
+// The cover: grey 149 at alpha 0.6.
+QColor coverColor();
+// A one-line label in the system font.
+QLabel *label(QWidget *parent, const QRectF &frame, const QString &text, int points, const QColor &color,
+              Qt::Alignment alignment);
+// A number field filling its frame, clear button shown.
+QLineEdit *numberField(QWidget *parent, const QRectF &frame);
+// A button on "anniu.png" with a white 21-point title, sized to the image.
+tide::Button *button(QWidget *parent, qreal x, qreal y, const QString &title, int tag);
+// The alert "温馨提示：" with the buttons "去设置" and "取消", shown.
+tide::AlertView *showAlert(const QString &message);
+// The stored text of a key-store key.
+tide::Text stored(const char *key);
+
+} // namespace thresholddialog

@@ -1,0 +1,33 @@
+#include "navigation/AlwaysUsedTools.h"
+
+#include "navigation/NavPageKit.h"
+#include "platform/Fonts.h"
+#include "platform/ImageLoader.h"
+#include "platform/View.h"
+
+AlwaysUsedTools::AlwaysUsedTools(const QRectF &frame, QWidget *parent)
+    : tide::FlowCollectionCell(frame, parent)
+{
+    const qreal w = frame.width();
+    m_toolBtn = new BrowerButton(contentView());
+    tide::setFrame(m_toolBtn, QRectF((w - 38) / 2, 10, 38, 38));
+    m_toolName = new QLabel(contentView());
+    m_toolName->setTextFormat(Qt::PlainText);
+    tide::setFrame(m_toolName, QRectF((w - 38) / 2, 48, 38, 20));
+    m_toolName->setFont(tide::Fonts::system(12));
+    m_toolName->setAlignment(Qt::AlignCenter);
+    connect(m_toolBtn, &QAbstractButton::clicked, this, [this] {
+        if (m_delegate && m_toolBtn->navCardData())
+            m_delegate->toolBtnCLick(m_toolBtn);
+    });
+}
+
+void AlwaysUsedTools::setUsedtoolNavCardData(const std::optional<NavCardModelDatas> &tool)
+{
+    m_tool = tool;
+    m_toolBtn->setNavCardData(tool);
+    if (!tool)
+        return;
+    tide::setBackgroundImageWithURL(m_toolBtn, navpage::textOf(tool->imageurlData), tide::Button::Normal);
+    m_toolName->setText(navpage::textOf(tool->nameData));
+}

@@ -1,0 +1,137 @@
+#include "navigation/CardManagerVC.h"
+
+#include "common/MyNavgationView.h"
+#include "navigation/NavPageKit.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/Button.h"
+#include "platform/DeviceInfo.h"
+#include "platform/Images.h"
+#include "platform/NavigationController.h"
+#include "platform/View.h"
+#include "store/BVDataUsageDB.h"
+
+namespace {
+const QString kPageName = QStringLiteral("CardManagerVC");
+const QString kCellID = QStringLiteral("cellID");
+} // namespace
+
+CardManagerVC::CardManagerVC(QObject *parent)
+    : tide::ViewController(parent)
+{
+    setTitle(QStringLiteral("卡片管理"));
+}
+
+CardManagerVC::~CardManagerVC() = default;
+
+void CardManagerVC::viewDidLoad()
+{
+    const qreal W = navpage::screenWidth();
+    const qreal H = navpage::screenHeight();
+    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("卡片管理")));
+    auto *back = new tide::Button;
+    back->resize(27, 27);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
+    back->setAccessibleName(QStringLiteral("返回"));
+    connect(back, &QAbstractButton::clicked, this, &CardManagerVC::backAction);
+    navigationItem()->setLeftItem(back);
+    tide::NavigationController::addSwipeToPop(this);
+
+    m_dataSouceArray = BVDataUsageDB::sharedBVDataUsageDB().queryNavCardSortingTable();
+
+    m_cardSortTableView = new tide::ScrollView;
+    const bool seven = tide::DeviceInfo::systemVersionNumber() >= 7.0;
+    tide::setFrame(m_cardSortTableView, QRectF(0, 0, W, seven ? H - 20 : H));
+    m_cardSortTableView->setAlwaysBounceVertical(true);
+    tide::setBackgroundColor(m_cardSortTableView, Qt::white);
+    tide::addSubview(view(), m_cardSortTableView);
+    reloadData();
+}
+
+void CardManagerVC::viewWillAppear(bool animated)
+{
+    tide::ViewController::viewWillAppear(animated);
+    navpage::moveTabBarsAway(this);
+    tide::AnalyticsKit::beginLogPageView(kPageName);
+}
+
+void CardManagerVC::viewWillDisappear(bool animated)
+{
+    tide::ViewController::viewWillDisappear(animated);
+    tide::AnalyticsKit::endLogPageView(kPageName);
+}
+
+void CardManagerVC::backAction()
+{
+    if (tide::NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}
+
+int CardManagerVC::tableView_numberOfRowsInSection(int) const
+{
+    return m_dataSouceArray ? int(m_dataSouceArray->size()) : 0;
+}
+
+CardSortCell *CardManagerVC::tableView_cellForRowAtIndexPath(int row)
+{
+    CardSortCell *cell = nullptr;
+    while (!m_reuseQueue.isEmpty() && !cell)
+        cell = m_reuseQueue.takeFirst();
+    if (!cell) {
+        cell = new CardSortCell(kCellID, m_cardSortTableView->contentView());
+        connect(cell->sortSwitch(), &tide::Switch::valueChanged, this, [this, cell](bool on) {
+            const int at = int(m_rows.indexOf(cell));
+            if (at >= 0)
+                switchChanged(at, on);
+        });
+    }
+    const NavCardSortDatas &card = (*m_dataSouceArray)[row];
+    cell->changeSortBtn()->setCardsortData(std::nullopt);
+    cell->changeSortBtn()->setCardsortData(card);
+    cell->sortNameLabel()->setText(navpage::textOf(card.cardnameData));
+    cell->sortSwitch()->setOn(card.showData != QStringLiteral("1"));
+    return cell;
+}
+
+void CardManagerVC::reloadData()
+{
+    for (const auto &row : std::as_const(m_rows)) {
+        if (row) {
+            row->hide();
+            m_reuseQueue << row;
+        }
+    }
+    m_rows.clear();
+    const qreal W = tide::frame(m_cardSortTableView).width();
+    const int count = tableView_numberOfRowsInSection(0);
+    for (int row = 0; row < count; ++row) {
+        CardSortCell *cell = tableView_cellForRowAtIndexPath(row);
+        // The cell keeps its parts where it laid them out when it was made
+        // (44 points high); the row is taller.
+        tide::setFrame(cell, QRectF(0, row * kRowHeight, W, kRowHeight));
+        cell->show();
+        m_rows << cell;
+    }
+    m_cardSortTableView->setContentSize(QSizeF(W, count * kRowHeight));
+}
+
+CardSortCell *CardManagerVC::cellForRow(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].data() : nullptr;
+}
+
+void CardManagerVC::tableView_didSelectRowAtIndexPath(int)
+{
+    // Selecting a row only deselects it again; rows cannot be chosen.
+}
+
+void CardManagerVC::switchChanged(int row, bool on)
+{
+    if (!m_dataSouceArray || row < 0 || row >= m_dataSouceArray->size())
+        return;
+    NavCardSortDatas &card = (*m_dataSouceArray)[row];
+    card.showData = on ? QString() : QStringLiteral("1");
+    if (CardSortCell *cell = cellForRow(row))
+        cell->changeSortBtn()->setCardsortData(card);
+    BVDataUsageDB::sharedBVDataUsageDB().updateDataWithNavCardSortingData(card);
+}

@@ -1,0 +1,28 @@
+#include "navigation/GamesAndRecommandCell.h"
+
+#include "navigation/NavPageKit.h"
+#include "platform/Fonts.h"
+#include "platform/ImageLoader.h"
+#include "platform/View.h"
+
+GamesAndRecommandCell::GamesAndRecommandCell(const QRectF &frame, QWidget *parent)
+    : QWidget(parent)
+{
+    tide::setFrame(this, frame);
+    const qreal q = ((navpage::screenWidth() - 14) / 4 - 47) / 2;
+    m_ImgBtn = new BrowerButton(this);
+    tide::setFrame(m_ImgBtn, QRectF(q, q, 47, 47));
+    m_nameLabel = new QLabel(this);
+    m_nameLabel->setTextFormat(Qt::PlainText);
+    tide::setFrame(m_nameLabel, QRectF(q, q + 50, 47, 16));
+    m_nameLabel->setFont(tide::Fonts::system(10));
+}
+
+void GamesAndRecommandCell::setNavCardData(const std::optional<NavCardModelDatas> &entry)
+{
+    m_navCardData = entry;
+    if (!entry)
+        return;
+    tide::setBackgroundImageWithURL(m_ImgBtn, navpage::textOf(entry->imageurlData), tide::Button::Normal);
+    m_nameLabel->setText(navpage::textOf(entry->nameData));
+}

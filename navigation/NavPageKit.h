@@ -1,0 +1,33 @@
+#pragma once
+// Small drawing helpers shared by the navigation page's views.
+#include "platform/Text.h"
+
+#include <QRectF>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace tide {
+class Button;
+class ViewController;
+} // namespace tide
+
+namespace navpage {
+
+// A separator line: a label of the given frame filled with the colour.
+QLabel *addLine(QWidget *parent, const QRectF &frame, const QString &hexColour = QStringLiteral("#e0e0e0"));
+// The text of a record field; the empty text when it is absent.
+QString textOf(const tide::Text &text);
+// The main screen's width in points.
+qreal screenWidth();
+qreal screenHeight();
+// Puts a button's title at the top of the button instead of the middle.
+void alignTitleTop(tide::Button *button, qreal height);
+
+// What the pages of this tab do before they appear: the system tab bar is
+// hidden, the tab container's content fills the screen and the program's
+// own tab bar moves just below the screen.
+void moveTabBarsAway(tide::ViewController *page);
+
+} // namespace navpage

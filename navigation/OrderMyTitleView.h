@@ -1,0 +1,17 @@
+#pragma once
+// The bar after the last card of the navigation page: one button across it,
+// "定制我的首页", that opens the card management screen.
+#include "navigation/FlowCollectionView.h"
+#include "platform/Button.h"
+
+class OrderMyTitleView : public tide::FlowReusableView
+{
+    Q_OBJECT
+public:
+    explicit OrderMyTitleView(const QRectF &frame, QWidget *parent = nullptr);
+
+    tide::Button *orderBtn() const { return m_orderBtn; }
+
+private:
+    tide::Button *m_orderBtn;
+};

@@ -1,0 +1,13 @@
+#include "navigation/WebNavCollectionReusableView.h"
+
+#include "platform/View.h"
+
+WebNavCollectionReusableView::WebNavCollectionReusableView(const QRectF &frame, QWidget *parent)
+    : tide::FlowReusableView(frame, parent)
+{
+    tide::setBackgroundColor(this, Qt::white);
+    m_HeadtitleName = new QLabel(this);
+    m_HeadtitleName->setTextFormat(Qt::PlainText);
+    tide::setFrame(m_HeadtitleName, QRectF(20, 0, frame.width() - 20, frame.height()));
+    m_HeadtitleName->setText(QStringLiteral("00"));
+}

@@ -1,0 +1,16 @@
+#pragma once
+// A plain section header with one label.
+#include "navigation/FlowCollectionView.h"
+
+#include <QLabel>
+
+class WebNavCollectionReusableView : public tide::FlowReusableView
+{
+    Q_OBJECT
+public:
+    explicit WebNavCollectionReusableView(const QRectF &frame, QWidget *parent = nullptr);
+    QLabel *HeadtitleName() const { return m_HeadtitleName; }
+
+private:
+    QLabel *m_HeadtitleName;
+};

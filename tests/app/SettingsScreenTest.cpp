@@ -1,0 +1,386 @@
+// The settings screen: rows from the stores, switches writing back, the
+// threshold rows opening their dialogs, saving a threshold with its query
+// and reminder test.
+#include "ShellTestSupport.h"
+
+#include "app/AnimateTabbarView.h"
+#include "app/SettingFlowView.h"
+#include "app/SettingPageView.h"
+#include "app/SettingRemindTableViewCell.h"
+#include "app/SettingTableViewCell.h"
+#include "app/SettingTableViewController.h"
+#include "platform/AlertView.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/Animation.h"
+#include "platform/DeviceInfo.h"
+#include "platform/GestureRecognizer.h"
+#include "service/MyKeyChainHelper.h"
+#include "platform/LocalNotificationCenter.h"
+#include "platform/NavigationController.h"
+#include "platform/ScenarioRunner.h"
+#include "platform/TabBarController.h"
+#include "platform/View.h"
+#include "service/LoginSeverKeyModels.h"
+#include "store/BVDataUsageDB.h"
+#include "store/BVEncryptionKeyStore.h"
+#include "store/UsersActionsDatas.h"
+
+#include <QDir>
+#include <QPointer>
+
+using namespace shelltest;
+
+namespace {
+
+void put(const char *key, const tide::Text &value)
+{
+    if (value)
+        BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
+    else
+        BVEncryptionKeyStore::deleteValueForKey(QString::fromLatin1(key));
+}
+
+QStringList scheduled()
+{
+    QStringList out;
+    for (const tide::LocalNotification &n : tide::LocalNotificationCenter::instance().scheduledLocalNotifications())
+        out << n.userInfo.keys().value(0) + ":" + n.alertBody.value_or("");
+    return out;
+}
+
+} // namespace
+
+class SettingsScreen : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        introductionSeen();
+        rememberLogin(serverNow);
+        launch();
+        ASSERT_TRUE(showsShell());
+    }
+
+    // A session with the portal, as after a login.
+    void logIn()
+    {
+        bool done = false;
+        QString failure;
+        LoginSeverKeyModels::loginWithPhoneNumber(
+            phone, QString::fromLatin1(simtest::password), [&](const QString &) { done = true; },
+            [&](const QString &why) {
+                failure = why;
+                done = true;
+            });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+    }
+
+    SettingTableViewController *openSettings()
+    {
+        auto *nav = qobject_cast<tide::NavigationController *>(app->tabBar()->viewControllers().first());
+        EXPECT_TRUE(nav);
+        auto *settings = new SettingTableViewController;
+        nav->pushViewController(settings, true);
+        advance(600);
+        tide::Animation::finishAll();
+        return settings;
+    }
+
+    template <class Cell>
+    Cell *cell(SettingTableViewController *settings, int section, int row)
+    {
+        auto *c = qobject_cast<Cell *>(settings->cellAt(section, row));
+        EXPECT_TRUE(c) << section << "/" << row;
+        return c;
+    }
+
+    template <class Dialog>
+    Dialog *openDialog()
+    {
+        QList<Dialog *> found = window()->findChildren<Dialog *>(Qt::FindDirectChildrenOnly);
+        return found.isEmpty() ? nullptr : found.last();
+    }
+
+    // Waits until the save's query has come back and its test has run.
+    template <class Condition>
+    void settle(Condition done)
+    {
+        ASSERT_TRUE(waitFor([&] {
+            advance(20);
+            return done();
+        }));
+    }
+};
+
+TEST_F(SettingsScreen, RealTimeRowFromTheStore)
+{
+    const std::vector<std::tuple<tide::Text, bool, QString>> cases = {
+        {std::nullopt, true, "1"}, {"0", false, "0"}, {"1", true, "1"}, {"yes", true, "1"}};
+    for (const auto &[storedValue, on, after] : cases) {
+        SCOPED_TRACE(storedValue.value_or("<absent>").toStdString());
+        put("realTimes", storedValue);
+        SettingTableViewController *settings = openSettings();
+        auto *row = cell<SettingTableViewCell>(settings, 0, 0);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->titleLabel()->text(), "流量实时提醒");
+        EXPECT_EQ(row->smallSwitch()->isOn(), on);
+        EXPECT_EQ(stored("realTimes"), after);
+        settings->navigationController()->popViewController(false);
+    }
+}
+
+TEST_F(SettingsScreen, ThresholdRowsFromTheStore)
+{
+    struct Case
+    {
+        tide::Text pages, type, flow;
+        QString pageText, flowText;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, "30", "10元", "10MB"},
+        {"", "", "30", "10元", "10MB"},
+        {"null", "(null)", "30", "10元", "10MB"},
+        {"50", "1", "50", "50元", "50MB"},
+        {"0", "2", "20", "0元", "20%"},
+        {"7", "1", std::nullopt, "7元", ""},
+        {"7", "3", "20", "7元", "20%"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pageText.toStdString() + " " + c.flowText.toStdString());
+        put("usePageNow", c.pages);
+        put("useFlowType", c.type);
+        put("useFlowNow", c.flow);
+        SettingTableViewController *settings = openSettings();
+        auto *page = cell<SettingRemindTableViewCell>(settings, 1, 0);
+        auto *flow = cell<SettingRemindTableViewCell>(settings, 1, 1);
+        ASSERT_TRUE(page && flow);
+        EXPECT_EQ(page->titleLabel()->text(), "余额不足提醒充值");
+        EXPECT_EQ(flow->titleLabel()->text(), "剩余流量不足提醒");
+        EXPECT_EQ(page->numberLabel()->text(), c.pageText);
+        EXPECT_EQ(flow->numberLabel()->text(), c.flowText);
+        settings->navigationController()->popViewController(false);
+    }
+}
+
+TEST_F(SettingsScreen, LayoutBarsAndVisitCount)
+{
+    SettingTableViewController *settings = openSettings();
+    EXPECT_EQ(settings->numberOfSectionsInTableView(), 2);
+    const QList<qreal> rowTops = {20, 66, 152, 198};
+    int i = 0;
+    for (int section = 0; section < 2; ++section)
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(tide::frame(settings->cellAt(section, row)), QRectF(0, rowTops[i++], 320, 46));
+    auto *realTime = cell<SettingTableViewCell>(settings, 0, 0);
+    EXPECT_EQ(tide::frame(realTime->smallSwitch()), QRectF(240, 10, 60, 30));
+    EXPECT_EQ(realTime->smallSwitch()->onTintColor(), QColor(66, 210, 78));
+    EXPECT_EQ(realTime->selectionStyle(), SettingTableCell::SelectionStyleNone);
+    EXPECT_TRUE(cell<SettingRemindTableViewCell>(settings, 1, 0)->hasDisclosureIndicator());
+    EXPECT_TRUE(tide::ScenarioRunner::findWidget(settings->view(), "关闭后下次登录将不再自动登录"));
+
+    // The custom tab bar just below the screen, the system one hidden.
+    const QSize screen = tide::DeviceInfo::screenSize();
+    EXPECT_EQ(tide::frame(app->Animatetabbar()), QRectF(0, screen.height() + 49, screen.width(), 49));
+    EXPECT_FALSE(app->tabBar()->tabBar()->isVisible());
+
+    // One visit counted under "10", and the page view logged.
+    auto visits = [] {
+        for (const UsersActionsDatas &row :
+             BVDataUsageDB::sharedBVDataUsageDB().queryuserActionsTable().value_or(QList<UsersActionsDatas>()))
+            if (row.cfunidData == "10")
+                return row.clicksData.value_or("");
+        return QString();
+    };
+    EXPECT_EQ(visits(), "1");
+    settings->navigationController()->popViewController(false);
+    openSettings()->navigationController()->popViewController(false);
+    EXPECT_EQ(visits(), "2");
+    int begins = 0, ends = 0;
+    for (const QJsonObject &e : tide::AnalyticsKit::entries()) {
+        begins += e["kind"].toString() == "page_begin" && e["page"].toString() == "SettingTableViewController";
+        ends += e["kind"].toString() == "page_end" && e["page"].toString() == "SettingTableViewController";
+    }
+    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(ends, 2);
+}
+
+TEST_F(SettingsScreen, RealTimeSwitchStartsAndPausesTheTimer)
+{
+    put("realTimes", "0");
+    SettingTableViewController *settings = openSettings();
+    QPointer<tide::Timer> timer = app->timer();
+    auto *row = cell<SettingTableViewCell>(settings, 0, 0);
+    const int before = app->reminderTicks();
+    tap(row->smallSwitch());
+    EXPECT_EQ(stored("realTimes"), "1");
+    advance(20);
+    EXPECT_EQ(app->reminderTicks(), before + 1);
+    EXPECT_EQ(app->timer(), timer.data()); // no new timer
+    tap(row->smallSwitch());
+    EXPECT_EQ(stored("realTimes"), "0");
+    EXPECT_TRUE(app->timer()->isPaused());
+    advance(1800 * 1000);
+    EXPECT_EQ(app->reminderTicks(), before + 1);
+}
+
+TEST_F(SettingsScreen, AutoLoginSwitchWritesTheKeychain)
+{
+    SettingTableViewController *settings = openSettings();
+    auto *row = cell<SettingTableViewCell>(settings, 0, 1);
+    EXPECT_EQ(row->titleLabel()->text(), "自动登录");
+    EXPECT_TRUE(row->smallSwitch()->isOn());
+    EXPECT_TRUE(settings->ifLoginUser());
+    tap(row->smallSwitch());
+    EXPECT_EQ(keychain(tide::keychain::rember), "0");
+    EXPECT_FALSE(settings->ifLoginUser());
+    tap(row->smallSwitch());
+    EXPECT_EQ(keychain(tide::keychain::rember), "1");
+}
+
+TEST_F(SettingsScreen, ThresholdRowsNeedRealTimeReminders)
+{
+    put("realTimes", "0");
+    SettingTableViewController *settings = openSettings();
+    auto *row = cell<SettingRemindTableViewCell>(settings, 1, 0);
+    tap(row);
+    EXPECT_EQ(openDialog<SettingPageView>(), nullptr);
+    EXPECT_EQ(settings->indexPathForSelectedRow(), qMakePair(1, 0));
+    advance(250);
+    EXPECT_EQ(settings->indexPathForSelectedRow(), qMakePair(-1, -1));
+    // No highlight from now on.
+    tap(row);
+    EXPECT_TRUE(row->isSelected());
+    EXPECT_FALSE(row->isHighlightShown());
+}
+
+TEST_F(SettingsScreen, SavingABalanceThreshold)
+{
+    logIn();
+    put("realTimes", "1");
+    SettingTableViewController *settings = openSettings();
+    auto *row = cell<SettingRemindTableViewCell>(settings, 1, 0);
+    tap(row);
+    SettingPageView *dialog = openDialog<SettingPageView>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(tide::frame(dialog), tide::bounds(settings->view()));
+    EXPECT_EQ(settings->remindCell(), row);
+    advance(250);
+    EXPECT_FALSE(row->isSelected());
+
+    // Above the balance the portal answers (56.80): the low-balance notice.
+    app->setflag(1, 0);
+    dialog->pageTextField()->setText("100000");
+    dialog->saveButton()->click();
+    EXPECT_EQ(stored("usePageNow"), "100000");
+    EXPECT_EQ(row->numberLabel()->text(), "100000元");
+    settle([&] { return !scheduled().isEmpty(); });
+    EXPECT_EQ(stored("pageAllUse"), "56.80");
+    EXPECT_EQ(scheduled(), QStringList{"moneykey:您的余额已不足100000元，请您及时充值以免停机"});
+    EXPECT_EQ(app->flag(1), 0);
+    EXPECT_EQ(app->flag(3), 1);
+}
+
+TEST_F(SettingsScreen, SavingABalanceThresholdOfZeroWhenTheQueryFails)
+{
+    logIn();
+    addFault("getFees=http500");
+    put("pageAllUse", "-2");
+    SettingTableViewController *settings = openSettings();
+    tap(settings->cellAt(1, 0));
+    SettingPageView *dialog = openDialog<SettingPageView>();
+    ASSERT_TRUE(dialog);
+    app->setflag(1, 0);
+    app->setflag(3, 0);
+    dialog->pageTextField()->setText("0");
+    dialog->saveButton()->click();
+    EXPECT_EQ(stored("usePageNow"), "0");
+    EXPECT_EQ(cell<SettingRemindTableViewCell>(settings, 1, 0)->numberLabel()->text(), "0元");
+    settle([&] { return app->flag(3) == 1 || !scheduled().isEmpty(); });
+    // The balance stored before (-2) is below 0: low, then used up; the low
+    // notice was re-armed by the save.
+    EXPECT_EQ(scheduled(), QStringList({"moneykey:您的余额已不足0元，请您及时充值以免停机",
+                                        "moneykey1:您的余额已不足0元，请您及时充值以免停机！"}));
+}
+
+TEST_F(SettingsScreen, SavingADataThresholdInPercent)
+{
+    logIn();
+    put("realTimes", "1");
+    put("beyondFlownew", "1");
+    put("beyondFlowlast", "0");
+    SettingTableViewController *settings = openSettings();
+    auto *row = cell<SettingRemindTableViewCell>(settings, 1, 1);
+    tap(row);
+    SettingFlowView *dialog = openDialog<SettingFlowView>();
+    ASSERT_TRUE(dialog);
+    dialog->sel2Button()->click();
+    dialog->flowTextField1()->setText("30");
+    dialog->saveButton()->click();
+    EXPECT_EQ(stored("useFlowNow"), "30");
+    EXPECT_EQ(stored("useFlowType"), "2");
+    EXPECT_EQ(row->numberLabel()->text(), "30%");
+    settle([&] { return stored("beyondFlownew") != "1"; });
+    // The reply's beyond-package use (23.60) grew past the value before.
+    EXPECT_EQ(stored("beyondFlowlast"), "1");
+    EXPECT_EQ(stored("beyondFlownew"), "23.60");
+    EXPECT_TRUE(scheduled().contains("beyondFlowkey:您的流量使用已超出套餐23.6M，请您及时订购加油包以免产生额外资费"))
+        << scheduled().join("\n").toStdString();
+}
+
+TEST_F(SettingsScreen, SavingADataThresholdWhenTheQueryFails)
+{
+    logIn();
+    addFault("getPackageBalance=http500");
+    struct Case
+    {
+        QString now, last;
+        bool beyond;
+    };
+    for (const Case &c : {Case{"5", "3", true}, Case{"3", "5", false}}) {
+        SCOPED_TRACE(c.now.toStdString());
+        tide::LocalNotificationCenter::instance().reset();
+        mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+        put("beyondFlownew", c.now);
+        put("beyondFlowlast", c.last);
+        app->setflag(0, 0);
+        app->setflag(2, 0);
+        SettingTableViewController *settings = openSettings();
+        settings->settingFlowSave("50", 1);
+        settle([&] { return app->flag(0) + app->flag(2) == 1; });
+        EXPECT_EQ(stored("useFlowType"), "1");
+        EXPECT_EQ(scheduled().filter("beyondFlowkey").size(), c.beyond ? 1 : 0);
+        EXPECT_EQ(app->flag(0) + app->flag(2), 1); // re-armed, then at most one fired
+        settings->navigationController()->popViewController(false);
+    }
+}
+
+TEST_F(SettingsScreen, BackAndSwipePop)
+{
+    SettingTableViewController *settings = openSettings();
+    auto *nav = settings->navigationController();
+    settings->backAction();
+    advance(600);
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+    settings = openSettings();
+    settings->handleSwipeFrom(tide::SwipeGestureRecognizer::Left);
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+    settings->handleSwipeFrom(tide::SwipeGestureRecognizer::Right);
+    advance(600);
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+}
+
+TEST_F(SettingsScreen, Picture)
+{
+    put("usePageNow", "20");
+    put("useFlowType", "2");
+    put("useFlowNow", "15");
+    saveKeychain("0", tide::keychain::rember);
+    openSettings();
+    const QString dir = tide::test::binaryDir() + "/screenshots/reminders";
+    QDir().mkpath(dir);
+    const QImage shot = tide::test::grabWidget(window());
+    EXPECT_TRUE(shot.save(dir + "/settings.png"));
+}

@@ -1,0 +1,218 @@
+#include "usage/MealDetailVC.h"
+
+#include "app/StatEventDao.h"
+#include "common/MyNavgationView.h"
+#include "common/UIColorColorHex.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/DeviceInfo.h"
+#include "platform/Fonts.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/Images.h"
+#include "platform/NavigationController.h"
+#include "platform/TabBarController.h"
+#include "platform/View.h"
+#include "store/BVDataUsageDB.h"
+#include "store/UsageStatistics.h"
+#include "usage/MealDetailsTableViewCell.h"
+
+#include <QDebug>
+#include <QLabel>
+
+namespace {
+
+const QString kPageName = QStringLiteral("MealDetailVC");
+const QString kCellIdentifier = QStringLiteral("Cell");
+constexpr int kCustomTabBarTag = 666666;
+
+QSizeF pageSize()
+{
+    const QSize screen = tide::DeviceInfo::screenSize();
+    return QSizeF(screen.width(), screen.height() - tide::NavigationBar::barHeight());
+}
+
+} // namespace
+
+const QString MealDetailVC::kTipText = QStringLiteral(
+    "      温馨提示：移动数据业务流量使用优先顺序从高到低依次如下：定向流量->限时特惠包->主资费套餐流量->"
+    "手机上网套餐流量->季包/半年包->流量加油包->免费流量。特殊约定套餐除外");
+
+MealDetailVC::MealDetailVC(QObject *parent)
+    : tide::ViewController(parent)
+{
+}
+
+MealDetailVC::~MealDetailVC() = default;
+
+void MealDetailVC::viewDidLoad()
+{
+    initGesture();
+    m_mealArray.clear();
+    m_mealCellArray.clear();
+    m_mealDetailTableView = new tide::RowTableView;
+    tide::setFrame(m_mealDetailTableView, QRectF(0, 0, 320, pageSize().height() - 94));
+    m_mealDetailTableView->setNumberOfRows([this] { return numberOfRowsInSection(0); });
+    m_mealDetailTableView->setHeightForRow([this](int row) { return heightForRowAtIndexPath(row); });
+    m_mealDetailTableView->setCellForRow(
+        [this](tide::RowTableView &table, int row) { return cellForRowAtIndexPath(table, row); });
+    m_mealDetailTableView->setDidSelectRow([this](int row) { didSelectRowAtIndexPath(row); });
+    tide::addSubview(view(), m_mealDetailTableView);
+    showNavgTitle();
+    downUserFlowUsagePorit();
+    SetWenXinTiShiView();
+}
+
+void MealDetailVC::showNavgTitle()
+{
+    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("套餐详情")));
+    auto *back = new tide::Button;
+    back->resize(27, 27);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
+    back->setAccessibleName(QStringLiteral("返回"));
+    connect(back, &QAbstractButton::clicked, this, &MealDetailVC::backAction);
+    navigationItem()->setLeftItem(back);
+}
+
+void MealDetailVC::backAction()
+{
+    if (tide::NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}
+
+void MealDetailVC::initGesture()
+{
+    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
+                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
+    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
+                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
+}
+
+void MealDetailVC::handleSwipeFrom(int direction)
+{
+    if (direction == tide::SwipeGestureRecognizer::Right)
+        backAction();
+}
+
+void MealDetailVC::downUserFlowUsagePorit()
+{
+    const QList<UserFlowUsageDatas> items =
+        UserFlowUsageDatas::getSequenceFlowMeals(BVDataUsageDB::sharedBVDataUsageDB().queryMyFlowsTable());
+    QList<UserFlowUsageDatas> inForce;
+    QList<UserFlowUsageDatas> ended;
+    for (const UserFlowUsageDatas &item : items)
+        (MealDetailsTableViewCell::isInForce(item) ? inForce : ended) << item;
+    m_mealArray = inForce + ended;
+    m_mealCellArray.clear();
+    for (const UserFlowUsageDatas &item : std::as_const(m_mealArray))
+        m_mealCellArray << std::make_shared<UseflowUsageCellDatas>(item);
+    if (m_mealDetailTableView)
+        m_mealDetailTableView->reloadData();
+}
+
+void MealDetailVC::SetWenXinTiShiView()
+{
+    const QRectF table = tide::frame(m_mealDetailTableView);
+    const qreal width = pageSize().width();
+    m_tipView = new QWidget;
+    tide::setFrame(m_tipView,
+                   QRectF(0, table.y() + table.height() - tide::DeviceInfo::statusBarAllowance(), width, 50));
+    tide::setBackgroundColor(m_tipView, Qt::white);
+    auto *label = new QLabel(m_tipView);
+    label->setTextFormat(Qt::PlainText);
+    tide::setFrame(label, QRectF(0, 0, width, 50));
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, UIColorColorHex::colorWithHexString(QStringLiteral("#e0e0e0")));
+    label->setPalette(palette);
+    label->setFont(tide::Fonts::system(10));
+    label->setText(kTipText);
+    tide::addSubview(view(), m_tipView);
+    // The tip covers the table's last points: the list scrolls that much
+    // further so that its last row can come out from under it.
+    if (m_mealDetailTableView) {
+        const qreal covered = table.y() + table.height() - tide::frame(m_tipView).y();
+        m_mealDetailTableView->setContentInset(QMarginsF(0, 0, 0, std::max<qreal>(0, covered)));
+    }
+}
+
+void MealDetailVC::storeUsersActionInDBWithViewCode(const QString &code)
+{
+    tide::UsageStatistics::storeUsersActionInDBWithViewCode(code);
+}
+
+int MealDetailVC::numberOfRowsInSection(int) const
+{
+    return int(m_mealCellArray.size());
+}
+
+qreal MealDetailVC::heightForRowAtIndexPath(int row) const
+{
+    if (row < 0 || row >= m_mealCellArray.size())
+        return 0;
+    const UseflowUsageCellDatas &record = *m_mealCellArray[row];
+    return record.isopen() ? record.cellHeight() + record.getsubViewHeight() : record.cellHeight();
+}
+
+QWidget *MealDetailVC::cellForRowAtIndexPath(tide::RowTableView &tableView, int row)
+{
+    auto *cell = qobject_cast<MealDetailsTableViewCell *>(tableView.dequeueReusableCell(kCellIdentifier));
+    if (!cell) {
+        cell = new MealDetailsTableViewCell(kCellIdentifier);
+        connect(cell->arrowBtn(), &QAbstractButton::clicked, this, [this, cell] { arrowBtnClick(cell->arrowBtn()); });
+    }
+    cell->prepareForRecord();
+    tide::setTag(cell->arrowBtn(), row + kArrowTagBase);
+    cell->setMealDetailPotems(m_mealCellArray.value(row));
+    const qreal h = heightForRowAtIndexPath(row);
+    tide::setFrame(cell->xianImgView(), QRectF(0, h - 1, 320, 1));
+    return cell;
+}
+
+void MealDetailVC::toggleRow(int row)
+{
+    if (row < 0 || row >= m_mealCellArray.size())
+        return;
+    UseflowUsageCellDatas &record = *m_mealCellArray[row];
+    record.setIsopen(!record.isopen());
+    if (m_mealDetailTableView)
+        m_mealDetailTableView->reloadData();
+}
+
+void MealDetailVC::didSelectRowAtIndexPath(int row)
+{
+    toggleRow(row);
+}
+
+void MealDetailVC::arrowBtnClick(tide::Button *sender)
+{
+    const int row = tide::tag(sender) - kArrowTagBase;
+    toggleRow(row);
+    qDebug().noquote() << tide::cformat("------%d--", row);
+}
+
+void MealDetailVC::viewWillAppear(bool animated)
+{
+    tide::ViewController::viewWillAppear(animated);
+    if (tide::TabBarController *tabs = tabBarController()) {
+        const QSize screen = tide::DeviceInfo::screenSize();
+        const QList<QWidget *> parts = tide::subviews(tabs->view());
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            QWidget *part = parts[i];
+            if (qobject_cast<tide::TabBar *>(part))
+                part->hide();
+            if (i == 0)
+                tide::setFrame(part, QRectF(0, 0, screen.width(), screen.height()));
+            if (tide::tag(part) == kCustomTabBarTag)
+                tide::setFrame(part, QRectF(0, screen.height() + 49, screen.width(), 49));
+        }
+    }
+    tide::AnalyticsKit::beginLogPageView(kPageName);
+    storeUsersActionInDBWithViewCode(QStringLiteral("2"));
+    StatEventDao::tallyEvent(QStringLiteral("MealDetail"), std::nullopt, 1);
+}
+
+void MealDetailVC::viewWillDisappear(bool animated)
+{
+    tide::ViewController::viewWillDisappear(animated);
+    tide::AnalyticsKit::endLogPageView(kPageName);
+}
