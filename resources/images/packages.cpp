@@ -1,6 +1,7 @@
 // The pictures of the packages tab, the order page and the promotion pages:
-// the package icon with its hot marks, the order buttons, the header's line,
-// and the placeholders of the promotion rows.
+// the package icon with its hot marks, the order buttons and the placeholders
+// of the promotion rows. (The order page's line under its header, "miaobian.png",
+// is the navigation page's.)
 #include "ImageGen.h"
 
 #include <QFont>
@@ -134,10 +135,6 @@ TIDE_IMAGES(packagesImages)
     });
     addImage("lijiqianwng_2.png", {300, 40}, [](QPainter &p, const QSizeF &s) {
         paintOrderButton(p, s, QStringLiteral("立即前往"), QColor("#2a86d0"), QColor("#1c6cb0"));
-    });
-
-    addImage("miaobian.png", {320, 1}, [](QPainter &p, const QSizeF &s) {
-        p.fillRect(QRectF(QPointF(0, 0), s), QColor("#dcdcdc"));
     });
 
     addImage("jiazai.png", {120, 50}, [](QPainter &p, const QSizeF &s) { paintPlaceholder(p, s, QStringLiteral("加载中")); });
