@@ -56,6 +56,9 @@ const std::vector<std::pair<QString, QString>> &Settings::defaults()
         // cellular; loopback ("lo") is never counted.
         {"metering/wifiPrefixes", "en,wl,eth"},
         {"metering/cellularPrefixes", "pdp_ip,ww,rmnet,ppp"},
+        // Packages tab, order page and promotion pages: the outside web site
+        // the package and promotion descriptions are shown against.
+        {"packages/descriptionBase", "http://www.example.com/"},
     };
     return table;
 }

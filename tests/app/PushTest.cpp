@@ -90,7 +90,7 @@ TEST_F(Push, RoutingPerType)
         bool pending; // still pending afterwards
     };
     const std::vector<Case> cases = {
-        {"0", 0, false}, {"1", 0, false}, {"2", 1, true}, {"3", 2, true}, // "1": taken by the usage tab
+        {"0", 0, false}, {"1", 0, false}, {"2", 1, false}, {"3", 2, true}, // "1" the usage tab takes, "2" the packages tab
         {"4", 3, true},  {"7", 0, true}, {"", 0, true},  {"null", 0, true},
     };
     for (const Case &c : cases) {
@@ -130,8 +130,8 @@ TEST_F(Push, InTheBackgroundKeptForTheNextActivation)
     phone.enterForeground();
     EXPECT_EQ(app->tabBar()->selectedIndex(), 1);
     EXPECT_EQ(app->Animatetabbar()->g_selectedTag(), 2);
-    ASSERT_TRUE(app->pushData());
-    EXPECT_EQ(app->pushData()->codeData, "P100");
+    // The packages tab, shown by it, took the payload.
+    EXPECT_FALSE(app->pushData());
 }
 
 TEST_F(Push, InFrontForwardedTwentySecondsLater)

@@ -339,7 +339,7 @@ TEST_F(AppEvents, PendingPushSelectsItsTab)
         int barTag;     // highlighted button afterwards
         bool pending;   // still pending afterwards
     } cases[] = {
-        {QStringLiteral("2"), 1, 2, true},
+        {QStringLiteral("2"), 1, 2, false}, // the packages tab takes its push at once
         {QStringLiteral("4"), 3, 4, true},
         {QStringLiteral("3"), 2, 3, true},
         {QStringLiteral("0"), 0, 1, false},

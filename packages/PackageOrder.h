@@ -1,0 +1,55 @@
+#pragma once
+// One order of a package or promotion by request, as every ordering screen
+// runs it: the progress overlay over the screen's view, the order request,
+// then on success the overlay's spinner goes, the overlay hides 2.0 s later
+// and the success alert ("订购成功！", "订购流水号：<serial>") follows after
+// 2 s, during which the overlay keeps the screen from taking input; on
+// failure the overlay hides and the failure alert shows the text.
+//
+// A reply that ends the session (code 21) calls back neither way; the
+// overlay then takes itself down once no answer can come any more.
+#include "platform/ProgressHUD.h"
+#include "platform/Text.h"
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace tide {
+
+class AlertView;
+
+class PackageOrder
+{
+public:
+    // The delay between the reply and the success alert.
+    static constexpr qint64 kSuccessPauseMs = 2000;
+    // After this long without an answer the overlay goes by itself: the
+    // transfer time-out has passed, or the session ended and the silent
+    // re-login runs instead of a reply.
+    static constexpr qint64 kNoAnswerMs = 35000;
+
+    struct Style
+    {
+        // Count "SuccessOrder" on success.
+        bool countsSuccess = true;
+        // The success alert's tag.
+        int successTag = 102;
+        // Dismissing the success alert arms the data reminders again
+        // (flags 0 and 2 of the application delegate).
+        bool successRearmsReminders = false;
+        // The failure alert's title.
+        QString failureTitle = QStringLiteral("订购失败！");
+    };
+
+    // Sends the order of the code; the overlay goes over the view and is
+    // returned (the caller keeps it as its HUD).
+    static ProgressHUD *send(QWidget *view, const QString &code, const Style &style);
+
+    // What a dismissed success alert does when it re-arms.
+    static void rearmDataReminders();
+};
+
+} // namespace tide

@@ -1,0 +1,61 @@
+#include "packages/RecommendActiyTableViewCell.h"
+
+#include "common/UIColorColorHex.h"
+#include "platform/DeviceInfo.h"
+#include "platform/Fonts.h"
+#include "platform/ImageView.h"
+#include "platform/Images.h"
+#include "platform/View.h"
+
+RecommendActiyTableViewCell::RecommendActiyTableViewCell(QWidget *parent)
+    : QWidget(parent)
+{
+    const qreal width = tide::DeviceInfo::screenSize().width();
+    tide::setFrame(this, QRectF(0, 0, width, 44));
+    setUpdate();
+}
+
+void RecommendActiyTableViewCell::setUpdate()
+{
+    // Laid out for the 44-point height a row has when it is made.
+    const qreal width = tide::DeviceInfo::screenSize().width();
+    const qreal h = 44;
+    tide::setBackgroundColor(this, Qt::white);
+
+    auto *picture = new tide::ImageView(tide::imageNamed(QStringLiteral("jiazai.png")));
+    tide::setFrame(picture, QRectF((h - 50) / 2, (h - 50) / 2, 120, 50));
+    setImageViews(picture);
+
+    m_labelMessage = new QLabel;
+    m_labelMessage->setTextFormat(Qt::PlainText);
+    m_labelMessage->setWordWrap(true);
+    m_labelMessage->setFont(tide::Fonts::system(16));
+    m_labelMessage->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_labelMessage->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    tide::setFrame(m_labelMessage, QRectF(140 + (h - 50) / 2, 10, width - 150, 40));
+    tide::addSubview(this, m_labelMessage);
+
+    m_labelTimes = new QLabel;
+    m_labelTimes->setTextFormat(Qt::PlainText);
+    m_labelTimes->setFont(tide::Fonts::system(10));
+    m_labelTimes->setStyleSheet(QStringLiteral("color: #838383; background: transparent;"));
+    tide::setFrame(m_labelTimes, QRectF(140 + (h - 50) / 2, 53, width - 150, 10));
+    tide::addSubview(this, m_labelTimes);
+
+    auto *line = new QWidget;
+    tide::setFrame(line, QRectF(0, 69, width, 1));
+    tide::setBackgroundColor(line, UIColorColorHex::colorWithHexString(QStringLiteral("#e0e0e0")));
+    tide::addSubview(this, line);
+}
+
+void RecommendActiyTableViewCell::setImageViews(QWidget *view)
+{
+    for (QWidget *child : tide::subviews(this))
+        if (tide::tag(child) == kPictureTag && child != view)
+            delete child;
+    m_imageViews = view;
+    if (view) {
+        tide::setTag(view, kPictureTag);
+        tide::addSubview(this, view);
+    }
+}

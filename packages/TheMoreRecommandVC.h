@@ -1,0 +1,66 @@
+#pragma once
+// The list of further promotions ("精彩推荐"): every stored promotion of
+// update type "Y0", expired ones included, one row each with its picture,
+// name and dates. Pull to refresh (the page also refreshes once when it
+// opens); a tapped row is routed by its order way. From its first load until
+// it first disappears it listens for the application becoming active: it
+// then refreshes and consumes a pending push of type "1".
+#include "packages/PromotionRoutingController.h"
+#include "packages/RecommendActiyTableViewCell.h"
+#include "platform/RefreshControl.h"
+#include "platform/ScrollView.h"
+#include "store/ManageDatasPort.h"
+
+#include <QList>
+#include <QPointer>
+
+class TheMoreRecommandVC : public PromotionRoutingController
+{
+    Q_OBJECT
+public:
+    static constexpr qreal kRowHeight = 70;
+    static constexpr qint64 kRefreshEndMs = 2000;
+
+    explicit TheMoreRecommandVC(QObject *parent = nullptr);
+    ~TheMoreRecommandVC() override;
+
+    const QList<ManageDatasPort> &rows() const { return m_rows; }
+
+    void initGesture();
+    void showNavgationTitle();
+    void showTableView();
+    void showMJRefresh();
+    void refreshSourceDatasWithselectTag();
+    void recommendNewFavorableWithLastTimes(const tide::Text &lastTimes, const QString &andType);
+    void questDatasAndhanddlePush();
+    void handdlePush();
+    void doneWithView(tide::RefreshControl *refreshView);
+    void backAction();
+    void handleSwipeFrom(int direction);
+
+    // The table.
+    int numberOfRowsInSection() const;
+    RecommendActiyTableViewCell *cellForRowAtIndexPath(int row);
+    void didSelectRowAtIndexPath(int row);
+    void reloadData();
+
+    // Views, for tests and screenshots.
+    tide::ScrollView *tableView() const { return m_tableView; }
+    tide::RefreshHeader *refreshHeader() const { return m_header; }
+    QList<RecommendActiyTableViewCell *> visibleCells() const;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+private:
+    void readRows();
+
+    QList<ManageDatasPort> m_rows;
+    QPointer<QWidget> m_backGroundView;
+    QPointer<tide::ScrollView> m_tableView;
+    QPointer<tide::RefreshHeader> m_header;
+    QList<QPointer<RecommendActiyTableViewCell>> m_cellPool;
+    int m_cellsUsed = 0;
+};
