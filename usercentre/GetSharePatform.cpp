@@ -1,0 +1,21 @@
+#include "usercentre/GetSharePatform.h"
+
+#include "platform/ShareKit.h"
+#include "platform/SystemBrowser.h"
+
+#include <QDebug>
+#include <QUrl>
+
+QStringList GetSharePatform::getAllShrePlatForm()
+{
+    QStringList names;
+    if (tide::SystemBrowser::canOpenURL(QUrl(QStringLiteral("sinaweibo://"))))
+        names << QStringLiteral("sina");
+    else
+        qDebug().noquote() << "2";
+    if (tide::SystemBrowser::canOpenURL(QUrl(QStringLiteral("weixin://"))))
+        names << QStringLiteral("wxsession") << QStringLiteral("wxtimeline") << QStringLiteral("wxfavorite");
+    if (tide::ShareKit::isQQInstalled())
+        names << QStringLiteral("qq") << QStringLiteral("qzone");
+    return names;
+}

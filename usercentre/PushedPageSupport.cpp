@@ -1,0 +1,70 @@
+#include "usercentre/PushedPageSupport.h"
+
+#include "platform/Button.h"
+#include "platform/DeviceInfo.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/Images.h"
+#include "platform/NavigationController.h"
+#include "platform/TabBarController.h"
+#include "platform/View.h"
+#include "platform/ViewController.h"
+
+#include <QPointer>
+
+namespace usercentrepages {
+
+namespace {
+constexpr int kCustomTabBarTag = 666666;
+constexpr int kTabBarHeight = 49;
+
+void popAnimated(tide::ViewController *page)
+{
+    if (tide::NavigationController *nav = page->navigationController())
+        if (nav->topViewController() == page)
+            nav->popViewController(true);
+}
+} // namespace
+
+tide::Button *addBackButton(tide::ViewController *page)
+{
+    auto *back = new tide::Button;
+    back->resize(27, 27);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
+    back->setAccessibleName(QStringLiteral("返回"));
+    QPointer<tide::ViewController> guard(page);
+    QObject::connect(back, &QAbstractButton::clicked, page, [guard] {
+        if (guard)
+            popAnimated(guard);
+    });
+    page->navigationItem()->setLeftItem(back);
+    return back;
+}
+
+void addSwipes(tide::ViewController *page)
+{
+    QPointer<tide::ViewController> guard(page);
+    new tide::SwipeGestureRecognizer(page->view(), tide::SwipeGestureRecognizer::Right, [guard] {
+        if (guard)
+            popAnimated(guard);
+    });
+    new tide::SwipeGestureRecognizer(page->view(), tide::SwipeGestureRecognizer::Left, [] {});
+}
+
+void hideTabBars(tide::ViewController *page)
+{
+    tide::TabBarController *tabs = page->tabBarController();
+    if (!tabs)
+        return;
+    const QSize screen = tide::DeviceInfo::screenSize();
+    QWidget *shell = tabs->view();
+    tabs->tabBar()->hide();
+    const QList<QWidget *> subs = tide::subviews(shell);
+    if (!subs.isEmpty())
+        tide::setFrame(subs.first(), QRectF(0, 0, screen.width(), screen.height()));
+    for (QWidget *sub : subs)
+        if (tide::tag(sub) == kCustomTabBarTag)
+            tide::setFrame(sub, QRectF(0, screen.height() + kTabBarHeight, screen.width(), kTabBarHeight));
+}
+
+} // namespace usercentrepages
