@@ -22,7 +22,14 @@
 #include "service/UserSignInInfoPortModels.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
+#include "service/ExpendRankingModels.h"
+#include "service/MyExpendRankPortModels.h"
+#include "service/MySpeadPoatModels.h"
+#include "usercentre/GetSharePatform.h"
 #include "usercentre/MeAboutViewController.h"
+#include "usercentre/MeEquipmentMessage.h"
+#include "usercentre/MeOpinionViewController.h"
+#include "usercentre/MeShareViewController.h"
 #include "usercentre/MeUserViewController.h"
 #include "usercentre/MePageChrome.h"
 
@@ -73,6 +80,12 @@ MeViewController::MeViewController(QObject *parent)
 MeViewController::~MeViewController()
 {
     tide::PhoneApp::instance().removeObserver(this);
+    delete m_meEquipmentM.data();
+    // The header and the sign-in row belong to their cells once shown.
+    if (m_userChargeView && !m_userChargeView->parentWidget())
+        delete m_userChargeView.data();
+    if (m_signView && !m_signView->parentWidget())
+        delete m_signView.data();
 }
 
 // ---- Loading and appearing ----
@@ -414,8 +427,64 @@ void MeViewController::thankForFeedback()
     m_HUD->hide(true, 1000);
 }
 
-void MeViewController::createEquipmentView() {}
+void MeViewController::createEquipmentView()
+{
+    // Built but not shown.
+    m_meEquipmentM = new MeEquipmentMessage(QRectF(0, 0, tide::DeviceInfo::screenSize().width(), 80));
+    m_meEquipmentM->hide();
+}
 
-void MeViewController::openShare() {}
+void MeViewController::openShare()
+{
+    if (GetSharePatform::getAllShrePlatForm().isEmpty()) {
+        tide::AlertView::show(QString(), QStringLiteral("未检测到可分享平台。"), QStringLiteral("我知道了"));
+        return;
+    }
+    auto *share = new MeShareViewController;
+    share->setBeginNumSpeadrank(0);
+    QPointer<MeShareViewController> page(share);
+    ExpendRankingModels::ExpendRankingeWithRankType(
+        QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("10"),
+        [page](const QList<expendRankDatas> &rows) {
+            if (!page)
+                return;
+            page->setSpeadRankArray(rows);
+            page->setBeginNumSpeadrank(page->beginNumSpeadrank() + 10);
+        },
+        [](const QString &) {});
+    MySpeadPoatModels::MySpeadWithBeginindex(
+        QStringLiteral("0"), QStringLiteral("10"),
+        [page](const QList<MySpreadDatas> &rows) {
+            if (page)
+                page->setMYSpeadArray(rows);
+        },
+        [](const QString &) {});
+    MyExpendRankPortModels::MyExpendRanWithRankType(
+        QStringLiteral("1"),
+        [page](const QList<MyExpendRankDatas> &rows) {
+            if (page && !rows.isEmpty())
+                page->setMyExpendRank(rows.last());
+        },
+        [](const QString &) {});
+    if (tide::NavigationController *nav = navigationController())
+        nav->pushViewController(share, true);
+    else
+        delete share;
+}
 
-void MeViewController::openFeedback() {}
+void MeViewController::openFeedback()
+{
+    auto *opinion = new MeOpinionViewController;
+    QPointer<MeViewController> self(this);
+    opinion->setDoTransferMsg([self](const QString &) {
+        // After the feedback page has finished with its own answer.
+        tide::Scheduler::instance().after(0, self, [self] {
+            if (self)
+                self->thankForFeedback();
+        });
+    });
+    if (tide::NavigationController *nav = navigationController())
+        nav->pushViewController(opinion, true);
+    else
+        delete opinion;
+}

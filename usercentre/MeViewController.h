@@ -21,7 +21,7 @@
 #include <QPointer>
 #include <QStringList>
 
-class MeEquipmentMessage;
+#include "usercentre/MeEquipmentMessage.h"
 
 class MeViewController : public tide::ViewController
 {

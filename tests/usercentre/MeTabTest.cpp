@@ -12,7 +12,10 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "platform/TabBarController.h"
 #include "platform/View.h"
+#include "platform/Settings.h"
 #include "usercentre/MeAboutViewController.h"
+#include "usercentre/MeOpinionViewController.h"
+#include "usercentre/MeShareViewController.h"
 #include "usercentre/MeUserViewController.h"
 #include "usercentre/MeViewController.h"
 
@@ -46,6 +49,7 @@ class MeTab : public MeTest
 
 TEST_F(MeTab, ShowsTheAccountAndOffersTheSignInOnceThePortalEnablesIt)
 {
+    addFault("getModulesState=delay:1000");
     MeViewController *me = openTab();
     ASSERT_TRUE(me);
     EXPECT_EQ(me->dataArray(), QStringList({"帐户信息", "助手信息"}));
@@ -282,4 +286,53 @@ TEST_F(MeTab, ConsumesAUserCentrePushUntilItFirstDisappears)
     EXPECT_EQ(app->tabBar()->selectedIndex(), 3);
     EXPECT_TRUE(app->pushData().has_value());
     EXPECT_EQ(getPushEvents("MeViewController"), 1);
+}
+
+TEST_F(MeTab, ShareNeedsAPlatformAndFillsThePageAsRepliesArrive)
+{
+    MeViewController *me = openTab();
+    ASSERT_TRUE(me);
+    // No social platform on this machine.
+    tap(me->mainTableView()->cellForRow({1, 0}));
+    advance(600);
+    ASSERT_TRUE(tide::AlertView::current());
+    EXPECT_EQ(tide::AlertView::current()->message(), "未检测到可分享平台。");
+    EXPECT_EQ(tide::AlertView::current()->buttonTitles(), QStringList({"我知道了"}));
+    EXPECT_EQ(topPage(), me);
+    clearAlerts();
+    settleRequests();
+    EXPECT_EQ(countRequests("getSpreadRanks") + countRequests("getSpreadRecords") + countRequests("getMyRank"), 0);
+
+    tide::Settings::instance().set("kits/installed", "weixin");
+    tap(me->mainTableView()->cellForRow({1, 0}));
+    advance(600);
+    auto *share = qobject_cast<MeShareViewController *>(topPage());
+    ASSERT_TRUE(share);
+    ASSERT_TRUE(waitFor([&] { return share->beginNumSpeadrank() == 10 && !share->MYSpeadArray().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return share->myExpendRank().ranknoData == QString("12"); }));
+    EXPECT_FALSE(share->SpeadRankArray().isEmpty());
+    EXPECT_EQ(countRequests("getSpreadRanks"), 1);
+    EXPECT_EQ(countRequests("getSpreadRecords"), 1);
+    EXPECT_EQ(countRequests("getMyRank"), 1);
+}
+
+TEST_F(MeTab, FeedbackThanksTheUserOverTheTab)
+{
+    MeViewController *me = openTab();
+    ASSERT_TRUE(me);
+    tap(me->mainTableView()->cellForRow({1, 1}));
+    advance(600);
+    auto *opinion = qobject_cast<MeOpinionViewController *>(topPage());
+    ASSERT_TRUE(opinion);
+    ASSERT_TRUE(opinion->doTransferMsg());
+    opinion->doTransferMsg()(QStringLiteral("hello there"));
+    EXPECT_FALSE(me->HUD());
+    advance(16);
+    ASSERT_TRUE(me->HUD());
+    EXPECT_EQ(me->HUD()->parentWidget(), meNav()->view());
+    EXPECT_EQ(me->HUD()->labelText(), "感谢您的意见！");
+    EXPECT_EQ(me->HUD()->mode(), tide::ProgressHUD::CustomView);
+    EXPECT_TRUE(me->HUD()->isShowing());
+    advance(1500);
+    EXPECT_FALSE(me->HUD() && me->HUD()->isShowing());
 }
