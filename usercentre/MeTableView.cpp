@@ -8,6 +8,28 @@
 #include <QPainterPath>
 #include <utility>
 
+namespace {
+
+// The disclosure mark: a grey chevron.
+class DisclosureMark : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor("#c7c7cc"), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const qreal x = width() - 18;
+        const qreal y = height() / 2.0;
+        p.drawPolyline(QPolygonF({QPointF(x - 4, y - 7), QPointF(x + 3, y), QPointF(x - 4, y + 7)}));
+    }
+};
+
+} // namespace
+
 MeTableViewCell::MeTableViewCell(QWidget *parent)
     : QWidget(parent)
 {
@@ -19,6 +41,9 @@ MeTableViewCell::MeTableViewCell(QWidget *parent)
     m_text->setFont(tide::Fonts::system(18));
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_mark = new DisclosureMark(this);
+    m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_mark->hide();
     m_shade = new QWidget(this);
     tide::setBackgroundColor(m_shade, QColor(0, 0, 0, 38));
     m_shade->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -50,25 +75,15 @@ void MeTableViewCell::layoutParts()
 {
     const qreal w = tide::bounds(this).width();
     const qreal h = tide::bounds(this).height();
-    const qreal contentWidth = m_disclosure ? w - kAccessoryWidth : w;
-    tide::setFrame(m_content, QRectF(0, 0, contentWidth, h));
-    tide::setFrame(m_text, QRectF(15, 0, qMax<qreal>(0, contentWidth - 15), h));
+    tide::setFrame(m_content, QRectF(0, 0, w, h));
+    tide::setFrame(m_text, QRectF(15, 0, qMax<qreal>(0, w - 15 - (m_disclosure ? kAccessoryWidth : 0)), h));
     m_text->raise();
+    tide::setFrame(m_mark, QRectF(w - kAccessoryWidth, 0, kAccessoryWidth, h));
+    m_mark->setVisible(m_disclosure);
+    m_mark->raise();
     tide::setFrame(m_shade, QRectF(0, 0, w, h));
     if (m_selected)
         m_shade->raise();
-}
-
-void MeTableViewCell::paintEvent(QPaintEvent *)
-{
-    if (!m_disclosure)
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor("#c7c7cc"), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const qreal x = width() - 18;
-    const qreal y = height() / 2.0;
-    p.drawPolyline(QPolygonF({QPointF(x - 4, y - 7), QPointF(x + 3, y), QPointF(x - 4, y + 7)}));
 }
 
 MeTableView::MeTableView(QWidget *parent)

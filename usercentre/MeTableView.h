@@ -30,7 +30,8 @@ public:
 
     explicit MeTableViewCell(QWidget *parent = nullptr);
 
-    // The area the screen fills; it leaves room for the disclosure mark.
+    // The area the screen fills. As on the phone, what it holds may run
+    // under the disclosure mark, which lies on top.
     QWidget *contentView() const { return m_content; }
     // The row's text, over the content at the left.
     QLabel *textLabel() const { return m_text; }
@@ -40,12 +41,12 @@ public:
     bool isSelected() const { return m_selected; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void layoutParts();
     QWidget *m_content;
+    QWidget *m_mark;
     QLabel *m_text;
     QWidget *m_shade;
     bool m_disclosure = false;

@@ -14,14 +14,16 @@ void MeTest::SetUp()
 {
     ShellTest::SetUp();
     introductionSeen();
-    rememberLogin(shelltest::serverNow);
+    // No server time kept: the start logs in silently by SIM identity, which
+    // opens a session at the portal.
+    rememberLogin(std::nullopt);
     tide::Settings::instance().set("store/lookupHost", QStringLiteral("http://127.0.0.1:%1").arg(sim->portalPort()));
 }
 
 MeViewController *MeTest::openTab()
 {
     launch();
-    if (!showsShell())
+    if (!shelltest::waitFor([this] { return showsShell(); }))
         return nullptr;
     tap(app->Animatetabbar()->fourthBtn());
     advance(500);
