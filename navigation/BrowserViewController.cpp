@@ -1,17 +1,60 @@
 #include "navigation/BrowserViewController.h"
 
+#include "app/AppDelegate.h"
+#include "app/StatEventDao.h"
 #include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
+#include "navigation/BrowserTabBars.h"
+#include "navigation/CustomWebView.h"
+#include "platform/ActivityIndicatorView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"
+#include "platform/DeviceInfo.h"
+#include "platform/GestureRecognizer.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
+#include "platform/Settings.h"
+#include "platform/View.h"
+#include "service/SoapCreateJSON.h"
 #include "store/BVDataUsageDB.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/HistoryWebDatas.h"
+#include "store/KeyStoreKeys.h"
+
+#include <QDebug>
+#include <cctype>
+#include <QLabel>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
+#include <QWebEngineHttpRequest>
 
 namespace {
 const QString kPageName = QStringLiteral("BrowserViewController");
+constexpr int kToolBarTag = 100;
+
+// The UTF-8 text with every byte that may not stand in an address escaped.
+// Letters, digits, the unreserved and the reserved characters stay, and so do
+// escapes already in the text ("%20"); any other "%" is escaped itself.
+QByteArray escapeAddress(const QString &text)
+{
+    static const QByteArray kept = QByteArrayLiteral("-._~!#$&'()*+,/:;=?@[]");
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() * 3);
+    for (int i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || kept.contains(c);
+        const bool escape = c == '%' && i + 2 < utf8.size() && isxdigit(uchar(utf8[i + 1])) && isxdigit(uchar(utf8[i + 2]));
+        if (plain || escape) {
+            out += c;
+        } else {
+            out += '%';
+            out += QByteArray::number(uchar(c), 16).rightJustified(2, '0').toUpper();
+        }
+    }
+    return out;
 }
+} // namespace
 
 BrowserViewController::BrowserViewController(QObject *parent)
     : tide::ViewController(parent)
@@ -19,6 +62,16 @@ BrowserViewController::BrowserViewController(QObject *parent)
 }
 
 BrowserViewController::~BrowserViewController() = default;
+
+MyNavgationView *BrowserViewController::myNavTile() const
+{
+    return m_myNavTile;
+}
+
+CustomWebView *BrowserViewController::webView() const
+{
+    return m_webView;
+}
 
 void BrowserViewController::setBrowserDatas(const ManageDatasPort &browserDatas)
 {
@@ -38,7 +91,9 @@ void BrowserViewController::setHistoryVisitedInTableWithUrlStr(const tide::Text 
         return;
     BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
     const std::optional<HistoryWebDatas> found = db.queryHistoryTableWithHistoryWebURLDatas(urlStr);
-    if (found && found->countData) {
+    // A stored row is known by its address; rows made from the site list
+    // carry no count yet and get their first one here.
+    if (found && found->urlData) {
         HistoryWebDatas row = *found;
         row.countData = NSStringAddition::isEmpty(row.countData)
                             ? QStringLiteral("1")
@@ -51,6 +106,8 @@ void BrowserViewController::setHistoryVisitedInTableWithUrlStr(const tide::Text 
         db.updateDataWithHistoryWebSiteData(row);
         return;
     }
+    if (!found)
+        return; // the database cannot be opened
     HistoryWebDatas row;
     row.urlData = urlStr;
     row.countData = QStringLiteral("1");
@@ -60,8 +117,46 @@ void BrowserViewController::setHistoryVisitedInTableWithUrlStr(const tide::Text 
     db.insertDataWithHistorywebsiteData(row);
 }
 
+std::optional<QUrl> BrowserViewController::addressForOpening(const std::optional<ManageDatasPort> &browserDatas,
+                                                             const tide::Text &URLStr)
+{
+    QUrl url;
+    if (browserDatas && browserDatas->manageOrdercode) {
+        url = QUrl(*browserDatas->manageOrdercode, QUrl::TolerantMode);
+    } else if (URLStr) {
+        QString text = *URLStr;
+        text.replace(QLatin1Char(' '), QLatin1String("%20"));
+        const QByteArray escaped = escapeAddress(text);
+        url = QUrl::fromEncoded(escaped, QUrl::StrictMode);
+    } else {
+        return std::nullopt;
+    }
+    // A web address written without its scheme ("www.example.com/...") is
+    // opened over http, as the address bar of a browser would.
+    if (url.isValid() && url.scheme().isEmpty() && url.toString().startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        url = QUrl(QStringLiteral("http://") + url.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+QString BrowserViewController::webHeaderValue(const tide::Text &plainText)
+{
+    const tide::Settings &settings = tide::Settings::instance();
+    const tide::Text stored = BVEncryptionKeyStore::encrytionKeyStoreFindWith(settings.value(QStringLiteral("browser/headerKeyName")));
+    return SoapCreateJSON::createMessageString(plainText, settings.value(QStringLiteral("browser/headerKey")), stored);
+}
+
 void BrowserViewController::viewDidLoad()
 {
+    const QSize screen = tide::DeviceInfo::screenSize();
+    const qreal W = screen.width();
+    const qreal H = screen.height();
+
+    // Swipes: rightward goes back or closes; leftward does nothing.
+    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
+                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
+    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
+                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
+
     const tide::Text title = m_browserDatas ? m_browserDatas->managepname : tide::Text();
     m_myNavTile = new MyNavgationView(QRectF(0, 0, 220, 33), title.value_or(QString()));
     navigationItem()->setTitleView(m_myNavTile);
@@ -70,16 +165,223 @@ void BrowserViewController::viewDidLoad()
     back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
     back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
     back->setAccessibleName(QStringLiteral("返回"));
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (tide::NavigationController *nav = navigationController())
-            nav->popViewController(true);
-    });
+    connect(back, &QAbstractButton::clicked, this, &BrowserViewController::backAction);
     navigationItem()->setLeftItem(back);
+
+    m_webView = new CustomWebView;
+    const qreal pageHeight = tide::DeviceInfo::systemVersionNumber() >= 7 ? H - 44 - 20 : H - 44 - 20 - 49;
+    tide::setFrame(m_webView, QRectF(0, 0, W, pageHeight));
+    m_webView->customPage()->setNavigationHandler([this](const QUrl &, QWebEnginePage::NavigationType, bool) {
+        updateToolBarState();
+        return true;
+    });
+    connect(m_webView, &QWebEngineView::loadStarted, this, &BrowserViewController::webViewDidStartLoad);
+    connect(m_webView, &QWebEngineView::loadFinished, this, &BrowserViewController::webViewDidFinishLoad);
+    connect(m_webView->page(), &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
+        request.accept();
+        if (request.toggleOn())
+            videoStarted();
+        else
+            videoFinished();
+    });
+    tide::addSubview(view(), m_webView);
+
+    m_bottomView = new MyBrowerTooBar(QRectF(0, H - 49 - 44 - 20, W, 49));
+    tide::setTag(m_bottomView, kToolBarTag);
+    m_bottomView->setDelegate(this);
+    m_bottomView->leftBtn()->setEnabled(false);
+    m_bottomView->rightBtn()->setEnabled(false);
+    m_bottomView->cancelBtn()->setEnabled(true);
+    m_bottomView->refreshBtn()->setEnabled(false);
+    tide::addSubview(view(), m_bottomView);
+
+    loadOpening();
+}
+
+void BrowserViewController::loadOpening()
+{
+    tide::Text opened;
+    if (m_browserDatas && m_browserDatas->manageOrdercode) {
+        opened = m_browserDatas->manageOrdercode;
+    } else if (m_URLStr) {
+        qInfo().noquote() << "browser: opening" << *m_URLStr;
+        opened = m_URLStr;
+    } else {
+        return;
+    }
+    const std::optional<QUrl> url = addressForOpening(m_browserDatas, m_URLStr);
+    if (url && url->isValid() && CustomWebPage::isSafeAddress(*url, true)) {
+        QWebEngineHttpRequest request(*url);
+        request.setHeader(QByteArrayLiteral("web_private_key"),
+                          webHeaderValue(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(tide::keys::userKey))).toUtf8());
+        request.setHeader(QByteArrayLiteral("web_private_key2"),
+                          webHeaderValue(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(tide::keys::IDFA))).toUtf8());
+        m_webView->load(request);
+    } else {
+        qInfo().noquote() << "browser: no web address in" << *opened;
+    }
+    StatEventDao::tallyEvent(QString::fromLatin1(tide::events::CXZSSafri),
+                             QVariantMap{{QString::fromLatin1(tide::events::URL), *opened}}, 1);
+}
+
+void BrowserViewController::webViewDidStartLoad()
+{
+    m_loading = true;
+    auto *indicator = new tide::ActivityIndicatorView(tide::ActivityIndicatorView::Gray);
+    const QRectF page = tide::bounds(m_webView);
+    tide::setFrame(indicator, QRectF(page.center().x() - 12.5, page.center().y() - 12.5, 25, 25));
+    tide::addSubview(m_webView, indicator);
+    indicator->raise();
+    indicator->startAnimating();
+}
+
+void BrowserViewController::webViewDidFinishLoad(bool ok)
+{
+    m_loading = false;
+    removeActivityView();
+    if (!ok) {
+        qInfo().noquote() << "browser: the page did not load:" << m_webView->url().toString();
+        emit loadEnded(false);
+        return;
+    }
+    updateToolBarState();
+    StatEventDao::tallyEvent(QString::fromLatin1(tide::events::CXZSSafri),
+                             QVariantMap{{QString::fromLatin1(tide::events::endLoadUrl), m_webView->url().toString()}}, 1);
+    emit loadEnded(true);
+}
+
+QList<tide::ActivityIndicatorView *> BrowserViewController::activityViews() const
+{
+    if (!m_webView)
+        return {};
+    return m_webView->findChildren<tide::ActivityIndicatorView *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void BrowserViewController::removeActivityView()
+{
+    for (tide::ActivityIndicatorView *indicator : activityViews()) {
+        indicator->stopAnimating();
+        indicator->hide();
+        indicator->deleteLater();
+        indicator->setParent(nullptr);
+    }
+}
+
+void BrowserViewController::updateToolBarState()
+{
+    if (!m_webView || !m_bottomView)
+        return;
+    QWebEngineHistory *history = m_webView->history();
+    m_bottomView->leftBtn()->setEnabled(history->canGoBack());
+    m_bottomView->rightBtn()->setEnabled(history->canGoForward());
+    m_bottomView->cancelBtn()->setEnabled(true);
+    m_bottomView->refreshBtn()->setEnabled(!m_loading);
+    QPointer<BrowserViewController> self(this);
+    m_webView->page()->runJavaScript(QStringLiteral("document.title"), [self](const QVariant &result) {
+        if (self)
+            self->applyTitle(result.toString());
+    });
+}
+
+void BrowserViewController::applyTitle(const QString &title)
+{
+    if (!m_webView)
+        return;
+    if (m_myNavTile && m_myNavTile->labelTitle())
+        m_myNavTile->labelTitle()->setText(title);
+    storeTitleOnHistory(title, m_webView->url().toString());
+    emit titleRefreshed(title);
+}
+
+void BrowserViewController::storeTitleOnHistory(const QString &title, const QString &address)
+{
+    if (NSStringAddition::isEmpty(title) || NSStringAddition::isEmpty(address))
+        return;
+    BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
+    const tide::Text domain = NSStringAddition::getDomainNameWithUrlStr(address);
+    std::optional<HistoryWebDatas> row = db.queryHistoryTableWithHistoryWebDomaiData(domain);
+    if (row && row->domain_nameData) {
+        row->titleData = title;
+        db.updateDataWithHistoryWebSiteData(*row);
+    }
+}
+
+void BrowserViewController::myBrowertoobar(MyBrowerTooBar *, tide::Button *button)
+{
+    switch (tide::tag(button)) {
+    case 11:
+        goBack();
+        break;
+    case 12:
+        goForward();
+        break;
+    case 13:
+        goStop();
+        break;
+    case 14:
+        goRefresh();
+        break;
+    default:
+        break;
+    }
+}
+
+void BrowserViewController::goBack()
+{
+    if (m_webView && m_webView->history()->canGoBack())
+        m_webView->back();
+}
+
+void BrowserViewController::goForward()
+{
+    if (m_webView)
+        m_webView->forward();
+}
+
+void BrowserViewController::goStop()
+{
+    if (tide::NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}
+
+void BrowserViewController::goRefresh()
+{
+    if (m_webView)
+        m_webView->reload();
+}
+
+void BrowserViewController::backAction()
+{
+    if (tide::NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}
+
+void BrowserViewController::handleSwipeFrom(int direction)
+{
+    if (direction != tide::SwipeGestureRecognizer::Right)
+        return;
+    if (m_bottomView && m_bottomView->leftBtn()->isEnabled())
+        goBack();
+    else
+        goStop();
+}
+
+void BrowserViewController::videoStarted()
+{
+    if (AppDelegate *app = AppDelegate::sharedDelegate())
+        app->setIsFull(true);
+}
+
+void BrowserViewController::videoFinished()
+{
+    if (AppDelegate *app = AppDelegate::sharedDelegate())
+        app->setIsFull(false);
 }
 
 void BrowserViewController::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
+    tide::browserHideTabBars(this);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

@@ -9,16 +9,28 @@
 // manageOrdercode the address, loaded unchanged. setURLStr: an address text,
 // escaped when it is loaded; the title comes from the page. Each setter call
 // counts one visit of the address in the browsing history at once.
+//
+// The first request of an opening carries the headers "web_private_key" and
+// "web_private_key2": the subscriber's phone number and the device
+// identifier, each encrypted under the web-header key and in Base64. Only
+// addresses of the web (http, https) are opened.
+#include "navigation/MyBrowerTooBar.h"
 #include "platform/Text.h"
 #include "platform/ViewController.h"
 #include "store/ManageDatasPort.h"
 
+#include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <optional>
 
+class CustomWebView;
 class MyNavgationView;
+namespace tide {
+class ActivityIndicatorView;
+}
 
-class BrowserViewController : public tide::ViewController
+class BrowserViewController : public tide::ViewController, public MyBrowerTooBarDelegate
 {
     Q_OBJECT
 public:
@@ -32,10 +44,54 @@ public:
     const tide::Text &URLStr() const { return m_URLStr; }
 
     // Counts one visit of the address in the browsing history: the row of
-    // that address gains one visit and today's date, or a new row is made.
+    // that address gains one visit and the current time, or a new row is made.
     void setHistoryVisitedInTableWithUrlStr(const tide::Text &urlStr);
 
-    MyNavgationView *myNavTile() const { return m_myNavTile; }
+    // The address an opening loads: the record's order code unchanged, else
+    // the address text with blanks as "%20" and the rest escaped for UTF-8.
+    // No address when neither is set or the text makes no address.
+    static std::optional<QUrl> addressForOpening(const std::optional<ManageDatasPort> &browserDatas,
+                                                 const tide::Text &URLStr);
+    // The value of an identity header: the text encrypted under the
+    // web-header key (the key store's "web_aes_code_key", else the
+    // built-in key of the settings), in Base64; "" for no text.
+    static QString webHeaderValue(const tide::Text &plainText);
+
+    // The tool bar's delegate operation: 11 back, 12 forward, 13 close,
+    // 14 reload.
+    void myBrowertoobar(MyBrowerTooBar *toobar, tide::Button *toolBarBtnClick) override;
+    void goBack();
+    void goForward();
+    void goStop();
+    void goRefresh();
+    void backAction();
+    // Rightward: back one page, or close when there is none to go back to.
+    void handleSwipeFrom(int direction);
+
+    // Back, forward and reload enabled as the page view allows, close always;
+    // the title from the page, also written onto the history row of its
+    // domain.
+    void updateToolBarState();
+    void removeActivityView();
+    // A page's title onto the history row of its address's domain name, when
+    // the title and the address are not empty and such a row exists.
+    static void storeTitleOnHistory(const QString &title, const QString &address);
+
+    // A video entered or left full screen.
+    void videoStarted();
+    void videoFinished();
+
+    MyNavgationView *myNavTile() const;
+    CustomWebView *webView() const;
+    MyBrowerTooBar *bottomView() const { return m_bottomView; }
+    QList<tide::ActivityIndicatorView *> activityViews() const;
+    bool isLoading() const { return m_loading; }
+
+signals:
+    // The title shown in the title bar changed (after the page reported it).
+    void titleRefreshed(const QString &title);
+    // A load of the page view ended (ok) or failed.
+    void loadEnded(bool ok);
 
 protected:
     void viewDidLoad() override;
@@ -43,7 +99,15 @@ protected:
     void viewWillDisappear(bool animated) override;
 
 private:
+    void loadOpening();
+    void webViewDidStartLoad();
+    void webViewDidFinishLoad(bool ok);
+    void applyTitle(const QString &title);
+
     std::optional<ManageDatasPort> m_browserDatas;
     tide::Text m_URLStr;
     QPointer<MyNavgationView> m_myNavTile;
+    QPointer<CustomWebView> m_webView;
+    QPointer<MyBrowerTooBar> m_bottomView;
+    bool m_loading = false;
 };

@@ -1,0 +1,242 @@
+#include "navigation/BrowserViewForFlow.h"
+
+#include "app/AppDelegate.h"
+#include "common/MyNavgationView.h"
+#include "navigation/BrowserTabBars.h"
+#include "navigation/BrowserViewController.h"
+#include "navigation/CustomWebView.h"
+#include "platform/ActivityIndicatorView.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/Button.h"
+#include "platform/DeviceInfo.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/ImageView.h"
+#include "platform/Images.h"
+#include "platform/NavigationController.h"
+#include "platform/View.h"
+#include "store/BVEncryptionKeyStore.h"
+#include "store/KeyStoreKeys.h"
+
+#include <QLabel>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
+#include <QWebEngineUrlRequestInterceptor>
+
+namespace {
+const QString kPageName = QStringLiteral("BrowserViewController");
+
+// Gives the identity headers to the document requests that no page started.
+class IdentityHeaders : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const auto type = info.resourceType();
+        if (type != QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
+            type != QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
+            return;
+        if (!info.initiator().isEmpty() && info.initiator().toString() != QLatin1String("null"))
+            return; // started from a page: it carries a referrer
+        info.setHttpHeader(QByteArrayLiteral("web_private_key"),
+                           BrowserViewController::webHeaderValue(BVEncryptionKeyStore::encrytionKeyStoreFindWith(
+                                                                     QString::fromLatin1(tide::keys::userKey)))
+                               .toUtf8());
+        info.setHttpHeader(QByteArrayLiteral("web_private_key2"),
+                           BrowserViewController::webHeaderValue(BVEncryptionKeyStore::encrytionKeyStoreFindWith(
+                                                                     QString::fromLatin1(tide::keys::IDFA)))
+                               .toUtf8());
+    }
+};
+} // namespace
+
+BrowserViewForFlow::BrowserViewForFlow(QObject *parent)
+    : tide::ViewController(parent)
+{
+}
+
+BrowserViewForFlow::~BrowserViewForFlow() = default;
+
+CustomWebView *BrowserViewForFlow::webView() const
+{
+    return m_webView;
+}
+
+MyNavgationView *BrowserViewForFlow::myNavTile() const
+{
+    return m_myNavTile;
+}
+
+tide::Button *BrowserViewForFlow::barItem(int position) const
+{
+    return position % 2 == 0 && position >= 0 && position <= 6 ? m_items[position / 2] : nullptr;
+}
+
+void BrowserViewForFlow::viewDidLoad()
+{
+    const QSize screen = tide::DeviceInfo::screenSize();
+    const qreal W = screen.width();
+    const qreal H = screen.height();
+
+    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
+                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
+    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
+                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
+
+    const tide::Text title = m_browserDatas ? m_browserDatas->managepname : tide::Text();
+    m_myNavTile = new MyNavgationView(QRectF(0, 0, 220, 33), title.value_or(QString()));
+    navigationItem()->setTitleView(m_myNavTile);
+    auto *back = new tide::Button;
+    back->resize(27, 27);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
+    back->setAccessibleName(QStringLiteral("返回"));
+    connect(back, &QAbstractButton::clicked, this, &BrowserViewForFlow::backAction);
+    navigationItem()->setLeftItem(back);
+
+    m_webView = new CustomWebView;
+    const qreal pageHeight = tide::DeviceInfo::systemVersionNumber() >= 7 ? H - 44 - 20 : H - 44 - 20 - 49;
+    tide::setFrame(m_webView, QRectF(0, 0, W, pageHeight));
+    m_interceptor = new IdentityHeaders(m_webView);
+    m_webView->page()->setUrlRequestInterceptor(m_interceptor);
+    m_webView->customPage()->setNavigationHandler([this](const QUrl &, QWebEnginePage::NavigationType, bool) {
+        updateBarState();
+        return true;
+    });
+    connect(m_webView, &QWebEngineView::loadStarted, this, [this] {
+        m_loading = true;
+        auto *indicator = new tide::ActivityIndicatorView(tide::ActivityIndicatorView::Gray);
+        const QRectF page = tide::bounds(m_webView);
+        tide::setFrame(indicator, QRectF(page.center().x() - 12.5, page.center().y() - 12.5, 25, 25));
+        tide::addSubview(m_webView, indicator);
+        indicator->startAnimating();
+    });
+    connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        m_loading = false;
+        for (auto *indicator : m_webView->findChildren<tide::ActivityIndicatorView *>(QString(), Qt::FindDirectChildrenOnly))
+            indicator->deleteLater();
+        if (ok)
+            updateBarState();
+    });
+    connect(m_webView->page(), &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
+        request.accept();
+        if (request.toggleOn())
+            videoStarted();
+        else
+            videoFinished();
+    });
+    tide::addSubview(view(), m_webView);
+
+    // The bar: four image items spread over the width by flexible spaces.
+    auto *bar = new QWidget;
+    tide::setFrame(bar, QRectF(0, H - 49 - 44 - 20, W, 49));
+    auto *background = new tide::ImageView(tide::imageNamed(QStringLiteral("tabBar_white.png")));
+    tide::setFrame(background, QRectF(0, 0, W, 49));
+    tide::addSubview(bar, background);
+    const char *images[] = {"backward_click.png", "forward_click.png", "stop_click.png", "refresh_click.png"};
+    const qreal itemWidth = 44;
+    const qreal gap = (W - 4 * itemWidth - 24) / 3;
+    for (int k = 0; k < 4; ++k) {
+        auto *item = new tide::Button;
+        item->setImage(tide::imageNamed(QString::fromLatin1(images[k])), tide::Button::Normal);
+        tide::setFrame(item, QRectF(12 + k * (itemWidth + gap), 2.5, itemWidth, 44));
+        tide::setTag(item, 1000 + k);
+        tide::addSubview(bar, item);
+        m_items[k] = item;
+    }
+    connect(m_items[0], &QAbstractButton::clicked, this, &BrowserViewForFlow::goBack);
+    connect(m_items[1], &QAbstractButton::clicked, this, &BrowserViewForFlow::goForward);
+    connect(m_items[2], &QAbstractButton::clicked, this, &BrowserViewForFlow::goStop);
+    connect(m_items[3], &QAbstractButton::clicked, this, &BrowserViewForFlow::goRefresh);
+    m_items[0]->setEnabled(false);
+    m_items[1]->setEnabled(false);
+    m_items[2]->setEnabled(true);
+    m_items[3]->setEnabled(false);
+    m_bottomTb = bar;
+    tide::addSubview(view(), bar);
+
+    // The record's address, unchanged; the identity headers come from the
+    // request hook.
+    const QUrl url(m_browserDatas ? m_browserDatas->manageOrdercode.value_or(QString()) : QString());
+    if (url.isValid() && CustomWebPage::isSafeAddress(url, true))
+        m_webView->load(url);
+}
+
+void BrowserViewForFlow::updateBarState()
+{
+    if (!m_webView)
+        return;
+    m_items[0]->setEnabled(m_webView->history()->canGoBack());
+    m_items[1]->setEnabled(m_webView->history()->canGoForward());
+    m_items[2]->setEnabled(true);
+    m_items[3]->setEnabled(!m_loading);
+    QPointer<BrowserViewForFlow> self(this);
+    m_webView->page()->runJavaScript(QStringLiteral("document.title"), [self](const QVariant &result) {
+        if (self && self->m_myNavTile && self->m_myNavTile->labelTitle())
+            self->m_myNavTile->labelTitle()->setText(result.toString());
+    });
+}
+
+void BrowserViewForFlow::goBack()
+{
+    if (m_webView)
+        m_webView->back();
+}
+
+void BrowserViewForFlow::goForward()
+{
+    if (m_webView)
+        m_webView->forward();
+}
+
+void BrowserViewForFlow::goStop()
+{
+    if (tide::NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}
+
+void BrowserViewForFlow::goRefresh()
+{
+    if (m_webView)
+        m_webView->reload();
+}
+
+void BrowserViewForFlow::backAction()
+{
+    goStop();
+}
+
+void BrowserViewForFlow::handleSwipeFrom(int direction)
+{
+    if (direction != tide::SwipeGestureRecognizer::Right)
+        return;
+    if (m_items[0] && m_items[0]->isEnabled())
+        goBack();
+    else
+        goStop();
+}
+
+void BrowserViewForFlow::videoStarted()
+{
+    if (AppDelegate *app = AppDelegate::sharedDelegate())
+        app->setIsFull(true);
+}
+
+void BrowserViewForFlow::videoFinished()
+{
+    if (AppDelegate *app = AppDelegate::sharedDelegate())
+        app->setIsFull(false);
+}
+
+void BrowserViewForFlow::viewWillAppear(bool animated)
+{
+    tide::ViewController::viewWillAppear(animated);
+    tide::browserHideTabBars(this);
+    tide::AnalyticsKit::beginLogPageView(kPageName);
+}
+
+void BrowserViewForFlow::viewWillDisappear(bool animated)
+{
+    tide::ViewController::viewWillDisappear(animated);
+    tide::AnalyticsKit::endLogPageView(kPageName);
+}

@@ -1,0 +1,283 @@
+#include "navigation/RootViewController.h"
+
+#include "common/MyNavgationView.h"
+#include "common/UIColorColorHex.h"
+#include "platform/Animation.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/Button.h"
+#include "platform/DeviceInfo.h"
+#include "platform/Fonts.h"
+#include "platform/ImageView.h"
+#include "platform/Images.h"
+#include "platform/NavigationController.h"
+#include "platform/View.h"
+
+#include <QCamera>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QThreadPool>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
+#include <ZXing/ReadBarcode.h>
+
+namespace {
+const QString kPageName = QStringLiteral("RootViewController");
+} // namespace
+
+RootViewController::RootViewController(QObject *parent)
+    : tide::ViewController(parent)
+{
+}
+
+RootViewController::~RootViewController()
+{
+    stopSession();
+}
+
+QStringList RootViewController::readCodes(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView pixels(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                  int(grey.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8 | ZXing::BarcodeFormat::Code128 |
+                     ZXing::BarcodeFormat::QRCode);
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    QStringList texts;
+    for (const ZXing::Result &result : ZXing::ReadBarcodes(pixels, hints)) {
+        if (result.isValid())
+            texts.append(QString::fromStdString(result.text()));
+    }
+    return texts;
+}
+
+bool RootViewController::decodeImage(const QImage &image)
+{
+    const QStringList texts = readCodes(image);
+    if (texts.isEmpty())
+        return false;
+    captureOutput(texts);
+    return true;
+}
+
+bool RootViewController::decodeImageFile(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        qInfo().noquote() << "scanner: cannot read the picture" << path << reader.errorString();
+        return false;
+    }
+    return decodeImage(image);
+}
+
+void RootViewController::captureOutput(const QStringList &metadataObjects)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    const tide::Text text = metadataObjects.isEmpty() ? tide::Text() : tide::Text(metadataObjects.first());
+    stopSession();
+    if (CodeDelegate *d = m_delegate.get())
+        d->rootViewController(this, text);
+    if (tide::NavigationController *nav = navigationController())
+        nav->popViewController(false);
+}
+
+void RootViewController::backAction()
+{
+    if (tide::NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}
+
+void RootViewController::chooseImageFile()
+{
+    auto *dialog = new QFileDialog(view(), QStringLiteral("选择图片"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    QPointer<RootViewController> self(this);
+    connect(dialog, &QFileDialog::fileSelected, this, [self](const QString &path) {
+        if (self && !self->decodeImageFile(path)) {
+            auto *label = self->m_hint.data() ? qobject_cast<QLabel *>(self->m_hint.data()) : nullptr;
+            if (label)
+                label->setText(QStringLiteral("图片中没有可识别的二维码或条形码"));
+        }
+    });
+    dialog->open();
+}
+
+void RootViewController::viewDidLoad()
+{
+    const QSize screen = tide::DeviceInfo::screenSize();
+    const qreal W = screen.width();
+    const qreal H = screen.height();
+    tide::setBackgroundColor(view(), Qt::black);
+
+    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("扫描二维码")));
+    auto *back = new tide::Button;
+    back->resize(27, 27);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
+    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
+    back->setAccessibleName(QStringLiteral("返回"));
+    connect(back, &QAbstractButton::clicked, this, &RootViewController::backAction);
+    navigationItem()->setLeftItem(back);
+
+    m_preview = new QVideoWidget;
+    m_preview->setAspectRatioMode(Qt::KeepAspectRatioByExpanding);
+    tide::setFrame(m_preview, QRectF(0, 0, W, H));
+    tide::addSubview(view(), m_preview);
+
+    const QPixmap frameImage = tide::imageNamed(QStringLiteral("bigKuang.png"));
+    m_logoImageView = new tide::ImageView(frameImage);
+    const QSizeF own = m_logoImageView->sizeHint();
+    const QPointF centre(W / 2, H / 2 - 44);
+    const QRectF f(centre.x() - own.width() / 2, centre.y() - own.height() / 2, own.width(), own.height());
+    tide::setFrame(m_logoImageView, f);
+    qInfo().noquote() << "scanner: frame centre" << centre.x() << centre.y();
+    tide::addSubview(view(), m_logoImageView);
+
+    m_line = new QWidget;
+    tide::setBackgroundColor(m_line, UIColorColorHex::colorWithHexString(QStringLiteral("#1de718")));
+    tide::setFrame(m_line, QRectF((f.width() - 200) / 2, 10, 200, 1.5));
+    tide::addSubview(m_logoImageView, m_line);
+
+    const QRectF dims[] = {QRectF(0, 0, f.x(), H), QRectF(f.x() + f.width(), 0, W - f.x() - f.width(), H),
+                           QRectF(f.x(), 0, f.width(), f.y()),
+                           QRectF(f.x(), f.y() + f.height(), f.width(), H - f.y() - f.height())};
+    for (const QRectF &d : dims) {
+        auto *dim = new QWidget;
+        tide::setBackgroundColor(dim, QColor(0, 0, 0, int(0.8 * 255)));
+        tide::setFrame(dim, d);
+        tide::addSubview(view(), dim);
+        m_dimming.append(dim);
+    }
+
+    auto *hint = new QLabel(QStringLiteral("将二维码放入框内，即可自动扫描"));
+    hint->setTextFormat(Qt::PlainText);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setFont(tide::Fonts::system(15));
+    hint->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    tide::setFrame(hint, QRectF(f.x() - 5, f.y() + f.height(), f.width() + 10, 50));
+    tide::addSubview(view(), hint);
+    m_hint = hint;
+
+    // No camera on a desktop is common: a picture can be read instead.
+    auto *fromFile = new tide::Button;
+    fromFile->setTitle(QStringLiteral("从图片识别"), tide::Button::Normal);
+    fromFile->setTitleColor(Qt::white, tide::Button::Normal);
+    fromFile->setTitleColor(QColor("#1de718"), tide::Button::Highlighted);
+    fromFile->setTitleFont(tide::Fonts::system(15));
+    tide::setFrame(fromFile, QRectF(W / 2 - 60, f.y() + f.height() + 60, 120, 34));
+    tide::setBackgroundColor(fromFile, QColor(255, 255, 255, 50));
+    connect(fromFile, &QAbstractButton::clicked, this, &RootViewController::chooseImageFile);
+    tide::addSubview(view(), fromFile);
+}
+
+void RootViewController::setupCamera()
+{
+    stopSession();
+    const QCameraDevice device = QMediaDevices::defaultVideoInput();
+    if (device.isNull()) {
+        qInfo().noquote() << "scanner: no camera";
+        return;
+    }
+    m_camera = new QCamera(device, this);
+    m_session = new QMediaCaptureSession(this);
+    m_session->setCamera(m_camera);
+    m_session->setVideoOutput(m_preview.data());
+    if (m_preview)
+        m_sink = m_preview->videoSink();
+    if (m_sink)
+        connect(m_sink, &QVideoSink::videoFrameChanged, this, &RootViewController::frameArrived);
+    connect(m_camera, &QCamera::errorOccurred, this, [](QCamera::Error, const QString &text) {
+        qInfo().noquote() << "scanner: camera error:" << text;
+    });
+    m_camera->start();
+    m_running = true;
+}
+
+void RootViewController::frameArrived(const QVideoFrame &frame)
+{
+    if (m_done || m_decoding || !frame.isValid())
+        return;
+    const QImage image = frame.toImage();
+    if (image.isNull())
+        return;
+    // Frames are read off the main thread, one at a time; the result comes
+    // back through the event loop.
+    m_decoding = true;
+    QPointer<RootViewController> self(this);
+    QThreadPool::globalInstance()->start([self, image] {
+        const QStringList texts = readCodes(image);
+        QMetaObject::invokeMethod(qApp, [self, texts] {
+            if (!self)
+                return;
+            self->m_decoding = false;
+            if (!texts.isEmpty())
+                self->captureOutput(texts);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void RootViewController::stopSession()
+{
+    if (m_sink)
+        disconnect(m_sink, nullptr, this, nullptr);
+    m_sink = nullptr;
+    if (m_camera)
+        m_camera->stop();
+    delete m_session;
+    m_session = nullptr;
+    delete m_camera;
+    m_camera = nullptr;
+    m_running = false;
+}
+
+void RootViewController::startLineAnimation()
+{
+    if (!m_line || !m_logoImageView)
+        return;
+    const qreal fh = tide::frame(m_logoImageView).height();
+    QPointer<RootViewController> self(this);
+    auto step = [self, fh](qreal t) {
+        if (!self || !self->m_line)
+            return;
+        self->m_translation = 10 + t * (fh - 30);
+        QRectF r = tide::frame(self->m_line);
+        r.moveTop(10 + self->m_translation);
+        tide::setFrame(self->m_line, r);
+    };
+    step(0);
+    m_lineAnimation = tide::Animation::run(m_line, 1000, step, [self](bool finished) {
+        if (self && finished && self->isAppeared())
+            self->startLineAnimation();
+    }, tide::Animation::Linear);
+}
+
+void RootViewController::viewWillAppear(bool animated)
+{
+    tide::ViewController::viewWillAppear(animated);
+    tide::AnalyticsKit::beginLogPageView(kPageName);
+    setupCamera();
+    startLineAnimation();
+}
+
+void RootViewController::viewWillDisappear(bool animated)
+{
+    tide::ViewController::viewWillDisappear(animated);
+    tide::AnalyticsKit::endLogPageView(kPageName);
+    if (m_lineAnimation)
+        m_lineAnimation->cancel();
+}

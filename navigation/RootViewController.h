@@ -1,0 +1,91 @@
+#pragma once
+// The code scanner: the camera picture behind a scan frame with a moving
+// line; reads QR codes and the bar codes Code 128, EAN-8 and EAN-13, hands
+// the text of the first code read to its delegate and closes itself
+// (unanimated). Without a camera (or without access to it) the page shows its
+// frame over an empty picture; a code can then be read from a picture file
+// ("从图片识别", bottom right), and tests feed frames through decodeImage.
+#include "common/WeakInterface.h"
+#include "navigation/CodeDelegate.h"
+#include "platform/ImageView.h"
+#include "platform/Text.h"
+#include "platform/ViewController.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
+#include <QStringList>
+#include <optional>
+
+class QCamera;
+class QMediaCaptureSession;
+class QVideoFrame;
+class QVideoSink;
+class QVideoWidget;
+namespace tide {
+class Animation;
+class Button;
+} // namespace tide
+
+class RootViewController : public tide::ViewController
+{
+    Q_OBJECT
+public:
+    explicit RootViewController(QObject *parent = nullptr);
+    ~RootViewController() override;
+
+    CodeDelegate *delegate() const { return m_delegate.get(); }
+    void setDelegate(CodeDelegate *delegate) { m_delegate = delegate; }
+
+    // The texts of the codes found in a picture, of the four kinds read
+    // (EAN-13, EAN-8, Code 128, QR); empty when there is none.
+    static QStringList readCodes(const QImage &image);
+
+    // One camera frame (or picture): when it holds a code, the first result.
+    // True when a code was read.
+    bool decodeImage(const QImage &image);
+    // Reads a picture file; false when it cannot be read or holds no code.
+    bool decodeImageFile(const QString &path);
+
+    // The first result: stops the camera, tells the delegate, closes the page
+    // without animation. Later results are ignored.
+    void captureOutput(const QStringList &metadataObjects);
+    void backAction();
+    // Opens a file chooser for a picture to read.
+    void chooseImageFile();
+
+    bool hasCamera() const { return m_camera != nullptr; }
+    bool isRunning() const { return m_running; }
+    tide::ImageView *logoImageView() const { return m_logoImageView; }
+    QWidget *line() const { return m_line; }
+    QList<QWidget *> dimmingViews() const { return m_dimming; }
+    QWidget *hintLabel() const { return m_hint; }
+    // The scan line's offset below its resting place (10 to fh - 20).
+    qreal lineTranslation() const { return m_translation; }
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+private:
+    void setupCamera();
+    void stopSession();
+    void startLineAnimation();
+    void frameArrived(const QVideoFrame &frame);
+
+    tide::WeakInterface<CodeDelegate> m_delegate;
+    QCamera *m_camera = nullptr;
+    QMediaCaptureSession *m_session = nullptr;
+    QVideoSink *m_sink = nullptr;
+    QPointer<QVideoWidget> m_preview;
+    QPointer<tide::ImageView> m_logoImageView;
+    QPointer<QWidget> m_line;
+    QPointer<QWidget> m_hint;
+    QList<QWidget *> m_dimming;
+    QPointer<tide::Animation> m_lineAnimation;
+    qreal m_translation = 10;
+    bool m_running = false;
+    bool m_done = false;
+    bool m_decoding = false;
+};

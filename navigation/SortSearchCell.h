@@ -1,0 +1,28 @@
+#pragma once
+// A row of the search page's engine list: the engine's icon and name.
+#include "platform/ImageView.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class SortSearchCell : public QWidget
+{
+    Q_OBJECT
+public:
+    SortSearchCell(int style, const QString &reuseIdentifier, QWidget *parent = nullptr);
+
+    tide::ImageView *imgV() const { return m_imgV; }
+    void setImgV(tide::ImageView *imgV) { m_imgV = imgV; }
+    QLabel *nameLabel() const { return m_nameLabel; }
+    void setNameLabel(QLabel *nameLabel) { m_nameLabel = nameLabel; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPointer<tide::ImageView> m_imgV;
+    QPointer<QLabel> m_nameLabel;
+    qreal m_lineY = 0;
+};

@@ -1,0 +1,169 @@
+// The in-app browser against a small web server on 127.0.0.1: the identity
+// headers of the first request only, the title, the tool bar, going back by
+// swipe, the counted events and the addresses it refuses.
+#include "NavTestSupport.h"
+
+#include "common/MyNavgationView.h"
+#include "navigation/BrowserViewController.h"
+#include "navigation/CustomWebView.h"
+#include "platform/ActivityIndicatorView.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/Settings.h"
+#include "platform/View.h"
+#include "service/NSDataAES256.h"
+#include "store/BVDataUsageDB.h"
+#include "store/BVEncryptionKeyStore.h"
+#include "store/HistoryWebDatas.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QWebEngineHistory>
+
+using navtest::NavTest;
+using navtest::waitFor;
+
+namespace {
+const QByteArray kPage1 = "<html><head><title>第一页</title></head><body style='background:#eef6ff'>"
+                          "<h2>潮汐助手</h2><p>本地测试页面</p><a id='next' href='/page2'>下一页</a></body></html>";
+const QByteArray kPage2 = "<html><head><title>第二页</title></head><body><p>second</p></body></html>";
+
+QString titleOf(BrowserViewController *b)
+{
+    return b->myNavTile() && b->myNavTile()->labelTitle() ? b->myNavTile()->labelTitle()->text() : QString();
+}
+} // namespace
+
+class BrowserLoadTest : public NavTest
+{
+protected:
+    BrowserViewController *open(const QString &address)
+    {
+        auto *browser = new BrowserViewController;
+        browser->setURLStr(address);
+        nav()->pushViewController(browser, false);
+        settle();
+        return browser;
+    }
+    navtest::WebServer server;
+};
+
+TEST_F(BrowserLoadTest, FirstRequestCarriesTheIdentityAndLaterOnesDoNot)
+{
+    BVEncryptionKeyStore::storeKeyForeEncryption(QStringLiteral("13957121234"), QStringLiteral("userKey"));
+    BVEncryptionKeyStore::storeKeyForeEncryption(QStringLiteral("0F1E2D3C-AAAA-BBBB-CCCC-001122334455"), QStringLiteral("IDFA"));
+    server.setPage("/page1", kPage1);
+    server.setPage("/page2", kPage2);
+
+    BrowserViewController *browser = open(server.url("/page1"));
+    // Right after opening: only close can be used.
+    EXPECT_FALSE(browser->bottomView()->leftBtn()->isEnabled());
+    EXPECT_FALSE(browser->bottomView()->rightBtn()->isEnabled());
+    EXPECT_FALSE(browser->bottomView()->refreshBtn()->isEnabled());
+    EXPECT_TRUE(browser->bottomView()->cancelBtn()->isEnabled());
+    EXPECT_EQ(tide::frame(browser->bottomView()), QRectF(0, 568 - 49 - 44 - 20, 320, 49));
+
+    ASSERT_TRUE(waitFor([&] { return titleOf(browser) == QStringLiteral("第一页") && !browser->isLoading(); }))
+        << titleOf(browser).toStdString() << " loading " << browser->isLoading() << " requests "
+        << server.requests().size() << " url " << browser->webView()->url().toString().toStdString();
+    ASSERT_EQ(server.requestsFor("/page1").size(), 1);
+    const auto headers = server.requestsFor("/page1").first().headers;
+    const QString key = tide::Settings::instance().value("browser/headerKey");
+    EXPECT_EQ(NSDataAES256::AES256DecryptWithCiphertext(QString::fromLatin1(headers.value("web_private_key")), key),
+              QStringLiteral("13957121234"));
+    EXPECT_EQ(NSDataAES256::AES256DecryptWithCiphertext(QString::fromLatin1(headers.value("web_private_key2")), key),
+              QStringLiteral("0F1E2D3C-AAAA-BBBB-CCCC-001122334455"));
+    EXPECT_TRUE(browser->activityViews().isEmpty());
+    EXPECT_TRUE(browser->bottomView()->refreshBtn()->isEnabled());
+    EXPECT_FALSE(browser->bottomView()->leftBtn()->isEnabled());
+    // The picture once the page has been drawn.
+    waitFor([] { return false; }, 800);
+    browser->view()->window()->grab().save(navtest::screenshotPath("browser.png"));
+
+    // Opening and finishing are counted.
+    const auto opened = navtest::events("CXZSSafri");
+    ASSERT_GE(opened.size(), 2);
+    EXPECT_EQ(opened[0], QVariantMap({{"URL", server.url("/page1")}}));
+    EXPECT_EQ(opened[1], QVariantMap({{"endLoadUrl", server.url("/page1")}}));
+
+    // A link inside the page: no identity headers; back becomes possible.
+    // A tap on the link, as a user makes it.
+    QPoint linkAt;
+    browser->webView()->page()->runJavaScript(
+        "(function(){var r=document.getElementById('next').getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()",
+        [&](const QVariant &v) { linkAt = QPoint(v.toList().value(0).toInt(), v.toList().value(1).toInt()); });
+    ASSERT_TRUE(waitFor([&] { return !linkAt.isNull(); }));
+    QWidget *surface = browser->webView()->focusProxy() ? browser->webView()->focusProxy() : browser->webView();
+    QTest::mouseClick(surface, Qt::LeftButton, {}, linkAt);
+    ASSERT_TRUE(waitFor([&] { return titleOf(browser) == QStringLiteral("第二页") && !browser->isLoading(); }));
+    ASSERT_EQ(server.requestsFor("/page2").size(), 1);
+    EXPECT_FALSE(server.requestsFor("/page2").first().headers.contains("web_private_key"));
+    EXPECT_FALSE(server.requestsFor("/page2").first().headers.contains("web_private_key2"));
+    EXPECT_TRUE(browser->bottomView()->leftBtn()->isEnabled());
+
+    // A leftward swipe does nothing; a rightward one goes back a page ...
+    browser->handleSwipeFrom(tide::SwipeGestureRecognizer::Left);
+    browser->handleSwipeFrom(tide::SwipeGestureRecognizer::Right);
+    ASSERT_TRUE(waitFor([&] { return titleOf(browser) == QStringLiteral("第一页") && !browser->isLoading(); }))
+        << titleOf(browser).toStdString() << " loading " << browser->isLoading() << " url "
+        << browser->webView()->url().toString().toStdString();
+    EXPECT_EQ(nav()->topViewController(), browser);
+    EXPECT_TRUE(browser->bottomView()->rightBtn()->isEnabled());
+    // ... and on the first page closes the browser.
+    browser->handleSwipeFrom(tide::SwipeGestureRecognizer::Right);
+    settle();
+    EXPECT_NE(nav()->topViewController(), browser);
+    // Only the opening counted a visit.
+    EXPECT_EQ(BVDataUsageDB::sharedBVDataUsageDB().queryHistoryTableWithHistoryWebURLDatas(server.url("/page1"))->countData,
+              QStringLiteral("1"));
+}
+
+TEST_F(BrowserLoadTest, ARecordGivesTheTitleAndTheCloseButtonPops)
+{
+    server.setPage("/pay.html", "<html><head><title>缴费</title></head><body>pay</body></html>");
+    auto *browser = new BrowserViewController;
+    ManageDatasPort record;
+    record.managepname = QStringLiteral("云泽营业厅");
+    record.manageOrdercode = server.url("/pay.html");
+    browser->setBrowserDatas(record);
+    nav()->pushViewController(browser, false);
+    settle();
+    EXPECT_EQ(titleOf(browser), QStringLiteral("云泽营业厅"));
+    ASSERT_TRUE(waitFor([&] { return titleOf(browser) == QStringLiteral("缴费"); }));
+    browser->bottomView()->cancelBtn()->click();
+    settle();
+    EXPECT_NE(nav()->topViewController(), browser);
+}
+
+// Addresses that are not for the web are not opened; the opening is still
+// counted, and nothing reaches any server.
+TEST_F(BrowserLoadTest, OnlyWebAddressesAreOpened)
+{
+    const QString refused[] = {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)"),
+                               QStringLiteral("weixin://dl/chat")};
+    for (const QString &address : refused) {
+        BrowserViewController *browser = open(address);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(browser->webView()->url().isEmpty() || browser->webView()->url().scheme() == "about")
+            << address.toStdString();
+        EXPECT_EQ(navtest::events("CXZSSafri").last(), QVariantMap({{"URL", address}}));
+        nav()->popViewController(false);
+        settle();
+    }
+    EXPECT_FALSE(CustomWebPage::isSafeAddress(QUrl("file:///etc/passwd"), true));
+    EXPECT_FALSE(CustomWebPage::isSafeAddress(QUrl("data:text/html,x"), true));
+    EXPECT_TRUE(CustomWebPage::isSafeAddress(QUrl("data:text/html,x"), false));
+    EXPECT_TRUE(CustomWebPage::isSafeAddress(QUrl("https://a.com/"), true));
+}
+
+TEST_F(BrowserLoadTest, NothingToOpenLeavesABlankPageAndCountsNothing)
+{
+    BrowserViewController *browser = open(QString());
+    nav()->popViewController(false);
+    settle();
+    auto *blank = new BrowserViewController;
+    nav()->pushViewController(blank, false);
+    settle();
+    EXPECT_TRUE(blank->webView()->url().isEmpty());
+    EXPECT_EQ(navtest::events("CXZSSafri").size(), 1) << "only the empty address text was opened";
+    Q_UNUSED(browser);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Fixtures of the search page, scanner and browser tests: a private sandbox
+// with a fresh database, a phone-sized key window holding a navigation stack,
+// the counted events, a small web server on 127.0.0.1 and a wait helper.
+#include "TestSupport.h"
+
+#include "platform/NavigationController.h"
+#include "platform/Text.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QTcpServer>
+#include <QVariantMap>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace navtest {
+
+template <class Condition>
+bool waitFor(Condition condition, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// The counted events of one name, as {attribute: value} without "__ct__".
+QList<QVariantMap> events(const QString &name);
+
+// Where the pictures of these screens go: build/screenshots/nav-search/.
+QString screenshotPath(const QString &name);
+
+class NavTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The key window with a navigation stack whose root is a plain page;
+    // made on first use.
+    tide::NavigationController *nav();
+    QWidget *window();
+    // Ends running pushes and pops.
+    void settle();
+
+    tide::test::TempSandbox sandbox;
+    std::unique_ptr<QWidget> m_window;
+    tide::NavigationController *m_nav = nullptr;
+};
+
+// An HTTP server on 127.0.0.1: every request is written down (path and
+// headers, names in lower case); pages come from the table, anything else
+// is a 404.
+class WebServer : public QObject
+{
+public:
+    struct Request
+    {
+        QByteArray path;
+        QHash<QByteArray, QByteArray> headers;
+    };
+    WebServer();
+    QString url(const QString &path) const;
+    void setPage(const QByteArray &path, const QByteArray &html) { m_pages[path] = html; }
+    QList<Request> requests() const { return m_requests; }
+    QList<Request> requestsFor(const QByteArray &path) const;
+
+private:
+    void serve(class QTcpSocket *socket);
+    QTcpServer m_server;
+    QHash<QByteArray, QByteArray> m_pages;
+    QList<Request> m_requests;
+    QHash<class QTcpSocket *, QByteArray> m_buffers;
+};
+
+} // namespace navtest

@@ -1,0 +1,140 @@
+// The code scanner, fed with pictures instead of camera frames: the codes it
+// reads and hands to its delegate, the page closing after the first one, and
+// its frame, dimming, hint and scan line.
+#include "NavTestSupport.h"
+
+#include "common/UIImageAddtion.h"
+#include "navigation/RootViewController.h"
+#include "platform/Animation.h"
+#include "platform/Scheduler.h"
+#include "platform/View.h"
+
+#include <QPainter>
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+using navtest::NavTest;
+
+namespace {
+
+struct Results : QObject, CodeDelegate
+{
+    QList<tide::Text> texts;
+    void rootViewController(RootViewController *, const tide::Text &result) override { texts << result; }
+};
+
+// A bar code made by the decoder library's own writer, on a white margin.
+QImage barcode(ZXing::BarcodeFormat format, const std::string &text, int w, int h)
+{
+    const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(format).setMargin(20).encode(text, w, h);
+    QImage image(bits.width(), bits.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < bits.height(); ++y)
+        for (int x = 0; x < bits.width(); ++x)
+            image.setPixel(x, y, bits.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return image;
+}
+
+// A camera-like frame: the symbol small and off-centre on a grey scene.
+QImage scene(const QImage &symbol)
+{
+    QImage frame(960, 720, QImage::Format_RGB32);
+    frame.fill(QColor("#8a8f96"));
+    QPainter p(&frame);
+    p.drawImage(QPointF(300, 180), symbol);
+    return frame;
+}
+
+} // namespace
+
+TEST(ScannerCodes, ReadsTheFourKindsOnlyAndTellsLinksFromText)
+{
+    struct Case
+    {
+        QImage image;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {scene(UIImageAddtion::qrImageWithString(QStringLiteral("http://www.example.com/活动?id=7"), 240)),
+         {QStringLiteral("http://www.example.com/活动?id=7")}},
+        {scene(UIImageAddtion::qrImageWithString(QStringLiteral("会员卡 8848"), 200)), {QStringLiteral("会员卡 8848")}},
+        {barcode(ZXing::BarcodeFormat::EAN13, "6901234567892", 400, 160), {QStringLiteral("6901234567892")}},
+        {barcode(ZXing::BarcodeFormat::EAN8, "96385074", 300, 120), {QStringLiteral("96385074")}},
+        {barcode(ZXing::BarcodeFormat::Code128, "TIDE-2024", 400, 120), {QStringLiteral("TIDE-2024")}},
+        {barcode(ZXing::BarcodeFormat::PDF417, "not read", 400, 160), {}},
+        {QImage(), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RootViewController::readCodes(c.image), c.expected);
+}
+
+class ScannerTest : public NavTest
+{
+};
+
+TEST_F(ScannerTest, TheFirstCodeGoesToTheDelegateAndThePageCloses)
+{
+    Results results;
+    auto *scanner = new RootViewController;
+    scanner->setDelegate(&results);
+    nav()->pushViewController(scanner, false);
+    settle();
+    ASSERT_EQ(nav()->topViewController(), scanner);
+
+    EXPECT_FALSE(scanner->decodeImage(scene(QImage(200, 200, QImage::Format_RGB32))));
+    EXPECT_TRUE(results.texts.isEmpty());
+
+    QPointer<RootViewController> alive(scanner);
+    const QImage qr = scene(UIImageAddtion::qrImageWithString(QStringLiteral("http://m.example.com/"), 240));
+    EXPECT_TRUE(scanner->decodeImage(qr));
+    EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("http://m.example.com/")}));
+    EXPECT_FALSE(scanner->isRunning());
+    settle();
+    EXPECT_NE(nav()->topViewController(), scanner);
+    // A later frame is not reported again.
+    if (alive)
+        alive->decodeImage(qr);
+    EXPECT_EQ(results.texts.size(), 1);
+}
+
+TEST_F(ScannerTest, APictureFileCanBeRead)
+{
+    Results results;
+    auto *scanner = new RootViewController;
+    scanner->setDelegate(&results);
+    nav()->pushViewController(scanner, false);
+    settle();
+    const QString file = sandbox.root() + "/code.png";
+    ASSERT_TRUE(barcode(ZXing::BarcodeFormat::EAN13, "6901234567892", 400, 160).save(file));
+    EXPECT_FALSE(scanner->decodeImageFile(sandbox.root() + "/missing.png"));
+    EXPECT_TRUE(scanner->decodeImageFile(file));
+    EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
+}
+
+TEST_F(ScannerTest, FrameDimmingHintAndScanLine)
+{
+    tide::Scheduler::instance().setManual(true);
+    auto *scanner = new RootViewController;
+    nav()->pushViewController(scanner, false);
+    settle();
+    const QRectF f = tide::frame(scanner->logoImageView());
+    EXPECT_EQ(f.center(), QPointF(160, 568 / 2.0 - 44));
+    const QList<QWidget *> dims = scanner->dimmingViews();
+    ASSERT_EQ(dims.size(), 4);
+    EXPECT_EQ(tide::frame(dims[0]), QRectF(0, 0, f.x(), 568));
+    EXPECT_EQ(tide::frame(dims[1]), QRectF(f.right(), 0, 320 - f.right(), 568));
+    EXPECT_EQ(tide::frame(dims[2]), QRectF(f.x(), 0, f.width(), f.y()));
+    EXPECT_EQ(tide::frame(dims[3]), QRectF(f.x(), f.bottom(), f.width(), 568 - f.bottom()));
+    EXPECT_EQ(tide::frame(scanner->hintLabel()), QRectF(f.x() - 5, f.bottom(), f.width() + 10, 50));
+
+    // The line runs from 20 below the frame's top to 10 above its bottom,
+    // then starts again from the top.
+    EXPECT_NEAR(tide::frame(scanner->line()).y(), 20, 0.5);
+    tide::Scheduler::instance().advance(992);
+    EXPECT_NEAR(tide::frame(scanner->line()).y(), f.height() - 10, 3);
+    tide::Scheduler::instance().advance(40);
+    EXPECT_LT(tide::frame(scanner->line()).y(), 40);
+    window()->grab().save(navtest::screenshotPath("scanner.png"));
+    nav()->popViewController(false);
+    settle();
+    tide::Scheduler::instance().setManual(false);
+}
