@@ -46,6 +46,7 @@ InvateCode::InvateCode(const QRectF &frame, QWidget *parent)
     m_card = new tide::ImageView(cardImage, this);
     const qreal cardW = W - 20;
     tide::setFrame(m_card, QRectF(10, 100, cardW, m_card->sizeHint().height()));
+    tide::setUserInteractionEnabled(m_card, true);
 
     auto *title = new QLabel(QStringLiteral("朋友邀请码"), m_card);
     title->setTextFormat(Qt::PlainText);
@@ -56,6 +57,7 @@ InvateCode::InvateCode(const QRectF &frame, QWidget *parent)
 
     auto *input = new tide::ImageView(tide::imageNamed(QStringLiteral("DDDtankuangLAN.png")), m_card);
     tide::setFrame(input, QRectF(15, 46, cardW - 30, 40));
+    tide::setUserInteractionEnabled(input, true);
     m_pageTextField = new QLineEdit(input);
     tide::setFrame(m_pageTextField, QRectF(0, 0, cardW - 30, 40));
     m_pageTextField->setFrame(false);

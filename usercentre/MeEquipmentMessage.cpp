@@ -1,6 +1,7 @@
 #include "usercentre/MeEquipmentMessage.h"
 
 #include "platform/DeviceInfo.h"
+#include "platform/FileUtil.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
@@ -8,7 +9,9 @@
 #include "platform/View.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSysInfo>
+#include <sys/utsname.h>
 #include <sys/statfs.h>
 #include <utility>
 
@@ -87,9 +90,32 @@ QString MeEquipmentMessage::deviceName()
     return QSysInfo::machineHostName();
 }
 
+QString MeEquipmentMessage::machineIdentifier()
+{
+    const QString product = QString::fromUtf8(tide::readWholeFile(QStringLiteral("/sys/class/dmi/id/product_name"))).trimmed();
+    if (!product.isEmpty())
+        return product;
+    // Device-tree boards end their model with a NUL.
+    QString board = QString::fromUtf8(tide::readWholeFile(QStringLiteral("/sys/firmware/devicetree/base/model")));
+    board.remove(QChar(0));
+    if (!board.trimmed().isEmpty())
+        return board.trimmed();
+    struct utsname u {};
+    const QString arch = uname(&u) == 0 ? QString::fromUtf8(u.machine) : QString();
+    // A bare architecture would read as a phone simulator's identifier; the
+    // processor's model name tells this machine apart.
+    const QString cpuinfo = QString::fromUtf8(tide::readWholeFile(QStringLiteral("/proc/cpuinfo")));
+    static const QRegularExpression cpuModel(QStringLiteral("^(?:model name|Model|Hardware)\\s*:\\s*(.+)$"),
+                                             QRegularExpression::MultilineOption);
+    const QString cpu = cpuModel.match(cpuinfo).captured(1).trimmed();
+    if (!cpu.isEmpty())
+        return arch.isEmpty() ? cpu : cpu + QStringLiteral(" (") + arch + QLatin1Char(')');
+    return QStringLiteral("Linux ") + (arch.isEmpty() ? tide::DeviceInfo::model() : arch);
+}
+
 QString MeEquipmentMessage::platformString()
 {
-    return platformString(tide::DeviceInfo::model());
+    return platformString(machineIdentifier());
 }
 
 QString MeEquipmentMessage::platformString(const QString &machine)

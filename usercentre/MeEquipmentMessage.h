@@ -15,6 +15,9 @@ public:
 
     // The model name of this machine's identifier, or the identifier itself.
     static QString platformString();
+    // This machine's identifier: the board's product name, else the
+    // device-tree model, else the processor's model name and architecture.
+    static QString machineIdentifier();
     // The model name of a machine identifier ("iPhone6,1" is "iPhone 5S"),
     // or the identifier itself when it is not a known model.
     static QString platformString(const QString &machine);

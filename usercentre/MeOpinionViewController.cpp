@@ -114,6 +114,7 @@ void MeOpinionViewController::viewDidLoad()
     // The contact number.
     auto *contactFrame = new tide::ImageView(tide::imageNamed(QStringLiteral("callback_03.png")));
     tide::setFrame(contactFrame, QRectF(16, 54, W - 30, 44));
+    tide::setUserInteractionEnabled(contactFrame, true);
     tide::addSubview(m_backGroundView, contactFrame);
     m_phonetextField = new QLineEdit(contactFrame);
     tide::setFrame(m_phonetextField, QRectF(5, 3, (W - 30) - 2, 44 - 2));
@@ -128,6 +129,7 @@ void MeOpinionViewController::viewDidLoad()
     // The feedback text.
     auto *textFrame = new tide::ImageView(tide::imageNamed(QStringLiteral("callback_07.png")));
     tide::setFrame(textFrame, QRectF(15, 108, W - 30, 120));
+    tide::setUserInteractionEnabled(textFrame, true);
     tide::addSubview(m_backGroundView, textFrame);
     m_allTextView = new QPlainTextEdit(textFrame);
     tide::setFrame(m_allTextView, QRectF(1, 1, (W - 30) - 2, 120 - 2));

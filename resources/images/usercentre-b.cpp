@@ -26,12 +26,12 @@ QRectF whole(const QSizeF &s)
     return QRectF(QPointF(0, 0), s);
 }
 
-void roundedBox(QPainter &p, const QSizeF &s, const QColor &fill, const QColor &border, qreal radius)
+void roundedBox(QPainter &p, const QSizeF &s, const QColor &fill, const QColor &border, qreal radius, qreal inset = 0)
 {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(border, 1));
     p.setBrush(fill);
-    p.drawRoundedRect(whole(s).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.drawRoundedRect(whole(s).adjusted(0.5, 0.5 + inset, -0.5, -0.5 - inset), radius, radius);
 }
 
 void gradientButton(QPainter &p, const QRectF &r, const QColor &top, const QColor &bottom, qreal radius)
@@ -216,10 +216,10 @@ TIDE_IMAGES(usercentreFeedbackImages)
 {
     const QSizeF field(290, 44);
     addImage("callback_03.png", field, [](QPainter &p, const QSizeF &s) {
-        roundedBox(p, s, Qt::white, QColor("#d9d9d9"), 4);
+        roundedBox(p, s, Qt::white, QColor("#d9d9d9"), 4, 3);
     });
     addImage("callback_05.png", field, [](QPainter &p, const QSizeF &s) {
-        roundedBox(p, s, QColor("#eef6fd"), kBlue, 4);
+        roundedBox(p, s, QColor("#eef6fd"), kBlue, 4, 3);
     });
     addImage("callback_07.png", {290, 120}, [](QPainter &p, const QSizeF &s) {
         roundedBox(p, s, Qt::white, QColor("#d9d9d9"), 4);

@@ -1,0 +1,178 @@
+#include "SharePagesFixture.h"
+
+#include "platform/AlertView.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/DeviceInfo.h"
+#include "platform/PhoneApp.h"
+#include "platform/ScenarioRunner.h"
+#include "platform/Scheduler.h"
+#include "platform/Settings.h"
+#include "platform/ShareKit.h"
+#include "platform/SystemBrowser.h"
+#include "platform/View.h"
+#include "store/BVEncryptionKeyStore.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace sharepagestest {
+
+simtest::SimProcess *SharePagesTest::sim = nullptr;
+
+tide::Text stored(const QString &key)
+{
+    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(key);
+}
+
+void store(const QString &value, const QString &key)
+{
+    BVEncryptionKeyStore::storeKeyForeEncryption(value, key);
+}
+
+void clearAlerts()
+{
+    for (int i = 0; i < 100 && tide::AlertView::current(); ++i)
+        tide::AlertView::current()->dismiss();
+    QCoreApplication::processEvents();
+}
+
+QString alertMessage()
+{
+    return tide::AlertView::current() ? tide::AlertView::current()->message() : QString();
+}
+
+QString alertTitle()
+{
+    return tide::AlertView::current() ? tide::AlertView::current()->title() : QString();
+}
+
+QStringList alertButtons()
+{
+    return tide::AlertView::current() ? tide::AlertView::current()->buttonTitles() : QStringList();
+}
+
+void SharePagesTest::SetUpTestSuite()
+{
+    if (!sim)
+        sim = new simtest::SimProcess({"--now", serverNow, "--frozen", "--no-changes"});
+}
+
+void SharePagesTest::TearDownTestSuite()
+{
+    delete sim;
+    sim = nullptr;
+}
+
+void SharePagesTest::SetUp()
+{
+    ASSERT_TRUE(sim && sim->started()) << (sim ? sim->output().toStdString() : std::string());
+    sim->control("POST", "/_sim/reset");
+    mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+    tide::Settings::instance().set("portal/port", QString::number(sim->portalPort()));
+    tide::test::pinNow(serverNow);
+    tide::ShareKit::instance().reset();
+    tide::AnalyticsKit::reset();
+    tide::SystemBrowser::reset();
+    tide::Scheduler::instance().setManual(true);
+    tide::DeviceInfo::setScreenInches(4);
+    clearAlerts();
+    store(phone, "userKey");
+    store(device, "IDFA");
+
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(320, 568);
+    auto *root = new tide::ViewController;
+    root->setTitle(QStringLiteral("我"));
+    m_nav = new tide::NavigationController(root);
+    tide::setRootViewController(m_window.get(), m_nav);
+    tide::setKeyWindow(m_window.get());
+    m_window->show();
+    QCoreApplication::processEvents();
+}
+
+void SharePagesTest::TearDown()
+{
+    clearAlerts();
+    m_window.reset();
+    QCoreApplication::processEvents();
+    tide::Scheduler::instance().setManual(false);
+}
+
+void SharePagesTest::push(tide::ViewController *page)
+{
+    m_nav->pushViewController(page, false);
+    m_nav->finishTransitions();
+    QCoreApplication::processEvents();
+}
+
+void SharePagesTest::tap(QWidget *widget)
+{
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(widget->isVisible());
+    QWidget *top = widget->window();
+    const QPointF centre = widget->mapTo(top, QPointF(widget->width() / 2.0, widget->height() / 2.0));
+    tide::ScenarioRunner::tapAt(top, centre);
+    QCoreApplication::processEvents();
+}
+
+void SharePagesTest::type(QLineEdit *field, const QString &text)
+{
+    ASSERT_TRUE(field);
+    field->setFocus(Qt::OtherFocusReason);
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(field, &release);
+    }
+}
+
+void SharePagesTest::advance(qint64 ms)
+{
+    for (qint64 done = 0; done < ms; done += 50) {
+        tide::Scheduler::instance().advance(qMin<qint64>(50, ms - done));
+        QCoreApplication::processEvents();
+    }
+}
+
+QJsonArray SharePagesTest::requests() const
+{
+    QJsonArray soap;
+    const QJsonArray all = sim->control("GET", "/_sim/requests?since=" + QByteArray::number(mark))["requests"].toArray();
+    for (const QJsonValue &v : all)
+        if (v.toObject().contains("operation"))
+            soap.append(v);
+    return soap;
+}
+
+QJsonArray SharePagesTest::requestsOf(const QString &method) const
+{
+    QJsonArray out;
+    for (const QJsonValue &v : requests())
+        if (v.toObject()["methodName"].toString() == method)
+            out.append(v);
+    return out;
+}
+
+void SharePagesTest::addFault(const QString &spec)
+{
+    const QJsonObject reply = sim->control("POST", "/_sim/faults", QJsonObject{{"spec", spec}});
+    ASSERT_TRUE(reply["ok"].toBool()) << spec.toStdString() << " " << reply["error"].toString().toStdString();
+}
+
+void SharePagesTest::patchSubscriber(const QJsonObject &patch)
+{
+    const QJsonObject reply = sim->control("POST", "/_sim/subscribers/" + QByteArray(simtest::phone), patch);
+    ASSERT_TRUE(reply["ok"].toBool()) << reply["error"].toString().toStdString();
+}
+
+void SharePagesTest::screenshot(const QString &name)
+{
+    const QString dir = tide::test::binaryDir() + QStringLiteral("/screenshots/usercentre-b");
+    QDir().mkpath(dir);
+    QCoreApplication::processEvents();
+    tide::test::grabWidget(m_window.get()).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace sharepagestest
