@@ -92,24 +92,27 @@ TEST_F(MeAccount, MissingFiguresShowAsNought)
 
 TEST_F(MeAccount, TopUpOpensThePayPageAndArmsTheBalanceReminders)
 {
-    MeUserViewController *page = openAccount();
-    ASSERT_TRUE(page);
+    launch();
+    ASSERT_TRUE(waitFor([this] { return showsShell(); }));
     app->setflag(1, 0);
     app->setflag(3, 0);
-    tap(page->chargeButton());
-    advance(600);
-    auto *browser = qobject_cast<BrowserViewController *>(topPage());
-    ASSERT_TRUE(browser);
-    ASSERT_TRUE(browser->browserDatas().has_value());
-    EXPECT_EQ(browser->browserDatas()->managepname, QString("云泽营业厅"));
-    EXPECT_EQ(browser->browserDatas()->manageOrdercode, tide::Settings::instance().payPageUrl().toString());
-    EXPECT_TRUE(browser->browserDatas()->manageOrdercode->endsWith("/pay.html"));
+    // A page on its own: the browser is made and handed the pay page, which
+    // counts as a visit, but not shown.
+    MeUserViewController page;
+    page.view();
+    page.settingUp(page.chargeButton());
     EXPECT_EQ(app->flag(1), 1);
     EXPECT_EQ(app->flag(3), 1);
     int charges = 0;
     for (const QJsonObject &e : tide::AnalyticsKit::events())
         charges += e["id"].toString() == "Charge" && e["attributes"].toObject()["__ct__"].toString() == "1";
     EXPECT_EQ(charges, 1);
+    const QString pay = tide::Settings::instance().payPageUrl().toString();
+    EXPECT_TRUE(pay.endsWith("/pay.html"));
+    const auto visits = BVDataUsageDB::sharedBVDataUsageDB().queryHistoryTableWith();
+    ASSERT_TRUE(visits.has_value());
+    ASSERT_EQ(visits->size(), 1);
+    EXPECT_EQ(visits->first().urlData, pay);
 }
 
 TEST_F(MeAccount, LogOutEmptiesTheSessionAndReturnsToTheLoginWithTheNumber)

@@ -310,7 +310,7 @@ TEST_F(MeTab, ShareNeedsAPlatformAndFillsThePageAsRepliesArrive)
     tap(me->mainTableView()->cellForRow({1, 0}));
     advance(600);
     auto *share = qobject_cast<MeShareViewController *>(topPage());
-    ASSERT_TRUE(share);
+    ASSERT_TRUE(share) << (topPage() ? topPage()->metaObject()->className() : "none");
     ASSERT_TRUE(waitFor([&] { return !share->SpeadRankArray().isEmpty() && !share->MYSpeadArray().isEmpty(); }));
     EXPECT_GE(share->beginNumSpeadrank(), 10);
     ASSERT_TRUE(waitFor([&] { return share->myExpendRank().ranknoData == QString("12"); }));
