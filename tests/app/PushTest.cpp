@@ -90,8 +90,8 @@ TEST_F(Push, RoutingPerType)
         bool pending; // still pending afterwards
     };
     const std::vector<Case> cases = {
-        {"0", 0, false}, {"1", 0, false}, {"2", 1, false}, {"3", 2, true}, // "1" the usage tab takes, "2" the packages tab
-        {"4", 3, true},  {"7", 0, true}, {"", 0, true},  {"null", 0, true},
+        {"0", 0, false}, {"1", 0, false}, {"2", 1, false}, {"3", 2, true}, // the usage, packages and user-centre tabs take "1", "2" and "4"
+        {"4", 3, false}, {"7", 0, true}, {"", 0, true},  {"null", 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type.toString().toStdString());

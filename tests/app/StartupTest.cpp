@@ -340,7 +340,7 @@ TEST_F(AppEvents, PendingPushSelectsItsTab)
         bool pending;   // still pending afterwards
     } cases[] = {
         {QStringLiteral("2"), 1, 2, false}, // the packages tab takes its push at once
-        {QStringLiteral("4"), 3, 4, true},
+        {QStringLiteral("4"), 3, 4, false}, // the user centre, loaded by the selection, consumes it
         {QStringLiteral("3"), 2, 3, true},
         {QStringLiteral("0"), 0, 1, false},
         {QStringLiteral("7"), 0, 1, true},

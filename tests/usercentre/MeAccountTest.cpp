@@ -1,0 +1,168 @@
+// The account page: figures from the key store and the portal, the top-up
+// and the log-out.
+#include "MeTestSupport.h"
+
+#include "app/AnimateTabbarView.h"
+#include "app/LonginViewController.h"
+#include "common/MyNavgationView.h"
+#include "navigation/BrowserViewController.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/PhoneApp.h"
+#include "platform/Settings.h"
+#include "platform/TabBarController.h"
+#include "platform/View.h"
+#include "service/MyKeyChainHelper.h"
+#include "store/BVDataUsageDB.h"
+#include "store/EveryDayFlowDatas.h"
+#include "store/HistoryMonthDatas.h"
+#include "store/HistoryWebDatas.h"
+#include "store/UserFlowUsageDatas.h"
+#include "usercentre/MeUserViewController.h"
+#include "usercentre/MeViewController.h"
+
+#include <QLineEdit>
+
+using namespace shelltest;
+using namespace metest;
+
+class MeAccount : public MeTest
+{
+protected:
+    MeUserViewController *openAccount()
+    {
+        MeViewController *me = openTab();
+        if (!me)
+            return nullptr;
+        tap(me->mainTableView()->cellForRow({0, 0}));
+        advance(600);
+        return qobject_cast<MeUserViewController *>(topPage());
+    }
+};
+
+TEST_F(MeAccount, ShowsStoredFiguresThenThePortals)
+{
+    store("12.5", "pageAllUse");
+    store("-3.2", "pageHasUse");
+    store("100", "mianFeiDuanXinZongTiaoShu");
+    store("20", "mianFeiDuanXinYiYing");
+    store("50", "mianFeiYuYinZongShiJian");
+    store("7", "mianFeiYuYinYiYong");
+    addFault("getFees=delay:1500");
+    addFault("getPackageBalance=delay:1500");
+    MeUserViewController *page = openAccount();
+    ASSERT_TRUE(page);
+    MeUserView *panel = page->meUserViews();
+    EXPECT_EQ(page->phoneLabel()->text(), phone);
+    EXPECT_EQ(panel->pageRemanLabel()->text(), "12.50");
+    EXPECT_EQ(panel->pageUseLabe()->text(), "-3.20");
+    EXPECT_EQ(panel->noteUseLabel()->text(), "20");
+    EXPECT_EQ(panel->noteAllLabel()->text(), "/100条");
+    EXPECT_EQ(panel->timeUseLabel()->text(), "7");
+    EXPECT_EQ(panel->timeAllLabel()->text(), "/50分钟");
+    EXPECT_EQ(page->meUserLabel()->text(), "");
+    EXPECT_EQ(tide::frame(panel), QRectF(0, 141, 320, 180));
+    EXPECT_EQ(tide::frame(page->exitButton()), QRectF(20.5, 504 - 90, 279, 44.5));
+    EXPECT_EQ(tide::frame(panel->pageRemanLabel()), QRectF(0, 52.5, 320.0 / 3 - 6, 22.5));
+
+    // The replies: balance and bill from the balance query, the free counts
+    // that the package-balance query stores.
+    ASSERT_TRUE(waitFor([&] { return panel->pageRemanLabel()->text() == "56.80"; }));
+    EXPECT_EQ(panel->pageUseLabe()->text(), "43.20");
+    ASSERT_TRUE(waitFor([&] { return stored("mianFeiYuYinYiYong") != QString("7"); }));
+    EXPECT_EQ(panel->timeUseLabel()->text(), *stored("mianFeiYuYinYiYong"));
+    EXPECT_EQ(panel->timeAllLabel()->text(), "/" + *stored("mianFeiYuYinZongShiJian") + "分钟");
+    saveScreenshot("account");
+}
+
+TEST_F(MeAccount, MissingFiguresShowAsNought)
+{
+    // No stored figures and no answer from the portal.
+    addFault("getFees=drop");
+    addFault("getPackageBalance=drop");
+    MeUserViewController *page = openAccount();
+    ASSERT_TRUE(page);
+    MeUserView *panel = page->meUserViews();
+    EXPECT_EQ(panel->pageRemanLabel()->text(), "0.00");
+    EXPECT_EQ(panel->pageUseLabe()->text(), "0.00");
+    EXPECT_EQ(panel->noteUseLabel()->text(), "0");
+    EXPECT_EQ(panel->noteAllLabel()->text(), "/0条");
+    EXPECT_EQ(panel->timeAllLabel()->text(), "/0分钟");
+    EXPECT_FALSE(panel->meuserOpinData().has_value());
+}
+
+TEST_F(MeAccount, TopUpOpensThePayPageAndArmsTheBalanceReminders)
+{
+    launch();
+    ASSERT_TRUE(waitFor([this] { return showsShell(); }));
+    app->setflag(1, 0);
+    app->setflag(3, 0);
+    // A page on its own: the browser is made and handed the pay page, which
+    // counts as a visit, but not shown.
+    MeUserViewController page;
+    page.view();
+    page.settingUp(page.chargeButton());
+    EXPECT_EQ(app->flag(1), 1);
+    EXPECT_EQ(app->flag(3), 1);
+    int charges = 0;
+    for (const QJsonObject &e : tide::AnalyticsKit::events())
+        charges += e["id"].toString() == "Charge" && e["attributes"].toObject()["__ct__"].toString() == "1";
+    EXPECT_EQ(charges, 1);
+    const QString pay = tide::Settings::instance().payPageUrl().toString();
+    EXPECT_TRUE(pay.endsWith("/pay.html"));
+    const auto visits = BVDataUsageDB::sharedBVDataUsageDB().queryHistoryTableWith();
+    ASSERT_TRUE(visits.has_value());
+    ASSERT_EQ(visits->size(), 1);
+    EXPECT_EQ(visits->first().urlData, pay);
+}
+
+TEST_F(MeAccount, LogOutEmptiesTheSessionAndReturnsToTheLoginWithTheNumber)
+{
+    MeUserViewController *page = openAccount();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitFor([] { return BVDataUsageDB::sharedBVDataUsageDB().queryMyFlowsTable().value_or(QList<UserFlowUsageDatas>()).size() > 0; }));
+    BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
+    EveryDayFlowDatas day;
+    day.EveryDayFlowbillday = "20240314";
+    ASSERT_TRUE(db.insertDataWithEveryDayFlowData(day));
+    HistoryMonthDatas month;
+    month.historyMonth = "202402";
+    ASSERT_TRUE(db.insertDataWithHistoryMonthDatas(month));
+    HistoryWebDatas visit;
+    visit.urlData = QString("http://example.com/");
+    visit.countData = QString("1");
+    ASSERT_TRUE(db.insertDataWithHistorywebsiteData(visit));
+    for (const char *key : {"flowEndDaysKey", "useFlowType", "useFlowNow", "usePageNow", "isUploadToken"})
+        store("9", key);
+    store("1", "isHasedYaoQing");
+    const tide::Text backKey = stored("backKey");
+    ASSERT_TRUE(backKey.has_value());
+
+    tap(page->exitButton());
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(keychain(tide::keychain::rember).has_value());
+    for (const char *key : {"flowEndDaysKey", "useFlowType", "useFlowNow", "usePageNow", "isUploadToken",
+                            "isDisplaySignModel", "signstus"})
+        EXPECT_EQ(stored(key), QString("")) << key;
+    EXPECT_EQ(stored("signNum"), QString("0"));
+    EXPECT_EQ(stored("isHasedYaoQing"), QString("0"));
+    EXPECT_EQ(stored("userKey"), phone);
+    EXPECT_EQ(stored("backKey"), backKey);
+    EXPECT_EQ(db.queryEveryDayFlowData().value_or(QList<EveryDayFlowDatas>{{}}).size(), 0);
+    EXPECT_EQ(db.queryHistoryMonthDatas().value_or(QList<HistoryMonthDatas>{{}}).size(), 0);
+    EXPECT_EQ(db.queryMyFlowsTable().value_or(QList<UserFlowUsageDatas>{{}}).size(), 0);
+    EXPECT_EQ(db.queryHistoryTableWith().value_or(QList<HistoryWebDatas>{{}}).size(), 0);
+
+    LonginViewController *login = loginScreen();
+    ASSERT_TRUE(login);
+    advance(100);
+    EXPECT_EQ(login->phoneNumberTextField()->text(), phone);
+
+    // The next start no longer logs in by itself.
+    app.reset();
+    tide::PhoneApp::instance().reset();
+    launch();
+    ASSERT_TRUE(loginScreen());
+    EXPECT_FALSE(showsShell());
+    EXPECT_EQ(loginScreen()->phoneNumberTextField()->text(), phone);
+}

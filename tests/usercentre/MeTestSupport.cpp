@@ -1,0 +1,81 @@
+#include "MeTestSupport.h"
+
+#include "platform/Settings.h"
+#include "platform/TabBarController.h"
+#include "app/AnimateTabbarView.h"
+#include "usercentre/MeViewController.h"
+
+#include <QDir>
+#include <QImage>
+
+namespace metest {
+
+void MeTest::SetUp()
+{
+    ShellTest::SetUp();
+    introductionSeen();
+    // No server time kept: the start logs in silently by SIM identity, which
+    // opens a session at the portal.
+    rememberLogin(std::nullopt);
+    tide::Settings::instance().set("store/lookupHost", QStringLiteral("http://127.0.0.1:%1").arg(sim->portalPort()));
+}
+
+MeViewController *MeTest::openTab()
+{
+    launch();
+    if (!shelltest::waitFor([this] { return showsShell(); }))
+        return nullptr;
+    tap(app->Animatetabbar()->fourthBtn());
+    advance(500);
+    tide::NavigationController *nav = meNav();
+    return nav ? qobject_cast<MeViewController *>(nav->viewControllers().first()) : nullptr;
+}
+
+tide::NavigationController *MeTest::meNav() const
+{
+    if (!app || !app->tabBar())
+        return nullptr;
+    return qobject_cast<tide::NavigationController *>(app->tabBar()->viewControllers().value(3));
+}
+
+tide::ViewController *MeTest::topPage() const
+{
+    tide::NavigationController *nav = meNav();
+    return nav ? nav->topViewController() : nullptr;
+}
+
+int MeTest::countRequests(const QString &method) const
+{
+    int n = 0;
+    for (const QJsonValue &v : requests())
+        n += v.toObject()["methodName"].toString() == method;
+    return n;
+}
+
+bool MeTest::waitForRequests(const QString &method, int count)
+{
+    return shelltest::waitFor([&] { return countRequests(method) >= count; });
+}
+
+void MeTest::settleRequests()
+{
+    // Replies come back within a few turns of the event loop.
+    for (int i = 0; i < 30; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void MeTest::patchSubscriber(const QJsonObject &patch)
+{
+    sim->control("POST", "/_sim/subscribers/" + shelltest::phone.toLatin1(), patch);
+}
+
+void MeTest::saveScreenshot(const QString &name)
+{
+    const QString dir = tide::test::binaryDir() + "/screenshots/usercentre-a";
+    QDir().mkpath(dir);
+    const QImage shot = tide::test::grabWidget(window());
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(dir + "/" + name + ".png"));
+}
+
+} // namespace metest

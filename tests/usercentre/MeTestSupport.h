@@ -1,0 +1,33 @@
+#pragma once
+// The user centre in the running program: the shell started with a
+// remembered, fresh login against the simulated portal, then the fourth tab.
+#include "ShellTestSupport.h"
+
+#include "platform/NavigationController.h"
+
+class MeViewController;
+
+namespace metest {
+
+class MeTest : public shelltest::ShellTest
+{
+protected:
+    void SetUp() override;
+
+    // Starts the program and opens the user-centre tab.
+    MeViewController *openTab();
+    tide::NavigationController *meNav() const;
+    tide::ViewController *topPage() const;
+
+    // Portal requests of a method since the test began.
+    int countRequests(const QString &method) const;
+    bool waitForRequests(const QString &method, int count = 1);
+    // Lets every request sent so far be answered.
+    void settleRequests();
+    // Changes the subscriber's state at the portal.
+    void patchSubscriber(const QJsonObject &patch);
+    // Saves the window under build/screenshots/usercentre-a/.
+    void saveScreenshot(const QString &name);
+};
+
+} // namespace metest

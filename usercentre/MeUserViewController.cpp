@@ -1,0 +1,214 @@
+#include "usercentre/MeUserViewController.h"
+
+#include "app/AppDelegate.h"
+#include "app/StatEventDao.h"
+#include "common/MyNavgationView.h"
+#include "common/UIColorColorHex.h"
+#include "navigation/BrowserViewController.h"
+#include "platform/AnalyticsKit.h"
+#include "platform/DeviceInfo.h"
+#include "platform/Fonts.h"
+#include "platform/ImageView.h"
+#include "platform/Images.h"
+#include "platform/NavigationController.h"
+#include "platform/Settings.h"
+#include "platform/View.h"
+#include "service/ChargePortModels.h"
+#include "service/MyKeyChainHelper.h"
+#include "service/UserFlowUsagePortModels.h"
+#include "store/BVDataUsageDB.h"
+#include "store/BVEncryptionKeyStore.h"
+#include "store/KeyStoreKeys.h"
+#include "store/ManageDatasPort.h"
+#include "usercentre/MePageChrome.h"
+
+namespace {
+
+const QString kPageName = QStringLiteral("MeUserViewController");
+
+tide::Text stored(const char *key)
+{
+    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
+}
+
+void store(const QString &value, const char *key)
+{
+    BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
+}
+
+} // namespace
+
+MeUserViewController::MeUserViewController(QObject *parent)
+    : tide::ViewController(parent)
+{
+    setTitle(QStringLiteral("卡内详情"));
+}
+
+MeUserViewController::~MeUserViewController() = default;
+
+void MeUserViewController::showNavgTitle()
+{
+    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("卡内详情")));
+    const QSize screen = tide::DeviceInfo::screenSize();
+    m_backGroundView = new QWidget;
+    tide::setFrame(m_backGroundView, QRectF(0, 0, screen.width(), screen.height() - 44 - 20));
+    tide::setBackgroundColor(m_backGroundView, UIColorColorHex::colorWithHexString(QStringLiteral("#f7f7f7")));
+    tide::addSubview(view(), m_backGroundView);
+
+    m_backButton = usercentre::installBackButton(this, tide::Button::Highlighted, [this] { backAction(); });
+
+    m_chargeButton = new tide::Button;
+    tide::setFrame(m_chargeButton, QRectF(0, 0, 60, 44));
+    m_chargeButton->setTitle(QStringLiteral("充值"), tide::Button::Normal);
+    m_chargeButton->setTitle(QStringLiteral("充值"), tide::Button::Highlighted);
+    m_chargeButton->setTitleFont(tide::Fonts::system(17));
+    m_chargeButton->setTitleColor(Qt::white, tide::Button::Normal);
+    m_chargeButton->setTitleColor(UIColorColorHex::colorWithHexString(QStringLiteral("#27a7ef")),
+                                  tide::Button::Highlighted);
+    connect(m_chargeButton, &QAbstractButton::clicked, this, [this] { settingUp(m_chargeButton); });
+    navigationItem()->setRightItem(m_chargeButton);
+}
+
+void MeUserViewController::initGesture()
+{
+    usercentre::installSwipes(this, [this] { handleSwipeRight(); });
+}
+
+void MeUserViewController::handleSwipeRight()
+{
+    if (tide::NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}
+
+void MeUserViewController::backAction()
+{
+    if (tide::NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}
+
+void MeUserViewController::viewDidLoad()
+{
+    tide::ViewController::viewDidLoad();
+    initGesture();
+    showNavgTitle();
+
+    const qreal W = tide::DeviceInfo::screenSize().width();
+    auto *banner = new tide::ImageView(tide::imageNamed(QStringLiteral("BG.png")));
+    tide::setFrame(banner, QRectF(0, 0, W, 105));
+    m_phoneLabel = new QLabel;
+    m_phoneLabel->setTextFormat(Qt::PlainText);
+    m_phoneLabel->setAlignment(Qt::AlignCenter);
+    m_phoneLabel->setFont(tide::Fonts::system(20));
+    QPalette pal = m_phoneLabel->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    m_phoneLabel->setPalette(pal);
+    m_phoneLabel->setText(stored(tide::keys::userKey).value_or(QString()));
+    tide::setFrame(m_phoneLabel, QRectF((W - 200) / 2, 70, 200, 30));
+    tide::addSubview(banner, m_phoneLabel);
+
+    tide::setBackgroundColor(m_backGroundView, Qt::white);
+    tide::addSubview(m_backGroundView, banner);
+
+    m_meUserLabel = new QLabel;
+    m_meUserLabel->setTextFormat(Qt::PlainText);
+    m_meUserLabel->setAlignment(Qt::AlignCenter);
+    m_meUserLabel->setFont(tide::Fonts::system(21));
+    tide::setFrame(m_meUserLabel, QRectF(0, 105, W, 36));
+    tide::addSubview(m_backGroundView, m_meUserLabel);
+
+    m_meUserViews = new MeUserView(QRectF(0, 105 + 36, W, 180));
+    tide::addSubview(m_backGroundView, m_meUserViews);
+    ChargePortDatas kept;
+    kept.chargeAmount = stored(tide::keys::pageAllUse).value_or(QString());
+    kept.chargeUsedamount = stored(tide::keys::pageHasUse).value_or(QString());
+    m_meUserViews->setChargePointDatas(kept);
+    m_meUserViews->setMeuserOpinData(MeUserOpinData());
+
+    m_exitButton = new tide::Button;
+    m_exitButton->setBackgroundImage(tide::imageNamed(QStringLiteral("exit.png")), tide::Button::Normal);
+    m_exitButton->setBackgroundImage(tide::imageNamed(QStringLiteral("exitH.png")), tide::Button::Highlighted);
+    m_exitButton->setAccessibleName(QStringLiteral("退出登录"));
+    tide::setFrame(m_exitButton, QRectF(20.5, tide::bounds(m_backGroundView).height() - 90, W - 41, 44.5));
+    connect(m_exitButton, &QAbstractButton::clicked, this, [this] { clickTuiChu(m_exitButton); });
+    tide::addSubview(m_backGroundView, m_exitButton);
+}
+
+void MeUserViewController::viewWillAppear(bool animated)
+{
+    tide::ViewController::viewWillAppear(animated);
+    usercentre::placeTabBarsForPushedPage(this);
+    showUserMessage();
+    downLoadUser();
+    tide::AnalyticsKit::beginLogPageView(kPageName);
+}
+
+void MeUserViewController::viewWillDisappear(bool animated)
+{
+    tide::ViewController::viewWillDisappear(animated);
+    tide::AnalyticsKit::endLogPageView(kPageName);
+}
+
+void MeUserViewController::showUserMessage()
+{
+    QPointer<MeUserView> panel = m_meUserViews;
+    ChargePortModels::userWithSuccess(
+        [panel](const ChargePortDatas &charge) {
+            if (panel)
+                panel->setChargePointDatas(charge);
+        },
+        [](const QString &) {});
+}
+
+void MeUserViewController::downLoadUser()
+{
+    QPointer<MeUserView> panel = m_meUserViews;
+    // A successful reply stores fresh free counts, shown as soon as it
+    // arrives.
+    UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(
+        [panel](const UserFlowAll &) {
+            if (panel)
+                panel->setMeuserOpinData(MeUserOpinData());
+        },
+        [](const QString &, const QString &) {}, 1);
+    if (m_meUserViews)
+        m_meUserViews->setMeuserOpinData(MeUserOpinData());
+}
+
+void MeUserViewController::settingUp(tide::Button *)
+{
+    StatEventDao::tallyEvent(QString::fromLatin1(tide::events::Charge), std::nullopt, 1);
+    if (AppDelegate *app = AppDelegate::sharedDelegate()) {
+        app->setflag(1, 1);
+        app->setflag(3, 1);
+    }
+    ManageDatasPort pay;
+    pay.manageOrdercode = tide::Settings::instance().payPageUrl().toString();
+    pay.managepname = QStringLiteral("云泽营业厅");
+    auto *browser = new BrowserViewController;
+    browser->setBrowserDatas(pay);
+    if (tide::NavigationController *nav = navigationController())
+        nav->pushViewController(browser, true);
+    else
+        delete browser;
+}
+
+void MeUserViewController::clickTuiChu(tide::Button *)
+{
+    MyKeyChainHelper::deleteWithService(QString::fromLatin1(tide::keychain::rember));
+    store(QStringLiteral(""), tide::keys::flowEndDaysKey);
+    BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
+    db.clearAll(QStringLiteral("everyDayFlowTable"));
+    db.clearAll(QStringLiteral("monthFlowTable"));
+    db.clearAll(QStringLiteral("myFlowsTable"));
+    store(QStringLiteral(""), tide::keys::useFlowType);
+    store(QStringLiteral(""), tide::keys::useFlowNow);
+    store(QStringLiteral(""), tide::keys::usePageNow);
+    store(QStringLiteral(""), tide::keys::isUploadToken);
+    store(QStringLiteral(""), tide::keys::isDisplaySignModel);
+    store(QStringLiteral("0"), tide::keys::signNum);
+    store(QStringLiteral(""), tide::keys::signstus);
+    store(QStringLiteral("0"), tide::keys::isHasedYaoQing);
+    db.clearAll(QStringLiteral("HistoryWebsiteTable"));
+    if (AppDelegate *app = AppDelegate::sharedDelegate())
+        app->showSelectAllView();
+}
