@@ -33,6 +33,8 @@ protected:
         MeViewController *me = openTab();
         if (!me)
             return nullptr;
+        // A failing portal makes the usage tab say so; the user closes that.
+        clearAlerts();
         tap(me->mainTableView()->cellForRow({0, 0}));
         advance(600);
         return qobject_cast<MeUserViewController *>(topPage());
