@@ -1,5 +1,6 @@
 #include "app/AgreementVC.h"
 
+#include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/UIColorColorHex.h"
 #include "platform/AnalyticsKit.h"
@@ -64,13 +65,7 @@ void AgreementVC::showNavgTitle()
     tide::addSubview(view(), m_backGroundView);
 
     navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 200, 44), QStringLiteral("潮汐助手用户协议")));
-    auto *back = new tide::Button;
-    back->resize(27, 27);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
-    back->setAccessibleName(QStringLiteral("返回"));
-    connect(back, &QAbstractButton::clicked, this, &AgreementVC::backAction);
-    navigationItem()->setLeftItem(back);
+    tide::addBackButton(this, [this] { backAction(); });
 }
 
 void AgreementVC::showAgreementWebView()

@@ -6,6 +6,7 @@
 #include "app/SettingPageView.h"
 #include "app/SettingRemindTableViewCell.h"
 #include "app/SettingTableViewCell.h"
+#include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
@@ -95,13 +96,7 @@ void SettingTableViewController::handleSwipeFrom(int direction)
 void SettingTableViewController::showNavgTitle()
 {
     navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("设置")));
-    auto *back = new tide::Button;
-    back->resize(27, 27);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
-    back->setAccessibleName(QStringLiteral("返回"));
-    connect(back, &QAbstractButton::clicked, this, &SettingTableViewController::backAction);
-    navigationItem()->setLeftItem(back);
+    tide::addBackButton(this, [this] { backAction(); });
 }
 
 void SettingTableViewController::backAction()

@@ -1,6 +1,7 @@
 #include "navigation/BrowserViewForFlow.h"
 
 #include "app/AppDelegate.h"
+#include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "navigation/BrowserTabBars.h"
 #include "navigation/BrowserViewController.h"
@@ -86,13 +87,7 @@ void BrowserViewForFlow::viewDidLoad()
     const tide::Text title = m_browserDatas ? m_browserDatas->managepname : tide::Text();
     m_myNavTile = new MyNavgationView(QRectF(0, 0, 220, 33), title.value_or(QString()));
     navigationItem()->setTitleView(m_myNavTile);
-    auto *back = new tide::Button;
-    back->resize(27, 27);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
-    back->setAccessibleName(QStringLiteral("返回"));
-    connect(back, &QAbstractButton::clicked, this, &BrowserViewForFlow::backAction);
-    navigationItem()->setLeftItem(back);
+    tide::addBackButton(this, [this] { backAction(); });
 
     m_webView = new CustomWebView;
     const qreal pageHeight = tide::DeviceInfo::systemVersionNumber() >= 7 ? H - 44 - 20 : H - 44 - 20 - 49;

@@ -1,5 +1,6 @@
 #include "navigation/CardManagerVC.h"
 
+#include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "navigation/NavPageKit.h"
 #include "platform/AnalyticsKit.h"
@@ -28,13 +29,7 @@ void CardManagerVC::viewDidLoad()
     const qreal W = navpage::screenWidth();
     const qreal H = navpage::screenHeight();
     navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("卡片管理")));
-    auto *back = new tide::Button;
-    back->resize(27, 27);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
-    back->setAccessibleName(QStringLiteral("返回"));
-    connect(back, &QAbstractButton::clicked, this, &CardManagerVC::backAction);
-    navigationItem()->setLeftItem(back);
+    tide::addBackButton(this, [this] { backAction(); });
     tide::NavigationController::addSwipeToPop(this);
 
     m_dataSouceArray = BVDataUsageDB::sharedBVDataUsageDB().queryNavCardSortingTable();

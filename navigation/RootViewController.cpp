@@ -1,5 +1,6 @@
 #include "navigation/RootViewController.h"
 
+#include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/UIColorColorHex.h"
 #include "platform/Animation.h"
@@ -126,13 +127,7 @@ void RootViewController::viewDidLoad()
     tide::setBackgroundColor(view(), Qt::black);
 
     navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("扫描二维码")));
-    auto *back = new tide::Button;
-    back->resize(27, 27);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
-    back->setAccessibleName(QStringLiteral("返回"));
-    connect(back, &QAbstractButton::clicked, this, &RootViewController::backAction);
-    navigationItem()->setLeftItem(back);
+    tide::addBackButton(this, [this] { backAction(); });
 
     m_preview = new QVideoWidget;
     m_preview->setAspectRatioMode(Qt::KeepAspectRatioByExpanding);

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/StatEventDao.h"
+#include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/UIColorColorHex.h"
 #include "packages/PromotionPicture.h"
@@ -77,13 +78,7 @@ void TheMoreRecommandVC::backAction()
 void TheMoreRecommandVC::showNavgationTitle()
 {
     navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 33), QStringLiteral("精彩推荐")));
-    auto *back = new tide::Button;
-    back->resize(27, 27);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
-    back->setAccessibleName(QStringLiteral("返回"));
-    connect(back, &QAbstractButton::clicked, this, &TheMoreRecommandVC::backAction);
-    navigationItem()->setLeftItem(back);
+    tide::addBackButton(this, [this] { backAction(); });
 
     const QSize screen = tide::DeviceInfo::screenSize();
     m_backGroundView = new QWidget;

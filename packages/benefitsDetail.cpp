@@ -1,6 +1,7 @@
 #include "packages/benefitsDetail.h"
 
 #include "app/StatEventDao.h"
+#include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
@@ -86,13 +87,7 @@ void benefitsDetail::showNavgTitle()
     tide::setBackgroundColor(m_backGroundView, UIColorColorHex::colorWithHexString(QStringLiteral("#f7f7f7")));
     tide::addSubview(view(), m_backGroundView);
 
-    auto *back = new tide::Button;
-    back->resize(27, 27);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
-    back->setAccessibleName(QStringLiteral("返回"));
-    connect(back, &QAbstractButton::clicked, this, &benefitsDetail::backAction);
-    navigationItem()->setLeftItem(back);
+    tide::addBackButton(this, [this] { backAction(); });
 }
 
 void benefitsDetail::showOrderButton()

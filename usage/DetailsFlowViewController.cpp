@@ -1,5 +1,6 @@
 #include "usage/DetailsFlowViewController.h"
 
+#include "common/BackButton.h"
 #include "common/HBarChartView.h"
 #include "common/LineGraphTheme.h"
 #include "common/MyNavgationView.h"
@@ -145,13 +146,7 @@ void DetailsFlowViewController::viewDidLoad()
 void DetailsFlowViewController::showNavgTitle()
 {
     navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("流量详情")));
-    auto *back = new tide::Button;
-    back->resize(27, 27);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
-    back->setAccessibleName(QStringLiteral("返回"));
-    connect(back, &QAbstractButton::clicked, this, &DetailsFlowViewController::backAction);
-    navigationItem()->setLeftItem(back);
+    tide::addBackButton(this, [this] { backAction(); });
 }
 
 void DetailsFlowViewController::backAction()

@@ -1,6 +1,7 @@
 #include "usage/MealDetailVC.h"
 
 #include "app/StatEventDao.h"
+#include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/UIColorColorHex.h"
 #include "platform/AnalyticsKit.h"
@@ -64,13 +65,7 @@ void MealDetailVC::viewDidLoad()
 void MealDetailVC::showNavgTitle()
 {
     navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("套餐详情")));
-    auto *back = new tide::Button;
-    back->resize(27, 27);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
-    back->setAccessibleName(QStringLiteral("返回"));
-    connect(back, &QAbstractButton::clicked, this, &MealDetailVC::backAction);
-    navigationItem()->setLeftItem(back);
+    tide::addBackButton(this, [this] { backAction(); });
 }
 
 void MealDetailVC::backAction()

@@ -1,5 +1,7 @@
 #include "usercentre/MePageChrome.h"
 
+#include "common/BackButton.h"
+
 #include "app/AnimateTabbarView.h"
 #include "platform/DeviceInfo.h"
 #include "platform/GestureRecognizer.h"
@@ -46,17 +48,7 @@ void placeTabBarsForPushedPage(tide::ViewController *screen)
 
 tide::Button *installBackButton(tide::ViewController *page, int pressedState, std::function<void()> backAction)
 {
-    auto *back = new tide::Button;
-    tide::setFrame(back, QRectF(0, 0, 27, 27));
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), pressedState);
-    back->setAccessibleName(QStringLiteral("返回"));
-    QObject::connect(back, &QAbstractButton::clicked, page, [backAction] {
-        if (backAction)
-            backAction();
-    });
-    page->navigationItem()->setLeftItem(back);
-    return back;
+    return tide::addBackButton(page, std::move(backAction), pressedState);
 }
 
 void installSwipes(tide::ViewController *page, std::function<void()> onRightSwipe)

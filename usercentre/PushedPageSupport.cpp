@@ -1,5 +1,7 @@
 #include "usercentre/PushedPageSupport.h"
 
+#include "common/BackButton.h"
+
 #include "platform/Button.h"
 #include "platform/DeviceInfo.h"
 #include "platform/GestureRecognizer.h"
@@ -27,18 +29,11 @@ void popAnimated(tide::ViewController *page)
 
 tide::Button *addBackButton(tide::ViewController *page)
 {
-    auto *back = new tide::Button;
-    back->resize(27, 27);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-01.png")), tide::Button::Normal);
-    back->setImage(tide::imageNamed(QStringLiteral("fanhui-02.png")), tide::Button::Selected);
-    back->setAccessibleName(QStringLiteral("返回"));
     QPointer<tide::ViewController> guard(page);
-    QObject::connect(back, &QAbstractButton::clicked, page, [guard] {
+    return tide::addBackButton(page, [guard] {
         if (guard)
             popAnimated(guard);
     });
-    page->navigationItem()->setLeftItem(back);
-    return back;
 }
 
 void addSwipes(tide::ViewController *page)
