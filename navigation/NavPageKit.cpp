@@ -1,5 +1,6 @@
 #include "navigation/NavPageKit.h"
 
+#include "app/TabBarPlacement.h"
 #include "common/UIColorColorHex.h"
 #include "platform/Button.h"
 #include "platform/DeviceInfo.h"
@@ -14,7 +15,6 @@ namespace navpage {
 
 namespace {
 // The view tag of the program's own tab bar.
-constexpr int kCustomTabBarTag = 666666;
 } // namespace
 
 QLabel *addLine(QWidget *parent, const QRectF &frame, const QString &hexColour)
@@ -50,21 +50,7 @@ void alignTitleTop(tide::Button *button, qreal height)
 
 void moveTabBarsAway(tide::ViewController *page)
 {
-    tide::TabBarController *tabs = page ? page->tabBarController() : nullptr;
-    if (!tabs)
-        return;
-    const qreal W = screenWidth();
-    const qreal H = screenHeight();
-    QWidget *shell = tabs->view();
-    const QList<QWidget *> parts = tide::subviews(shell);
-    for (QWidget *part : parts) {
-        if (qobject_cast<tide::TabBar *>(part))
-            part->hide();
-    }
-    if (!parts.isEmpty())
-        tide::setFrame(parts.first(), QRectF(0, 0, W, H));
-    if (QWidget *bar = tide::viewWithTag(shell, kCustomTabBarTag))
-        tide::setFrame(bar, QRectF(0, H + 49, W, 49));
+    tide::placeTabBarsForPushedPage(page ? page->tabBarController() : nullptr);
 }
 
 } // namespace navpage

@@ -1,10 +1,8 @@
 #include "packages/TabBarPlacement.h"
 
-#include "app/AnimateTabbarView.h"
 #include "app/AppDelegate.h"
-#include "platform/DeviceInfo.h"
+#include "app/TabBarPlacement.h"
 #include "platform/TabBarController.h"
-#include "platform/View.h"
 
 namespace tide {
 
@@ -22,42 +20,16 @@ TabBarController *containerOf(ViewController *page)
     return nullptr;
 }
 
-QWidget *hideSystemTabBars(TabBarController *tabs)
-{
-    if (!tabs)
-        return nullptr;
-    QWidget *root = tabs->view();
-    for (QWidget *child : subviews(root))
-        if (qobject_cast<TabBar *>(child))
-            child->hide();
-    return root;
-}
-
 } // namespace
 
 void placeTabBarsForRootPage(ViewController *page)
 {
-    QWidget *root = hideSystemTabBars(containerOf(page));
-    if (!root)
-        return;
-    const QSize screen = DeviceInfo::screenSize();
-    for (QWidget *child : subviews(root))
-        if (tag(child) == AnimateTabbarView::kViewTag)
-            setFrame(child, QRectF(0, screen.height() - 49, screen.width(), 49));
+    placeTabBarsForRootPage(containerOf(page));
 }
 
 void placeTabBarsForPushedPage(ViewController *page)
 {
-    QWidget *root = hideSystemTabBars(containerOf(page));
-    if (!root)
-        return;
-    const QSize screen = DeviceInfo::screenSize();
-    const QList<QWidget *> children = subviews(root);
-    if (!children.isEmpty())
-        setFrame(children.first(), QRectF(0, 0, screen.width(), screen.height()));
-    for (QWidget *child : children)
-        if (tag(child) == AnimateTabbarView::kViewTag)
-            setFrame(child, QRectF(0, screen.height() + 49, screen.width(), 49));
+    placeTabBarsForPushedPage(containerOf(page));
 }
 
 } // namespace tide

@@ -1,5 +1,6 @@
 #include "usercentre/MePageChrome.h"
 
+#include "app/TabBarPlacement.h"
 #include "common/BackButton.h"
 
 #include "app/AnimateTabbarView.h"
@@ -16,22 +17,10 @@ namespace {
 void place(tide::ViewController *screen, bool pushed)
 {
     tide::TabBarController *tabs = screen ? screen->tabBarController() : nullptr;
-    if (!tabs)
-        return;
-    const QSize size = tide::DeviceInfo::screenSize();
-    const qreal W = size.width();
-    const qreal H = size.height();
-    const QList<QWidget *> views = tide::subviews(tabs->view());
-    for (int i = 0; i < views.size(); ++i) {
-        QWidget *view = views[i];
-        if (qobject_cast<tide::TabBar *>(view))
-            view->hide();
-        if (pushed && i == 0)
-            tide::setFrame(view, QRectF(0, 0, W, H));
-        if (tide::tag(view) == AnimateTabbarView::kViewTag)
-            tide::setFrame(view, QRectF(0, pushed ? H + AnimateTabbarView::kHeight : H - AnimateTabbarView::kHeight, W,
-                                        AnimateTabbarView::kHeight));
-    }
+    if (pushed)
+        tide::placeTabBarsForPushedPage(tabs);
+    else
+        tide::placeTabBarsForRootPage(tabs);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "usercentre/PushedPageSupport.h"
 
+#include "app/TabBarPlacement.h"
 #include "common/BackButton.h"
 
 #include "platform/Button.h"
@@ -16,8 +17,6 @@
 namespace usercentrepages {
 
 namespace {
-constexpr int kCustomTabBarTag = 666666;
-constexpr int kTabBarHeight = 49;
 
 void popAnimated(tide::ViewController *page)
 {
@@ -48,18 +47,7 @@ void addSwipes(tide::ViewController *page)
 
 void hideTabBars(tide::ViewController *page)
 {
-    tide::TabBarController *tabs = page->tabBarController();
-    if (!tabs)
-        return;
-    const QSize screen = tide::DeviceInfo::screenSize();
-    QWidget *shell = tabs->view();
-    tabs->tabBar()->hide();
-    const QList<QWidget *> subs = tide::subviews(shell);
-    if (!subs.isEmpty())
-        tide::setFrame(subs.first(), QRectF(0, 0, screen.width(), screen.height()));
-    for (QWidget *sub : subs)
-        if (tide::tag(sub) == kCustomTabBarTag)
-            tide::setFrame(sub, QRectF(0, screen.height() + kTabBarHeight, screen.width(), kTabBarHeight));
+    tide::placeTabBarsForPushedPage(page->tabBarController());
 }
 
 } // namespace usercentrepages

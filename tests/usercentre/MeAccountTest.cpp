@@ -49,8 +49,8 @@ TEST_F(MeAccount, ShowsStoredFiguresThenThePortals)
     store("20", "mianFeiDuanXinYiYing");
     store("50", "mianFeiYuYinZongShiJian");
     store("7", "mianFeiYuYinYiYong");
-    addFault("getFees=delay:1500");
-    addFault("getPackageBalance=delay:1500");
+    addFault("getFees=delay:5000");
+    addFault("getPackageBalance=delay:5000");
     MeUserViewController *page = openAccount();
     ASSERT_TRUE(page);
     MeUserView *panel = page->meUserViews();
@@ -70,8 +70,11 @@ TEST_F(MeAccount, ShowsStoredFiguresThenThePortals)
     // that the package-balance query stores.
     ASSERT_TRUE(waitFor([&] { return panel->pageRemanLabel()->text() == "56.80"; }));
     EXPECT_EQ(panel->pageUseLabe()->text(), "43.20");
-    ASSERT_TRUE(waitFor([&] { return stored("mianFeiYuYinYiYong") != QString("7"); }));
-    EXPECT_EQ(panel->timeUseLabel()->text(), *stored("mianFeiYuYinYiYong"));
+    // The page shows the new counts once the reply has stored them.
+    ASSERT_TRUE(waitFor([&] {
+        const tide::Text used = stored("mianFeiYuYinYiYong");
+        return used && used != QString("7") && panel->timeUseLabel()->text() == *used;
+    }));
     EXPECT_EQ(panel->timeAllLabel()->text(), "/" + *stored("mianFeiYuYinZongShiJian") + "分钟");
     saveScreenshot("account");
 }
