@@ -94,7 +94,7 @@ TEST_F(HomeBackground, ANewerStoreVersionPutsTheRedDotOnTheFourthTab)
 TEST_F(HomeBackground, NoAnswerFromTheStoreTakesTheRedDotAway)
 {
     store("1", "verSionUpddataHongDian");
-    addFault("lookup=delay:1500");
+    addFault("lookup=delay:5000");
     addFault("lookup=http500");
     showTab(false);
     // The dot of the earlier answer shows until the look-up answers.

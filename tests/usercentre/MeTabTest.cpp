@@ -49,7 +49,7 @@ class MeTab : public MeTest
 
 TEST_F(MeTab, ShowsTheAccountAndOffersTheSignInOnceThePortalEnablesIt)
 {
-    addFault("getModulesState=delay:1000");
+    addFault("getModulesState=delay:5000");
     MeViewController *me = openTab();
     ASSERT_TRUE(me);
     EXPECT_EQ(me->dataArray(), QStringList({"帐户信息", "助手信息"}));
