@@ -37,3 +37,12 @@ CustomWebView::CustomWebView(QWidget *parent)
 {
     setPage(m_page);
 }
+
+CustomWebView::~CustomWebView()
+{
+    // The page goes first, while the view that shows it is still whole:
+    // deleted later among the view's children, it can hang in its own
+    // destructor.
+    delete m_page;
+    m_page = nullptr;
+}

@@ -32,6 +32,7 @@ class CustomWebView : public QWebEngineView
     Q_OBJECT
 public:
     explicit CustomWebView(QWidget *parent = nullptr);
+    ~CustomWebView() override;
     CustomWebPage *customPage() const { return m_page; }
 
 private:
