@@ -75,17 +75,13 @@ AlwaysVisitedCellItem::AlwaysVisitedCellItem(const QRectF &frame, QWidget *paren
     : tide::FlowCollectionCell(frame, parent)
 {
     const qreal w = frame.width();
-    const qreal h = frame.height();
     m_animationVIew = new QWidget(contentView());
-    tide::setFrame(m_animationVIew, QRectF(0.5, 0.5, w - 1, h - 1));
     m_effect = new RockingEffect(m_animationVIew);
     m_animationVIew->setGraphicsEffect(m_effect);
 
     m_TuPianImgView = new tide::ImageView(m_animationVIew);
-    tide::setFrame(m_TuPianImgView, QRectF((w - 55) / 2, 18, 55, 55));
     m_WebName = new QLabel(m_animationVIew);
     m_WebName->setTextFormat(Qt::PlainText);
-    tide::setFrame(m_WebName, QRectF((w - 55) / 2, 79, 55, 14));
     m_WebName->setAlignment(Qt::AlignCenter);
     m_WebName->setFont(tide::Fonts::system(13));
     m_eyesImgView = new tide::ImageView(tide::imageNamed(QStringLiteral("eye.png")), m_animationVIew);
@@ -97,7 +93,7 @@ AlwaysVisitedCellItem::AlwaysVisitedCellItem(const QRectF &frame, QWidget *paren
     m_visitedNum->setText(QStringLiteral("0"));
 
     m_shanchuBtn = new tide::Button(m_animationVIew);
-    tide::setFrame(m_shanchuBtn, QRectF(w - 1 - 13.5, 0, 13.5, 13.5));
+    layoutForSize(frame.size());
     const QPixmap cross = tide::imageNamed(QStringLiteral("navChahao.png"));
     m_shanchuBtn->setBackgroundImage(cross, tide::Button::Normal);
     m_shanchuBtn->setBackgroundImage(cross, tide::Button::Highlighted);
@@ -108,6 +104,24 @@ AlwaysVisitedCellItem::AlwaysVisitedCellItem(const QRectF &frame, QWidget *paren
         m_animationVIew, [this](tide::LongPressGestureRecognizer *r) { longPressAction(r); });
     m_longPressGes->setShouldBegin(
         [this](tide::LongPressGestureRecognizer *r) { return gestureRecognizerShouldBegin(r); });
+}
+
+// The cell may be made before the list knows its width and sized later, so
+// the parts follow its size.
+void AlwaysVisitedCellItem::layoutForSize(const QSizeF &size)
+{
+    const qreal w = size.width();
+    const qreal h = size.height();
+    tide::setFrame(m_animationVIew, QRectF(0.5, 0.5, w - 1, h - 1));
+    tide::setFrame(m_TuPianImgView, QRectF((w - 55) / 2, 18, 55, 55));
+    tide::setFrame(m_WebName, QRectF((w - 55) / 2, 79, 55, 14));
+    tide::setFrame(m_shanchuBtn, QRectF(w - 1 - 13.5, 0, 13.5, 13.5));
+}
+
+void AlwaysVisitedCellItem::resizeEvent(QResizeEvent *event)
+{
+    tide::FlowCollectionCell::resizeEvent(event);
+    layoutForSize(tide::frame(this).size());
 }
 
 void AlwaysVisitedCellItem::setMyHistoryWebData(const std::optional<HistoryWebDatas> &site)

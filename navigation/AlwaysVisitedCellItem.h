@@ -69,7 +69,11 @@ public:
     // The panel's rotation now, in radians.
     qreal rotation() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void layoutForSize(const QSizeF &size);
     void rock(qreal from, qreal to);
     void stopAnimation();
 

@@ -67,6 +67,17 @@ TEST_F(AlwaysVisitedCell, LaysOutAndCentresTheCount)
     EXPECT_EQ(cell.WebName()->text(), QString());
 }
 
+TEST_F(AlwaysVisitedCell, PartsFollowASizeGivenLater)
+{
+    // Made before the list knew its width, then sized by the list.
+    AlwaysVisitedCellItem cell(QRectF(0, 0, 0, 0), window.get());
+    tide::setFrame(&cell, QRectF(0, 0, 76.5, 118));
+    cell.show();
+    EXPECT_EQ(tide::frame(cell.animationVIew()), QRectF(0.5, 0.5, 75.5, 117));
+    EXPECT_EQ(tide::frame(cell.TuPianImgView()), QRectF(10.75, 18, 55, 55));
+    EXPECT_EQ(tide::frame(cell.shanchuBtn()), QRectF(62, 0, 13.5, 13.5));
+}
+
 TEST_F(AlwaysVisitedCell, LongPressOnAVisitedSiteRocksAndDeletes)
 {
     AlwaysVisitedCellItem cell(QRectF(0, 0, 76.5, 118), window.get());
