@@ -1,15 +1,10 @@
 #include "usercentre/PushedPageSupport.h"
+#include "usercentre/MePageChrome.h"
 
-#include "app/TabBarPlacement.h"
 #include "common/BackButton.h"
 
 #include "platform/Button.h"
-#include "platform/DeviceInfo.h"
-#include "platform/GestureRecognizer.h"
-#include "platform/Images.h"
 #include "platform/NavigationController.h"
-#include "platform/TabBarController.h"
-#include "platform/View.h"
 #include "platform/ViewController.h"
 
 #include <QPointer>
@@ -38,16 +33,15 @@ tide::Button *addBackButton(tide::ViewController *page)
 void addSwipes(tide::ViewController *page)
 {
     QPointer<tide::ViewController> guard(page);
-    new tide::SwipeGestureRecognizer(page->view(), tide::SwipeGestureRecognizer::Right, [guard] {
+    usercentre::installSwipes(page, [guard] {
         if (guard)
             popAnimated(guard);
     });
-    new tide::SwipeGestureRecognizer(page->view(), tide::SwipeGestureRecognizer::Left, [] {});
 }
 
 void hideTabBars(tide::ViewController *page)
 {
-    tide::placeTabBarsForPushedPage(page->tabBarController());
+    usercentre::placeTabBarsForPushedPage(page);
 }
 
 } // namespace usercentrepages
