@@ -22,7 +22,7 @@ protected:
         MeViewController *me = openTab();
         if (!me)
             return nullptr;
-        tap(me->mainTableView()->cellForRow({1, 2}));
+        tapRow(me, 1, 2);
         advance(600);
         return qobject_cast<MeAboutViewController *>(topPage());
     }

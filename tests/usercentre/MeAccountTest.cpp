@@ -6,6 +6,7 @@
 #include "app/LonginViewController.h"
 #include "common/MyNavgationView.h"
 #include "navigation/BrowserViewController.h"
+#include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/PhoneApp.h"
 #include "platform/Settings.h"
@@ -28,14 +29,19 @@ using namespace metest;
 class MeAccount : public MeTest
 {
 protected:
-    MeUserViewController *openAccount()
+    // portalFails: the portal drops the figures' requests, so the usage tab
+    // says so once they have come back; the user closes that first.
+    MeUserViewController *openAccount(bool portalFails = false)
     {
         MeViewController *me = openTab();
         if (!me)
             return nullptr;
-        // A failing portal makes the usage tab say so; the user closes that.
+        if (portalFails) {
+            waitFor([] { return tide::AlertView::current() != nullptr; }, 5000);
+            waitForQuietNetwork();
+        }
         clearAlerts();
-        tap(me->mainTableView()->cellForRow({0, 0}));
+        tapRow(me, 0, 0);
         advance(600);
         return qobject_cast<MeUserViewController *>(topPage());
     }
@@ -84,7 +90,7 @@ TEST_F(MeAccount, MissingFiguresShowAsNought)
     // No stored figures and no answer from the portal.
     addFault("getFees=drop");
     addFault("getPackageBalance=drop");
-    MeUserViewController *page = openAccount();
+    MeUserViewController *page = openAccount(true);
     ASSERT_TRUE(page);
     MeUserView *panel = page->meUserViews();
     EXPECT_EQ(panel->pageRemanLabel()->text(), "0.00");

@@ -207,7 +207,7 @@ TEST_F(MeTab, RowsOpenTheirPagesAndDeselect)
     EXPECT_EQ(table->cellForRow({1, 2})->textLabel()->text(), "关于潮汐助手");
     EXPECT_TRUE(tide::ScenarioRunner::findWidget(window(), "V1.0.0"));
 
-    tap(table->cellForRow({0, 0}));
+    tapRow(me, 0, 0);
     EXPECT_TRUE(table->indexPathForSelectedRow().has_value());
     advance(200);
     EXPECT_FALSE(table->indexPathForSelectedRow().has_value());
@@ -219,7 +219,7 @@ TEST_F(MeTab, RowsOpenTheirPagesAndDeselect)
     // ... and the tab puts it back.
     EXPECT_EQ(tide::frame(app->Animatetabbar()), QRectF(0, 568 - 49, 320, 49));
 
-    tap(table->cellForRow({1, 2}));
+    tapRow(me, 1, 2);
     advance(600);
     EXPECT_TRUE(qobject_cast<MeAboutViewController *>(topPage()));
 }
@@ -237,7 +237,7 @@ TEST_F(MeTab, RedDotsFollowTheNewVersionMark)
     EXPECT_EQ(tide::frame(dot), QRectF(133, 15, 5.5, 6));
 
     // The update check on the about page clears the mark at once.
-    tap(me->mainTableView()->cellForRow({1, 2}));
+    tapRow(me, 1, 2);
     advance(600);
     auto *about = qobject_cast<MeAboutViewController *>(topPage());
     ASSERT_TRUE(about);
@@ -296,7 +296,7 @@ TEST_F(MeTab, ShareNeedsAPlatformAndFillsThePageAsRepliesArrive)
     MeViewController *me = openTab();
     ASSERT_TRUE(me);
     // No social platform on this machine.
-    tap(me->mainTableView()->cellForRow({1, 0}));
+    tapRow(me, 1, 0);
     advance(600);
     ASSERT_TRUE(tide::AlertView::current());
     EXPECT_EQ(tide::AlertView::current()->message(), "未检测到可分享平台。");
@@ -307,7 +307,7 @@ TEST_F(MeTab, ShareNeedsAPlatformAndFillsThePageAsRepliesArrive)
     EXPECT_EQ(countRequests("getSpreadRanks") + countRequests("getSpreadRecords") + countRequests("getMyRank"), 0);
 
     tide::Settings::instance().set("kits/installed", "weixin");
-    tap(me->mainTableView()->cellForRow({1, 0}));
+    tapRow(me, 1, 0);
     advance(600);
     auto *share = qobject_cast<MeShareViewController *>(topPage());
     ASSERT_TRUE(share) << (topPage() ? topPage()->metaObject()->className() : "none");
@@ -324,7 +324,7 @@ TEST_F(MeTab, FeedbackThanksTheUserOverTheTab)
 {
     MeViewController *me = openTab();
     ASSERT_TRUE(me);
-    tap(me->mainTableView()->cellForRow({1, 1}));
+    tapRow(me, 1, 1);
     advance(600);
     auto *opinion = qobject_cast<MeOpinionViewController *>(topPage());
     ASSERT_TRUE(opinion);

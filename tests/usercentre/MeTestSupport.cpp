@@ -3,6 +3,7 @@
 #include "platform/Settings.h"
 #include "platform/TabBarController.h"
 #include "app/AnimateTabbarView.h"
+#include "usercentre/MeTableView.h"
 #include "usercentre/MeViewController.h"
 
 #include <QDir>
@@ -29,6 +30,14 @@ MeViewController *MeTest::openTab()
     advance(500);
     tide::NavigationController *nav = meNav();
     return nav ? qobject_cast<MeViewController *>(nav->viewControllers().first()) : nullptr;
+}
+
+void MeTest::tapRow(MeViewController *me, int section, int row)
+{
+    ASSERT_TRUE(me);
+    MeTableView *table = me->mainTableView();
+    shelltest::waitFor([table] { return table->indexPaths().size() == 5; }, 5000);
+    tap(table->cellForRow({section, row}));
 }
 
 tide::NavigationController *MeTest::meNav() const

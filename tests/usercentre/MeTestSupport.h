@@ -18,6 +18,10 @@ protected:
     MeViewController *openTab();
     tide::NavigationController *meNav() const;
     tide::ViewController *topPage() const;
+    // Taps a row of the tab's list. The sign-in row comes with the portal's
+    // replies and moves the rows below it, so the tap waits for it first and
+    // lands on the row meant rather than on whatever slid under the finger.
+    void tapRow(MeViewController *me, int section, int row);
 
     // Portal requests of a method since the test began.
     int countRequests(const QString &method) const;
