@@ -45,7 +45,9 @@ TEST_F(MeAbout, NewerStoreVersionOffersTheStorePage)
     EXPECT_EQ(tide::frame(about->rowButton(MeAboutViewController::kTipsTag)), QRectF(0, 504 - 100, 320, 50));
     saveScreenshot("about");
 
-    // The portal's store offers 1.0.1.
+    // The portal's store offers 1.0.1; its first answer is held back so the
+    // check is seen under way.
+    addFault("lookup=delay:1000@1");
     tap(about->rowButton(MeAboutViewController::kUpdateTag));
     EXPECT_TRUE(about->isCheckingVersion());
     ASSERT_TRUE(waitFor([] { return tide::AlertView::current() != nullptr; }));
