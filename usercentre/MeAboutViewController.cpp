@@ -1,8 +1,6 @@
 #include "usercentre/MeAboutViewController.h"
 
-#include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
-#include "common/UIColorColorHex.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
@@ -62,12 +60,7 @@ MeAboutViewController::~MeAboutViewController() = default;
 
 void MeAboutViewController::showNavgTitle()
 {
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("关于助手")));
-    const QSize screen = tide::DeviceInfo::screenSize();
-    m_backGroundView = new QWidget;
-    tide::setFrame(m_backGroundView, QRectF(0, 0, screen.width(), screen.height() - 44 - 20));
-    tide::setBackgroundColor(m_backGroundView, UIColorColorHex::colorWithHexString(QStringLiteral("#f7f7f7")));
-    tide::addSubview(view(), m_backGroundView);
+    m_backGroundView = usercentre::addTitledBackground(this, QStringLiteral("关于助手"));
     usercentre::installBackButton(this, tide::Button::Selected, [this] { backAction(); });
 }
 

@@ -1,7 +1,5 @@
 #include "usercentre/MeHowUseViewController.h"
 
-#include "common/MyNavgationView.h"
-#include "common/UIColorColorHex.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
 #include "platform/ImageView.h"
@@ -24,12 +22,7 @@ MeHowUseViewController::~MeHowUseViewController() = default;
 
 void MeHowUseViewController::showNavgTitle()
 {
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("使用小贴士")));
-    const QSize screen = tide::DeviceInfo::screenSize();
-    m_backGroundView = new QWidget;
-    tide::setFrame(m_backGroundView, QRectF(0, 0, screen.width(), screen.height() - 44 - 20));
-    tide::setBackgroundColor(m_backGroundView, UIColorColorHex::colorWithHexString(QStringLiteral("#f7f7f7")));
-    tide::addSubview(view(), m_backGroundView);
+    m_backGroundView = usercentre::addTitledBackground(this, QStringLiteral("使用小贴士"));
     usercentre::installBackButton(this, tide::Button::Selected, [this] { backAction(); });
 }
 

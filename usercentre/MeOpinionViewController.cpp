@@ -1,8 +1,6 @@
 #include "usercentre/MeOpinionViewController.h"
 
-#include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
-#include "common/UIColorColorHex.h"
 #include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Animation.h"
@@ -18,7 +16,7 @@
 #include "platform/View.h"
 #include "service/OpinionPortModels.h"
 #include "store/BVEncryptionKeyStore.h"
-#include "usercentre/PushedPageSupport.h"
+#include "usercentre/MePageChrome.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -83,17 +81,13 @@ QStringList MeOpinionViewController::kinds()
 
 void MeOpinionViewController::viewDidLoad()
 {
-    usercentrepages::addSwipes(this);
+    usercentre::installSwipes(this, [this] { usercentre::popPage(this); });
     const QSize screen = tide::DeviceInfo::screenSize();
     const qreal W = screen.width();
     const qreal B = screen.height() - 64;
 
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("产品建议")));
-    m_backGroundView = new QWidget;
-    tide::setFrame(m_backGroundView, QRectF(0, 0, W, B));
-    tide::setBackgroundColor(m_backGroundView, UIColorColorHex::colorWithHexString(QStringLiteral("#f7f7f7")));
-    tide::addSubview(view(), m_backGroundView);
-    usercentrepages::addBackButton(this);
+    m_backGroundView = usercentre::addTitledBackground(this, QStringLiteral("产品建议"));
+    usercentre::installBackButton(this, tide::Button::Selected, [this] { usercentre::popPage(this); });
 
     // The kind button with its arrow.
     m_kindButton = new tide::Button;
@@ -182,7 +176,7 @@ bool MeOpinionViewController::eventFilter(QObject *watched, QEvent *event)
 void MeOpinionViewController::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    usercentrepages::hideTabBars(this);
+    usercentre::placeTabBarsForPushedPage(this);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

@@ -1,7 +1,6 @@
 #include "usercentre/MeShareViewController.h"
 
 #include "common/InvateAndRankSeg.h"
-#include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
 #include "common/UIImageAddtion.h"
@@ -23,7 +22,7 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "usercentre/GetSharePatform.h"
 #include "usercentre/InvateCode.h"
-#include "usercentre/PushedPageSupport.h"
+#include "usercentre/MePageChrome.h"
 #include "usercentre/ShareTableView.h"
 #include "usercentre/SpreadRankCell.h"
 
@@ -186,16 +185,10 @@ void MeShareViewController::setShowTag(int tag)
 
 void MeShareViewController::viewDidLoad()
 {
-    usercentrepages::addSwipes(this);
+    usercentre::installSwipes(this, [this] { usercentre::popPage(this); });
     m_showTag = 0;
-    const QSize screen = tide::DeviceInfo::screenSize();
-
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("分享给朋友")));
-    m_backGroundView = new QWidget;
-    tide::setFrame(m_backGroundView, QRectF(0, 0, screen.width(), screen.height() - 44 - 20));
-    tide::setBackgroundColor(m_backGroundView, UIColorColorHex::colorWithHexString(QStringLiteral("#f7f7f7")));
-    tide::addSubview(view(), m_backGroundView);
-    usercentrepages::addBackButton(this);
+    m_backGroundView = usercentre::addTitledBackground(this, QStringLiteral("分享给朋友"));
+    usercentre::installBackButton(this, tide::Button::Selected, [this] { usercentre::popPage(this); });
 
     m_shareIcon = new tide::Button;
     m_shareIcon->resize(27, 27);
@@ -330,7 +323,7 @@ void MeShareViewController::loadNextRankingPage()
 void MeShareViewController::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    usercentrepages::hideTabBars(this);
+    usercentre::placeTabBarsForPushedPage(this);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/StatEventDao.h"
-#include "common/MyNavgationView.h"
 #include "common/UIColorColorHex.h"
 #include "navigation/BrowserViewController.h"
 #include "platform/AnalyticsKit.h"
@@ -48,12 +47,7 @@ MeUserViewController::~MeUserViewController() = default;
 
 void MeUserViewController::showNavgTitle()
 {
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("卡内详情")));
-    const QSize screen = tide::DeviceInfo::screenSize();
-    m_backGroundView = new QWidget;
-    tide::setFrame(m_backGroundView, QRectF(0, 0, screen.width(), screen.height() - 44 - 20));
-    tide::setBackgroundColor(m_backGroundView, UIColorColorHex::colorWithHexString(QStringLiteral("#f7f7f7")));
-    tide::addSubview(view(), m_backGroundView);
+    m_backGroundView = usercentre::addTitledBackground(this, QStringLiteral("卡内详情"));
 
     m_backButton = usercentre::installBackButton(this, tide::Button::Highlighted, [this] { backAction(); });
 
