@@ -2,9 +2,8 @@
 
 #include "app/StatEventDao.h"
 #include "common/BackButton.h"
-#include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
-#include "common/UIColorColorHex.h"
+#include "common/TitledPage.h"
 #include "packages/PackageOrder.h"
 #include "packages/TabBarPlacement.h"
 #include "platform/AlertView.h"
@@ -57,12 +56,7 @@ void ManageOrderViewController::backAction()
 
 void ManageOrderViewController::showNavgTitle()
 {
-    const QSize screen = tide::DeviceInfo::screenSize();
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("流量详情")));
-    m_backGroundView = new QWidget;
-    tide::setFrame(m_backGroundView, QRectF(0, 0, screen.width(), screen.height() - 44 - 20));
-    tide::setBackgroundColor(m_backGroundView, UIColorColorHex::colorWithHexString(QStringLiteral("#f7f7f7")));
-    tide::addSubview(view(), m_backGroundView);
+    m_backGroundView = tide::addTitledBackground(this, QStringLiteral("流量详情"));
 
     tide::addBackButton(this, [this] { backAction(); });
 }

@@ -14,6 +14,7 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 #include "usercentre/MeHowUseViewController.h"
+#include "common/TitledPage.h"
 #include "usercentre/MePageChrome.h"
 
 #include <QLabel>
@@ -60,7 +61,7 @@ MeAboutViewController::~MeAboutViewController() = default;
 
 void MeAboutViewController::showNavgTitle()
 {
-    m_backGroundView = usercentre::addTitledBackground(this, QStringLiteral("关于助手"));
+    m_backGroundView = tide::addTitledBackground(this, QStringLiteral("关于助手"));
     usercentre::installBackButton(this, tide::Button::Selected, [this] { backAction(); });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
 #include "platform/View.h"
+#include "common/TitledPage.h"
 #include "usercentre/MePageChrome.h"
 
 namespace {
@@ -22,7 +23,7 @@ MeHowUseViewController::~MeHowUseViewController() = default;
 
 void MeHowUseViewController::showNavgTitle()
 {
-    m_backGroundView = usercentre::addTitledBackground(this, QStringLiteral("使用小贴士"));
+    m_backGroundView = tide::addTitledBackground(this, QStringLiteral("使用小贴士"));
     usercentre::installBackButton(this, tide::Button::Selected, [this] { backAction(); });
 }
 

@@ -16,6 +16,7 @@
 #include "platform/View.h"
 #include "service/OpinionPortModels.h"
 #include "store/BVEncryptionKeyStore.h"
+#include "common/TitledPage.h"
 #include "usercentre/MePageChrome.h"
 
 #include <QEvent>
@@ -86,7 +87,7 @@ void MeOpinionViewController::viewDidLoad()
     const qreal W = screen.width();
     const qreal B = screen.height() - 64;
 
-    m_backGroundView = usercentre::addTitledBackground(this, QStringLiteral("产品建议"));
+    m_backGroundView = tide::addTitledBackground(this, QStringLiteral("产品建议"));
     usercentre::installBackButton(this, tide::Button::Selected, [this] { usercentre::popPage(this); });
 
     // The kind button with its arrow.

@@ -4,8 +4,6 @@
 #include "common/BackButton.h"
 
 #include "app/AnimateTabbarView.h"
-#include "common/MyNavgationView.h"
-#include "common/UIColorColorHex.h"
 #include "platform/NavigationController.h"
 #include "platform/DeviceInfo.h"
 #include "platform/GestureRecognizer.h"
@@ -57,17 +55,6 @@ void popPage(tide::ViewController *page)
     if (tide::NavigationController *nav = page ? page->navigationController() : nullptr)
         if (nav->topViewController() == page)
             nav->popViewController(true);
-}
-
-QWidget *addTitledBackground(tide::ViewController *page, const QString &title)
-{
-    page->navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), title));
-    const QSize screen = tide::DeviceInfo::screenSize();
-    auto *background = new QWidget;
-    tide::setFrame(background, QRectF(0, 0, screen.width(), screen.height() - 44 - 20));
-    tide::setBackgroundColor(background, UIColorColorHex::colorWithHexString(QStringLiteral("#f7f7f7")));
-    tide::addSubview(page->view(), background);
-    return background;
 }
 
 } // namespace usercentre

@@ -1,14 +1,11 @@
 #pragma once
 // What the user-centre screens share around their content: where they put
 // the tab bars each time they are about to appear (nothing restores them
-// when a screen leaves; the next screen places them again), and the title,
-// background, back button and swipes of the pushed pages.
+// when a screen leaves; the next screen places them again), and the back
+// button and swipes of the pushed pages.
 #include "platform/Button.h"
 
-#include <QString>
 #include <functional>
-
-class QWidget;
 
 namespace tide {
 class ViewController;
@@ -32,10 +29,5 @@ tide::Button *installBackButton(tide::ViewController *page, int pressedState, st
 void installSwipes(tide::ViewController *page, std::function<void()> onRightSwipe);
 // Pops the page, animated, when it is the top of its navigation stack.
 void popPage(tide::ViewController *page);
-
-// A pushed page's title in the navigation bar and its light grey
-// background, the screen less the status and navigation bars, added to the
-// page's view.
-QWidget *addTitledBackground(tide::ViewController *page, const QString &title);
 
 } // namespace usercentre

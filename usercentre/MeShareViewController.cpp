@@ -22,6 +22,7 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "usercentre/GetSharePatform.h"
 #include "usercentre/InvateCode.h"
+#include "common/TitledPage.h"
 #include "usercentre/MePageChrome.h"
 #include "usercentre/ShareTableView.h"
 #include "usercentre/SpreadRankCell.h"
@@ -187,7 +188,7 @@ void MeShareViewController::viewDidLoad()
 {
     usercentre::installSwipes(this, [this] { usercentre::popPage(this); });
     m_showTag = 0;
-    m_backGroundView = usercentre::addTitledBackground(this, QStringLiteral("分享给朋友"));
+    m_backGroundView = tide::addTitledBackground(this, QStringLiteral("分享给朋友"));
     usercentre::installBackButton(this, tide::Button::Selected, [this] { usercentre::popPage(this); });
 
     m_shareIcon = new tide::Button;

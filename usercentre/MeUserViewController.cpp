@@ -19,6 +19,7 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 #include "store/ManageDatasPort.h"
+#include "common/TitledPage.h"
 #include "usercentre/MePageChrome.h"
 
 namespace {
@@ -47,7 +48,7 @@ MeUserViewController::~MeUserViewController() = default;
 
 void MeUserViewController::showNavgTitle()
 {
-    m_backGroundView = usercentre::addTitledBackground(this, QStringLiteral("卡内详情"));
+    m_backGroundView = tide::addTitledBackground(this, QStringLiteral("卡内详情"));
 
     m_backButton = usercentre::installBackButton(this, tide::Button::Highlighted, [this] { backAction(); });
 
