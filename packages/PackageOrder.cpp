@@ -54,4 +54,17 @@ ProgressHUD *PackageOrder::send(QWidget *view, const QString &code, const Style 
     return hud;
 }
 
+QString PackageOrder::composeResultText(MessageComposeResult result)
+{
+    switch (result) {
+    case MessageComposeResult::Cancelled:
+        return QStringLiteral("发送取消");
+    case MessageComposeResult::Sent:
+        return QStringLiteral("发送成功");
+    case MessageComposeResult::Failed:
+        break;
+    }
+    return QStringLiteral("发送失败");
+}
+
 } // namespace tide

@@ -8,6 +8,7 @@
 //
 // A reply that ends the session (code 21) calls back neither way; the
 // overlay then takes itself down once no answer can come any more.
+#include "platform/MessageComposer.h"
 #include "platform/ProgressHUD.h"
 #include "platform/Text.h"
 
@@ -50,6 +51,10 @@ public:
 
     // What a dismissed success alert does when it re-arms.
     static void rearmDataReminders();
+
+    // What the alert says once the order's text message was sent, cancelled
+    // or failed.
+    static QString composeResultText(MessageComposeResult result);
 };
 
 } // namespace tide

@@ -222,17 +222,6 @@ void benefitsDetail::messageComposeViewController(tide::MessageComposer *compose
 {
     if (composer)
         composer->dismiss();
-    QString message;
-    switch (didFinishWithResult) {
-    case tide::MessageComposeResult::Cancelled:
-        message = QStringLiteral("发送取消");
-        break;
-    case tide::MessageComposeResult::Sent:
-        message = QStringLiteral("发送成功");
-        break;
-    case tide::MessageComposeResult::Failed:
-        message = QStringLiteral("发送失败");
-        break;
-    }
+    const QString message = tide::PackageOrder::composeResultText(didFinishWithResult);
     makeAlert(QStringLiteral("提示信息"), message, QStringLiteral("确定"))->show();
 }
