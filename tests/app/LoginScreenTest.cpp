@@ -319,6 +319,8 @@ TEST_F(LoginScreen, LoginByCodeHandsOverToTheShell)
     ASSERT_TRUE(waitForAlert());
     closeAlert();
     type(screen->randomCodeTextField(), smsCode);
+    // The answer is held back a little so the overlay is seen spinning.
+    addFault("toRandomCode=delay:500@1");
     tap(screen->orderButtons());
     ASSERT_TRUE(screen->HUD());
     EXPECT_TRUE(screen->HUD()->isShowing());

@@ -90,7 +90,9 @@ TEST_F(OrderWays, TheOrderPageOrdersByRequestAndItsSuccessArmsTheDataReminders)
     EXPECT_EQ(countEvents("SureOrder"), 0);
     EXPECT_FALSE(page->HUD() && page->HUD()->isShowing());
 
-    // Confirm: the overlay, the order of the package's code.
+    // Confirm: the overlay, the order of the package's code (its answer held
+    // back a little so the spinner is seen).
+    addFault("OrderBusiness=delay:300@1");
     page->orderButton()->click();
     press(1);
     EXPECT_EQ(countEvents("SureOrder"), 1);
