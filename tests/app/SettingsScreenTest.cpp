@@ -75,7 +75,7 @@ protected:
             });
         ASSERT_TRUE(waitFor([&] { return done; }));
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+        mark = sim->requestMark();
     }
 
     SettingTableViewController *openSettings()
@@ -345,7 +345,7 @@ TEST_F(SettingsScreen, SavingADataThresholdWhenTheQueryFails)
     for (const Case &c : {Case{"5", "3", true}, Case{"3", "5", false}}) {
         SCOPED_TRACE(c.now.toStdString());
         tide::LocalNotificationCenter::instance().reset();
-        mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+        mark = sim->requestMark();
         put("beyondFlownew", c.now);
         put("beyondFlowlast", c.last);
         app->setflag(0, 0);

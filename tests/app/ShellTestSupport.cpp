@@ -91,8 +91,7 @@ void ShellTest::TearDownTestSuite()
 void ShellTest::SetUp()
 {
     ASSERT_TRUE(sim && sim->started()) << (sim ? sim->output().toStdString() : std::string());
-    sim->control("POST", "/_sim/reset");
-    mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+    mark = sim->reset();
     tide::Settings::instance().set("portal/port", QString::number(sim->portalPort()));
     tide::Settings::instance().set("push/port", QString::number(sim->pushPort()));
     tide::test::pinNow(serverNow);
@@ -158,7 +157,7 @@ void ShellTest::rememberLogin(const tide::Text &finallyTimes, const QString &sim
     const simtest::SoapReply login = sim->loginWithPassword(device);
     if (!login.key.isEmpty())
         store(login.key, "backKey");
-    mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+    mark = sim->requestMark();
 }
 
 QWidget *ShellTest::window() const
@@ -222,21 +221,12 @@ void ShellTest::type(QLineEdit *field, const QString &text)
 
 QJsonArray ShellTest::requests() const
 {
-    QJsonArray soap;
-    const QJsonArray all =
-        sim->control("GET", "/_sim/requests?since=" + QByteArray::number(mark))["requests"].toArray();
-    for (const QJsonValue &v : all)
-        if (v.toObject().contains("operation"))
-            soap.append(v);
-    return soap;
+    return sim->requestsSince(mark);
 }
 
 int ShellTest::countLogins(const QString &kind) const
 {
-    int n = 0;
-    for (const QJsonValue &v : requests())
-        n += v.toObject()["loginKind"].toString() == kind;
-    return n;
+    return int(simtest::requestsWhere(requests(), "loginKind", kind).size());
 }
 
 QJsonObject ShellTest::lastLogin(const QString &kind) const
@@ -250,8 +240,8 @@ QJsonObject ShellTest::lastLogin(const QString &kind) const
 
 void ShellTest::addFault(const QString &spec)
 {
-    const QJsonObject reply = sim->control("POST", "/_sim/faults", QJsonObject{{"spec", spec}});
-    ASSERT_TRUE(reply["ok"].toBool()) << spec.toStdString();
+    const QString error = sim->addFault(spec);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 } // namespace shelltest

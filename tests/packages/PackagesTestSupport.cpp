@@ -47,7 +47,7 @@ void PackagesTest::openPackagesTab()
     // counted from here on.
     runUntil([&] { return requestsOf("getAllBusiness").size() >= 1 && requestsOf("getpromotionlist").size() >= 4; });
     shelltest::waitForQuietNetwork();
-    mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+    mark = sim->requestMark();
     // The user taps the tab's button on the custom tab bar.
     app->Animatetabbar()->secondBtn()->click();
     ASSERT_TRUE(tab());

@@ -39,8 +39,7 @@ protected:
     QList<QJsonObject> recorded(const QString &server) const
     {
         QList<QJsonObject> out;
-        const QJsonArray all = sim->control("GET", "/_sim/requests?since=" + QByteArray::number(mark))["requests"].toArray();
-        for (const QJsonValue &v : all)
+        for (const QJsonValue &v : sim->requestsSince(mark, false))
             if (v.toObject()["server"].toString() == server && !v.toObject().contains("operation"))
                 out << v.toObject();
         return out;

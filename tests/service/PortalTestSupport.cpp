@@ -38,8 +38,7 @@ void PortalTest::TearDownTestSuite()
 void PortalTest::SetUp()
 {
     ASSERT_TRUE(sim && sim->started()) << (sim ? sim->output().toStdString() : std::string());
-    sim->control("POST", "/_sim/reset");
-    mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+    mark = sim->reset();
     tide::Settings::instance().set("portal/port", QString::number(sim->portalPort()));
     tide::test::pinNow(serverNow);
     DataBaseManager::checkDataBase();
@@ -51,32 +50,24 @@ void PortalTest::SetUp()
 
 QJsonArray PortalTest::requests() const
 {
-    QJsonArray soap;
-    const QJsonArray all = sim->control("GET", "/_sim/requests?since=" + QByteArray::number(mark))["requests"].toArray();
-    for (const QJsonValue &v : all)
-        if (v.toObject().contains("operation"))
-            soap.append(v);
-    return soap;
+    return sim->requestsSince(mark);
 }
 
 int PortalTest::countLogins(const QString &kind) const
 {
-    int n = 0;
-    for (const QJsonValue &v : requests())
-        n += v.toObject()["loginKind"].toString() == kind;
-    return n;
+    return int(simtest::requestsWhere(requests(), "loginKind", kind).size());
 }
 
 void PortalTest::addFault(const QString &spec)
 {
-    const QJsonObject reply = sim->control("POST", "/_sim/faults", QJsonObject{{"spec", spec}});
-    ASSERT_TRUE(reply["ok"].toBool()) << spec.toStdString() << " " << reply["error"].toString().toStdString();
+    const QString error = sim->addFault(spec);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 void PortalTest::patchSubscriber(const QJsonObject &patch)
 {
-    const QJsonObject reply = sim->control("POST", "/_sim/subscribers/" + QByteArray(simtest::phone), patch);
-    ASSERT_TRUE(reply["ok"].toBool()) << reply["error"].toString().toStdString();
+    const QString error = sim->patchSubscriber(patch);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 QString PortalTest::sessionKey() const

@@ -147,7 +147,7 @@ protected:
     {
         PortalTest::SetUp();
         loginWithPassword();
-        mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+        mark = sim->requestMark();
     }
 
     // The month history counts as downloaded this month, with one month stored.
@@ -312,9 +312,9 @@ TEST_F(DetailsFlowPage, FailedDownloadShowsTheStoredMonthsAndSaysSo)
         EXPECT_EQ(portaltest::stored("flowEndMonthsKey"), tide::Text("202402")) << c.fault;
         shell.nav()->popViewController(false);
         shell.advance(50);
-        mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+        mark = sim->requestMark();
         loginWithPassword(); // after the re-login of code 21, a fresh session
-        mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+        mark = sim->requestMark();
     }
 }
 

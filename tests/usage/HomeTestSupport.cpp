@@ -39,7 +39,7 @@ void HomeTest::SetUp()
     app = std::make_unique<AppDelegate>();
     tide::PhoneApp::instance().setDelegate(app.get());
     loginWithPassword();
-    mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+    mark = sim->requestMark();
     tide::Scheduler::instance().setManual(true);
 }
 
@@ -125,7 +125,7 @@ QList<QJsonObject> HomeTest::requestsOf(const QString &method) const
 
 QJsonArray HomeTest::allRecorded() const
 {
-    return sim->control("GET", "/_sim/requests?since=" + QByteArray::number(mark))["requests"].toArray();
+    return sim->requestsSince(mark, false);
 }
 
 QImage HomeTest::shot(const QString &name)

@@ -55,10 +55,7 @@ tide::ViewController *MeTest::topPage() const
 
 int MeTest::countRequests(const QString &method) const
 {
-    int n = 0;
-    for (const QJsonValue &v : requests())
-        n += v.toObject()["methodName"].toString() == method;
-    return n;
+    return int(simtest::requestsWhere(requests(), "methodName", method).size());
 }
 
 bool MeTest::waitForRequests(const QString &method, int count)
@@ -75,7 +72,8 @@ void MeTest::settleRequests()
 
 void MeTest::patchSubscriber(const QJsonObject &patch)
 {
-    sim->control("POST", "/_sim/subscribers/" + shelltest::phone.toLatin1(), patch);
+    const QString error = sim->patchSubscriber(patch);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 void MeTest::saveScreenshot(const QString &name)

@@ -67,8 +67,7 @@ void SharePagesTest::TearDownTestSuite()
 void SharePagesTest::SetUp()
 {
     ASSERT_TRUE(sim && sim->started()) << (sim ? sim->output().toStdString() : std::string());
-    sim->control("POST", "/_sim/reset");
-    mark = sim->control("GET", "/_sim/status")["requests"].toInteger();
+    mark = sim->reset();
     tide::Settings::instance().set("portal/port", QString::number(sim->portalPort()));
     tide::test::pinNow(serverNow);
     tide::ShareKit::instance().reset();
@@ -138,33 +137,24 @@ void SharePagesTest::advance(qint64 ms)
 
 QJsonArray SharePagesTest::requests() const
 {
-    QJsonArray soap;
-    const QJsonArray all = sim->control("GET", "/_sim/requests?since=" + QByteArray::number(mark))["requests"].toArray();
-    for (const QJsonValue &v : all)
-        if (v.toObject().contains("operation"))
-            soap.append(v);
-    return soap;
+    return sim->requestsSince(mark);
 }
 
 QJsonArray SharePagesTest::requestsOf(const QString &method) const
 {
-    QJsonArray out;
-    for (const QJsonValue &v : requests())
-        if (v.toObject()["methodName"].toString() == method)
-            out.append(v);
-    return out;
+    return simtest::requestsWhere(requests(), "methodName", method);
 }
 
 void SharePagesTest::addFault(const QString &spec)
 {
-    const QJsonObject reply = sim->control("POST", "/_sim/faults", QJsonObject{{"spec", spec}});
-    ASSERT_TRUE(reply["ok"].toBool()) << spec.toStdString() << " " << reply["error"].toString().toStdString();
+    const QString error = sim->addFault(spec);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 void SharePagesTest::patchSubscriber(const QJsonObject &patch)
 {
-    const QJsonObject reply = sim->control("POST", "/_sim/subscribers/" + QByteArray(simtest::phone), patch);
-    ASSERT_TRUE(reply["ok"].toBool()) << reply["error"].toString().toStdString();
+    const QString error = sim->patchSubscriber(patch);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 void SharePagesTest::screenshot(const QString &name)

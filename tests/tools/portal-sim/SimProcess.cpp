@@ -183,6 +183,41 @@ QJsonObject SimProcess::control(const QByteArray &method, const QByteArray &path
     return jsonObject(http(method, path, json).body);
 }
 
+qint64 SimProcess::requestMark()
+{
+    return control("GET", "/_sim/status")["requests"].toInteger();
+}
+
+QJsonArray SimProcess::requestsSince(qint64 mark, bool soapOnly)
+{
+    const QJsonArray all = control("GET", "/_sim/requests?since=" + QByteArray::number(mark))["requests"].toArray();
+    if (!soapOnly)
+        return all;
+    QJsonArray soap;
+    for (const QJsonValue &v : all)
+        if (v.toObject().contains("operation"))
+            soap.append(v);
+    return soap;
+}
+
+qint64 SimProcess::reset()
+{
+    control("POST", "/_sim/reset");
+    return requestMark();
+}
+
+QString SimProcess::addFault(const QString &spec)
+{
+    const QJsonObject reply = control("POST", "/_sim/faults", QJsonObject{{"spec", spec}});
+    return reply["ok"].toBool() ? QString() : spec + u' ' + reply["error"].toString();
+}
+
+QString SimProcess::patchSubscriber(const QJsonObject &patch, const QString &number)
+{
+    const QJsonObject reply = control("POST", "/_sim/subscribers/" + number.toLatin1(), patch);
+    return reply["ok"].toBool() ? QString() : reply["error"].toString();
+}
+
 SoapReply SimProcess::soap(const QString &operation, const QStringList &params)
 {
     const QByteArray path = tide::Settings::instance().value("portal/path").toUtf8();
@@ -236,6 +271,15 @@ QList<QJsonObject> recordedLines(const QString &file)
     for (const QByteArray &line : f.readAll().split('\n'))
         if (!line.trimmed().isEmpty())
             out.append(QJsonDocument::fromJson(line).object());
+    return out;
+}
+
+QJsonArray requestsWhere(const QJsonArray &requests, const QString &field, const QString &value)
+{
+    QJsonArray out;
+    for (const QJsonValue &v : requests)
+        if (v.toObject()[field].toString() == value)
+            out.append(v);
     return out;
 }
 

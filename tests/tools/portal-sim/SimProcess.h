@@ -5,6 +5,7 @@
 #include "SimCrypto.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
@@ -79,6 +80,17 @@ public:
     SoapReply down(const QString &action, const QString &method, const QJsonObject &args, const QString &dev = device);
     QByteArray decrypt(const QString &message) const;
 
+    // The recorder: how many requests it holds (a mark), and the requests
+    // recorded after a mark, oldest first (only the SOAP calls unless all).
+    qint64 requestMark();
+    QJsonArray requestsSince(qint64 mark, bool soapOnly = true);
+    // Forgets the state, faults and recorded requests; returns the new mark.
+    qint64 reset();
+    // Adds a fault (MATCH=KIND[:ARG][@COUNT]) or changes a subscriber at
+    // the portal; empty when taken, else the portal's complaint.
+    QString addFault(const QString &spec);
+    QString patchSubscriber(const QJsonObject &patch, const QString &number = QString::fromLatin1(phone));
+
     portalsim::SimCrypto crypto;
     QString sessionKey;
 
@@ -95,5 +107,7 @@ private:
 QJsonObject jsonObject(const QByteArray &text);
 QJsonArray jsonArray(const QByteArray &text);
 QList<QJsonObject> recordedLines(const QString &file);
+// The recorded requests whose field has the value.
+QJsonArray requestsWhere(const QJsonArray &requests, const QString &field, const QString &value);
 
 } // namespace simtest
