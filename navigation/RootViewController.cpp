@@ -6,6 +6,7 @@
 #include "platform/Animation.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"
+#include "platform/CodeScanner.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
@@ -13,19 +14,12 @@
 #include "platform/NavigationController.h"
 #include "platform/View.h"
 
-#include <QCamera>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QThreadPool>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
-#include <ZXing/ReadBarcode.h>
 
 namespace {
 const QString kPageName = QStringLiteral("RootViewController");
@@ -43,22 +37,13 @@ RootViewController::~RootViewController()
 
 QStringList RootViewController::readCodes(const QImage &image)
 {
-    if (image.isNull())
-        return {};
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView pixels(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                  int(grey.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8 | ZXing::BarcodeFormat::Code128 |
-                     ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
-    QStringList texts;
-    for (const ZXing::Result &result : ZXing::ReadBarcodes(pixels, hints)) {
-        if (result.isValid())
-            texts.append(QString::fromStdString(result.text()));
-    }
-    return texts;
+    return tide::CodeScanner::readCodes(image, tide::CodeReader::EAN13 | tide::CodeReader::EAN8 |
+                                                   tide::CodeReader::Code128 | tide::CodeReader::QRCode);
+}
+
+bool RootViewController::hasCamera() const
+{
+    return m_preview && m_preview->isRunning();
 }
 
 bool RootViewController::decodeImage(const QImage &image)
@@ -129,8 +114,7 @@ void RootViewController::viewDidLoad()
     navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("扫描二维码")));
     tide::addBackButton(this, [this] { backAction(); });
 
-    m_preview = new QVideoWidget;
-    m_preview->setAspectRatioMode(Qt::KeepAspectRatioByExpanding);
+    m_preview = new tide::CameraPreview;
     tide::setFrame(m_preview, QRectF(0, 0, W, H));
     tide::addSubview(view(), m_preview);
 
@@ -183,32 +167,23 @@ void RootViewController::viewDidLoad()
 void RootViewController::setupCamera()
 {
     stopSession();
-    const QCameraDevice device = QMediaDevices::defaultVideoInput();
-    if (device.isNull()) {
-        qInfo().noquote() << "scanner: no camera";
+    if (!tide::CodeScanner::isAvailable()) {
+        tide::CodeScanner::tellMissing();
         return;
     }
-    m_camera = new QCamera(device, this);
-    m_session = new QMediaCaptureSession(this);
-    m_session->setCamera(m_camera);
-    m_session->setVideoOutput(m_preview.data());
-    if (m_preview)
-        m_sink = m_preview->videoSink();
-    if (m_sink)
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, &RootViewController::frameArrived);
-    connect(m_camera, &QCamera::errorOccurred, this, [](QCamera::Error, const QString &text) {
-        qInfo().noquote() << "scanner: camera error:" << text;
-    });
-    m_camera->start();
-    m_running = true;
+    if (!m_preview)
+        return;
+    QPointer<RootViewController> self(this);
+    m_running = m_preview->start([self] { return self && !self->m_done && !self->m_decoding; },
+                                 [self](const QImage &image) {
+                                     if (self)
+                                         self->frameArrived(image);
+                                 });
 }
 
-void RootViewController::frameArrived(const QVideoFrame &frame)
+void RootViewController::frameArrived(const QImage &image)
 {
-    if (m_done || m_decoding || !frame.isValid())
-        return;
-    const QImage image = frame.toImage();
-    if (image.isNull())
+    if (m_done || m_decoding || image.isNull())
         return;
     // Frames are read off the main thread, one at a time; the result comes
     // back through the event loop.
@@ -228,15 +203,8 @@ void RootViewController::frameArrived(const QVideoFrame &frame)
 
 void RootViewController::stopSession()
 {
-    if (m_sink)
-        disconnect(m_sink, nullptr, this, nullptr);
-    m_sink = nullptr;
-    if (m_camera)
-        m_camera->stop();
-    delete m_session;
-    m_session = nullptr;
-    delete m_camera;
-    m_camera = nullptr;
+    if (m_preview)
+        m_preview->stop();
     m_running = false;
 }
 

@@ -17,14 +17,10 @@
 #include <QStringList>
 #include <optional>
 
-class QCamera;
-class QMediaCaptureSession;
-class QVideoFrame;
-class QVideoSink;
-class QVideoWidget;
 namespace tide {
 class Animation;
 class Button;
+class CameraPreview;
 } // namespace tide
 
 class RootViewController : public tide::ViewController
@@ -54,7 +50,7 @@ public:
     // Opens a file chooser for a picture to read.
     void chooseImageFile();
 
-    bool hasCamera() const { return m_camera != nullptr; }
+    bool hasCamera() const;
     bool isRunning() const { return m_running; }
     tide::ImageView *logoImageView() const { return m_logoImageView; }
     QWidget *line() const { return m_line; }
@@ -72,13 +68,10 @@ private:
     void setupCamera();
     void stopSession();
     void startLineAnimation();
-    void frameArrived(const QVideoFrame &frame);
+    void frameArrived(const QImage &image);
 
     tide::WeakInterface<CodeDelegate> m_delegate;
-    QCamera *m_camera = nullptr;
-    QMediaCaptureSession *m_session = nullptr;
-    QVideoSink *m_sink = nullptr;
-    QPointer<QVideoWidget> m_preview;
+    QPointer<tide::CameraPreview> m_preview;
     QPointer<tide::ImageView> m_logoImageView;
     QPointer<QWidget> m_line;
     QPointer<QWidget> m_hint;

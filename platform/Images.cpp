@@ -4,6 +4,7 @@
 #include "tide_version.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -18,6 +19,10 @@ QString resourceDir()
         const QString beside = QCoreApplication::applicationDirPath() + "/resources";
         if (QFileInfo(beside + "/images").isDir())
             return beside;
+        const QString installed =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + "/" + TIDE_INSTALL_DATA_DIR_FROM_BIN);
+        if (QFileInfo(installed + "/images").isDir())
+            return installed;
         return QStringLiteral(TIDE_RESOURCE_DIR);
     }();
     return dir;

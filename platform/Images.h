@@ -7,7 +7,9 @@
 
 namespace tide {
 
-// The folder of the generated resources (images, pages, default settings).
+// The folder of the generated resources (images, pages, default settings):
+// $TIDE_RESOURCES, else "resources" beside the program, else share/tide of
+// the installed layout, else the build tree's.
 QString resourceDir();
 // Full path of a resource file, e.g. "pages/yunze_agreement.html".
 QString resourcePath(const QString &relative);

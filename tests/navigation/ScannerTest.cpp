@@ -5,11 +5,15 @@
 
 #include "common/UIImageAddtion.h"
 #include "navigation/RootViewController.h"
+#include "platform/AlertView.h"
 #include "platform/Animation.h"
+#include "platform/Plugins.h"
 #include "platform/Scheduler.h"
 #include "platform/View.h"
 
+#include <QLabel>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
@@ -137,4 +141,44 @@ TEST_F(ScannerTest, FrameDimmingHintAndScanLine)
     nav()->popViewController(false);
     settle();
     tide::Scheduler::instance().setManual(false);
+}
+
+// Without the scanner plugin the page still opens and closes, tells the user
+// why no code can be read, and reads none.
+TEST_F(ScannerTest, WithoutTheScannerPluginThePageSaysSoAndReadsNothing)
+{
+    QTemporaryDir empty;
+    tide::Plugins::setSearchPaths({empty.path()});
+    struct Restore
+    {
+        ~Restore() { tide::Plugins::setSearchPaths({}); }
+    } restore;
+
+    Results results;
+    auto *scanner = new RootViewController;
+    scanner->setDelegate(&results);
+    nav()->pushViewController(scanner, false);
+    settle();
+    ASSERT_EQ(nav()->topViewController(), scanner);
+    tide::AlertView *alert = tide::AlertView::current();
+    ASSERT_TRUE(alert);
+    const QString message = QStringLiteral("未安装扫码组件，无法识别二维码和条形码");
+    EXPECT_EQ(alert->message(), message);
+    ASSERT_TRUE(alert->panel());
+    QStringList shown;
+    for (const QLabel *label : alert->panel()->findChildren<QLabel *>())
+        if (label->isVisible())
+            shown << label->text();
+    EXPECT_TRUE(shown.contains(message)) << shown.join(" | ").toStdString();
+    EXPECT_FALSE(scanner->isRunning());
+
+    const QString file = sandbox.root() + "/code.png";
+    ASSERT_TRUE(barcode(ZXing::BarcodeFormat::EAN13, "6901234567892", 400, 160).save(file));
+    EXPECT_FALSE(scanner->decodeImageFile(file));
+    EXPECT_TRUE(RootViewController::readCodes(QImage(file)).isEmpty());
+    EXPECT_TRUE(results.texts.isEmpty());
+    alert->pressButton(0);
+    scanner->backAction();
+    settle();
+    EXPECT_NE(nav()->topViewController(), scanner);
 }

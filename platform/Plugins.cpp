@@ -1,0 +1,92 @@
+#include "platform/Plugins.h"
+
+#include "tide_version.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QPluginLoader>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcPlugins, "tide.plugins")
+
+namespace tide {
+
+namespace {
+
+struct Registry
+{
+    QRecursiveMutex lock; // code is read off the main thread
+    QStringList paths; // empty: the default folders
+    QHash<QString, QPointer<QObject>> loaded;
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+} // namespace
+
+QStringList Plugins::searchPaths()
+{
+    QMutexLocker locked(&registry().lock);
+    if (!registry().paths.isEmpty())
+        return registry().paths;
+    const QString fromEnvironment = qEnvironmentVariable("TIDE_PLUGIN_DIR");
+    if (!fromEnvironment.isEmpty())
+        return {fromEnvironment};
+    QStringList paths;
+    if (QCoreApplication::instance()) {
+        const QDir programDir(QCoreApplication::applicationDirPath());
+        paths << programDir.filePath(QStringLiteral("plugins"))
+              << QDir::cleanPath(programDir.filePath(QStringLiteral(TIDE_INSTALL_PLUGIN_DIR_FROM_BIN)));
+    }
+    paths << QStringLiteral(TIDE_BUILD_PLUGIN_DIR);
+    paths.removeDuplicates();
+    return paths;
+}
+
+void Plugins::setSearchPaths(const QStringList &paths)
+{
+    QMutexLocker locked(&registry().lock);
+    registry().paths = paths;
+    // Plugins already loaded stay in memory; the next look-up finds them
+    // again only where the new folders hold them.
+    registry().loaded.clear();
+}
+
+QObject *Plugins::load(const QString &name, QString *error)
+{
+    Registry &r = registry();
+    QMutexLocker locked(&r.lock);
+    if (QObject *root = r.loaded.value(name))
+        return root;
+    const QStringList paths = searchPaths();
+    QString why = QStringLiteral("%1 not found in %2").arg(name, paths.join(QStringLiteral(", ")));
+    for (const QString &dir : paths) {
+        const QString file = QDir(dir).filePath(name + QStringLiteral(".so"));
+        if (!QFileInfo(file).isFile())
+            continue;
+        QPluginLoader loader(file);
+        QObject *root = loader.instance();
+        if (!root) {
+            why = loader.errorString();
+            qCWarning(lcPlugins).noquote() << "cannot load" << file << ":" << why;
+            continue;
+        }
+        qCInfo(lcPlugins).noquote() << "loaded" << file;
+        r.loaded.insert(name, root);
+        return root;
+    }
+    qCWarning(lcPlugins).noquote() << why;
+    if (error)
+        *error = why;
+    return nullptr;
+}
+
+} // namespace tide
