@@ -446,6 +446,14 @@ void Portal::handleSoap(const HttpRequest &request, const HttpReplier &replier)
     } else {
         outcome = dispatch(call);
     }
+    if (kind == u"lost") {
+        // Done, and the answer lost on the way back.
+        entry.insert(QStringLiteral("reply"), reply);
+        HttpResponse r;
+        r.dropWithoutReply = true;
+        finish(replier, r, entry, hits.delayMs);
+        return;
+    }
 
     QString plain = outcome.message;
     if (kind == u"notjson")
@@ -1121,7 +1129,7 @@ void Portal::handlePush(const HttpRequest &request, const HttpReplier &replier)
         QJsonObject reply;
         reply.insert(QStringLiteral("fault"), hits.fault->spec());
         entry.insert(QStringLiteral("reply"), reply);
-        if (hits.fault->kind == u"drop")
+        if (hits.fault->kind == u"drop" || hits.fault->kind == u"lost")
             r.dropWithoutReply = true;
         else if (hits.fault->kind == u"http")
             r = HttpResponse::text(hits.fault->arg.toInt(), "text/plain;charset=UTF-8", "error\n");
@@ -1155,7 +1163,7 @@ void Portal::handleStore(const HttpRequest &request, const HttpReplier &replier,
         QJsonObject reply;
         reply.insert(QStringLiteral("fault"), hits.fault->spec());
         entry.insert(QStringLiteral("reply"), reply);
-        if (hits.fault->kind == u"drop")
+        if (hits.fault->kind == u"drop" || hits.fault->kind == u"lost")
             r.dropWithoutReply = true;
         else if (hits.fault->kind == u"notjson" || hits.fault->kind == u"malformed")
             r.body = "<html>not json</html>";
