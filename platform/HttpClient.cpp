@@ -67,36 +67,24 @@ QList<QByteArray> listValues(const HttpHeaders &headers, QByteArrayView name)
     return values;
 }
 
-// A whole decimal number of digits only; -1 when it is not one (or too long).
-qint64 decimalValue(QByteArrayView text)
+// A whole number of digits of the base only (10 or 16); -1 when it is not
+// one, or too long to be a length.
+qint64 digitsValue(QByteArrayView text, int base)
 {
     if (text.isEmpty() || text.size() > 15)
         return -1;
     qint64 value = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9')
-            return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-qint64 hexValue(QByteArrayView text)
-{
-    if (text.isEmpty() || text.size() > 15)
-        return -1;
-    qint64 value = 0;
-    for (const char c : text) {
-        int digit;
+        int digit = 16;
         if (c >= '0' && c <= '9')
             digit = c - '0';
         else if (c >= 'a' && c <= 'f')
             digit = c - 'a' + 10;
         else if (c >= 'A' && c <= 'F')
             digit = c - 'A' + 10;
-        else
+        if (digit >= base)
             return -1;
-        value = value * 16 + digit;
+        value = value * base + digit;
     }
     return value;
 }
@@ -355,7 +343,7 @@ private:
             badReply("not an HTTP/1 status line");
             return false;
         }
-        const qint64 status = decimalValue(statusLine.mid(9, 3));
+        const qint64 status = digitsValue(statusLine.mid(9, 3), 10);
         if (status < 100 || status > 999 || (statusLine.size() > 12 && statusLine.at(12) != ' ')) {
             badReply("no status code");
             return false;
@@ -402,7 +390,7 @@ private:
         } else if (m_response.hasHeader("Content-Length")) {
             qint64 length = -1;
             for (const QByteArray &value : listValues(m_response.headers, "Content-Length")) {
-                const qint64 v = decimalValue(value);
+                const qint64 v = digitsValue(value, 10);
                 if (v < 0 || (length >= 0 && v != length)) {
                     badReply("a broken Content-Length");
                     return false;
@@ -472,7 +460,7 @@ private:
                 m_in.remove(0, eol + 1);
                 if (const qsizetype semicolon = line.indexOf(';'); semicolon >= 0)
                     line = line.left(semicolon).trimmed();
-                const qint64 size = hexValue(line);
+                const qint64 size = digitsValue(line, 16);
                 if (size < 0) {
                     badReply("a broken chunk size");
                     return;

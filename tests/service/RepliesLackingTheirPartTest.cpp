@@ -31,31 +31,6 @@ using namespace portaltest;
 
 namespace {
 
-struct Heard
-{
-    int successes = 0;
-    int failures = 0;
-    QString text;
-
-    int calls() const { return successes + failures; }
-    template <class Result>
-    PortSuccessBlock<Result> success()
-    {
-        return [this](const Result &) { ++successes; };
-    }
-    PortFailureBlock failure()
-    {
-        return [this](const QString &t) {
-            ++failures;
-            text = t;
-        };
-    }
-    std::function<void(const QString &, const QString &)> twoTexts()
-    {
-        return [this](const QString &, const QString &) { ++successes; };
-    }
-};
-
 struct Member
 {
     const char *what;
@@ -101,11 +76,11 @@ const Member cardOrder{"card order", [](Heard &h) {
                            NavCardSortPortModels::NavCardSortWithSuccess(h.success<QList<NavCardSortDatas>>(), h.failure());
                        }};
 const Member signInState{"sign-in state",
-                         [](Heard &h) { UserSignInInfoPortModels::UserSignInInfoWithSuccess(h.twoTexts(), h.failure()); }};
+                         [](Heard &h) { UserSignInInfoPortModels::UserSignInInfoWithSuccess(h.success<QString, QString>(), h.failure()); }};
 const Member dailySignIn{"daily sign-in",
-                         [](Heard &h) { QIANSUSignInPortModels::QIANSUSignInWithSuccess(h.twoTexts(), h.failure()); }};
+                         [](Heard &h) { QIANSUSignInPortModels::QIANSUSignInWithSuccess(h.success<QString, QString>(), h.failure()); }};
 const Member moduleState{"module state",
-                         [](Heard &h) { ModelStatuesPortModels::ModelStatuesWithSuccess(h.twoTexts(), h.failure()); }};
+                         [](Heard &h) { ModelStatuesPortModels::ModelStatuesWithSuccess(h.success<QString, QString>(), h.failure()); }};
 const Member invitations{"invitation records", [](Heard &h) {
                              MySpeadPoatModels::MySpeadWithBeginindex("0", "10", h.success<QList<MySpreadDatas>>(),
                                                                       h.failure());
@@ -149,9 +124,23 @@ QByteArray keyStoreFile()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+class ReplyContents : public PortalTest
+{
+protected:
+    // Has the portal answer the member's next request with this message (as
+    // it sends messages: encrypted on "down"), and runs the request until a
+    // callback has run.
+    void ask(const Member &member, const char *method, const char *message, Heard &h)
+    {
+        addFault(QString::fromLatin1(method) + "=message:" + QString::fromUtf8(message) + "@1");
+        member.call(h);
+        EXPECT_TRUE(waitFor([&] { return h.calls() == 1; })) << member.what << " " << message;
+    }
+};
+
 } // namespace
 
-TEST_F(PortalTest, RepliesLackingWhatTheirRequestNeedsStoreNothing)
+TEST_F(ReplyContents, RepliesLackingWhatTheirRequestNeedsStoreNothing)
 {
     loginWithPassword();
     // Everything downloaded once, so that a reply taken wrongly would change
@@ -203,10 +192,8 @@ TEST_F(PortalTest, RepliesLackingWhatTheirRequestNeedsStoreNothing)
     };
     for (const auto &c : cases) {
         const std::string what = std::string(c.member.what) + " " + c.message;
-        addFault(QString::fromLatin1(c.method) + "=message:" + QString::fromUtf8(c.message) + "@1");
         Heard h;
-        c.member.call(h);
-        ASSERT_TRUE(waitFor([&] { return h.calls() == 1; })) << what;
+        ask(c.member, c.method, c.message, h);
         settle(100);
         EXPECT_EQ(h.successes, 0) << what;
         EXPECT_EQ(h.failures, 1) << what;
@@ -219,7 +206,7 @@ TEST_F(PortalTest, RepliesLackingWhatTheirRequestNeedsStoreNothing)
 
 // Lists that are legitimately empty, and replies lacking only what a request
 // may do without, are still taken.
-TEST_F(PortalTest, RepliesWithEverythingTheyNeedAreTaken)
+TEST_F(ReplyContents, RepliesWithEverythingTheyNeedAreTaken)
 {
     loginWithPassword();
     const struct
@@ -242,11 +229,8 @@ TEST_F(PortalTest, RepliesWithEverythingTheyNeedAreTaken)
         {ownRank, "getMyRank", "{}"},
     };
     for (const auto &c : cases) {
-        const std::string what = std::string(c.member.what) + " " + c.message;
-        addFault(QString::fromLatin1(c.method) + "=message:" + QString::fromUtf8(c.message) + "@1");
         Heard h;
-        c.member.call(h);
-        ASSERT_TRUE(waitFor([&] { return h.calls() == 1; })) << what;
-        EXPECT_EQ(h.successes, 1) << what << " " << h.text.toStdString();
+        ask(c.member, c.method, c.message, h);
+        EXPECT_EQ(h.successes, 1) << c.member.what << " " << c.message << " " << h.text.toStdString();
     }
 }

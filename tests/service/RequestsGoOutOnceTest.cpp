@@ -19,14 +19,6 @@ using tide::test::LoopbackHttpServer;
 
 namespace {
 
-// What one request's callbacks reported, whatever their types.
-struct Heard
-{
-    int successes = 0;
-    int failures = 0;
-    QString text; // the failure text, or the store's answer
-};
-
 struct Path
 {
     const char *what;
@@ -38,42 +30,25 @@ struct Path
 const Path paths[] = {
     {"package order",
      [](Heard &h) {
-         ManageOrderPortModels::manageOrderFlowUsageCode(
-             "JYB5", [&h](const QStringList &) { ++h.successes; },
-             [&h](const QString &t) {
-                 ++h.failures;
-                 h.text = t;
-             });
+         ManageOrderPortModels::manageOrderFlowUsageCode("JYB5", h.success<QStringList>(), h.failure());
      },
      [](const QString &) { return QStringLiteral("订购失败"); }},
     {"package balance",
      [](Heard &h) {
          UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(
-             [&h](const UserFlowAll &) { ++h.successes; },
-             [&h](const QString &t, const QString &) {
-                 ++h.failures;
-                 h.text = t;
-             },
-             0);
+             h.success<UserFlowAll>(), [&h](const QString &t, const QString &) { h.failure()(t); }, 0);
      },
      [](const QString &transport) { return transport; }},
     {"push token",
      [](Heard &h) {
-         uploadTokenPortModels::uploadTokenWithTokenData(
-             "abc", [&h](const QString &) { ++h.successes; },
-             [&h](const QString &t) {
-                 ++h.failures;
-                 h.text = t;
-             });
+         uploadTokenPortModels::uploadTokenWithTokenData("abc", h.success<QString>(), h.failure());
      },
      [](const QString &transport) { return transport; }},
     {"store look-up",
      [](Heard &h) {
-         // The look-up has no failure callback: it answers "1.0.0".
-         GetVersion::getCurrenVersion([&h](const QString &version) {
-             ++h.failures;
-             h.text = version;
-         });
+         // The look-up has no failure callback: it answers "1.0.0", which
+         // counts as its failure here.
+         GetVersion::getCurrenVersion([&h](const QString &version) { h.failure()(version); });
      },
      [](const QString &) { return GetVersion::unknownVersion(); }},
 };
@@ -98,13 +73,11 @@ protected:
 
     // Runs the request and the event loop until its callback, then a while
     // longer: a request sent again would reach the server meanwhile.
-    Heard run(const Path &path)
+    void run(const Path &path, Heard &heard)
     {
-        Heard heard;
         path.start(heard);
-        EXPECT_TRUE(waitFor([&] { return heard.successes + heard.failures > 0; })) << path.what;
+        EXPECT_TRUE(waitFor([&] { return heard.calls() > 0; })) << path.what;
         settle(300);
-        return heard;
     }
 
     tide::test::TempSandbox sandbox;
@@ -119,7 +92,8 @@ TEST_F(LoopbackRequests, AConnectionClosedWithoutAnAnswerIsOneRequestAndOneFailu
     int sent = 0;
     for (const Path &path : paths) {
         SCOPED_TRACE(path.what);
-        const Heard heard = run(path);
+        Heard heard;
+        run(path, heard);
         EXPECT_EQ(heard.successes, 0);
         EXPECT_EQ(heard.failures, 1);
         EXPECT_EQ(heard.text, path.failure(QStringLiteral("网络连接已中断。")));
@@ -138,7 +112,8 @@ TEST_F(LoopbackRequests, ARedirectIsAFailureAndTheOtherHostHearsNothing)
         server.reply = LoopbackHttpServer::redirect(status, elsewhere.url("/elsewhere"));
         for (const Path &path : paths) {
             SCOPED_TRACE(std::string(path.what) + " " + std::to_string(status));
-            const Heard heard = run(path);
+            Heard heard;
+        run(path, heard);
             EXPECT_EQ(heard.successes, 0);
             EXPECT_EQ(heard.failures, 1);
             EXPECT_EQ(heard.text, path.failure(QStringLiteral("请求失败：服务器地址已转移 (%1)").arg(status)));
@@ -184,17 +159,11 @@ TEST_F(PortalTest, AnOrderWhoseAnswerIsLostIsPlacedOnce)
 TEST_F(LoopbackRequests, ThePushTokenFormSetsOnlyItsContentType)
 {
     server.reply = LoopbackHttpServer::httpReply(200, "OK", "text/plain", "success");
-    Heard heard;
-    uploadTokenPortModels::uploadTokenWithTokenData(
-        "abc",
-        [&heard](const QString &t) {
-            ++heard.successes;
-            heard.text = t;
-        },
-        [&heard](const QString &) { ++heard.failures; });
-    ASSERT_TRUE(waitFor([&] { return heard.successes + heard.failures > 0; }));
+    Reported<QString> heard;
+    uploadTokenPortModels::uploadTokenWithTokenData("abc", heard.onSuccess(), heard.onFailure());
+    ASSERT_TRUE(waitFor([&] { return heard.calls() > 0; }));
     EXPECT_EQ(heard.successes, 1);
-    EXPECT_EQ(heard.text, "success");
+    EXPECT_EQ(heard.result, "success");
     ASSERT_EQ(server.received.size(), 1);
     const LoopbackHttpServer::Received &sent = server.received[0];
     EXPECT_EQ(sent.method, "POST");

@@ -407,11 +407,14 @@ void Portal::handleSoap(const HttpRequest &request, const HttpReplier &replier)
     if (hits.fault)
         reply.insert(QStringLiteral("fault"), hits.fault->spec());
 
-    if (kind == u"drop") {
+    auto closeWithoutAnswer = [&] {
         entry.insert(QStringLiteral("reply"), reply);
         HttpResponse r;
         r.dropWithoutReply = true;
         finish(replier, r, entry, hits.delayMs);
+    };
+    if (kind == u"drop") {
+        closeWithoutAnswer();
         return;
     }
     if (kind == u"http500") {
@@ -448,10 +451,7 @@ void Portal::handleSoap(const HttpRequest &request, const HttpReplier &replier)
     }
     if (kind == u"lost") {
         // Done, and the answer lost on the way back.
-        entry.insert(QStringLiteral("reply"), reply);
-        HttpResponse r;
-        r.dropWithoutReply = true;
-        finish(replier, r, entry, hits.delayMs);
+        closeWithoutAnswer();
         return;
     }
 
