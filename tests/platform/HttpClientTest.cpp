@@ -7,6 +7,7 @@
 #include "platform/Scheduler.h"
 
 #include <QPointer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
@@ -290,4 +291,26 @@ TEST_F(HttpClientTest, RequestsThatCannotGoOut)
         EXPECT_EQ(outcome.error->kind, c.kind);
     }
     EXPECT_EQ(server.connections, 0);
+}
+
+TEST_F(HttpClientTest, ASecureAddressNeedsASecureServer)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS library";
+    // A server that answers in plain text as soon as one connects.
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    QByteArray heard;
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&] {
+        while (QTcpSocket *socket = plain.nextPendingConnection()) {
+            socket->setParent(&plain);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&heard, socket] { heard += socket->readAll(); });
+            socket->write(LoopbackHttpServer::httpReply(200, "OK", "text/plain", "not secret"));
+        }
+    });
+    const Outcome outcome = exchange(post(QStringLiteral("https://127.0.0.1:%1/").arg(plain.serverPort()), "secret"));
+    EXPECT_EQ(outcome.calls, 1);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind, HttpError::Kind::SecureChannelFailed);
+    EXPECT_FALSE(heard.contains("secret")); // the request never went out in the clear
 }
