@@ -354,16 +354,18 @@ TEST_F(SettingsScreen, SavingABalanceThresholdOfZeroWhenTheQueryFails)
     SettingPageView *dialog = openDialog<SettingPageView>();
     ASSERT_TRUE(dialog);
     app->setflag(1, 0);
-    app->setflag(3, 0);
+    app->setflag(3, 1);
     dialog->pageTextField()->setText("0");
     dialog->saveButton()->click();
     EXPECT_EQ(stored("usePageNow"), "0");
     EXPECT_EQ(cell<SettingRemindTableViewCell>(settings, 1, 0)->numberLabel()->text(), "0元");
-    settle([&] { return app->flag(3) == 1 || !scheduled().isEmpty(); });
-    // The balance stored before (-2) is below 0: low, then used up; the low
-    // notice was re-armed by the save.
-    EXPECT_EQ(scheduled(), QStringList({"moneykey:您的余额已不足0元，请您及时充值以免停机",
-                                        "moneykey1:您的余额已不足0元，请您及时充值以免停机！"}));
+    settle([&] { return !scheduled().isEmpty(); });
+    // The balance stored before (-2) is used up; the low notice is armed
+    // again, but a threshold of 0 asks for none, so only the used-up one
+    // comes.
+    EXPECT_EQ(scheduled(), QStringList({"moneykey1:您的余额已不足0元，请您及时充值以免停机！"}));
+    EXPECT_EQ(app->flag(1), 1);
+    EXPECT_EQ(app->flag(3), 0);
 }
 
 TEST_F(SettingsScreen, SavingADataThresholdInPercent)
