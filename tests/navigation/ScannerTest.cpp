@@ -9,7 +9,11 @@
 #include "platform/Scheduler.h"
 #include "platform/View.h"
 
+#include <QDirIterator>
+#include <QFileDialog>
 #include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
@@ -137,4 +141,54 @@ TEST_F(ScannerTest, FrameDimmingHintAndScanLine)
     nav()->popViewController(false);
     settle();
     tide::Scheduler::instance().setManual(false);
+}
+
+// The scanner and its picture dialog write nothing outside the app's own
+// folders: what the dialog remembers goes to the sandbox's preferences,
+// owner-only, the camera framework's registry to its caches, and the user's
+// home (here a temporary one) stays untouched.
+TEST_F(ScannerTest, TheScannerAndItsPictureDialogWriteNothingOutsideTheAppsFolders)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+
+    Results results;
+    auto *scanner = new RootViewController;
+    scanner->setDelegate(&results);
+    nav()->pushViewController(scanner, false);
+    settle();
+    const QString file = sandbox.root() + "/code.png";
+    ASSERT_TRUE(barcode(ZXing::BarcodeFormat::EAN13, "6901234567892", 400, 160).save(file));
+
+    scanner->chooseImageFile();
+    QPointer<QFileDialog> dialog = scanner->view()->findChild<QFileDialog *>();
+    ASSERT_TRUE(dialog);
+    dialog->setDirectory(sandbox.root());
+    dialog->selectFile(file);
+    static_cast<QDialog *>(dialog.data())->accept(); // the dialog's open button
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    EXPECT_FALSE(dialog);
+    EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
+
+    QStringList written;
+    QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        written << it.next();
+    EXPECT_EQ(written, QStringList());
+    const QFileInfo kept(sandbox.dataDir() + "/Library/Preferences/QtProject.conf");
+    EXPECT_TRUE(kept.exists());
+    EXPECT_EQ(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                    QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(QSettings(QSettings::UserScope, "QtProject").fileName().startsWith(sandbox.dataDir()));
+
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
