@@ -64,34 +64,16 @@ bool WebAddress::opensWebAddress(const std::optional<ManageDatasPort> &browserDa
 
 QString WebAddress::escapeSearchText(const QString &text)
 {
+    // Each of them would end the value, start another key or a fragment, or
+    // read as an escape or a blank.
+    static const QString special = QStringLiteral("%&#+=;?");
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '%':
-            out += QLatin1String("%25");
-            break;
-        case '&':
-            out += QLatin1String("%26");
-            break;
-        case '#':
-            out += QLatin1String("%23");
-            break;
-        case '+':
-            out += QLatin1String("%2B");
-            break;
-        case '=':
-            out += QLatin1String("%3D");
-            break;
-        case ';':
-            out += QLatin1String("%3B");
-            break;
-        case '?':
-            out += QLatin1String("%3F");
-            break;
-        default:
+        if (special.contains(c))
+            out += QLatin1Char('%') + QString::number(c.unicode(), 16).toUpper();
+        else
             out += c;
-        }
     }
     return out;
 }

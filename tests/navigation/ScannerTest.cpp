@@ -73,15 +73,29 @@ TEST(ScannerCodes, ReadsTheFourKindsOnlyAndTellsLinksFromText)
 
 class ScannerTest : public NavTest
 {
+protected:
+    // The scanner on the stack, reporting to the results.
+    RootViewController *openScanner(Results &results)
+    {
+        auto *scanner = new RootViewController;
+        scanner->setDelegate(&results);
+        nav()->pushViewController(scanner, false);
+        settle();
+        return scanner;
+    }
+    // A picture file holding an EAN-13 code.
+    QString codeFile()
+    {
+        const QString file = sandbox.root() + "/code.png";
+        EXPECT_TRUE(barcode(ZXing::BarcodeFormat::EAN13, "6901234567892", 400, 160).save(file));
+        return file;
+    }
 };
 
 TEST_F(ScannerTest, TheFirstCodeGoesToTheDelegateAndThePageCloses)
 {
     Results results;
-    auto *scanner = new RootViewController;
-    scanner->setDelegate(&results);
-    nav()->pushViewController(scanner, false);
-    settle();
+    RootViewController *scanner = openScanner(results);
     ASSERT_EQ(nav()->topViewController(), scanner);
 
     EXPECT_FALSE(scanner->decodeImage(scene(QImage(200, 200, QImage::Format_RGB32))));
@@ -103,12 +117,8 @@ TEST_F(ScannerTest, TheFirstCodeGoesToTheDelegateAndThePageCloses)
 TEST_F(ScannerTest, APictureFileCanBeRead)
 {
     Results results;
-    auto *scanner = new RootViewController;
-    scanner->setDelegate(&results);
-    nav()->pushViewController(scanner, false);
-    settle();
-    const QString file = sandbox.root() + "/code.png";
-    ASSERT_TRUE(barcode(ZXing::BarcodeFormat::EAN13, "6901234567892", 400, 160).save(file));
+    RootViewController *scanner = openScanner(results);
+    const QString file = codeFile();
     EXPECT_FALSE(scanner->decodeImageFile(sandbox.root() + "/missing.png"));
     EXPECT_TRUE(scanner->decodeImageFile(file));
     EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
@@ -156,13 +166,8 @@ TEST_F(ScannerTest, TheScannerAndItsPictureDialogWriteNothingOutsideTheAppsFolde
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
 
     Results results;
-    auto *scanner = new RootViewController;
-    scanner->setDelegate(&results);
-    nav()->pushViewController(scanner, false);
-    settle();
-    const QString file = sandbox.root() + "/code.png";
-    ASSERT_TRUE(barcode(ZXing::BarcodeFormat::EAN13, "6901234567892", 400, 160).save(file));
-
+    RootViewController *scanner = openScanner(results);
+    const QString file = codeFile();
     scanner->chooseImageFile();
     QPointer<QFileDialog> dialog = scanner->view()->findChild<QFileDialog *>();
     ASSERT_TRUE(dialog);
