@@ -3,6 +3,7 @@
 #include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/UIColorColorHex.h"
+#include "navigation/WebLog.h"
 #include "platform/Animation.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"
@@ -12,10 +13,10 @@
 #include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
+#include "platform/Sandbox.h"
 #include "platform/View.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
@@ -61,7 +62,7 @@ bool RootViewController::decodeImageFile(const QString &path)
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (image.isNull()) {
-        qInfo().noquote() << "scanner: cannot read the picture" << path << reader.errorString();
+        qCDebug(lcWeb).noquote() << "scanner: cannot read the picture" << path << reader.errorString();
         return false;
     }
     return decodeImage(image);
@@ -88,6 +89,9 @@ void RootViewController::backAction()
 
 void RootViewController::chooseImageFile()
 {
+    // The dialog keeps its folders and history in Qt's own settings file;
+    // that file lives in the app's preferences, owner-only.
+    tide::Sandbox::toolkitSettingsFile();
     auto *dialog = new QFileDialog(view(), QStringLiteral("选择图片"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -124,7 +128,7 @@ void RootViewController::viewDidLoad()
     const QPointF centre(W / 2, H / 2 - 44);
     const QRectF f(centre.x() - own.width() / 2, centre.y() - own.height() / 2, own.width(), own.height());
     tide::setFrame(m_logoImageView, f);
-    qInfo().noquote() << "scanner: frame centre" << centre.x() << centre.y();
+    qCInfo(lcWeb).noquote() << "scanner: frame centre" << centre.x() << centre.y();
     tide::addSubview(view(), m_logoImageView);
 
     m_line = new QWidget;

@@ -3,7 +3,7 @@
 #include "platform/EngineInterfaces.h"
 
 #include <QCamera>
-#include <QDebug>
+#include <QLoggingCategory>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QObject>
@@ -12,6 +12,9 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <ZXing/ReadBarcode.h>
+
+// The program's log of the scanner pages, under the same name.
+Q_LOGGING_CATEGORY(lcScanner, "tide.web", QtInfoMsg)
 
 namespace {
 
@@ -47,7 +50,7 @@ public:
         stop();
         const QCameraDevice device = QMediaDevices::defaultVideoInput();
         if (device.isNull()) {
-            qInfo().noquote() << "scanner: no camera";
+            qCInfo(lcScanner).noquote() << "scanner: no camera";
             return false;
         }
         m_camera = new QCamera(device, this);
@@ -65,7 +68,7 @@ public:
             });
         }
         QObject::connect(m_camera, &QCamera::errorOccurred, this, [](QCamera::Error, const QString &text) {
-            qInfo().noquote() << "scanner: camera error:" << text;
+            qCInfo(lcScanner).noquote() << "scanner: camera error:" << text;
         });
         m_camera->start();
         return true;
