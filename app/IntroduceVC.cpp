@@ -51,13 +51,30 @@ void IntroduceVC::showIntroduceView()
     connect(m_scrollView, &tide::ScrollView::didEndDecelerating, this, &IntroduceVC::scrollViewDidEndDecelerating);
     tide::addSubview(view(), m_scrollView);
 
+    // Only the first picture is decoded before the first frame; the others
+    // right after it, long before a swipe can show them.
+    QList<QPointer<tide::ImageView>> later;
+    tide::ImageView *first = nullptr;
     for (int i = 0; i < kPageCount; ++i) {
-        auto *image = new tide::ImageView(tide::imageNamed(imageNameForPage(i, screen.height())));
+        auto *image = new tide::ImageView;
+        if (i == 0)
+            image->setImage(tide::imageNamed(imageNameForPage(i, screen.height())));
+        else
+            image->setImageNamed(imageNameForPage(i, screen.height()));
         tide::setFrame(image, QRectF(w * i, 0, w, h));
         tide::setTag(image, kFirstImageTag + i);
         image->setAccessibleName(caption(i));
         tide::addSubview(m_scrollView->contentView(), image);
+        if (i == 0)
+            first = image;
+        else
+            later << image;
     }
+    tide::afterFirstPaint(first, [later] {
+        for (const QPointer<tide::ImageView> &page : later)
+            if (page)
+                page->image();
+    });
 }
 
 void IntroduceVC::scrollViewDidEndDecelerating()

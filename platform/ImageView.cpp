@@ -1,5 +1,7 @@
 #include "platform/ImageView.h"
 
+#include "platform/Images.h"
+
 #include <QPainter>
 
 namespace tide {
@@ -22,9 +24,27 @@ ImageView::ImageView(const QPixmap &image, QWidget *parent)
 
 void ImageView::setImage(const QPixmap &image)
 {
+    m_pendingName.clear();
     m_image = image;
     updateGeometry();
     update();
+}
+
+void ImageView::setImageNamed(const QString &name)
+{
+    m_image = QPixmap();
+    m_pendingName = name;
+    updateGeometry();
+    update();
+}
+
+QPixmap ImageView::image() const
+{
+    if (!m_pendingName.isEmpty()) {
+        m_image = imageNamed(m_pendingName);
+        m_pendingName.clear();
+    }
+    return m_image;
 }
 
 void ImageView::setHighlightedImage(const QPixmap &image)
@@ -49,9 +69,10 @@ void ImageView::setContentMode(ContentMode mode)
 
 QSize ImageView::sizeHint() const
 {
-    if (m_image.isNull())
+    const QPixmap shown = image();
+    if (shown.isNull())
         return QSize(0, 0);
-    return m_image.deviceIndependentSize().toSize();
+    return shown.deviceIndependentSize().toSize();
 }
 
 void ImageView::sizeToFit()
@@ -61,7 +82,7 @@ void ImageView::sizeToFit()
 
 void ImageView::paintEvent(QPaintEvent *)
 {
-    const QPixmap &shown = (m_highlighted && !m_highlightedImage.isNull()) ? m_highlightedImage : m_image;
+    const QPixmap shown = (m_highlighted && !m_highlightedImage.isNull()) ? m_highlightedImage : image();
     if (shown.isNull())
         return;
     QPainter p(this);

@@ -16,7 +16,10 @@ public:
     explicit ImageView(const QPixmap &image, QWidget *parent = nullptr);
 
     void setImage(const QPixmap &image);
-    QPixmap image() const { return m_image; }
+    // The image of that name (see imageNamed), decoded the first time it is
+    // drawn or asked for: for pictures not shown at once.
+    void setImageNamed(const QString &name);
+    QPixmap image() const;
     void setHighlightedImage(const QPixmap &image);
     QPixmap highlightedImage() const { return m_highlightedImage; }
     void setHighlighted(bool highlighted);
@@ -32,7 +35,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QPixmap m_image;
+    mutable QPixmap m_image;
+    mutable QString m_pendingName; // a named image not decoded yet
     QPixmap m_highlightedImage;
     bool m_highlighted = false;
     ContentMode m_mode = ScaleToFill;

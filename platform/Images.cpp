@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 
 namespace tide {
 
@@ -33,18 +34,49 @@ QString resourcePath(const QString &relative)
     return resourceDir() + "/" + relative;
 }
 
-QPixmap imageNamed(const QString &name)
+namespace {
+
+QHash<QString, QPixmap> &decoded()
 {
     static QHash<QString, QPixmap> cache;
-    const auto it = cache.constFind(name);
-    if (it != cache.constEnd())
-        return *it;
+    return cache;
+}
+
+QString imageFile(const QString &name)
+{
     QString file = name;
     if (!file.contains(u'.'))
         file += ".png";
-    QPixmap pixmap(resourcePath("images/" + file));
-    if (!pixmap.isNull())
-        pixmap.setDevicePixelRatio(DeviceInfo::scale());
+    return resourcePath("images/" + file);
+}
+
+} // namespace
+
+QSizeF imageSize(const QString &name)
+{
+    const auto it = decoded().constFind(name);
+    if (it != decoded().constEnd())
+        return it->deviceIndependentSize();
+    // The picture's header alone.
+    const QSize pixels = QImageReader(imageFile(name)).size();
+    return pixels.isValid() ? QSizeF(pixels) / DeviceInfo::scale() : QSizeF();
+}
+
+QPixmap imageNamed(const QString &name)
+{
+    QHash<QString, QPixmap> &cache = decoded();
+    const auto it = cache.constFind(name);
+    if (it != cache.constEnd())
+        return *it;
+    // Decoded straight into the pixmap: no shared cache copy to detach from
+    // when the scale is set, no second copy for the pixmap's format.
+    QImageReader reader(imageFile(name));
+    QImage image = reader.read();
+    QPixmap pixmap;
+    if (!image.isNull()) {
+        image.setDevicePixelRatio(DeviceInfo::scale());
+        pixmap = QPixmap::fromImage(std::move(image));
+    }
     cache.insert(name, pixmap);
     return pixmap;
 }

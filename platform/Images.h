@@ -3,6 +3,7 @@
 // ("fanhui-01.png"). Every image is made by the project's image generator at
 // two device pixels per point.
 #include <QPixmap>
+#include <QSizeF>
 #include <QString>
 
 namespace tide {
@@ -16,5 +17,8 @@ QString resourcePath(const QString &relative);
 
 // The named image at the device scale; a null pixmap when there is none.
 QPixmap imageNamed(const QString &name);
+// The named image's size in points, without decoding it when it has not been
+// yet; empty when there is no such image.
+QSizeF imageSize(const QString &name);
 
 } // namespace tide

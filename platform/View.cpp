@@ -1,7 +1,9 @@
 #include "platform/View.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
 
 namespace tide {
@@ -134,6 +136,42 @@ QWidget *keyWindow()
             return w;
     }
     return nullptr;
+}
+
+namespace {
+
+// Watches a view for its first paint, then hands the work to the event loop.
+class FirstPaintWatch : public QObject
+{
+public:
+    FirstPaintWatch(QWidget *view, std::function<void()> work)
+        : QObject(view)
+        , m_work(std::move(work))
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched == parent()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(m_work));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+void afterFirstPaint(QWidget *view, std::function<void()> work)
+{
+    if (view && work)
+        new FirstPaintWatch(view, std::move(work));
 }
 
 } // namespace tide

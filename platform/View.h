@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRectF>
 #include <QWidget>
+#include <functional>
 
 namespace tide {
 
@@ -42,5 +43,10 @@ void setBackgroundColor(QWidget *view, const QColor &color);
 // the active window, else the first visible top-level widget.
 void setKeyWindow(QWidget *window);
 QWidget *keyWindow();
+
+// Runs the work once, from the event loop, after the view has first been
+// painted: for what the first frame need not wait for. Never runs when the
+// view is deleted unpainted.
+void afterFirstPaint(QWidget *view, std::function<void()> work);
 
 } // namespace tide

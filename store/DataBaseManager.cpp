@@ -362,8 +362,15 @@ void DataBaseManager::createDataBase(const DataBase &dataBase)
         return;
     handle() = std::make_unique<Database>(createDataBaseByPath(*dataBase.dataBasePath));
     handle()->open();
-    for (const auto &entry : dataBase.dataSheets)
-        createDataSheet(entry.second);
+    auto createAll = [&] {
+        for (const auto &entry : dataBase.dataSheets)
+            createDataSheet(entry.second);
+        return true;
+    };
+    // The step's tables in one transaction: one write to the disk instead of
+    // one per table. When that cannot be had, table by table as they come.
+    if (!handle()->transaction(createAll))
+        createAll();
 }
 
 Database DataBaseManager::createDataBaseByPath(const QString &path)

@@ -17,7 +17,7 @@ FlowDaytimeView::FlowDaytimeView(const QRectF &frame, const std::optional<UserFl
     tide::setUserInteractionEnabled(this, true);
     tide::setBackgroundColor(this, Qt::white);
 
-    const QSizeF dial = tide::imageNamed(QStringLiteral("biaopanchaozai.png")).deviceIndependentSize();
+    const QSizeF dial = tide::imageSize(QStringLiteral("biaopanchaozai.png"));
     m_usgePercent = new Gauge(QRectF(QPointF(130, 20), dial), this);
     tide::addSubview(this, m_usgePercent);
     showViews();

@@ -1,0 +1,104 @@
+// Work kept off the first frame: what runs after a view's first paint, and
+// pictures decoded when first shown.
+#include "TestSupport.h"
+
+#include "platform/ImageView.h"
+#include "platform/Images.h"
+#include "platform/View.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tide;
+
+namespace {
+
+class Counted : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), Qt::green);
+    }
+};
+
+template <class Condition>
+bool waitUntil(Condition condition, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+} // namespace
+
+TEST(AfterFirstPaint, RunsOnceFromTheLoopAfterTheViewIsPainted)
+{
+    Counted view;
+    view.resize(40, 40);
+    int runs = 0;
+    int paintsSeen = -1;
+    afterFirstPaint(&view, [&] {
+        ++runs;
+        paintsSeen = view.paints;
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0) << "not before the view is shown and painted";
+
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return runs == 1; }));
+    EXPECT_EQ(paintsSeen, 1) << "the first frame was drawn without waiting for the work";
+    view.repaint();
+    view.update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(AfterFirstPaint, AViewDeletedUnpaintedNeverRunsIt)
+{
+    int runs = 0;
+    auto view = std::make_unique<Counted>();
+    afterFirstPaint(view.get(), [&] { ++runs; });
+    view.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(ImageView, ANamedImageIsDecodedWhenFirstDrawnOrAskedFor)
+{
+    const QString name = QStringLiteral("icon_120.png");
+    const QPixmap expected = imageNamed(name);
+    ASSERT_FALSE(expected.isNull());
+
+    ImageView drawn;
+    drawn.setImageNamed(name);
+    drawn.resize(expected.deviceIndependentSize().toSize());
+    ImageView given(expected);
+    const QImage painted = drawn.grab().toImage();
+    EXPECT_FALSE(painted.isNull());
+    EXPECT_EQ(painted, given.grab().toImage()) << "what is painted is the named picture";
+
+    ImageView asked;
+    asked.setImageNamed(name);
+    EXPECT_EQ(asked.image().cacheKey(), expected.cacheKey());
+    EXPECT_EQ(asked.sizeHint(), expected.deviceIndependentSize().toSize());
+    asked.setImage(QPixmap());
+    EXPECT_TRUE(asked.image().isNull()) << "a picture set later replaces the named one";
+}
+
+TEST(Images, ASizeIsReadWithoutDecodingThePicture)
+{
+    const QString name = QStringLiteral("biaopanchaozai.png");
+    const QSizeF fromHeader = imageSize(name);
+    EXPECT_EQ(fromHeader, imageNamed(name).deviceIndependentSize());
+    EXPECT_EQ(imageSize(name), fromHeader) << "and the same once decoded";
+    EXPECT_TRUE(imageSize(QStringLiteral("no-such-picture.png")).isEmpty());
+}
