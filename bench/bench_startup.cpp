@@ -1,15 +1,36 @@
-// Cold start of the program to its first shown frame, offscreen, on a fresh
-// data folder each time: the whole start-up sequence (database schema, key
-// store, keychain, metering step, kits, push registration) and the first
-// screen laid out and painted into the window.
+// Cold start of the program to its first shown frame, offscreen.
 //
-//   BM_ColdStart_FirstInstall   an empty install: the introduction pages
-//   BM_ColdStart_Remembered     a remembered, fresh login: the four tabs
+//   BM_ColdStart_FirstInstall   in this process, on a fresh data folder each
+//                               time: the whole start-up sequence (database
+//                               schema, key store, keychain, metering step,
+//                               kits, push registration) and the introduction
+//                               laid out and painted into the window
+//   BM_ColdStart_Remembered     the same with a remembered, fresh login: the
+//                               four tabs
 //   BM_ProcessStart             the program itself, started as a process
 //                               until it has shown its first frame and quit
 //                               (includes loading Qt and the fonts)
+//   BM_BesideBareWindow         side by side in one run, in turn: a bare Qt
+//                               window of the phone's size with one label
+//                               (bare_window), the program on a first install
+//                               and the program with a remembered login, each
+//                               a whole process to its first frame. Prints
+//                               the medians and the program's ratios to the
+//                               bare window, wall time and peak memory
+//                               (each process measured by run_measured)
+//   BM_BrowserFirstOpening      a fresh process opens the in-app browser for
+//                               the first time on a page of a local server:
+//                               the time from the push to the page loaded
+//                               (the web engine starting included)
+//
+// The number of side-by-side rounds is TIDE_BENCH_ROUNDS (default 10).
+// "bench_startup --prepare-remembered DIR" only prepares DIR/data and
+// DIR/keychain with a remembered login, to start the program by hand.
 #include "app/AppDelegate.h"
+#include "app/BVNavigationController.h"
+#include "navigation/BrowserViewController.h"
 #include "platform/AnalyticsKit.h"
+#include "platform/Animation.h"
 #include "platform/Clock.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/Environment.h"
@@ -21,8 +42,11 @@
 #include "platform/Settings.h"
 #include "platform/ShareKit.h"
 #include "platform/SystemBrowser.h"
+#include "platform/View.h"
+#include "platform/ViewController.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
+#include "store/DataBaseManager.h"
 #include "store/KeyStoreKeys.h"
 
 #include <QApplication>
@@ -30,12 +54,17 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -78,6 +107,18 @@ void prepareRememberedLogin()
     MyKeyChainHelper::saveValue(QStringLiteral("1"), QString::fromLatin1(tide::keychain::rember));
     MyKeyChainHelper::saveValue(QStringLiteral("460021571234567"), QString::fromLatin1(tide::keychain::imes));
     MyKeyChainHelper::saveValue(QStringLiteral("13957121234"), QString::fromLatin1(tide::keychain::usename));
+}
+
+// A data folder (DIR/data) and keychain folder (DIR/keychain) with a
+// remembered, fresh login and its database, for starting the program by
+// hand: bench_startup --prepare-remembered DIR
+int prepareRememberedFolder(const QString &dir)
+{
+    if (!tide::Sandbox::setUp(dir + "/data", dir + "/keychain"))
+        return 1;
+    prepareRememberedLogin();
+    DataBaseManager::checkDataBase();
+    return 0;
 }
 
 void coldStart(benchmark::State &state, bool remembered)
@@ -124,16 +165,24 @@ void BM_ColdStart_Remembered(benchmark::State &state)
 }
 BENCHMARK(BM_ColdStart_Remembered)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+QString programPath()
+{
+    return QCoreApplication::applicationDirPath() + "/../tide";
+}
+
+QStringList programArgs(const QString &dataDir, const QString &keychainDir)
+{
+    return {"--offscreen", "--data-dir", dataDir, "--keychain-dir", keychainDir, "--quit-after", "0"};
+}
+
 void BM_ProcessStart(benchmark::State &state)
 {
-    const QString program = QCoreApplication::applicationDirPath() + "/../tide";
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
         state.ResumeTiming();
         QProcess tide;
-        tide.start(program, {"--offscreen", "--data-dir", dir.path() + "/data", "--keychain-dir",
-                             dir.path() + "/keychain", "--quit-after", "0"});
+        tide.start(programPath(), programArgs(dir.path() + "/data", dir.path() + "/keychain"));
         if (!tide.waitForFinished(20000) || tide.exitCode() != 0) {
             state.SkipWithError("the program did not start and quit");
             break;
@@ -141,6 +190,197 @@ void BM_ProcessStart(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// ---- Whole processes side by side ----
+
+struct ProcessRun
+{
+    bool ok = false;
+    double wallMs = 0;
+    double peakMB = 0;  // the process's own peak resident memory
+    QByteArray output; // its standard output
+};
+
+// Starts the program with the arguments through run_measured (beside this
+// program) and waits for it: its wall time and its own peak memory.
+ProcessRun runProcess(const QString &program, const QStringList &args)
+{
+    ProcessRun run;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(QCoreApplication::applicationDirPath() + "/run_measured", QStringList{program} + args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return run;
+    QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+    const QList<QByteArray> figures = lines.takeLast().split(' ');
+    if (figures.size() != 3)
+        return run;
+    run.wallMs = figures[0].toDouble();
+    run.peakMB = figures[1].toDouble() / 1024.0;
+    run.ok = figures[2] == "0";
+    run.output = lines.join('\n');
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Series
+{
+    std::vector<double> wall;
+    std::vector<double> peak;
+    void add(const ProcessRun &run)
+    {
+        wall.push_back(run.wallMs);
+        peak.push_back(run.peakMB);
+    }
+};
+
+QString g_sideBySide; // printed after the table
+
+void BM_BesideBareWindow(benchmark::State &state)
+{
+    const QString bare = QCoreApplication::applicationDirPath() + "/bare_window";
+    const int asked = qEnvironmentVariableIntValue("TIDE_BENCH_ROUNDS");
+    const int rounds = asked > 0 ? asked : 10;
+
+    // A remembered, fresh login that has been started once already: the
+    // program goes straight to the tab shell over its existing database.
+    QTemporaryDir rememberedDir;
+    const QString remData = rememberedDir.path() + "/data";
+    const QString remKeychain = rememberedDir.path() + "/keychain";
+    resetServices();
+    prepareRememberedFolder(rememberedDir.path());
+
+    Series bareRuns, firstRuns, rememberedRuns;
+    for (auto _ : state) {
+        // One start of each before measuring: the files in the page cache.
+        runProcess(bare, {});
+        runProcess(programPath(), programArgs(remData, remKeychain));
+        for (int i = 0; i < rounds; ++i) {
+            const ProcessRun b = runProcess(bare, {});
+            QTemporaryDir fresh;
+            const ProcessRun f = runProcess(programPath(), programArgs(fresh.path() + "/data", fresh.path() + "/keychain"));
+            const ProcessRun r = runProcess(programPath(), programArgs(remData, remKeychain));
+            if (!b.ok || !f.ok || !r.ok) {
+                state.SkipWithError(!b.ok ? "the bare window did not start and quit"
+                                          : "the program did not start and quit");
+                return;
+            }
+            bareRuns.add(b);
+            firstRuns.add(f);
+            rememberedRuns.add(r);
+        }
+    }
+    const double bareWall = median(bareRuns.wall), barePeak = median(bareRuns.peak);
+    const double firstWall = median(firstRuns.wall), firstPeak = median(firstRuns.peak);
+    const double remWall = median(rememberedRuns.wall), remPeak = median(rememberedRuns.peak);
+    state.counters["bare_ms"] = bareWall;
+    state.counters["bare_MB"] = barePeak;
+    state.counters["first_wall_x"] = firstWall / bareWall;
+    state.counters["first_peak_x"] = firstPeak / barePeak;
+    state.counters["remembered_wall_x"] = remWall / bareWall;
+    state.counters["remembered_peak_x"] = remPeak / barePeak;
+
+    auto line = [&](const char *name, double wall, double peak) {
+        return QString::asprintf("  %-22s %8.1f ms %8.1f MB   %5.2fx wall  %5.2fx memory\n", name, wall, peak,
+                                 wall / bareWall, peak / barePeak);
+    };
+    g_sideBySide = QString::asprintf("Whole processes to the first frame, medians of %d rounds:\n", rounds) +
+                   line("bare Qt window", bareWall, barePeak) + line("tide, first install", firstWall, firstPeak) +
+                   line("tide, remembered login", remWall, remPeak);
+}
+BENCHMARK(BM_BesideBareWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- The browser's first opening ----
+
+// A page for the browser, from 127.0.0.1.
+class OnePageServer : public QObject
+{
+public:
+    OnePageServer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    const QByteArray page = "<html><head><title>bench</title></head><body>潮汐助手</body></html>";
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                  QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/page").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+};
+
+// Run in a child process: opens the browser once and prints the time from
+// the push to the page loaded, in milliseconds; -1 when it did not load.
+int openBrowserOnce()
+{
+    QTemporaryDir dir;
+    tide::Sandbox::setUp(dir.path() + "/data", dir.path() + "/keychain");
+    DataBaseManager::checkDataBase();
+    OnePageServer server;
+    QWidget window;
+    window.setFixedSize(320, 568);
+    window.show();
+    tide::setKeyWindow(&window);
+    auto *nav = new BVNavigationController(new tide::ViewController);
+    tide::setRootViewController(&window, nav);
+    QCoreApplication::processEvents();
+
+    QElapsedTimer clock;
+    clock.start();
+    auto *browser = new BrowserViewController;
+    bool loaded = false;
+    QObject::connect(browser, &BrowserViewController::loadEnded, [&loaded](bool ok) { loaded = ok; });
+    browser->setURLStr(server.url());
+    nav->pushViewController(browser, false);
+    QDeadlineTimer deadline(30000);
+    while (!loaded && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = loaded ? clock.nsecsElapsed() / 1e6 : -1;
+    std::printf("%.1f\n", ms);
+    std::fflush(stdout);
+    nav->popViewController(false);
+    tide::Animation::finishAll();
+    delete nav;
+    QCoreApplication::processEvents();
+    return loaded ? 0 : 1;
+}
+
+void BM_BrowserFirstOpening(benchmark::State &state)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    std::vector<double> peaks;
+    for (auto _ : state) {
+        const ProcessRun run = runProcess(self, {"--open-browser-once"});
+        const double ms = run.output.trimmed().toDouble();
+        if (!run.ok || ms <= 0) {
+            state.SkipWithError("the browser did not open its page");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        peaks.push_back(run.peakMB);
+    }
+    state.counters["peak_MB"] = median(peaks);
+}
+BENCHMARK(BM_BrowserFirstOpening)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -150,10 +390,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     tide::Fonts::install();
     tide::Settings::instance().load(tide::Settings::defaultFile());
+    if (argc > 1 && std::strcmp(argv[1], "--open-browser-once") == 0)
+        return openBrowserOnce();
+    if (argc > 2 && std::strcmp(argv[1], "--prepare-remembered") == 0)
+        return prepareRememberedFolder(QString::fromLocal8Bit(argv[2]));
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
+    if (!g_sideBySide.isEmpty())
+        std::printf("\n%s", qPrintable(g_sideBySide));
     return 0;
 }
