@@ -22,8 +22,6 @@
 #include "store/HistoryWebDatas.h"
 
 #include <QLabel>
-#include <QWebEngineFullScreenRequest>
-#include <QWebEngineHistory>
 
 namespace {
 const QString kPageName = QStringLiteral("BrowserViewController");
@@ -116,15 +114,14 @@ void BrowserViewController::viewDidLoad()
     m_webView = new CustomWebView;
     const qreal pageHeight = tide::DeviceInfo::systemVersionNumber() >= 7 ? H - 44 - 20 : H - 44 - 20 - 49;
     tide::setFrame(m_webView, QRectF(0, 0, W, pageHeight));
-    m_webView->customPage()->setNavigationHandler([this](const QUrl &, QWebEnginePage::NavigationType, bool) {
+    m_webView->setNavigationHandler([this](const QUrl &, CustomWebView::Navigation, bool) {
         updateToolBarState();
         return true;
     });
-    connect(m_webView, &QWebEngineView::loadStarted, this, &BrowserViewController::webViewDidStartLoad);
-    connect(m_webView, &QWebEngineView::loadFinished, this, &BrowserViewController::webViewDidFinishLoad);
-    connect(m_webView->page(), &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
-        request.accept();
-        if (request.toggleOn())
+    connect(m_webView, &CustomWebView::loadStarted, this, &BrowserViewController::webViewDidStartLoad);
+    connect(m_webView, &CustomWebView::loadFinished, this, &BrowserViewController::webViewDidFinishLoad);
+    connect(m_webView, &CustomWebView::fullScreenRequested, this, [this](bool on) {
+        if (on)
             videoStarted();
         else
             videoFinished();
@@ -146,7 +143,7 @@ void BrowserViewController::viewDidLoad()
 void BrowserViewController::loadOpening()
 {
     const std::optional<QUrl> url = WebAddress::forOpening(m_browserDatas, m_URLStr);
-    if (!url || !WebAddress::isWeb(*url) || !CustomWebPage::isSafeAddress(*url, true)) {
+    if (!url || !WebAddress::isWeb(*url) || !CustomWebView::isSafeAddress(*url, true)) {
         // Nothing to open, or nothing for the web: a blank page, and neither
         // a visit nor an event.
         if (url)
@@ -156,7 +153,7 @@ void BrowserViewController::loadOpening()
     const bool fromRecord = m_browserDatas && !WebAddress::isBlank(m_browserDatas->manageOrdercode);
     const QString opened = fromRecord ? *m_browserDatas->manageOrdercode : *m_URLStr;
     qCDebug(lcWeb).noquote() << "browser: opening" << opened;
-    m_webView->customPage()->openAddress(*url, WebIdentity::headersFor(*url));
+    m_webView->openAddress(*url, WebIdentity::headersFor(*url));
     StatEventDao::tallyEvent(QString::fromLatin1(tide::events::CXZSSafri),
                              QVariantMap{{QString::fromLatin1(tide::events::URL), opened}}, 1);
 }
@@ -208,13 +205,12 @@ void BrowserViewController::updateToolBarState()
 {
     if (!m_webView || !m_bottomView)
         return;
-    QWebEngineHistory *history = m_webView->history();
-    m_bottomView->leftBtn()->setEnabled(history->canGoBack());
-    m_bottomView->rightBtn()->setEnabled(history->canGoForward());
+    m_bottomView->leftBtn()->setEnabled(m_webView->canGoBack());
+    m_bottomView->rightBtn()->setEnabled(m_webView->canGoForward());
     m_bottomView->cancelBtn()->setEnabled(true);
     m_bottomView->refreshBtn()->setEnabled(!m_loading);
     QPointer<BrowserViewController> self(this);
-    m_webView->page()->runJavaScript(QStringLiteral("document.title"), [self](const QVariant &result) {
+    m_webView->runJavaScript(QStringLiteral("document.title"), [self](const QVariant &result) {
         if (self)
             self->applyTitle(result.toString());
     });
@@ -265,7 +261,7 @@ void BrowserViewController::myBrowertoobar(MyBrowerTooBar *, tide::Button *butto
 
 void BrowserViewController::goBack()
 {
-    if (m_webView && m_webView->history()->canGoBack())
+    if (m_webView && m_webView->canGoBack())
         m_webView->back();
 }
 

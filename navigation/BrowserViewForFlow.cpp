@@ -17,8 +17,6 @@
 #include "platform/View.h"
 
 #include <QLabel>
-#include <QWebEngineFullScreenRequest>
-#include <QWebEngineHistory>
 
 namespace {
 const QString kPageName = QStringLiteral("BrowserViewController");
@@ -65,12 +63,12 @@ void BrowserViewForFlow::viewDidLoad()
     m_webView = new CustomWebView;
     const qreal pageHeight = tide::DeviceInfo::systemVersionNumber() >= 7 ? H - 44 - 20 : H - 44 - 20 - 49;
     tide::setFrame(m_webView, QRectF(0, 0, W, pageHeight));
-    m_webView->customPage()->giveIdentityToUnreferredRequests();
-    m_webView->customPage()->setNavigationHandler([this](const QUrl &, QWebEnginePage::NavigationType, bool) {
+    m_webView->giveIdentityToUnreferredRequests();
+    m_webView->setNavigationHandler([this](const QUrl &, CustomWebView::Navigation, bool) {
         updateBarState();
         return true;
     });
-    connect(m_webView, &QWebEngineView::loadStarted, this, [this] {
+    connect(m_webView, &CustomWebView::loadStarted, this, [this] {
         m_loading = true;
         auto *indicator = new tide::ActivityIndicatorView(tide::ActivityIndicatorView::Gray);
         const QRectF page = tide::bounds(m_webView);
@@ -78,16 +76,15 @@ void BrowserViewForFlow::viewDidLoad()
         tide::addSubview(m_webView, indicator);
         indicator->startAnimating();
     });
-    connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    connect(m_webView, &CustomWebView::loadFinished, this, [this](bool ok) {
         m_loading = false;
         for (auto *indicator : m_webView->findChildren<tide::ActivityIndicatorView *>(QString(), Qt::FindDirectChildrenOnly))
             indicator->deleteLater();
         if (ok)
             updateBarState();
     });
-    connect(m_webView->page(), &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
-        request.accept();
-        if (request.toggleOn())
+    connect(m_webView, &CustomWebView::fullScreenRequested, this, [this](bool on) {
+        if (on)
             videoStarted();
         else
             videoFinished();
@@ -133,12 +130,12 @@ void BrowserViewForFlow::updateBarState()
 {
     if (!m_webView)
         return;
-    m_items[0]->setEnabled(m_webView->history()->canGoBack());
-    m_items[1]->setEnabled(m_webView->history()->canGoForward());
+    m_items[0]->setEnabled(m_webView->canGoBack());
+    m_items[1]->setEnabled(m_webView->canGoForward());
     m_items[2]->setEnabled(true);
     m_items[3]->setEnabled(!m_loading);
     QPointer<BrowserViewForFlow> self(this);
-    m_webView->page()->runJavaScript(QStringLiteral("document.title"), [self](const QVariant &result) {
+    m_webView->runJavaScript(QStringLiteral("document.title"), [self](const QVariant &result) {
         if (self && self->m_myNavTile && self->m_myNavTile->labelTitle())
             self->m_myNavTile->labelTitle()->setText(result.toString());
     });

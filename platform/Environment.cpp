@@ -1,6 +1,7 @@
 #include "platform/Environment.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QtGlobal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,10 @@ void prepareEnvironment(bool forceOffscreen, double scale)
         ::mkdir(dir.constData(), 0700);
         qputenv("XDG_RUNTIME_DIR", dir);
     }
+    // The web engine, loaded from its plugin when the browser first opens,
+    // shares the window system's graphics contexts; that must be asked for
+    // before the application object is made.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (geteuid() == 0) {
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         if (!flags.contains("--no-sandbox"))

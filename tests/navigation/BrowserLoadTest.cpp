@@ -5,8 +5,11 @@
 
 #include "common/MyNavgationView.h"
 #include "navigation/BrowserViewController.h"
+#include "navigation/BrowserViewForFlow.h"
 #include "navigation/CustomWebView.h"
 #include "platform/ActivityIndicatorView.h"
+#include "platform/AlertView.h"
+#include "platform/Button.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/Settings.h"
 #include "platform/View.h"
@@ -17,7 +20,6 @@
 
 #include <QLabel>
 #include <QTest>
-#include <QWebEngineHistory>
 
 using searchtest::NavTest;
 using searchtest::waitFor;
@@ -90,7 +92,7 @@ TEST_F(BrowserLoadTest, FirstRequestCarriesTheIdentityAndLaterOnesDoNot)
     // A link inside the page: no identity headers; back becomes possible.
     // A tap on the link, as a user makes it.
     QPoint linkAt;
-    browser->webView()->page()->runJavaScript(
+    browser->webView()->runJavaScript(
         "(function(){var r=document.getElementById('next').getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()",
         [&](const QVariant &v) { linkAt = QPoint(v.toList().value(0).toInt(), v.toList().value(1).toInt()); });
     ASSERT_TRUE(waitFor([&] { return !linkAt.isNull(); }));
@@ -152,10 +154,10 @@ TEST_F(BrowserLoadTest, OnlyWebAddressesAreOpened)
     }
     EXPECT_TRUE(searchtest::events("CXZSSafri").isEmpty());
     EXPECT_TRUE(BVDataUsageDB::sharedBVDataUsageDB().queryHistoryTableWith()->isEmpty());
-    EXPECT_FALSE(CustomWebPage::isSafeAddress(QUrl("file:///etc/passwd"), true));
-    EXPECT_FALSE(CustomWebPage::isSafeAddress(QUrl("data:text/html,x"), true));
-    EXPECT_TRUE(CustomWebPage::isSafeAddress(QUrl("data:text/html,x"), false));
-    EXPECT_TRUE(CustomWebPage::isSafeAddress(QUrl("https://a.com/"), true));
+    EXPECT_FALSE(CustomWebView::isSafeAddress(QUrl("file:///etc/passwd"), true));
+    EXPECT_FALSE(CustomWebView::isSafeAddress(QUrl("data:text/html,x"), true));
+    EXPECT_TRUE(CustomWebView::isSafeAddress(QUrl("data:text/html,x"), false));
+    EXPECT_TRUE(CustomWebView::isSafeAddress(QUrl("https://a.com/"), true));
 }
 
 TEST_F(BrowserLoadTest, NothingToOpenLeavesABlankPageAndCountsNothing)
@@ -172,5 +174,45 @@ TEST_F(BrowserLoadTest, NothingToOpenLeavesABlankPageAndCountsNothing)
     EXPECT_TRUE(unset->webView()->url().isEmpty());
     EXPECT_TRUE(searchtest::events("CXZSSafri").isEmpty());
     EXPECT_TRUE(BVDataUsageDB::sharedBVDataUsageDB().queryHistoryTableWith()->isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// Without the web plugin either browser page still opens with its bars, tells
+// the user why it shows no page, sends nothing, and closes.
+TEST_F(BrowserLoadTest, WithoutTheWebPluginTheBrowsersSaySoAndClose)
+{
+    searchtest::WithoutPlugins missing;
+    server.setPage("/page1", kPage1);
+    const QString message = QStringLiteral("未安装网页组件，无法打开网页");
+
+    BrowserViewController *browser = open(server.url("/page1"));
+    ASSERT_EQ(nav()->topViewController(), browser);
+    tide::AlertView *alert = tide::AlertView::current();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), message);
+    EXPECT_TRUE(searchtest::shownAlertTexts().contains(message)) << searchtest::shownAlertTexts().join(" | ").toStdString();
+    EXPECT_TRUE(browser->webView()->url().isEmpty());
+    EXPECT_FALSE(browser->isLoading());
+    EXPECT_TRUE(browser->bottomView()->cancelBtn()->isEnabled());
+    alert->pressButton(0);
+    browser->bottomView()->cancelBtn()->click();
+    settle();
+    EXPECT_NE(nav()->topViewController(), browser);
+
+    auto *second = new BrowserViewForFlow;
+    ManageDatasPort record;
+    record.managepname = QStringLiteral("流量");
+    record.manageOrdercode = server.url("/page1");
+    second->setBrowserDatas(record);
+    nav()->pushViewController(second, false);
+    settle();
+    alert = tide::AlertView::current();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), message);
+    alert->pressButton(0);
+    second->barItem(4)->click();
+    settle();
+    EXPECT_NE(nav()->topViewController(), second);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(server.requests().isEmpty());
 }

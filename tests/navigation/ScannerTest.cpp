@@ -7,13 +7,11 @@
 #include "navigation/RootViewController.h"
 #include "platform/AlertView.h"
 #include "platform/Animation.h"
-#include "platform/Plugins.h"
 #include "platform/Scheduler.h"
 #include "platform/View.h"
 
 #include <QDirIterator>
 #include <QFileDialog>
-#include <QLabel>
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -205,13 +203,7 @@ TEST_F(ScannerTest, TheScannerAndItsPictureDialogWriteNothingOutsideTheAppsFolde
 // why no code can be read, and reads none.
 TEST_F(ScannerTest, WithoutTheScannerPluginThePageSaysSoAndReadsNothing)
 {
-    QTemporaryDir empty;
-    tide::Plugins::setSearchPaths({empty.path()});
-    struct Restore
-    {
-        ~Restore() { tide::Plugins::setSearchPaths({}); }
-    } restore;
-
+    searchtest::WithoutPlugins missing;
     Results results;
     RootViewController *scanner = openScanner(results);
     ASSERT_EQ(nav()->topViewController(), scanner);
@@ -219,12 +211,7 @@ TEST_F(ScannerTest, WithoutTheScannerPluginThePageSaysSoAndReadsNothing)
     ASSERT_TRUE(alert);
     const QString message = QStringLiteral("未安装扫码组件，无法识别二维码和条形码");
     EXPECT_EQ(alert->message(), message);
-    ASSERT_TRUE(alert->panel());
-    QStringList shown;
-    for (const QLabel *label : alert->panel()->findChildren<QLabel *>())
-        if (label->isVisible())
-            shown << label->text();
-    EXPECT_TRUE(shown.contains(message)) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(searchtest::shownAlertTexts().contains(message)) << searchtest::shownAlertTexts().join(" | ").toStdString();
     EXPECT_FALSE(scanner->isRunning());
 
     const QString file = codeFile();

@@ -4,10 +4,12 @@
 #include "platform/AlertView.h"
 #include "platform/Animation.h"
 #include "platform/AnalyticsKit.h"
+#include "platform/Plugins.h"
 #include "platform/View.h"
 #include "store/DataBaseManager.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTcpSocket>
 
 namespace searchtest {
@@ -23,6 +25,28 @@ QList<QVariantMap> events(const QString &name)
         out.append(attributes);
     }
     return out;
+}
+
+QStringList shownAlertTexts()
+{
+    QStringList shown;
+    tide::AlertView *alert = tide::AlertView::current();
+    if (!alert || !alert->panel())
+        return shown;
+    for (const QLabel *label : alert->panel()->findChildren<QLabel *>())
+        if (label->isVisible())
+            shown << label->text();
+    return shown;
+}
+
+WithoutPlugins::WithoutPlugins()
+{
+    tide::Plugins::setSearchPaths({m_empty.path()});
+}
+
+WithoutPlugins::~WithoutPlugins()
+{
+    tide::Plugins::setSearchPaths({});
 }
 
 QString screenshotPath(const QString &name)

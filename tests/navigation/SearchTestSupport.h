@@ -13,7 +13,9 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QStringList>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 #include <memory>
@@ -40,6 +42,20 @@ QList<QVariantMap> events(const QString &name);
 
 // Where the pictures of these screens go: build/screenshots/nav-search/.
 QString screenshotPath(const QString &name);
+
+// The texts the alert on screen shows; empty when there is none.
+QStringList shownAlertTexts();
+
+// For the life of the object the engine plugins cannot be found.
+class WithoutPlugins
+{
+public:
+    WithoutPlugins();
+    ~WithoutPlugins();
+
+private:
+    QTemporaryDir m_empty;
+};
 
 class NavTest : public ::testing::Test
 {

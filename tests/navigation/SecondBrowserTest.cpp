@@ -15,7 +15,6 @@
 #include "store/HistoryWebDatas.h"
 
 #include <QTest>
-#include <QWebEngineHistory>
 
 using searchtest::NavTest;
 using searchtest::waitFor;
@@ -52,7 +51,7 @@ TEST_F(SecondBrowserTest, DocumentsNoPageStartedCarryTheIdentity)
 
     // A link followed inside the page carries a referrer and no identity.
     QPoint linkAt;
-    page->webView()->page()->runJavaScript(
+    page->webView()->runJavaScript(
         "(function(){var r=document.getElementById('next').getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()",
         [&](const QVariant &v) { linkAt = QPoint(v.toList().value(0).toInt(), v.toList().value(1).toInt()); });
     ASSERT_TRUE(waitFor([&] { return !linkAt.isNull(); }));

@@ -1,0 +1,179 @@
+// The web plugin: page views of Qt WebEngine.
+#include "platform/EngineInterfaces.h"
+
+#include <QObject>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
+#include <QWebEngineHttpRequest>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+namespace {
+
+using tide::WebPage;
+
+WebPage::Navigation navigationOf(QWebEnginePage::NavigationType type)
+{
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return WebPage::Navigation::Link;
+    case QWebEnginePage::NavigationTypeTyped:
+        return WebPage::Navigation::Typed;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return WebPage::Navigation::Form;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return WebPage::Navigation::BackForward;
+    case QWebEnginePage::NavigationTypeReload:
+        return WebPage::Navigation::Reload;
+    case QWebEnginePage::NavigationTypeRedirect:
+        return WebPage::Navigation::Redirect;
+    default:
+        return WebPage::Navigation::Other;
+    }
+}
+
+// The page asks its owner before every navigation.
+class HookedPage : public QWebEnginePage
+{
+public:
+    HookedPage(const WebPage::Hooks &hooks, QObject *parent)
+        : QWebEnginePage(parent)
+        , m_hooks(hooks)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        return !m_hooks.acceptNavigation || m_hooks.acceptNavigation(url, navigationOf(type), isMainFrame);
+    }
+
+private:
+    const WebPage::Hooks &m_hooks;
+};
+
+// ... and before every request it sends.
+class HookedRequests : public QWebEngineUrlRequestInterceptor
+{
+public:
+    HookedRequests(const WebPage::Hooks &hooks, QObject *parent)
+        : QWebEngineUrlRequestInterceptor(parent)
+        , m_hooks(hooks)
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (!m_hooks.request)
+            return;
+        WebPage::Request request;
+        request.url = info.requestUrl();
+        const auto type = info.resourceType();
+        request.isMainFrame = type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+        request.isDocument = request.isMainFrame || type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
+        request.initiator = info.initiator();
+        const WebPage::RequestAnswer answer = m_hooks.request(request);
+        if (answer.block) {
+            info.block(true);
+            return;
+        }
+        for (const auto &header : answer.headers)
+            info.setHttpHeader(header.first, header.second);
+    }
+
+private:
+    const WebPage::Hooks &m_hooks;
+};
+
+class EngineView : public QWebEngineView, public WebPage
+{
+public:
+    EngineView(QWidget *parent, const Hooks &hooks)
+        : QWebEngineView(parent)
+        , m_hooks(hooks)
+        , m_page(new HookedPage(m_hooks, this))
+    {
+        m_page->setUrlRequestInterceptor(new HookedRequests(m_hooks, m_page));
+        setPage(m_page);
+        connect(this, &QWebEngineView::loadStarted, this, [this] {
+            if (m_hooks.loadStarted)
+                m_hooks.loadStarted();
+        });
+        connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
+            if (m_hooks.loadFinished)
+                m_hooks.loadFinished(ok);
+        });
+        connect(this, &QWebEngineView::titleChanged, this, [this](const QString &title) {
+            if (m_hooks.titleChanged)
+                m_hooks.titleChanged(title);
+        });
+        connect(m_page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
+            request.accept();
+            if (m_hooks.fullScreen)
+                m_hooks.fullScreen(request.toggleOn());
+        });
+    }
+
+    ~EngineView() override
+    {
+        // The page goes first, while the view that shows it is still whole:
+        // deleted later among the view's children, it can hang in its own
+        // destructor.
+        delete m_page;
+        m_page = nullptr;
+    }
+
+    QWidget *widget() override { return this; }
+
+    void load(const QUrl &url, const Headers &headers) override
+    {
+        QWebEngineHttpRequest request(url);
+        for (const auto &header : headers)
+            request.setHeader(header.first, header.second);
+        QWebEngineView::load(request);
+    }
+
+    void setHtml(const QString &html, const QUrl &baseUrl) override { QWebEngineView::setHtml(html, baseUrl); }
+
+    void setJavaScriptEnabled(bool enabled) override
+    {
+        settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
+    }
+
+    QUrl url() const override { return QWebEngineView::url(); }
+    QString title() const override { return QWebEngineView::title(); }
+    bool canGoBack() const override { return m_page && m_page->history()->canGoBack(); }
+    bool canGoForward() const override { return m_page && m_page->history()->canGoForward(); }
+    void back() override { QWebEngineView::back(); }
+    void forward() override { QWebEngineView::forward(); }
+    void reload() override { QWebEngineView::reload(); }
+
+    void runJavaScript(const QString &script, const std::function<void(const QVariant &)> &done) override
+    {
+        if (m_page)
+            m_page->runJavaScript(script, done);
+    }
+
+private:
+    const Hooks m_hooks;
+    HookedPage *m_page;
+};
+
+} // namespace
+
+class WebEnginePlugin : public QObject, public tide::WebEngine
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID TIDE_WEB_ENGINE_IID)
+    Q_INTERFACES(tide::WebEngine)
+
+public:
+    tide::WebPage *createPage(QWidget *parent, const tide::WebPage::Hooks &hooks) override
+    {
+        return new EngineView(parent, hooks);
+    }
+};
+
+#include "WebEnginePlugin.moc"
