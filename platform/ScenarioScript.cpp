@@ -120,32 +120,19 @@ private:
 // fit it.
 bool readArguments(const QString &command, LineReader &reader, QStringList &args, QString *why)
 {
-    auto text = [&](const char *missing) {
-        std::optional<QString> t = reader.text(why);
-        if (!t)
+    // Keeps a word or text that was read; an empty one is missing.
+    auto keep = [&](const std::optional<QString> &got, const char *missing) {
+        if (!got)
             return false;
-        if (t->isEmpty()) {
+        if (got->isEmpty()) {
             *why = QString::fromLatin1(missing);
             return false;
         }
-        args << *t;
+        args << *got;
         return true;
     };
-    auto word = [&](const char *missing) {
-        if (reader.atEnd()) {
-            *why = QString::fromLatin1(missing);
-            return false;
-        }
-        std::optional<QString> w = reader.word(why);
-        if (!w)
-            return false;
-        if (w->isEmpty()) {
-            *why = QString::fromLatin1(missing);
-            return false;
-        }
-        args << *w;
-        return true;
-    };
+    auto text = [&](const char *missing) { return keep(reader.text(why), missing); };
+    auto word = [&](const char *missing) { return keep(reader.word(why), missing); };
     auto end = [&](const char *extra) {
         if (reader.atEnd())
             return true;
