@@ -1,0 +1,340 @@
+#include "fuzz/FuzzSupport.h"
+
+#include "platform/Network.h"
+#include "platform/Sandbox.h"
+#include "platform/Settings.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QNetworkReply>
+#include <QPointer>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace tide::fuzz {
+
+const QList<Target> &targets()
+{
+    static const QList<Target> all = {
+        {"keystore", keyStoreHolds},    {"settings", settingsHold}, {"userdefaults", userDefaultsHold},
+        {"push", pushInboxHolds},       {"lookup", storeLookupHolds}, {"reply", replyPathHolds},
+    };
+    return all;
+}
+
+void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "tide-fuzz";
+    static char *argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
+void settle(const std::function<bool()> &done)
+{
+    for (int turn = 0; turn < 64; ++turn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done())
+            return;
+    }
+}
+
+bool finding(const char *target, const QString &what)
+{
+    std::fprintf(stderr, "fuzz_%s: %s\n", target, what.toUtf8().constData());
+    return false;
+}
+
+// ------------------------------------------------------------------ sandbox
+
+namespace {
+
+QString tempTemplate()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return base + QStringLiteral("/tide-fuzz-XXXXXX");
+}
+
+} // namespace
+
+FuzzSandbox::FuzzSandbox()
+    : m_dir(std::make_unique<QTemporaryDir>(tempTemplate()))
+{
+    Settings::instance().reset();
+    enter();
+}
+
+void FuzzSandbox::enter() const
+{
+    Sandbox::setUp(root() + QStringLiteral("/data"), root() + QStringLiteral("/keychain"));
+}
+
+void FuzzSandbox::keep()
+{
+    m_files.clear();
+    QDirIterator it(root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            m_files[file.fileName()] = file.readAll();
+    }
+}
+
+void FuzzSandbox::restore() const
+{
+    QDirIterator it(root(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    std::map<QString, bool> present;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const auto kept = m_files.find(path);
+        if (kept == m_files.end()) {
+            QFile::remove(path);
+            continue;
+        }
+        present[path] = true;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == kept->second)
+            continue;
+        file.close();
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(kept->second);
+    }
+    for (const auto &[path, bytes] : m_files) {
+        if (present.count(path))
+            continue;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            file.write(bytes);
+        }
+    }
+}
+
+// -------------------------------------------------------------- the network
+
+namespace {
+
+class CannedNetworkReply : public QNetworkReply
+{
+public:
+    CannedNetworkReply(QObject *parent, QNetworkAccessManager::Operation op, const QNetworkRequest &request,
+                       const CannedReply &canned)
+        : QNetworkReply(parent)
+    {
+        setOperation(op);
+        setRequest(request);
+        setUrl(request.url());
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QMetaObject::invokeMethod(this, [this, canned] { respond(canned); }, Qt::QueuedConnection);
+    }
+
+    void abort() override
+    {
+        if (isFinished())
+            return;
+        m_body.clear();
+        fail(OperationCanceledError, QStringLiteral("Operation canceled"));
+    }
+
+    qint64 bytesAvailable() const override { return m_body.size() - m_read + QNetworkReply::bytesAvailable(); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>(maxSize, m_body.size() - m_read);
+        if (n <= 0)
+            return isFinished() ? -1 : 0;
+        std::memcpy(data, m_body.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+
+private:
+    void fail(NetworkError code, const QString &text)
+    {
+        setError(code, text);
+        setFinished(true);
+        emit errorOccurred(code);
+        emit finished();
+    }
+
+    void respond(const CannedReply &canned)
+    {
+        if (isFinished())
+            return;
+        if (canned.connectionRefused) {
+            fail(ConnectionRefusedError, QStringLiteral("Connection refused"));
+            return;
+        }
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, canned.status);
+        if (!canned.contentType.isEmpty())
+            setRawHeader("Content-Type", canned.contentType);
+        m_body = canned.body;
+        emit metaDataChanged();
+        if (!m_body.isEmpty())
+            emit readyRead();
+        if (canned.status >= 400) {
+            fail(canned.status >= 500 ? InternalServerError : ContentNotFoundError, QStringLiteral("HTTP error"));
+            return;
+        }
+        setFinished(true);
+        emit finished();
+    }
+
+    QByteArray m_body;
+    qint64 m_read = 0;
+};
+
+} // namespace
+
+FakeNetwork::FakeNetwork()
+{
+    setNetworkManager(this);
+}
+
+FakeNetwork::~FakeNetwork()
+{
+    setNetworkManager(nullptr);
+}
+
+int FakeNetwork::pending() const
+{
+    int n = 0;
+    for (const QNetworkReply *reply : findChildren<QNetworkReply *>())
+        n += reply->isFinished() ? 0 : 1;
+    return n;
+}
+
+QNetworkReply *FakeNetwork::createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoingData)
+{
+    Sent sent;
+    sent.verb = op == PostOperation ? QByteArray("POST") : op == GetOperation ? QByteArray("GET") : QByteArray("OTHER");
+    sent.url = request.url();
+    if (outgoingData)
+        sent.body = outgoingData->readAll();
+    m_sent.append(sent);
+    return new CannedNetworkReply(this, op, request, m_responder ? m_responder(sent) : CannedReply());
+}
+
+// ---------------------------------------------------------- property lists
+
+namespace {
+
+bool isInteger(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sameInteger(const QVariant &a, const QVariant &b)
+{
+    const bool aUnsigned = a.typeId() == QMetaType::ULongLong || a.typeId() == QMetaType::UInt;
+    const bool bUnsigned = b.typeId() == QMetaType::ULongLong || b.typeId() == QMetaType::UInt;
+    if (aUnsigned == bUnsigned)
+        return aUnsigned ? a.toULongLong() == b.toULongLong() : a.toLongLong() == b.toLongLong();
+    const QVariant &u = aUnsigned ? a : b;
+    const QVariant &s = aUnsigned ? b : a;
+    return s.toLongLong() >= 0 && qulonglong(s.toLongLong()) == u.toULongLong();
+}
+
+bool differ(QString *where, const QString &path)
+{
+    if (where)
+        *where = path.isEmpty() ? QStringLiteral("(root)") : path;
+    return false;
+}
+
+} // namespace
+
+bool sameValue(const QVariant &a, const QVariant &b, QString *where, const QString &path)
+{
+    if (isInteger(a) && isInteger(b))
+        return sameInteger(a, b) || differ(where, path);
+    if (a.typeId() != b.typeId())
+        return differ(where, path);
+    switch (a.typeId()) {
+    case QMetaType::QVariantMap: {
+        const QVariantMap x = a.toMap();
+        const QVariantMap y = b.toMap();
+        if (x.keys() != y.keys())
+            return differ(where, path + QStringLiteral("{keys}"));
+        for (auto it = x.cbegin(); it != x.cend(); ++it) {
+            if (!sameValue(it.value(), y.value(it.key()), where, path + u'/' + it.key()))
+                return false;
+        }
+        return true;
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList x = a.toList();
+        const QVariantList y = b.toList();
+        if (x.size() != y.size())
+            return differ(where, path + QStringLiteral("[size]"));
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!sameValue(x.at(i), y.at(i), where, path + u'[' + QString::number(i) + u']'))
+                return false;
+        }
+        return true;
+    }
+    case QMetaType::Double: {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return (std::isnan(x) && std::isnan(y)) || x == y || differ(where, path);
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime x = a.toDateTime();
+        const QDateTime y = b.toDateTime();
+        return (x.isValid() && y.isValid() && x.toMSecsSinceEpoch() == y.toMSecsSinceEpoch()) || differ(where, path);
+    }
+    default:
+        return a == b || differ(where, path);
+    }
+}
+
+QString describe(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return QStringLiteral("date ") + value.toDateTime().toString(Qt::ISODateWithMs) + QStringLiteral(" (")
+            + QString::number(value.toDateTime().toMSecsSinceEpoch()) + QStringLiteral(" ms)");
+    case QMetaType::QString: {
+        QString out = QStringLiteral("string \"");
+        for (const QChar c : value.toString()) {
+            if (c.unicode() < 0x20 || c.isSurrogate() || c.unicode() >= 0xfffe)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+        return out + u'"';
+    }
+    case QMetaType::QByteArray:
+        return QStringLiteral("data ") + QString::fromLatin1(value.toByteArray().toHex());
+    case QMetaType::QVariantMap:
+        return QStringLiteral("dictionary of %1").arg(value.toMap().size());
+    case QMetaType::QVariantList:
+        return QStringLiteral("array of %1").arg(value.toList().size());
+    default:
+        return QString::fromLatin1(value.typeName()) + u' ' + value.toString();
+    }
+}
+
+} // namespace tide::fuzz
