@@ -49,9 +49,10 @@ void settle(const std::function<bool()> &done)
     }
 }
 
-bool finding(const char *target, const QString &what)
+bool finding(const char *target, const QString &what, const QString &detail)
 {
-    std::fprintf(stderr, "fuzz_%s: %s\n", target, what.toUtf8().constData());
+    const QString line = detail.isEmpty() ? what : what + QStringLiteral(" -- ") + detail;
+    std::fprintf(stderr, "fuzz_%s: %s\n", target, line.toUtf8().constData());
     return false;
 }
 

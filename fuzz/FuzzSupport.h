@@ -51,8 +51,10 @@ void ensureApplication();
 // (a bounded number of turns); deferred deletions run too.
 void settle(const std::function<bool()> &done);
 
-// Prints a target's finding on standard error; returns false.
-bool finding(const char *target, const QString &what);
+// Prints a target's finding on standard error, "fuzz_NAME: what -- detail";
+// `what` is the same for every input that shows the same fault, the detail
+// tells this input's case. Returns false.
+bool finding(const char *target, const QString &what, const QString &detail = QString());
 
 // A sandbox of the target's own (in memory where /dev/shm is there): data
 // and keychain folders, the settings at their defaults.

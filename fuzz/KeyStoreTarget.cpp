@@ -45,11 +45,13 @@ bool listRoundTrips(const QByteArray &bytes)
     const auto again = PropertyList::parse(xml);
     if (!again)
         return finding(kName, QStringLiteral("the writer's XML of an accepted %1 list is refused by the reader")
-                                  .arg(QLatin1String(formatName(format))));
+                                  .arg(QLatin1String(formatName(format))),
+                       describe(*root));
     QString where;
     if (!sameValue(*root, *again, &where)) {
-        return finding(kName, QStringLiteral("a %1 list reads back otherwise from the writer's XML at %2")
-                                  .arg(QLatin1String(formatName(format)), where));
+        return finding(kName, QStringLiteral("a %1 list reads back otherwise from the writer's XML")
+                                  .arg(QLatin1String(formatName(format))),
+                       where);
     }
     if (PropertyList::toXml(*again) != xml)
         return finding(kName, QStringLiteral("writing the read-back list gives other bytes"));
@@ -80,7 +82,9 @@ bool storeKeepsEntries(const QByteArray &bytes)
     std::map<QString, Text> before;
     if (const auto root = PropertyList::parse(bytes); root && root->typeId() == QMetaType::QVariantMap) {
         const QVariantMap map = root->toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        // Every look-up reads the whole list: a few dozen entries tell.
+        int looked = 0;
+        for (auto it = map.cbegin(); it != map.cend() && looked++ < 32; ++it) {
             if (it.key() != probeKey)
                 before[it.key()] = BVEncryptionKeyStore::encrytionKeyStoreFindWith(it.key());
         }
@@ -92,8 +96,8 @@ bool storeKeepsEntries(const QByteArray &bytes)
     for (const auto &[key, text] : before) {
         const Text after = BVEncryptionKeyStore::encrytionKeyStoreFindWith(key);
         if (after != text) {
-            ok = finding(kName, QStringLiteral("storing another entry changed the entry \"%1\" from %2 to %3")
-                                    .arg(key, describeText(text), describeText(after)));
+            ok = finding(kName, QStringLiteral("storing another entry changed an entry"),
+                         QStringLiteral("\"%1\" from %2 to %3").arg(key, describeText(text), describeText(after)));
             break;
         }
     }

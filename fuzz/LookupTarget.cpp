@@ -91,14 +91,17 @@ bool storeLookupHolds(const uint8_t *data, size_t size)
     if (early)
         ok = finding(kName, QStringLiteral("the look-up answered before it returned"));
     if (state.network.sent().size() != 1)
-        ok = finding(kName, QStringLiteral("the look-up asked %1 times").arg(state.network.sent().size()));
+        ok = finding(kName, QStringLiteral("the look-up did not ask once"),
+                     QString::number(state.network.sent().size()));
     else if (state.network.sent().first().url != Settings::instance().storeLookupUrl())
         ok = finding(kName, QStringLiteral("the look-up asked another address"));
     if (answers.size() != 1)
-        return finding(kName, QStringLiteral("the look-up answered %1 times").arg(answers.size()));
+        return finding(kName, QStringLiteral("the look-up did not answer once"),
+                       QString::number(answers.size()));
     const QString expected = answered ? fromBody : GetVersion::unknownVersion();
     if (answers.first() != expected)
-        ok = finding(kName, QStringLiteral("the look-up answered \"%1\" for \"%2\"").arg(answers.first(), expected));
+        ok = finding(kName, QStringLiteral("the look-up answered another version"),
+                     QStringLiteral("\"%1\" for \"%2\"").arg(answers.first(), expected));
 
     QList<Text> versions = {answers.first(), GetVersion::unknownVersion(), std::nullopt, QString()};
     for (const QByteArray &line : reply.body.split('\n').mid(0, 4))

@@ -69,12 +69,14 @@ bool pushInboxHolds(const uint8_t *data, size_t size)
     const Expected expected = expectedLines(stream, maxLine);
     bool ok = true;
     if (lines != expected.lines)
-        ok = finding(kName, QStringLiteral("%1 lines came out where %2 were expected (limit %3)")
+        ok = finding(kName, QStringLiteral("other lines came out than the sender wrote"),
+                     QStringLiteral("%1 where %2 were expected (limit %3)")
                                 .arg(lines.size())
                                 .arg(expected.lines.size())
                                 .arg(maxLine));
     if (framer.dropped() != expected.dropped)
-        ok = finding(kName, QStringLiteral("%1 lines dropped where %2 were over the limit")
+        ok = finding(kName, QStringLiteral("the count of dropped lines is wrong"),
+                     QStringLiteral("%1 dropped where %2 were over the limit")
                                 .arg(framer.dropped())
                                 .arg(expected.dropped));
 
@@ -90,7 +92,7 @@ bool pushInboxHolds(const uint8_t *data, size_t size)
                                                                  : std::nullopt;
         QString where;
         if (!back || !sameValue(*payload, *back, &where)) {
-            ok = finding(kName, QStringLiteral("a payload sent again comes out otherwise at %1").arg(where));
+            ok = finding(kName, QStringLiteral("a payload sent again comes out otherwise"), where);
             break;
         }
     }

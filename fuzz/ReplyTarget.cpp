@@ -652,7 +652,8 @@ bool replyPathHolds(const uint8_t *data, size_t size)
     const Outcome &o = *call.outcome;
     const QString who = QString::fromLatin1(cls.name) + QStringLiteral(": ");
     if (o.successes + o.failures > 1)
-        ok = finding(kName, who + QStringLiteral("%1 successes and %2 failures for one call").arg(o.successes).arg(o.failures));
+        ok = finding(kName, who + QStringLiteral("more than one callback for one call"),
+                     QStringLiteral("%1 successes, %2 failures").arg(o.successes).arg(o.failures));
     if (o.early)
         ok = finding(kName, who + QStringLiteral("a callback ran before the call returned"));
 
@@ -662,7 +663,8 @@ bool replyPathHolds(const uint8_t *data, size_t size)
         const FakeNetwork::Sent &sent = call.sent.at(i);
         const bool relogin = i == 1 && operationOf(sent.body) == u"login";
         if (i > 0 && !relogin) {
-            ok = finding(kName, who + QStringLiteral("the request went out %1 times").arg(call.sent.size()));
+            ok = finding(kName, who + QStringLiteral("the request went out more than once"),
+                         QString::number(call.sent.size()));
             break;
         }
         if (sent.url.host() != portalHost && sent.url.host() != pushHost)
@@ -679,7 +681,7 @@ bool replyPathHolds(const uint8_t *data, size_t size)
         before.database = state.kept.database;
         const QString difference = before.differenceTo(storedNow(keychainDir), mayChange);
         if (!difference.isEmpty())
-            ok = finding(kName, who + QStringLiteral("a failed call changed ") + difference);
+            ok = finding(kName, who + QStringLiteral("a failed call changed what is stored"), difference);
     }
     if (mode == Mode::Built || mode == Mode::BuiltPlain)
         ok = jsonHolds(valuesOf(body).at(3)) && ok;

@@ -50,7 +50,7 @@ bool derivedValuesHold()
     (void)s.specialTopDomains();
     (void)s.intValue(QStringLiteral("portal/port"));
     if (s.aesIv().size() != 16)
-        return finding(kName, QStringLiteral("the cipher's vector is %1 bytes").arg(s.aesIv().size()));
+        return finding(kName, QStringLiteral("the cipher's vector is not 16 bytes"), QString::number(s.aesIv().size()));
     return true;
 }
 
@@ -70,7 +70,7 @@ bool settingsHold(const uint8_t *data, size_t size)
     if (!settings.load(file)) {
         for (const auto &[key, value] : Settings::defaults()) {
             if (settings.value(key) != value) {
-                ok = finding(kName, QStringLiteral("a refused file changed \"%1\"").arg(key));
+                ok = finding(kName, QStringLiteral("a refused file changed a setting"), key);
                 break;
             }
         }
@@ -85,7 +85,7 @@ bool settingsHold(const uint8_t *data, size_t size)
     settings.reset();
     for (const auto &[key, value] : Settings::defaults()) {
         if (settings.value(key) != value) {
-            ok = finding(kName, QStringLiteral("back to the defaults, \"%1\" keeps the file's value").arg(key));
+            ok = finding(kName, QStringLiteral("back to the defaults, a setting keeps the file's value"), key);
             break;
         }
     }

@@ -54,7 +54,7 @@ bool userDefaultsHold(const uint8_t *data, size_t size)
         ok = finding(kName, QStringLiteral("the integer set does not read back"));
     for (const auto &[key, value] : before) {
         if (!UserDefaults::hasKey(key) || UserDefaults::integerForKey(key) != value) {
-            ok = finding(kName, QStringLiteral("setting an integer changed the entry \"%1\"").arg(key));
+            ok = finding(kName, QStringLiteral("setting an integer changed another entry"), key);
             break;
         }
     }

@@ -3,12 +3,14 @@
 #include "TestSupport.h"
 
 #include "fuzz/FuzzSupport.h"
+#include "service/JsonValue.h"
 #include "service/NSDataAES256.h"
 #include "service/SoapXmlParseHelper.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <set>
 
 namespace {
@@ -18,6 +20,11 @@ struct Seed
     std::string target;
     std::string file;
 };
+
+void PrintTo(const Seed &seed, std::ostream *os)
+{
+    *os << seed.target << "/" << seed.file;
+}
 
 QString seedDir(const std::string &target)
 {
