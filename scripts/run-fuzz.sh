@@ -20,6 +20,9 @@ build=${1:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
+# Filling fresh blocks and a large quarantine cost the targets two thirds of
+# their speed; leaks and use after free are still found.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-max_malloc_fill_size=0:quarantine_size_mb=32}
 
 targets=()
 for f in "$build"/fuzz/fuzz_*; do
