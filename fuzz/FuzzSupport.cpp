@@ -70,7 +70,7 @@ QString tempTemplate()
 } // namespace
 
 FuzzSandbox::FuzzSandbox()
-    : m_dir(std::make_unique<QTemporaryDir>(tempTemplate()))
+    : m_dir((ensureApplication(), std::make_unique<QTemporaryDir>(tempTemplate())))
 {
     Settings::instance().reset();
     enter();

@@ -57,7 +57,8 @@ void settle(const std::function<bool()> &done);
 bool finding(const char *target, const QString &what, const QString &detail = QString());
 
 // A sandbox of the target's own (in memory where /dev/shm is there): data
-// and keychain folders, the settings at their defaults.
+// and keychain folders, the settings at their defaults; the application
+// object is made first.
 class FuzzSandbox
 {
 public:

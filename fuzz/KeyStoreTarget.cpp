@@ -63,16 +63,10 @@ QString describeText(const Text &text)
     return text ? describe(*text) : QStringLiteral("absent");
 }
 
-struct KeyStoreState
-{
-    KeyStoreState() { ensureApplication(); }
-    FuzzSandbox sandbox;
-};
-
 bool storeKeepsEntries(const QByteArray &bytes)
 {
-    static KeyStoreState state;
-    state.sandbox.enter();
+    static FuzzSandbox sandbox;
+    sandbox.enter();
     const QString path = BVEncryptionKeyStore::plistPath();
     if (!writeFileAtomically(path, bytes))
         return finding(kName, QStringLiteral("cannot write the list under test"));

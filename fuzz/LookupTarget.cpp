@@ -22,7 +22,6 @@ constexpr char kName[] = "lookup";
 
 struct LookupState
 {
-    LookupState() { ensureApplication(); }
     FuzzSandbox sandbox;
     FakeNetwork network;
 };

@@ -398,7 +398,7 @@ bool codecsHold(const QByteArray &body)
 struct Stored
 {
     QStringList database;     // every row of every table
-    QVariantMap keyStore;     // the list's entries
+    QByteArray keyStore;      // the list's file
     std::map<QString, QByteArray> keychain;
 
     // The first difference to another state, leaving out key-store entries
@@ -413,15 +413,17 @@ struct Stored
                     return QStringLiteral("the database: \"%1\" became \"%2\"").arg(a.left(120), b.left(120));
             }
         }
-        QVariantMap a = keyStore;
-        QVariantMap b = other.keyStore;
-        for (const QString &key : mayChange) {
-            a.remove(key);
-            b.remove(key);
+        if (keyStore != other.keyStore) {
+            QVariantMap a = PropertyList::parse(keyStore).value_or(QVariant()).toMap();
+            QVariantMap b = PropertyList::parse(other.keyStore).value_or(QVariant()).toMap();
+            for (const QString &key : mayChange) {
+                a.remove(key);
+                b.remove(key);
+            }
+            QString where;
+            if (!sameValue(a, b, &where))
+                return QStringLiteral("the key store at %1").arg(where);
         }
-        QString where;
-        if (!sameValue(a, b, &where))
-            return QStringLiteral("the key store at %1").arg(where);
         auto x = keychain;
         auto y = other.keychain;
         for (const QString &key : mayChange) {
@@ -486,10 +488,8 @@ Stored storedNow(const QString &keychainDir, bool withDatabase = true)
     if (withDatabase)
         s.database = databaseRows(DataBaseManager::dataBaseFilePath());
     QFile list(BVEncryptionKeyStore::plistPath());
-    if (list.open(QIODevice::ReadOnly)) {
-        if (const auto root = PropertyList::parse(list.readAll()))
-            s.keyStore = root->toMap();
-    }
+    if (list.open(QIODevice::ReadOnly))
+        s.keyStore = list.readAll();
     QDirIterator it(keychainDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
@@ -534,7 +534,6 @@ struct ReplyState
 {
     ReplyState()
     {
-        ensureApplication();
         Clock::setZone(QTimeZone("Asia/Shanghai"));
         Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 0), QTimeZone("Asia/Shanghai")));
         auto store = [](const QString &value, const char *key) {

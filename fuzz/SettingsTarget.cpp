@@ -19,12 +19,6 @@ namespace {
 
 constexpr char kName[] = "settings";
 
-struct SettingsState
-{
-    SettingsState() { ensureApplication(); }
-    FuzzSandbox sandbox;
-};
-
 // Every setting the file names and every built-in one, with its value now.
 std::map<QString, QString> snapshot(const QString &file)
 {
@@ -58,9 +52,9 @@ bool derivedValuesHold()
 
 bool settingsHold(const uint8_t *data, size_t size)
 {
-    static SettingsState state;
-    state.sandbox.enter();
-    const QString file = state.sandbox.root() + QStringLiteral("/tide.conf");
+    static FuzzSandbox sandbox;
+    sandbox.enter();
+    const QString file = sandbox.root() + QStringLiteral("/tide.conf");
     if (!writeFileAtomically(file, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))))
         return finding(kName, QStringLiteral("cannot write the file under test"));
 

@@ -19,18 +19,12 @@ namespace {
 
 constexpr char kName[] = "userdefaults";
 
-struct UserDefaultsState
-{
-    UserDefaultsState() { ensureApplication(); }
-    FuzzSandbox sandbox;
-};
-
 } // namespace
 
 bool userDefaultsHold(const uint8_t *data, size_t size)
 {
-    static UserDefaultsState state;
-    state.sandbox.enter();
+    static FuzzSandbox sandbox;
+    sandbox.enter();
     const QString file = Sandbox::userDefaultsFile();
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     if (!writeFileAtomically(file, bytes))

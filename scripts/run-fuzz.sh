@@ -7,8 +7,8 @@
 #   fuzz_keystore: 812345 executions, 0 findings
 #   fuzz_reply: 52310 executions, 2 findings (5 inputs) - see build-fuzz/fuzz/findings-reply/
 #
-# A target keeps going after a finding (libFuzzer's fork mode, ignoring
-# crashes, time-outs and memory blow-ups), so one run collects them all. Every
+# A target keeps going after a finding (the fuzzer starts again on the
+# corpus it has grown), so one run collects them all. Every
 # input kept is run once more to tell findings apart by what they report;
 # FINDINGS.txt in the findings folder lists them. The whole log of a target is
 # in BUILD/fuzz/NAME.log. Exit status 1 when anything was found.
@@ -50,12 +50,22 @@ run_one() {
   rm -f "$findings"/FINDINGS.txt
   local dirs=("$corpus")
   [ -d "$seeds" ] && dirs+=("$seeds")
-  "$exe" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=60 -rss_limit_mb=4096 \
-    -max_total_time="$seconds" -artifact_prefix="$findings/" "${dirs[@]}" >"$log" 2>&1
+  # After a finding the fuzzer stops; it starts again on the grown corpus
+  # until the time is up.
+  : >"$log"
+  local executions=0 deadline=$((SECONDS + seconds)) left
+  while left=$((deadline - SECONDS)) && [ "$left" -gt 0 ]; do
+    "$exe" -max_total_time="$left" -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 \
+      -artifact_prefix="$findings/" "${dirs[@]}" >>"$log" 2>&1
+    local ran
+    ran=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | tail -n 1 | grep -oE '[0-9]+$')
+    executions=$((executions + ${ran:-0}))
+    # A run that ends without its statistics (killed, crashed in the
+    # fuzzer itself) counts nothing; note where the log stands.
+    echo "stat::number_of_executed_units: 0" >>"$log"
+  done
 
-  local executions
-  executions=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
-  local inputs=0 kinds=()
+  local inputs=0
   for input in "$findings"/crash-* "$findings"/leak-* "$findings"/timeout-* "$findings"/oom-*; do
     [ -f "$input" ] || continue
     inputs=$((inputs + 1))
