@@ -169,6 +169,7 @@ TEST_F(NavPageActions, MoveToTopStoresTheNewOrder)
 {
     storeTypicalRows();
     openPage();
+    waitForDownloads();
     // Section 3 is the novels card, the third shown card.
     auto *bar = qobject_cast<ItemTitleVIew *>(list()->headerForSection(3));
     ASSERT_TRUE(bar);
