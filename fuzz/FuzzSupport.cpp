@@ -1,6 +1,6 @@
 #include "fuzz/FuzzSupport.h"
 
-#include "platform/Network.h"
+#include "platform/HttpClient.h"
 #include "platform/Sandbox.h"
 #include "platform/Settings.h"
 
@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QNetworkReply>
 #include <QPointer>
 #include <cmath>
 #include <cstdio>
@@ -127,107 +126,85 @@ void FuzzSandbox::restore() const
 
 namespace {
 
-class CannedNetworkReply : public QNetworkReply
+class CannedExchange : public HttpExchange
 {
 public:
-    CannedNetworkReply(QObject *parent, QNetworkAccessManager::Operation op, const QNetworkRequest &request,
-                       const CannedReply &canned)
-        : QNetworkReply(parent)
+    CannedExchange(const CannedReply &reply, HttpClient::ResponseBlock done, HttpClient::FailureBlock failed,
+                   std::shared_ptr<int> pending)
+        : m_reply(reply)
+        , m_done(std::move(done))
+        , m_failed(std::move(failed))
+        , m_pending(std::move(pending))
     {
-        setOperation(op);
-        setRequest(request);
-        setUrl(request.url());
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        QMetaObject::invokeMethod(this, [this, canned] { respond(canned); }, Qt::QueuedConnection);
+        ++*m_pending;
+        QMetaObject::invokeMethod(this, [this] { answer(); }, Qt::QueuedConnection);
     }
 
-    void abort() override
-    {
-        if (isFinished())
-            return;
-        m_body.clear();
-        fail(OperationCanceledError, QStringLiteral("Operation canceled"));
-    }
-
-    qint64 bytesAvailable() const override { return m_body.size() - m_read + QNetworkReply::bytesAvailable(); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = std::min<qint64>(maxSize, m_body.size() - m_read);
-        if (n <= 0)
-            return isFinished() ? -1 : 0;
-        std::memcpy(data, m_body.constData() + m_read, size_t(n));
-        m_read += n;
-        return n;
-    }
+    void abort() override { end(); }
 
 private:
-    void fail(NetworkError code, const QString &text)
+    void answer()
     {
-        setError(code, text);
-        setFinished(true);
-        emit errorOccurred(code);
-        emit finished();
-    }
-
-    void respond(const CannedReply &canned)
-    {
-        if (isFinished())
+        if (m_ended)
             return;
-        if (canned.connectionRefused) {
-            fail(ConnectionRefusedError, QStringLiteral("Connection refused"));
+        // The callbacks may outlive this exchange's turn; keep them here.
+        const auto done = std::move(m_done);
+        const auto failed = std::move(m_failed);
+        const CannedReply reply = m_reply;
+        end();
+        if (reply.connectionRefused) {
+            HttpError error;
+            error.kind = HttpError::Kind::ConnectionRefused;
+            error.detail = QStringLiteral("connection refused");
+            if (failed)
+                failed(error);
             return;
         }
-        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, canned.status);
-        if (!canned.contentType.isEmpty())
-            setRawHeader("Content-Type", canned.contentType);
-        m_body = canned.body;
-        emit metaDataChanged();
-        if (!m_body.isEmpty())
-            emit readyRead();
-        if (canned.status >= 400) {
-            fail(canned.status >= 500 ? InternalServerError : ContentNotFoundError, QStringLiteral("HTTP error"));
-            return;
-        }
-        setFinished(true);
-        emit finished();
+        HttpResponse response;
+        response.status = reply.status;
+        response.reason = reply.status < 300 ? QByteArray("OK") : QByteArray("Error");
+        if (!reply.contentType.isEmpty())
+            response.headers.append({QByteArray("Content-Type"), reply.contentType});
+        response.body = reply.body;
+        if (done)
+            done(response);
     }
 
-    QByteArray m_body;
-    qint64 m_read = 0;
+    void end()
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        --*m_pending;
+        deleteLater();
+    }
+
+    CannedReply m_reply;
+    HttpClient::ResponseBlock m_done;
+    HttpClient::FailureBlock m_failed;
+    std::shared_ptr<int> m_pending;
+    bool m_ended = false;
 };
 
 } // namespace
 
 FakeNetwork::FakeNetwork()
 {
-    setNetworkManager(this);
+    HttpClient::setTransport([this](const HttpRequest &request, HttpClient::ResponseBlock done,
+                                    HttpClient::FailureBlock failed) -> HttpExchange * {
+        Sent sent;
+        sent.verb = request.method;
+        sent.url = request.url;
+        sent.body = request.body;
+        m_sent.append(sent);
+        const CannedReply reply = m_responder ? m_responder(sent) : CannedReply();
+        return new CannedExchange(reply, std::move(done), std::move(failed), m_pending);
+    });
 }
 
 FakeNetwork::~FakeNetwork()
 {
-    setNetworkManager(nullptr);
-}
-
-int FakeNetwork::pending() const
-{
-    int n = 0;
-    for (const QNetworkReply *reply : findChildren<QNetworkReply *>())
-        n += reply->isFinished() ? 0 : 1;
-    return n;
-}
-
-QNetworkReply *FakeNetwork::createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoingData)
-{
-    Sent sent;
-    sent.verb = op == PostOperation ? QByteArray("POST") : op == GetOperation ? QByteArray("GET") : QByteArray("OTHER");
-    sent.url = request.url();
-    if (outgoingData)
-        sent.body = outgoingData->readAll();
-    m_sent.append(sent);
-    return new CannedNetworkReply(this, op, request, m_responder ? m_responder(sent) : CannedReply());
+    HttpClient::setTransport({});
 }
 
 // ---------------------------------------------------------- property lists

@@ -11,7 +11,6 @@
 // every seed through the same functions.
 #include <QByteArray>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -86,10 +85,10 @@ struct CannedReply
     bool connectionRefused = false; // no reply at all
 };
 
-// Takes the place of the program's HTTP client while it lives: every
-// request is answered, on the event loop, with the canned reply; nothing goes
-// to the network.
-class FakeNetwork : public QNetworkAccessManager
+// Takes the network's place in the program's HTTP client while it lives:
+// every request is answered, on the event loop, with the canned reply;
+// nothing goes out.
+class FakeNetwork
 {
 public:
     struct Sent
@@ -98,11 +97,12 @@ public:
         QUrl url;
         QByteArray body;
     };
-
     using Responder = std::function<CannedReply(const Sent &request)>;
 
     FakeNetwork();
-    ~FakeNetwork() override;
+    ~FakeNetwork();
+    FakeNetwork(const FakeNetwork &) = delete;
+    FakeNetwork &operator=(const FakeNetwork &) = delete;
 
     void answerWith(const CannedReply &reply)
     {
@@ -111,15 +111,13 @@ public:
     void answerWith(Responder responder) { m_responder = std::move(responder); }
     const QList<Sent> &sent() const { return m_sent; }
     void clear() { m_sent.clear(); }
-    // Replies made and not finished yet.
-    int pending() const;
-
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoingData) override;
+    // Requests taken and not answered or aborted yet.
+    int pending() const { return *m_pending; }
 
 private:
     Responder m_responder;
     QList<Sent> m_sent;
+    std::shared_ptr<int> m_pending = std::make_shared<int>(0);
 };
 
 // Whether two property-list values are the same: same kinds (integers of

@@ -9,9 +9,4 @@ namespace tide {
 
 QNetworkAccessManager *networkManager();
 
-// Puts another client in its place (nullptr: the program's own again); the
-// fuzz targets answer requests this way without a network. The caller keeps
-// ownership.
-void setNetworkManager(QNetworkAccessManager *manager);
-
 } // namespace tide
