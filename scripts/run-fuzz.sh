@@ -9,8 +9,9 @@
 #
 # A target keeps going after a finding (the fuzzer starts again on the
 # corpus it has grown), so one run collects them all. Every
-# input kept is run once more to tell findings apart by what they report;
-# FINDINGS.txt in the findings folder lists them. The whole log of a target is
+# input kept (this run's and earlier ones', until the folder is emptied) is
+# run once more to tell findings apart by what they report; FINDINGS.txt in
+# the findings folder lists them. The whole log of a target is
 # in BUILD/fuzz/NAME.log. Exit status 1 when anything was found.
 #
 #   FUZZ_SECONDS=600 JOBS=6 scripts/run-fuzz.sh build-fuzz
