@@ -7,6 +7,7 @@
 #include "store/PropertyList.h"
 
 #include <QDebug>
+#include <QLocale>
 #include <QVariantMap>
 
 using tide::Text;
