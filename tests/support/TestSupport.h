@@ -1,6 +1,8 @@
 #pragma once
 // Shared test fixtures: a private sandbox per test, the pinned clock and zone.
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -34,5 +36,15 @@ QString binaryDir();
 
 // Renders a widget offscreen into an image at the device scale.
 QImage grabWidget(class QWidget *widget);
+
+// Runs the event loop until the condition holds (false after the time-out).
+template <class Condition>
+bool waitFor(Condition condition, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
 
 } // namespace tide::test
