@@ -3,6 +3,7 @@
 // with a fresh database, a phone-sized key window holding a navigation stack,
 // the counted events, a small web server on 127.0.0.1 and a wait helper.
 #include "TestSupport.h"
+#include "WebServer.h"
 
 #include "platform/NavigationController.h"
 #include "platform/Text.h"
@@ -13,7 +14,6 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
-#include <QTcpServer>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,14 +26,8 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace searchtest {
 
-template <class Condition>
-bool waitFor(Condition condition, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+// Runs the event loop until the condition holds (false after the time-out).
+using tide::test::waitFor;
 
 // The counted events of one name, as {attribute: value} without "__ct__".
 QList<QVariantMap> events(const QString &name);
@@ -59,29 +53,7 @@ protected:
     tide::NavigationController *m_nav = nullptr;
 };
 
-// An HTTP server on 127.0.0.1: every request is written down (path and
-// headers, names in lower case); pages come from the table, anything else
-// is a 404.
-class WebServer : public QObject
-{
-public:
-    struct Request
-    {
-        QByteArray path;
-        QHash<QByteArray, QByteArray> headers;
-    };
-    WebServer();
-    QString url(const QString &path) const;
-    void setPage(const QByteArray &path, const QByteArray &html) { m_pages[path] = html; }
-    QList<Request> requests() const { return m_requests; }
-    QList<Request> requestsFor(const QByteArray &path) const;
-
-private:
-    void serve(class QTcpSocket *socket);
-    QTcpServer m_server;
-    QHash<QByteArray, QByteArray> m_pages;
-    QList<Request> m_requests;
-    QHash<class QTcpSocket *, QByteArray> m_buffers;
-};
+// The test web server on 127.0.0.1.
+using WebServer = tide::test::WebServer;
 
 } // namespace searchtest
