@@ -32,7 +32,7 @@
 #include <QLoggingCategory>
 #include <QVariantList>
 
-Q_LOGGING_CATEGORY(lcShell, "tide.shell")
+Q_LOGGING_CATEGORY(lcShell, "tide.shell", QtInfoMsg)
 
 namespace {
 
@@ -99,7 +99,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
     // 2. A push that started the program is kept for the first activation.
     m_respondString.reset();
     m_pushData.reset();
-    qCInfo(lcShell) << "launch options" << launchOptions;
+    // A push payload is the user's own text: debug level only.
+    qCDebug(lcShell) << "launch options" << launchOptions;
     const QVariant push = launchOptions.value(tide::PhoneApp::LaunchOptionsRemoteNotificationKey);
     if (push.isValid()) {
         const QVariantList actions = push.toMap().value(QStringLiteral("action")).toList();
@@ -211,7 +212,8 @@ bool AppDelegate::isServerTimeFresh(const tide::Text &finallyTimes, const QDateT
     const QDateTime local = tide::Clock::toLocal(now);
     const QDateTime nowWhole = tide::Clock::fromLocal(local.date(), QTime(local.time().hour(), local.time().minute(),
                                                                            local.time().second()));
-    return serverTime.secsTo(nowWhole) <= kFreshSeconds;
+    // A time ahead of the device's clock counts as fresh.
+    return serverTime.secsTo(nowWhole) < kFreshSeconds;
 }
 
 void AppDelegate::showLoginIMIS()

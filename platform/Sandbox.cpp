@@ -3,7 +3,9 @@
 #include "platform/FileUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace tide {
@@ -39,7 +41,26 @@ bool Sandbox::setUp(const QString &dataDir, const QString &keychainDir)
     bool ok = true;
     for (const QString &dir : {dataRoot(), documentsDir(), cachesDir(), preferencesDir(), keychainRoot()})
         ok = ensurePrivateDir(dir) && ok;
+    // Settings Qt writes for itself in the user's scope land in the
+    // sandbox's preferences (the file dialog writes "QtProject.conf").
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, preferencesDir());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, preferencesDir());
+    // The camera's media framework (GStreamer, under Qt Multimedia) keeps
+    // its plugin registry in the user's cache folder unless told otherwise:
+    // it goes to the sandbox's caches, unless the user named a place.
+    static const bool userNamedRegistry = qEnvironmentVariableIsSet("GST_REGISTRY");
+    if (!userNamedRegistry)
+        qputenv("GST_REGISTRY", QFile::encodeName(cachesDir() + "/gstreamer-registry.bin"));
     return ok;
+}
+
+QString Sandbox::toolkitSettingsFile()
+{
+    dataDir(); // the sandbox is set up, and Qt's settings point into it
+    const QString file = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    if (!QFileInfo::exists(file))
+        writeFileAtomically(file, QByteArray());
+    return file;
 }
 
 QString Sandbox::dataDir()

@@ -8,6 +8,7 @@
 #include "store/DataBaseManager.h"
 
 #include <QDir>
+#include <QTcpSocket>
 
 namespace searchtest {
 
@@ -77,6 +78,68 @@ void NavTest::settle()
         m_nav->finishTransitions();
     tide::Animation::finishAll();
     QCoreApplication::processEvents();
+}
+
+WebServer::WebServer()
+{
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QString WebServer::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+}
+
+quint16 WebServer::port() const
+{
+    return m_server.serverPort();
+}
+
+QList<WebServer::Request> WebServer::requestsFor(const QByteArray &path) const
+{
+    QList<Request> out;
+    for (const Request &r : m_requests)
+        if (r.path == path)
+            out.append(r);
+    return out;
+}
+
+void WebServer::serve(QTcpSocket *socket)
+{
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const int end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    buffer.clear();
+    Request request;
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.path = first.value(1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+    }
+    m_requests.append(request);
+    const auto page = m_pages.constFind(request.path);
+    const auto redirect = m_redirects.constFind(request.path);
+    QByteArray reply;
+    if (redirect != m_redirects.constEnd())
+        reply = "HTTP/1.1 302 Found\r\nLocation: " + *redirect + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    else if (page != m_pages.constEnd())
+        reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                QByteArray::number(page->size()) + "\r\nConnection: close\r\n\r\n" + *page;
+    else
+        reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    socket->write(reply);
+    socket->disconnectFromHost();
 }
 
 } // namespace searchtest

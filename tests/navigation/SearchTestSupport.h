@@ -3,7 +3,6 @@
 // with a fresh database, a phone-sized key window holding a navigation stack,
 // the counted events, a small web server on 127.0.0.1 and a wait helper.
 #include "TestSupport.h"
-#include "WebServer.h"
 
 #include "platform/NavigationController.h"
 #include "platform/Text.h"
@@ -14,6 +13,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QTcpServer>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,7 +26,6 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace searchtest {
 
-// Runs the event loop until the condition holds (false after the time-out).
 using tide::test::waitFor;
 
 // The counted events of one name, as {attribute: value} without "__ct__".
@@ -53,7 +52,32 @@ protected:
     tide::NavigationController *m_nav = nullptr;
 };
 
-// The test web server on 127.0.0.1.
-using WebServer = tide::test::WebServer;
+// An HTTP server on 127.0.0.1: every request is written down (path and
+// headers, names in lower case); pages come from the table, redirects (302)
+// from theirs, anything else is a 404.
+class WebServer : public QObject
+{
+public:
+    struct Request
+    {
+        QByteArray path;
+        QHash<QByteArray, QByteArray> headers;
+    };
+    WebServer();
+    QString url(const QString &path) const;
+    quint16 port() const;
+    void setPage(const QByteArray &path, const QByteArray &html) { m_pages[path] = html; }
+    void setRedirect(const QByteArray &path, const QString &location) { m_redirects[path] = location.toUtf8(); }
+    QList<Request> requests() const { return m_requests; }
+    QList<Request> requestsFor(const QByteArray &path) const;
+
+private:
+    void serve(class QTcpSocket *socket);
+    QTcpServer m_server;
+    QHash<QByteArray, QByteArray> m_pages;
+    QHash<QByteArray, QByteArray> m_redirects;
+    QList<Request> m_requests;
+    QHash<class QTcpSocket *, QByteArray> m_buffers;
+};
 
 } // namespace searchtest

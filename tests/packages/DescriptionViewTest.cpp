@@ -1,8 +1,10 @@
 // A package's or promotion's description in its web view, against a small
 // web server on 127.0.0.1: pictures from the web show against the base
-// address of the setting; a local file's picture is never read.
+// address of the setting; a local file's picture and the program's own
+// resources are never read. The server answers every request with a red
+// picture.
 #include "TestSupport.h"
-#include "WebServer.h"
+#include "LoopbackHttpServer.h"
 
 #include "packages/PackageNoteView.h"
 #include "platform/Settings.h"
@@ -52,6 +54,7 @@ class DescriptionView : public ::testing::Test
 protected:
     void SetUp() override
     {
+        server.reply = tide::test::LoopbackHttpServer::httpReply(200, "OK", "image/png", png(Qt::red));
         window = std::make_unique<QWidget>();
         tide::setFrame(window.get(), QRectF(0, 0, 320, 300));
         tide::setBackgroundColor(window.get(), Qt::white);
@@ -63,17 +66,25 @@ protected:
 
     QImage painted() const { return tide::test::grabWidget(window.get()); }
 
+    // The paths the server was asked for.
+    QList<QByteArray> asked() const
+    {
+        QList<QByteArray> paths;
+        for (const auto &request : server.received)
+            paths << request.target;
+        return paths;
+    }
+
     tide::test::TempSandbox sandbox;
-    tide::test::WebServer server;
+    tide::test::LoopbackHttpServer server;
     std::unique_ptr<QWidget> window;
     PackageNoteView *view = nullptr;
 };
 
 TEST_F(DescriptionView, ShowsPicturesFromTheWebButNoLocalFile)
 {
-    // The same picture twice: on the web under the base address, and as a
+    // A red picture on the web under the base address, and a blue one as a
     // file beside the program.
-    server.setResource("/desc/red.png", png(Qt::red), "image/png");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = QDir(dir.path()).filePath("blue.png");
@@ -92,16 +103,15 @@ TEST_F(DescriptionView, ShowsPicturesFromTheWebButNoLocalFile)
     EXPECT_EQ(view->baseURL(), QUrl(server.url("/desc/")));
 
     // The web picture is asked for under the base address, and shows.
-    ASSERT_TRUE(waitFor([&] { return server.requestsFor("/desc/red.png").size() == 1; }))
-        << server.requests().size() << " requests";
+    ASSERT_TRUE(waitFor([&] { return asked().contains("/desc/red.png"); })) << asked().size() << " requests";
     ASSERT_TRUE(waitFor([&] { return pixelsNear(painted(), Qt::red) > 1000; }));
     const QString shots = QDir(tide::test::binaryDir()).filePath("screenshots/packages");
     QDir().mkpath(shots);
     painted().save(QDir(shots).filePath("description.png"));
     // The file's picture does not.
     EXPECT_EQ(pixelsNear(painted(), Qt::blue), 0);
-    for (const auto &request : server.requests())
-        EXPECT_TRUE(request.path == "/desc/red.png" || request.path == "/favicon.ico") << request.path.toStdString();
+    for (const QByteArray &path : asked())
+        EXPECT_TRUE(path == "/desc/red.png" || path == "/favicon.ico") << path.toStdString();
 }
 
 TEST_F(DescriptionView, TheProgramsOwnResourcesAreNotReachable)
@@ -110,7 +120,6 @@ TEST_F(DescriptionView, TheProgramsOwnResourcesAreNotReachable)
     // would turn green.
     const QString resource = QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-apply-32.png");
     ASSERT_TRUE(QFile::exists(resource));
-    server.setResource("/red.png", png(Qt::red), "image/png");
     view->loadHTMLString(QStringLiteral("<body style='margin:0;background:white'>"
                                         "<img src='qrc%1' onload=\"document.body.style.background='#00ff00'\">"
                                         "<img src='red.png' width='48' height='48'></body>")
@@ -132,7 +141,6 @@ TEST_F(DescriptionView, LocalBaseAddressesOpenNoFiles)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(png(Qt::blue));
     out.close();
-    server.setResource("/red.png", png(Qt::red), "image/png");
 
     view->loadHTMLString(QStringLiteral("<body style='margin:0;background:white'>"
                                         "<img src='blue.png' width='48' height='48'>"

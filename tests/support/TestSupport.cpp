@@ -6,6 +6,7 @@
 #include "tide_version.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QWidget>
 
 namespace tide::test {
@@ -59,6 +60,41 @@ QString binaryDir()
 QImage grabWidget(QWidget *widget)
 {
     return widget->grab().toImage();
+}
+
+namespace {
+QStringList &captured()
+{
+    static QStringList list;
+    return list;
+}
+} // namespace
+
+LogCapture::LogCapture()
+{
+    captured().clear();
+    QLoggingCategory::setFilterRules(QString());
+    m_previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+}
+
+void LogCapture::handler(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    captured() << QString::fromLatin1(context.category ? context.category : "default") + ": " + message;
+}
+
+QStringList LogCapture::all() const
+{
+    return captured();
+}
+
+QStringList LogCapture::mentioning(const QString &text) const
+{
+    return captured().filter(text);
 }
 
 } // namespace tide::test

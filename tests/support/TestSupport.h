@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -46,5 +48,22 @@ bool waitFor(Condition condition, int ms = 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();
 }
+
+// Every log message written while it lives that the categories' built-in
+// levels let through (programmatic filter rules are cleared; the tests run
+// without QT_LOGGING_RULES).
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    // The messages that mention the text, as "category: message".
+    QStringList mentioning(const QString &text) const;
+    QStringList all() const;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    QtMessageHandler m_previous;
+};
 
 } // namespace tide::test
