@@ -205,18 +205,9 @@ void benefitsDetail::showMessageController()
         makeAlert(QStringLiteral("提示信息"), QStringLiteral("设备没有短信功能"), QStringLiteral("确定"))->show();
         return;
     }
-    // No code: nobody to write to. A code without ":" is both the recipient
-    // and the body.
-    if (!m_managerData.manageOrdercode)
-        return;
-    const QStringList parts = m_managerData.manageOrdercode->split(QLatin1Char(':'));
-    auto *composer = new tide::MessageComposer;
-    composer->setRecipients({parts.first()});
-    composer->setBody(parts.last());
-    composer->setMessageComposeDelegate(this);
-    composer->setWindowTitle(QStringLiteral("测试短信"));
-    m_composer = composer;
-    composer->present(view());
+    if (tide::MessageComposer *composer = tide::PackageOrder::presentTextMessage(
+            m_managerData.manageOrdercode, this, view(), QStringLiteral("测试短信")))
+        m_composer = composer;
 }
 
 void benefitsDetail::messageComposeViewController(tide::MessageComposer *composer,
