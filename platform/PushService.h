@@ -40,7 +40,8 @@ public:
     // four bytes separated by blanks, inside angle brackets
     // ("<0a1b2c3d 4e5f6071 ...>").
     static QString tokenDescription(const QByteArray &token);
-    // The device token of this installation (made and kept on first use).
+    // The device token of this installation (made and kept on first use);
+    // empty when a new one cannot be kept.
     static QByteArray deviceToken();
 
     // The inbox socket's path while registered; empty otherwise.

@@ -1,6 +1,11 @@
 // Push registration, the device token's text form and payloads handed to the
 // running program through its inbox.
 #include "DeviceServicesFixture.h"
+#include "LogCapture.h"
+#include "WriteFailures.h"
+
+#include "platform/DeviceInfo.h"
+#include "platform/FileUtil.h"
 
 #include <QJsonDocument>
 #include <QFileInfo>
@@ -120,3 +125,71 @@ TEST_F(Push, NothingIsDeliveredToAProgramThatIsNotRunning)
     EXPECT_FALSE(PushService::instance().deliverRemoteNotification(payload));
     EXPECT_TRUE(delegate.pushes.isEmpty());
 }
+
+namespace {
+class PushTokenWrite : public test::EveryWriteFailure
+{
+protected:
+    void SetUp() override
+    {
+        EveryWriteFailure::SetUp();
+        if (IsSkipped())
+            return;
+        test::resetDeviceServices();
+        Scheduler::instance().setManual(true);
+        PhoneApp::instance().setDelegate(&delegate);
+        PhoneApp::instance().launch();
+    }
+    void TearDown() override
+    {
+        test::resetDeviceServices();
+        Scheduler::instance().setManual(false);
+        EveryWriteFailure::TearDown();
+    }
+    void registerNow()
+    {
+        PushService::instance().reset();
+        PushService::instance().registerForRemoteNotifications();
+        Scheduler::instance().runDue();
+    }
+    test::RecordingAppDelegate delegate;
+};
+} // namespace
+
+TEST_P(PushTokenWrite, ATokenThatCannotBeKeptIsNotHandedOut)
+{
+    const QString tokenFile = writes->dataDir() + "/Library/Push/device-token";
+    writes->arm();
+    test::LogCapture log;
+    registerNow();
+    EXPECT_TRUE(delegate.token.isEmpty());
+    EXPECT_EQ(delegate.registrationError, "no device token could be made and kept");
+    EXPECT_FALSE(QFile::exists(tokenFile));
+    EXPECT_EQ(log.lines().filter("cannot keep a device token").size(), 1) << log.all().toStdString();
+
+    writes->disarm();
+    registerNow();
+    ASSERT_EQ(delegate.token.size(), 32);
+    EXPECT_EQ(readWholeFile(tokenFile).trimmed(), delegate.token.toHex());
+    // Once kept, a failing disk does not change it.
+    const QByteArray kept = delegate.token;
+    writes->arm();
+    delegate.token.clear();
+    registerNow();
+    EXPECT_EQ(delegate.token, kept);
+}
+
+
+TEST_P(PushTokenWrite, AVendorIdentifierThatCannotBeKeptServesTheRun)
+{
+    const QString file = writes->dataDir() + "/Library/vendor-identifier";
+    writes->arm();
+    test::LogCapture log;
+    const QString first = DeviceInfo::identifierForVendor();
+    EXPECT_EQ(first.size(), 36);
+    EXPECT_EQ(DeviceInfo::identifierForVendor(), first) << "the same all through the run";
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(log.lines().size(), 1) << log.all().toStdString();
+}
+
+TIDE_EVERY_WRITE_FAILURE(PushTokenWrite);

@@ -1,4 +1,6 @@
+#include "LogCapture.h"
 #include "TestSupport.h"
+#include "WriteFailures.h"
 
 #include "platform/FileUtil.h"
 #include "platform/Sandbox.h"
@@ -105,3 +107,26 @@ TEST(Settings, ShippedFileMatchesBuiltInDefaults)
     for (const auto &[key, value] : Settings::defaults())
         EXPECT_EQ(s.value(key), value) << key.toStdString();
 }
+
+namespace {
+class UserDefaultsWrite : public test::EveryWriteFailure
+{
+};
+} // namespace
+
+TEST_P(UserDefaultsWrite, AFailedWriteKeepsTheFileAndReportsIt)
+{
+    ASSERT_TRUE(UserDefaults::setInteger(2, "data_base_version"));
+    const QByteArray before = readWholeFile(Sandbox::userDefaultsFile());
+    writes->arm();
+    test::LogCapture log;
+    EXPECT_FALSE(UserDefaults::setInteger(3, "data_base_version"));
+    EXPECT_EQ(readWholeFile(Sandbox::userDefaultsFile()), before);
+    EXPECT_EQ(UserDefaults::integerForKey("data_base_version"), 2);
+    EXPECT_EQ(log.lines().size(), 1) << log.all().toStdString();
+    writes->disarm();
+    EXPECT_TRUE(UserDefaults::setInteger(3, "data_base_version"));
+    EXPECT_EQ(UserDefaults::integerForKey("data_base_version"), 3);
+}
+
+TIDE_EVERY_WRITE_FAILURE(UserDefaultsWrite);
