@@ -100,8 +100,9 @@ bool applyLaunchOptions(const LaunchOptions &options, QString &message)
     } else {
         settings.load(tide::Settings::defaultFile());
     }
-    if (!tide::Sandbox::setUp(options.dataDir, options.keychainDir)) {
-        message = QStringLiteral("cannot make the data folder %1").arg(tide::Sandbox::dataDir());
+    QString why;
+    if (!tide::Sandbox::setUp(options.dataDir, options.keychainDir, &why)) {
+        message = QStringLiteral("cannot set up the program's folders: %1").arg(why);
         return false;
     }
     tide::DeviceInfo::setScreenInches(options.screenInches);

@@ -31,15 +31,21 @@ QString Sandbox::defaultKeychainDir(const QString &dataDir)
     return info.absolutePath() + "/" + info.fileName() + "-keychain";
 }
 
-bool Sandbox::setUp(const QString &dataDir, const QString &keychainDir)
+bool Sandbox::setUp(const QString &dataDir, const QString &keychainDir, QString *error)
 {
     dataRoot() = QDir::cleanPath(QFileInfo(dataDir.isEmpty() ? defaultDataDir() : dataDir).absoluteFilePath());
     keychainRoot() = QDir::cleanPath(
         QFileInfo(keychainDir.isEmpty() ? defaultKeychainDir(dataRoot()) : keychainDir).absoluteFilePath());
-    bool ok = true;
-    for (const QString &dir : {dataRoot(), documentsDir(), cachesDir(), preferencesDir(), keychainRoot()})
-        ok = ensurePrivateDir(dir) && ok;
-    return ok;
+    for (const QString &dir : {dataRoot(), documentsDir(), cachesDir(), preferencesDir(), keychainRoot()}) {
+        if (!ensurePrivateDir(dir)) {
+            if (error)
+                *error = QStringLiteral("cannot make the folder %1").arg(dir);
+            return false;
+        }
+    }
+    // Folders and files left by an earlier run keep whatever mode they were
+    // given; they are made owner-only again at every start.
+    return makeTreesPrivate({dataRoot(), keychainRoot()}, error);
 }
 
 QString Sandbox::dataDir()

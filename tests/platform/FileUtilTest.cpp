@@ -113,3 +113,69 @@ TEST(FileUtil, TheFailedStepAndTheSystemsReasonAreReported)
     EXPECT_EQ(seen, (QList<WriteStep>{WriteStep::Open, WriteStep::Write, WriteStep::Flush, WriteStep::Sync,
                                       WriteStep::Rename}));
 }
+
+TEST(Sandbox, FoldersAndFilesLeftWithLooserModesAreMadeOwnerOnlyAtStart)
+{
+    test::TempSandbox box;
+    const QString data = box.dataDir();
+    const QString keychain = box.keychainDir();
+    const struct
+    {
+        QString path;
+        bool folder;
+        int mode;
+    } entries[] = {
+        {data, true, 0777},
+        {data + "/Documents", true, 0755},
+        {data + "/Documents/dataUsage.sqlite", false, 0666},
+        {data + "/Library/Caches", true, 0777},
+        {data + "/Library/Caches/demo.plist", false, 0644},
+        {data + "/Library/Preferences/defaults.json", false, 0666},
+        {data + "/Library/Push/device-token", false, 0640},
+        {data + "/Library/Sharing/deep/er", true, 0777},
+        {data + "/Library/Sharing/deep/er/share.png", false, 0777},
+        {data + "/.hidden", false, 0666},
+        {keychain, true, 0777},
+        {keychain + "/backKey.item", false, 0666},
+    };
+    for (const auto &e : entries)
+        makeWithMode(e.path, e.folder, e.mode);
+    // A link points elsewhere: neither it nor its target is changed.
+    const QString outside = box.root() + "/outside.txt";
+    makeWithMode(outside, false, 0644);
+    ASSERT_TRUE(QFile::link(outside, data + "/Library/link"));
+
+    QString error;
+    ASSERT_TRUE(Sandbox::setUp(data, keychain, &error)) << error.toStdString();
+    for (const auto &e : entries)
+        EXPECT_EQ(modeOf(e.path), e.folder ? 0700 : 0600) << e.path.toStdString();
+    EXPECT_EQ(modeOf(outside), 0644);
+}
+
+TEST(Sandbox, AnEntryOfAnotherUserStopsTheStartAndChangesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    const uid_t stranger = 4242;
+    test::TempSandbox box;
+    const QString data = box.dataDir();
+    const QString keychain = box.keychainDir();
+    const QString loose = data + "/Library/Caches/demo.plist";
+    const QString cases[] = {data, data + "/Documents", data + "/Library/Push", keychain, keychain + "/backKey.item"};
+    for (const QString &owned : cases) {
+        makeWithMode(data + "/Library/Push", true, 0700);
+        makeWithMode(keychain + "/backKey.item", false, 0600);
+        makeWithMode(loose, false, 0666);
+        ASSERT_EQ(::chown(QFile::encodeName(owned).constData(), stranger, gid_t(-1)), 0);
+
+        QString error;
+        EXPECT_FALSE(Sandbox::setUp(data, keychain, &error)) << owned.toStdString();
+        EXPECT_TRUE(error.contains(owned + " belongs to another user (uid 4242)")) << error.toStdString();
+        EXPECT_EQ(modeOf(loose), 0666) << "nothing is changed before the owners are checked";
+
+        ASSERT_EQ(::chown(QFile::encodeName(owned).constData(), ::geteuid(), gid_t(-1)), 0);
+    }
+    QString error;
+    EXPECT_TRUE(Sandbox::setUp(data, keychain, &error)) << error.toStdString();
+    EXPECT_EQ(modeOf(loose), 0600);
+}
