@@ -210,7 +210,8 @@ bool AppDelegate::isServerTimeFresh(const tide::Text &finallyTimes, const QDateT
     const QDateTime local = tide::Clock::toLocal(now);
     const QDateTime nowWhole = tide::Clock::fromLocal(local.date(), QTime(local.time().hour(), local.time().minute(),
                                                                            local.time().second()));
-    return serverTime.secsTo(nowWhole) <= kFreshSeconds;
+    // A time ahead of the device's clock counts as fresh.
+    return serverTime.secsTo(nowWhole) < kFreshSeconds;
 }
 
 void AppDelegate::showLoginIMIS()

@@ -38,7 +38,8 @@ class AppDelegate : public QObject, public tide::PhoneAppDelegate, public Animat
 public:
     // The reminder timer's interval.
     static constexpr qint64 kReminderIntervalMs = 1800 * 1000;
-    // A stored server time at most this old is fresh.
+    // A stored server time younger than this is fresh; one this old or older
+    // is stale.
     static constexpr qint64 kFreshSeconds = 2 * 3600;
     // The number of reminder-arming flags.
     static constexpr int kFlagCount = 4;
@@ -72,9 +73,9 @@ public:
     bool iFRemmberLogin() const;
     // The stored server time ("finallyTimes") is fresh now.
     bool compareCurrentTime() const;
-    // The freshness rule: a server time is fresh when it lies at most two
-    // hours before now, or after now. No time, or one that does not read as
-    // "yyyy-MM-dd HH:mm:ss", is stale.
+    // The freshness rule: a server time is fresh when it lies less than two
+    // hours before now, or after now; at two hours and beyond it is stale.
+    // No time, or one that does not read as "yyyy-MM-dd HH:mm:ss", is stale.
     static bool isServerTimeFresh(const tide::Text &finallyTimes, const QDateTime &now);
     // The silent re-login by SIM identity: the tab shell on success, the
     // login screen with the stored phone number on failure.

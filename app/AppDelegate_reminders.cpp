@@ -55,6 +55,13 @@ float number(const char *key)
     return value ? tide::floatValue(*value) : 0.0f;
 }
 
+// A threshold the user set to 0: the dialogs say "填0代表不提醒", so such a
+// threshold raises no low notice (the used-up notices still come).
+bool remindsNever(const QString &threshold)
+{
+    return tide::floatValue(threshold) == 0.0f;
+}
+
 // The process-wide tick count.
 int g_tickCount = 0;
 
@@ -156,6 +163,8 @@ bool AppDelegate::selectIfChangeFlow()
     const tide::Text type = stored(tide::keys::useFlowType);
     const tide::Text threshold = stored(tide::keys::useFlowNow);
     if (!NSStringAddition::isEmpty(type) && !NSStringAddition::isEmpty(threshold)) {
+        if (remindsNever(*threshold))
+            return false;
         const float limit = tide::floatValue(*threshold);
         switch (tide::intValue(*type)) {
         case 1:
@@ -184,7 +193,7 @@ bool AppDelegate::selectIfChangePage()
     const tide::Text balance = stored(tide::keys::pageAllUse);
     const tide::Text threshold = stored(tide::keys::usePageNow);
     if (balance && !NSStringAddition::isEmpty(threshold))
-        return tide::floatValue(*balance) < tide::floatValue(*threshold);
+        return !remindsNever(*threshold) && tide::floatValue(*balance) < tide::floatValue(*threshold);
     // No threshold set: 10 yuan. A missing balance reads as 0.
     const float money = number(tide::keys::pageAllUse);
     return money > 0.0f && money <= 10.0f;

@@ -259,23 +259,24 @@ void SettingTableViewController::didSelectRowAtIndexPath(int section, int row)
     if (section == 1) {
         auto *cell = qobject_cast<SettingRemindTableViewCell *>(cellAt(section, row));
         if (stored(tide::keys::realTimes) == QStringLiteral("1")) {
-            const QRectF frame = tide::bounds(view());
-            QWidget *dialog = nullptr;
-            if (row == 0) {
-                auto *page = new SettingPageView(frame);
-                page->setDelegate(this);
-                dialog = page;
-            } else {
-                auto *flow = new SettingFlowView(frame);
-                flow->setDelegate(this);
-                dialog = flow;
-            }
             m_remindCell = cell;
+            // The dialog lies over the whole window, its dimming over the
+            // navigation bar and the bottom of the screen as well, so that
+            // nothing below it takes a touch while it is open.
             if (QWidget *window = tide::keyWindow()) {
+                const QRectF frame = tide::bounds(window);
+                QWidget *dialog = nullptr;
+                if (row == 0) {
+                    auto *page = new SettingPageView(frame);
+                    page->setDelegate(this);
+                    dialog = page;
+                } else {
+                    auto *flow = new SettingFlowView(frame);
+                    flow->setDelegate(this);
+                    dialog = flow;
+                }
                 tide::addSubview(window, dialog);
                 dialog->raise();
-            } else {
-                dialog->deleteLater();
             }
         } else if (cell) {
             cell->setSelectionStyle(SettingTableCell::SelectionStyleNone);

@@ -49,8 +49,10 @@ qint64 BVTransformUsage::deltaOf(const QString &reading, const std::optional<QSt
     if (!sameBoot)
         return now;
     const quint32 before = static_cast<quint32>(tide::intValue(storedCount.value_or(QString())));
-    const qint32 delta = static_cast<qint32>(now - before);
-    return delta > 0 ? delta : 0;
+    // A lower reading (an interface gone since) gives a negative delta: when
+    // the interface comes back with its counters, the next step's delta
+    // takes them back in and the two net out to the real traffic.
+    return static_cast<qint32>(now - before);
 }
 
 void BVTransformUsage::timeNowShow()

@@ -12,12 +12,16 @@
 //
 // The traffic of a class since the last step:
 //   - first step ever (no stored marker): nothing; counting starts here;
-//   - same boot marker: reading minus stored count in 32-bit arithmetic, so
-//     a counter that wrapped past 2^31 or 2^32 still gives the right delta
-//     (up to 2 GiB per step); a lower reading (an interface gone since) counts
-//     nothing rather than lowering the day;
+//   - same boot marker: reading minus stored count in 32-bit two's-complement
+//     arithmetic, so a counter that wrapped past 2^31 or 2^32 still gives the
+//     right delta (up to 2 GiB per step); a lower reading (an interface gone
+//     since the last step) gives a negative delta that lowers the day and
+//     the step's row, and the step in which the interface comes back adds
+//     its counters again, so the two steps together count the real traffic;
 //   - new marker (the system started again): the reading itself, read as
-//     unsigned 32-bit, the traffic since the start.
+//     unsigned 32-bit, the traffic since the start; a restart never lowers
+//     a day.
+// The day's counts are summed in 64 bits.
 #include "store/BVDBData.h"
 
 #include <QString>

@@ -97,7 +97,7 @@ double AllFlowDetailBar::todayUseMegabytes()
     if (row.size() < 4)
         return 0;
     const double mb = (tide::doubleValue(row[2]) + tide::doubleValue(row[3])) / 1048576.0;
-    return mb > 5000.0 ? 0 : mb;
+    return mb > 5000.0 || mb < 0 ? 0 : mb;
 }
 
 qint32 AllFlowDetailBar::bytesForTody(double megabytes)

@@ -41,8 +41,9 @@ public:
     // ---- the figures, for the bar and the home tab ----
     // Today's use in MB: the last stored totals' "todayuse", or, when the
     // portal has no figure for it ("-1"), today's metered cellular bytes
-    // (0 without a full metered row, and 0 above 5000 MB, which no day
-    // reaches). 0 without stored totals.
+    // (0 without a full metered row, 0 above 5000 MB, which no day reaches,
+    // and 0 below zero: an interface that dropped out of a reading lowers
+    // the day until it comes back). 0 without stored totals.
     static double todayUseMegabytes();
     // The same in bytes for setTody: cut to a whole number, at most the
     // largest 32-bit count.

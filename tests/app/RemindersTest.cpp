@@ -100,7 +100,11 @@ TEST_F(Reminders, LowDataTest)
         {"percent 20, 20% left", "2", "20", "100", "80", true},
         {"percent 20, 21% left", "2", "20", "100", "79", false},
         {"unit 3 never", "3", "20", "100", "99", false},
-        {"MB 0, overdrawn", "1", "0", "100", "120", true},
+        {"MB 0 means never, even overdrawn", "1", "0", "100", "120", false},
+        {"MB 0 means never, nothing left", "1", "0", "100", "100", false},
+        {"percent 0 means never", "2", "0", "100", "100", false},
+        {"MB 00 is 0 too", "1", "00", "100", "120", false},
+        {"MB 1, nothing left", "1", "1", "100", "100", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +142,10 @@ TEST_F(Reminders, BalanceTests)
         {"10", std::nullopt, true, false},
         {"10.5", std::nullopt, false, false},
         {"0", "5", true, true},
+        {"0", "0", false, true},          // 0 means never; used up still counts
+        {"-3", "0", false, true},
+        {"-3", "000", false, true},
+        {"0.5", "1", true, false},
         {"0", std::nullopt, false, true}, // the default needs more than 0
         {"-3", std::nullopt, false, true},
         {"0.00001", std::nullopt, true, true},
@@ -240,6 +248,44 @@ TEST_F(Reminders, DataPairHandsTheArmingOver)
     EXPECT_EQ(scheduledKeys(), QStringList({"flowkey", "flowkey1", "flowkey"}));
     EXPECT_EQ(app->flag(0), 0);
     EXPECT_EQ(app->flag(2), 1);
+}
+
+TEST_F(Reminders, ZeroThresholdsRaiseOnlyTheUsedUpNotices)
+{
+    struct Case
+    {
+        const char *name;
+        tide::Text flowType, flowThreshold, pageThreshold;
+        QString used, balance;
+        QStringList notices;
+    };
+    const std::vector<Case> cases = {
+        {"MB 0, overdrawn", "1", "0", std::nullopt, "120", "50", {"flowkey1"}},
+        {"percent 0, overdrawn", "2", "0", std::nullopt, "120", "50", {"flowkey1"}},
+        {"MB 0, 1 MB left", "1", "0", std::nullopt, "99", "50", {}},
+        {"MB 0, nothing left", "1", "0", std::nullopt, "100", "50", {}},
+        {"balance 0, in debt", std::nullopt, std::nullopt, "0", "50", "-2", {"moneykey1"}},
+        {"balance 0, 0.50 left", std::nullopt, std::nullopt, "0", "50", "0.50", {}},
+        // The same figures with a threshold of 1 raise the low notice too.
+        {"MB 1, overdrawn", "1", "1", std::nullopt, "120", "50", {"flowkey", "flowkey1"}},
+        {"balance 1, in debt", std::nullopt, std::nullopt, "1", "50", "-2", {"moneykey", "moneykey1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tide::LocalNotificationCenter::instance().reset();
+        for (int i = 0; i < AppDelegate::kFlagCount; ++i)
+            app->setflag(i, 1);
+        put("useFlowType", c.flowType);
+        put("useFlowNow", c.flowThreshold);
+        put("usePageNow", c.pageThreshold);
+        put("pageAllUse", c.balance);
+        storeItems("100", c.used);
+        put("flowAllUse", "100");
+        put("flowHasUse", c.used);
+        app->SendFlowNotification();
+        app->SendPageNotification();
+        EXPECT_EQ(scheduledKeys(), c.notices);
+    }
 }
 
 TEST_F(Reminders, BadgeNumbers)

@@ -30,7 +30,7 @@ TEST(Freshness, ServerTimeAgeTable)
         {"just now", serverNow, true},
         {"1 h 59 min", secondsBeforeNow(7140), true},
         {"1:59:59", secondsBeforeNow(7199), true},
-        {"2 h exactly", secondsBeforeNow(7200), true},
+        {"2 h exactly", secondsBeforeNow(7200), false},
         {"2 h and 1 s", secondsBeforeNow(7201), false},
         {"3 h", secondsBeforeNow(3 * 3600), false},
         {"24 h", secondsBeforeNow(24 * 3600), false},
@@ -46,11 +46,12 @@ TEST(Freshness, ServerTimeAgeTable)
 
 TEST(Freshness, NowCountsInWholeSeconds)
 {
-    // Two hours and 0.9 s: the fraction of the present second does not count.
+    // 1:59:59.9: the fraction of the present second does not count, so the
+    // time is still fresh; a tenth of a second later it is two hours old.
     tide::test::pinNow(serverNow);
     const QDateTime now = tide::Clock::now().addMSecs(900);
-    EXPECT_TRUE(AppDelegate::isServerTimeFresh(secondsBeforeNow(7200), now));
-    EXPECT_FALSE(AppDelegate::isServerTimeFresh(secondsBeforeNow(7200), now.addMSecs(100)));
+    EXPECT_TRUE(AppDelegate::isServerTimeFresh(secondsBeforeNow(7199), now));
+    EXPECT_FALSE(AppDelegate::isServerTimeFresh(secondsBeforeNow(7199), now.addMSecs(100)));
 }
 
 namespace {
@@ -119,6 +120,13 @@ TEST_F(Routing, FirstScreenForEachPreparedState)
              r.rememberLogin(secondsBeforeNow(7140));
          },
          Screen::Shell, 0, {}},
+        {"remembered, exactly 2 h old: stale",
+         [](ShellTest &t) {
+             auto &r = static_cast<Routing &>(t);
+             r.introductionSeen();
+             r.rememberLogin(secondsBeforeNow(7200));
+         },
+         Screen::Shell, 1, {}},
         {"remembered, server time ahead of the device",
          [](ShellTest &t) {
              auto &r = static_cast<Routing &>(t);

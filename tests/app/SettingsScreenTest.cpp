@@ -259,6 +259,64 @@ TEST_F(SettingsScreen, ThresholdRowsNeedRealTimeReminders)
     EXPECT_FALSE(row->isHighlightShown());
 }
 
+TEST_F(SettingsScreen, DialogsCoverTheWholeWindowOnBothScreenSizes)
+{
+    put("realTimes", "1");
+    for (const double inches : {4.0, 3.5}) {
+        if (inches != 4.0) {
+            TearDown();
+            ShellTest::SetUp();
+            tide::DeviceInfo::setScreenInches(inches);
+            introductionSeen();
+            rememberLogin(serverNow);
+            put("realTimes", "1");
+            launch();
+            ASSERT_TRUE(showsShell());
+        }
+        const int height = tide::DeviceInfo::screenSize().height();
+        for (int row = 0; row < 2; ++row) {
+            SCOPED_TRACE(QString("%1 points, row %2").arg(height).arg(row).toStdString());
+            SettingTableViewController *settings = openSettings();
+            auto *nav = settings->navigationController();
+            const int tabBefore = app->tabBar()->selectedIndex();
+            // Points in the bottom band that the settings view leaves free
+            // above the bottom edge, and one well inside the settings view.
+            const QPoint bottomBand(160, height - 10), corner(5, height - 2), inside(160, 400);
+            const QImage before = tide::test::grabWidget(window());
+
+            tap(settings->cellAt(1, row));
+            QWidget *dialog = row == 0 ? static_cast<QWidget *>(openDialog<SettingPageView>())
+                                       : static_cast<QWidget *>(openDialog<SettingFlowView>());
+            ASSERT_TRUE(dialog);
+            advance(250);
+            EXPECT_EQ(tide::frame(dialog), QRectF(0, 0, 320, height));
+
+            // The dimming is painted over the bottom band as over the rest.
+            const QImage shot = tide::test::grabWidget(window());
+            const qreal scale = shot.devicePixelRatio();
+            auto pixel = [&](const QImage &image, QPoint p) {
+                return image.pixelColor(p * scale).name(QColor::HexArgb);
+            };
+            EXPECT_NE(pixel(shot, bottomBand), pixel(before, bottomBand));
+            EXPECT_EQ(pixel(shot, bottomBand), pixel(shot, inside));
+            EXPECT_EQ(pixel(shot, corner), pixel(shot, inside));
+
+            // A tap there lands on the dialog: nothing below it moves.
+            EXPECT_EQ(window()->childAt(bottomBand), dialog);
+            EXPECT_EQ(window()->childAt(corner), dialog);
+            tide::ScenarioRunner::tapAt(window(), bottomBand);
+            advance(600);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(app->tabBar()->selectedIndex(), tabBefore);
+            EXPECT_EQ(nav->viewControllers().size(), 2);
+            EXPECT_EQ(nav->topViewController(), settings);
+
+            delete dialog;
+            nav->popViewController(false);
+        }
+    }
+}
+
 TEST_F(SettingsScreen, SavingABalanceThreshold)
 {
     logIn();
@@ -268,7 +326,7 @@ TEST_F(SettingsScreen, SavingABalanceThreshold)
     tap(row);
     SettingPageView *dialog = openDialog<SettingPageView>();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(tide::frame(dialog), tide::bounds(settings->view()));
+    EXPECT_EQ(tide::frame(dialog), tide::bounds(window()));
     EXPECT_EQ(settings->remindCell(), row);
     advance(250);
     EXPECT_FALSE(row->isSelected());
@@ -296,16 +354,18 @@ TEST_F(SettingsScreen, SavingABalanceThresholdOfZeroWhenTheQueryFails)
     SettingPageView *dialog = openDialog<SettingPageView>();
     ASSERT_TRUE(dialog);
     app->setflag(1, 0);
-    app->setflag(3, 0);
+    app->setflag(3, 1);
     dialog->pageTextField()->setText("0");
     dialog->saveButton()->click();
     EXPECT_EQ(stored("usePageNow"), "0");
     EXPECT_EQ(cell<SettingRemindTableViewCell>(settings, 1, 0)->numberLabel()->text(), "0元");
-    settle([&] { return app->flag(3) == 1 || !scheduled().isEmpty(); });
-    // The balance stored before (-2) is below 0: low, then used up; the low
-    // notice was re-armed by the save.
-    EXPECT_EQ(scheduled(), QStringList({"moneykey:您的余额已不足0元，请您及时充值以免停机",
-                                        "moneykey1:您的余额已不足0元，请您及时充值以免停机！"}));
+    settle([&] { return !scheduled().isEmpty(); });
+    // The balance stored before (-2) is used up; the low notice is armed
+    // again, but a threshold of 0 asks for none, so only the used-up one
+    // comes.
+    EXPECT_EQ(scheduled(), QStringList({"moneykey1:您的余额已不足0元，请您及时充值以免停机！"}));
+    EXPECT_EQ(app->flag(1), 1);
+    EXPECT_EQ(app->flag(3), 0);
 }
 
 TEST_F(SettingsScreen, SavingADataThresholdInPercent)

@@ -126,6 +126,7 @@ const QList<StepCase> &stepCases()
         {"RestartCountsTheReadingItself",
          {{"2024-03-15 10:00:00", "boot-A", {{"pdp_ip0", 0, 5000}}},
           {"2024-03-15 10:05:00", "boot-B", {{"pdp_ip0", 0, 300}}}},
+         // Below the stored count, yet after a restart it adds: never lowers.
          {{kDay, "0 0 0 300"}},
          {}},
         {"RestartReadingOf2GiBOrMoreCountsUnsigned",
@@ -143,15 +144,33 @@ const QList<StepCase> &stepCases()
           {"2024-03-15 10:05:00", "boot-A", {{"pdp_ip0", 704, 0}}}},
          {{kDay, "0 0 1000 0"}},
          {}},
-        {"InterfaceGoneNeverLowersTheDay",
+        {"InterfaceGoneLowersTheDay",
          {{"2024-03-15 10:00:00", "boot-A", {{"en0", 0, 1000}, {"wlan0", 0, 5000}}},
           {"2024-03-15 10:05:00", "boot-A", {{"en0", 0, 1000}, {"wlan0", 0, 5400}}},
-          {"2024-03-15 10:10:00", "boot-A", {{"en0", 0, 1200}}},
-          {"2024-03-15 10:15:00", "boot-A", {{"en0", 0, 1500}}}},
-         // 400 before wlan0 went, nothing for the step it vanished in, then
-         // 300 counted from the lower reading.
-         {{kDay, "0 700 0 0"}},
-         {{"2024-03-15 10:10:00", "0 400 0 0"}}},
+          {"2024-03-15 10:10:00", "boot-A", {{"en0", 0, 1200}}}},
+         // 400 before wlan0 went; then 1200 against 6400: -5200.
+         {{kDay, "0 -4800 0 0"}},
+         {{"2024-03-15 10:05:00", "0 400 0 0"}, {"2024-03-15 10:10:00", "0 -4800 0 0"}}},
+        {"InterfaceDroppingOutAndBackCountsOnlyTheRealBytes",
+         {{"2024-03-15 10:00:00", "boot-A", {{"en0", 0, 1000}, {"wlan0", 0, 5400}}},
+          // wlan0 is missing from one reading ...
+          {"2024-03-15 10:05:00", "boot-A", {{"en0", 0, 1000}}},
+          // ... and back with the same counters; en0 moved 400.
+          {"2024-03-15 10:10:00", "boot-A", {{"en0", 0, 1400}, {"wlan0", 0, 5400}}}},
+         // 1000 - 6400 = -5400, then 6800 - 1000 = +5800: the day holds the
+         // 400 bytes that really went, not 5800.
+         {{kDay, "0 400 0 0"}},
+         {{"2024-03-15 10:00:00", "0 0 0 0"},
+          {"2024-03-15 10:05:00", "0 -5400 0 0"},
+          {"2024-03-15 10:10:00", "0 400 0 0"}}},
+        {"ADropOutInAHeavyDayNetsOutInSixtyFourBits",
+         {{"2024-03-15 01:00:00", "boot-A", {{"en0", 0, 0}, {"pdp_ip0", 0, 0}, {"wlan0", 0, 5400}}},
+          {"2024-03-15 02:00:00", "boot-A", {{"en0", 0, 2000000000u}, {"pdp_ip0", 0, 0}, {"wlan0", 0, 5400}}},
+          {"2024-03-15 03:00:00", "boot-A", {{"en0", 0, 4000000000u}, {"pdp_ip0", 0, 0}}},
+          {"2024-03-15 04:00:00", "boot-A",
+           {{"en0", 0, 1705032704u}, {"pdp_ip0", 0, 0}, {"wlan0", 0, 5400}}}}, // 6e9 mod 2^32
+         {{kDay, "0 6000000000 0 0"}},
+         {{"2024-03-15 03:00:00", "0 3999994600 0 0"}, {"2024-03-15 04:00:00", "0 6000000000 0 0"}}},
         {"TwoStepsOnOneDayAddUpInTheDayRow",
          {{"2024-03-15 10:00:00", "boot-A", {{"pdp_ip0", 0, 0}}},
           {"2024-03-15 11:00:00", "boot-A", {{"pdp_ip0", 10, 100}}},

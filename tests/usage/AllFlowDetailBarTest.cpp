@@ -69,6 +69,8 @@ TEST_F(SummaryBar, TodaysUseComesFromTheReplyOrTheMeteredCellularBytes)
          std::pair{tide::Text("1048576"), tide::Text("1048576")}, "2.0M"},
         {"no figure, above 5000 MB metered: 0", tide::Text("-1"),
          std::pair{tide::Text("5000000000"), tide::Text("300000000")}, "0.0M"},
+        {"no figure, metered bytes below zero: 0", tide::Text("-1"),
+         std::pair{tide::Text("1048576"), tide::Text("-5242880")}, "0.0M"},
         {"no figure, no metered row", tide::Text("-1"), std::nullopt, "0.0M"},
         {"no figure, a metered row without cellular columns", tide::Text("-1"),
          std::pair{tide::Text(), tide::Text()}, "0.0M"},
