@@ -167,7 +167,7 @@ QByteArray readWholeFile(const QString &path, bool *ok)
     return bytes;
 }
 
-bool makeTreesPrivate(const QStringList &roots, QString *error)
+bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone, QString *error)
 {
     const auto fail = [&](const QString &text) {
         if (error)
@@ -177,13 +177,15 @@ bool makeTreesPrivate(const QStringList &roots, QString *error)
     // Look at everything first, so that a stranger's entry stops the change
     // before anything is touched.
     QList<Entry> entries;
-    for (const QString &root : roots) {
+    for (const QString &root : foldersAlone + roots) {
         Entry top{QDir::cleanPath(QFileInfo(root).absoluteFilePath()), {}};
         if (::stat(QFile::encodeName(top.path).constData(), &top.st) != 0)
             return fail(QStringLiteral("cannot look at %1: %2").arg(top.path, systemReason(errno)));
         if (!S_ISDIR(top.st.st_mode))
             return fail(QStringLiteral("%1 is not a folder").arg(top.path));
         entries.append(top);
+        if (foldersAlone.contains(root))
+            continue;
         QDirIterator it(top.path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {

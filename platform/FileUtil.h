@@ -24,11 +24,12 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 // The whole file, or no data when it cannot be read.
 QByteArray readWholeFile(const QString &path, bool *ok = nullptr);
 
-// Makes the folders at the roots and everything below them owner-only:
-// folders 0700, other entries 0600. Symbolic links are left alone and not
-// followed. False with *error when an entry belongs to another user (nothing
-// is changed then) or a mode cannot be set.
-bool makeTreesPrivate(const QStringList &roots, QString *error = nullptr);
+// Makes the folders at the roots and everything below them owner-only
+// (folders 0700, other entries 0600), and the folders alone, without what
+// they hold, 0700. Symbolic links are left alone and not followed. False with
+// *error when an entry belongs to another user (nothing is changed then) or a
+// mode cannot be set.
+bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone = {}, QString *error = nullptr);
 
 // The steps of a whole-file write, for injected faults.
 enum class WriteStep { Open, Write, Flush, Sync, Rename };

@@ -44,8 +44,11 @@ bool Sandbox::setUp(const QString &dataDir, const QString &keychainDir, QString 
         }
     }
     // Folders and files left by an earlier run keep whatever mode they were
-    // given; they are made owner-only again at every start.
-    return makeTreesPrivate({dataRoot(), keychainRoot()}, error);
+    // given; they are made owner-only again at every start. Only what the
+    // program keeps is touched: the data folder itself, the two trees it
+    // makes in it, and the keychain folder.
+    return makeTreesPrivate({documentsDir(), dataRoot() + QStringLiteral("/Library"), keychainRoot()}, {dataRoot()},
+                            error);
 }
 
 QString Sandbox::dataDir()

@@ -134,7 +134,7 @@ TEST(Sandbox, FoldersAndFilesLeftWithLooserModesAreMadeOwnerOnlyAtStart)
         {data + "/Library/Push/device-token", false, 0640},
         {data + "/Library/Sharing/deep/er", true, 0777},
         {data + "/Library/Sharing/deep/er/share.png", false, 0777},
-        {data + "/.hidden", false, 0666},
+        {data + "/Library/.hidden", false, 0666},
         {keychain, true, 0777},
         {keychain + "/backKey.item", false, 0666},
     };
@@ -144,12 +144,18 @@ TEST(Sandbox, FoldersAndFilesLeftWithLooserModesAreMadeOwnerOnlyAtStart)
     const QString outside = box.root() + "/outside.txt";
     makeWithMode(outside, false, 0644);
     ASSERT_TRUE(QFile::link(outside, data + "/Library/link"));
+    // What the program does not keep in the data folder is not its business.
+    const QString foreign = data + "/notes/todo.txt";
+    makeWithMode(data + "/notes", true, 0755);
+    makeWithMode(foreign, false, 0644);
 
     QString error;
     ASSERT_TRUE(Sandbox::setUp(data, keychain, &error)) << error.toStdString();
     for (const auto &e : entries)
         EXPECT_EQ(modeOf(e.path), e.folder ? 0700 : 0600) << e.path.toStdString();
     EXPECT_EQ(modeOf(outside), 0644);
+    EXPECT_EQ(modeOf(data + "/notes"), 0755);
+    EXPECT_EQ(modeOf(foreign), 0644);
 }
 
 TEST(Sandbox, AnEntryOfAnotherUserStopsTheStartAndChangesNothing)
