@@ -31,7 +31,7 @@
 #include <QLoggingCategory>
 #include <QVariantList>
 
-Q_LOGGING_CATEGORY(lcShell, "tide.shell")
+Q_LOGGING_CATEGORY(lcShell, "tide.shell", QtInfoMsg)
 
 namespace {
 
@@ -98,7 +98,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
     // 2. A push that started the program is kept for the first activation.
     m_respondString.reset();
     m_pushData.reset();
-    qCInfo(lcShell) << "launch options" << launchOptions;
+    // A push payload is the user's own text: debug level only.
+    qCDebug(lcShell) << "launch options" << launchOptions;
     const QVariant push = launchOptions.value(tide::PhoneApp::LaunchOptionsRemoteNotificationKey);
     if (push.isValid()) {
         const QVariantList actions = push.toMap().value(QStringLiteral("action")).toList();

@@ -11,7 +11,7 @@
 #include <QLoggingCategory>
 #include <QVariantList>
 
-Q_LOGGING_CATEGORY(lcAppPush, "tide.app.push")
+Q_LOGGING_CATEGORY(lcAppPush, "tide.app.push", QtInfoMsg)
 
 namespace {
 // How far ahead a push that arrived in front is shown again.
@@ -73,7 +73,8 @@ void AppDelegate::applicationDidReceiveRemoteNotification(tide::PhoneApp &app, c
 {
     const QVariantList actions = payload.value(QStringLiteral("action")).toList();
     const QVariantMap element = actions.isEmpty() ? QVariantMap() : actions.last().toMap();
-    qCInfo(lcAppPush) << "push received" << element;
+    qCInfo(lcAppPush) << "push received";
+    qCDebug(lcAppPush) << "push payload" << element;
     if (app.isActive())
         anNOtifiFormRemotoNotify(payload);
     getpushdataWithDIC(element);

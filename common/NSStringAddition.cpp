@@ -5,7 +5,7 @@
 #include "platform/Fonts.h"
 #include "platform/Settings.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -15,6 +15,8 @@
 using tide::Text;
 
 namespace {
+// The pieces taken out of addresses: debug level only, off unless asked for.
+Q_LOGGING_CATEGORY(lcText, "tide.text", QtInfoMsg)
 
 // The patterns are written in the phone's regular-expression dialect (ICU):
 // "\d" and "\w" are Unicode classes, alternatives are tried in order and "."
@@ -333,7 +335,7 @@ Text NSStringAddition::getTopDomainWithUrlStr(const Text &url)
     if (!m.hasMatch())
         return std::nullopt;
     const QString result = m.captured(0);
-    qDebug().noquote() << "result =" << result;
+    qCDebug(lcText).noquote() << "result =" << result;
     return result;
 }
 
@@ -346,6 +348,6 @@ Text NSStringAddition::getDomainNameWithUrlStr(const Text &url)
         return std::nullopt;
     const QString upToMatch = url->left(m.capturedEnd(0));
     const QString result = upToMatch.split(QStringLiteral("//")).last();
-    qDebug().noquote() << "result =" << result;
+    qCDebug(lcText).noquote() << "result =" << result;
     return result;
 }

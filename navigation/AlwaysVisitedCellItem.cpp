@@ -3,13 +3,13 @@
 #include "common/NSStringAddition.h"
 #include "navigation/LongPressControl.h"
 #include "navigation/NavPageKit.h"
+#include "navigation/WebLog.h"
 #include "platform/Animation.h"
 #include "platform/Fonts.h"
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
 #include "platform/View.h"
 
-#include <QDebug>
 #include <QGraphicsEffect>
 #include <QPainter>
 #include <QtMath>
@@ -80,8 +80,7 @@ AlwaysVisitedCellItem::AlwaysVisitedCellItem(const QRectF &frame, QWidget *paren
     m_animationVIew->setGraphicsEffect(m_effect);
 
     m_TuPianImgView = new tide::ImageView(m_animationVIew);
-    m_WebName = new QLabel(m_animationVIew);
-    m_WebName->setTextFormat(Qt::PlainText);
+    m_WebName = new tide::LineLabel(m_animationVIew);
     m_WebName->setAlignment(Qt::AlignCenter);
     m_WebName->setFont(tide::Fonts::system(13));
     m_eyesImgView = new tide::ImageView(tide::imageNamed(QStringLiteral("eye.png")), m_animationVIew);
@@ -104,6 +103,11 @@ AlwaysVisitedCellItem::AlwaysVisitedCellItem(const QRectF &frame, QWidget *paren
         m_animationVIew, [this](tide::LongPressGestureRecognizer *r) { longPressAction(r); });
     m_longPressGes->setShouldBegin(
         [this](tide::LongPressGestureRecognizer *r) { return gestureRecognizerShouldBegin(r); });
+}
+
+AlwaysVisitedCellItem::~AlwaysVisitedCellItem()
+{
+    releaseLongPressMark();
 }
 
 // The cell may be made before the list knows its width and sized later, so
@@ -151,14 +155,29 @@ bool AlwaysVisitedCellItem::gestureRecognizerShouldBegin(tide::LongPressGestureR
     if (control.isExistLongPressAction(kLongPressMark))
         return false;
     control.addLongPressAction(kLongPressMark);
+    m_holdsLongPressMark = true;
     return true;
+}
+
+void AlwaysVisitedCellItem::releaseLongPressMark()
+{
+    if (!m_holdsLongPressMark)
+        return;
+    m_holdsLongPressMark = false;
+    LongPressControl::shareInfo().removeLongPressAction(kLongPressMark);
+}
+
+void AlwaysVisitedCellItem::prepareForReuse()
+{
+    m_longPressGes->cancel();
+    releaseLongPressMark();
 }
 
 void AlwaysVisitedCellItem::longPressAction(tide::LongPressGestureRecognizer *recognizer)
 {
     switch (recognizer->state()) {
     case tide::LongPressGestureRecognizer::Began:
-        qDebug().noquote() << QStringLiteral("%1===%2").arg(m_indexPath.section).arg(m_indexPath.item);
+        qCDebug(lcWeb).noquote() << QStringLiteral("%1===%2").arg(m_indexPath.section).arg(m_indexPath.item);
         // The finger lifting after a long press does not open the site.
         suppressNextSelection();
         if (m_myHistoryWebData && !NSStringAddition::isEmpty(m_myHistoryWebData->dateData)) {
@@ -170,7 +189,7 @@ void AlwaysVisitedCellItem::longPressAction(tide::LongPressGestureRecognizer *re
     case tide::LongPressGestureRecognizer::Ended:
     case tide::LongPressGestureRecognizer::Cancelled:
     case tide::LongPressGestureRecognizer::Failed:
-        LongPressControl::shareInfo().removeLongPressAction(kLongPressMark);
+        releaseLongPressMark();
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 // its visit count behind a small eye. A long press on a site from the
 // history puts the cell into edit mode: the panel rocks and shows a delete
 // button in its top right corner.
+#include "common/LineLabel.h"
 #include "common/WeakInterface.h"
 #include "navigation/FlowCollectionView.h"
 #include "navigation/LongPressGestureRecognizer.h"
@@ -39,10 +40,13 @@ public:
     static constexpr qreal kRockAngle = 0.1; // radians
 
     explicit AlwaysVisitedCellItem(const QRectF &frame, QWidget *parent = nullptr);
+    // A cell that goes while its press is held lets the register go.
+    ~AlwaysVisitedCellItem() override;
 
     QWidget *animationVIew() const { return m_animationVIew; }
     tide::ImageView *TuPianImgView() const { return m_TuPianImgView; }
-    QLabel *WebName() const { return m_WebName; }
+    // The site's name: one line, cut at the end with "…" when it is wider.
+    tide::LineLabel *WebName() const { return m_WebName; }
     tide::ImageView *eyesImgView() const { return m_eyesImgView; }
     QLabel *visitedNum() const { return m_visitedNum; }
     tide::Button *shanchuBtn() const { return m_shanchuBtn; }
@@ -69,6 +73,10 @@ public:
     // The panel's rotation now, in radians.
     qreal rotation() const;
 
+    // Reused for another site: a press under way on the old one ends and
+    // lets the register go.
+    void prepareForReuse() override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -76,10 +84,11 @@ private:
     void layoutForSize(const QSizeF &size);
     void rock(qreal from, qreal to);
     void stopAnimation();
+    void releaseLongPressMark();
 
     QWidget *m_animationVIew;
     tide::ImageView *m_TuPianImgView;
-    QLabel *m_WebName;
+    tide::LineLabel *m_WebName;
     tide::ImageView *m_eyesImgView;
     QLabel *m_visitedNum;
     tide::Button *m_shanchuBtn;
@@ -89,5 +98,7 @@ private:
     std::optional<HistoryWebDatas> m_myHistoryWebData;
     tide::IndexPath m_indexPath;
     bool m_editing = false;
+    // This cell's press put the mark into the register.
+    bool m_holdsLongPressMark = false;
     tide::WeakInterface<AlwaysVisitedCellItemDelegate> m_delegate;
 };

@@ -7,6 +7,9 @@
 #include "common/NSStringAddition.h"
 #include "navigation/BrowserTabBars.h"
 #include "navigation/CustomWebView.h"
+#include "navigation/WebAddress.h"
+#include "navigation/WebIdentity.h"
+#include "navigation/WebLog.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"
@@ -14,47 +17,18 @@
 #include "platform/GestureRecognizer.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
-#include "platform/Settings.h"
 #include "platform/View.h"
-#include "service/SoapCreateJSON.h"
 #include "store/BVDataUsageDB.h"
-#include "store/BVEncryptionKeyStore.h"
 #include "store/HistoryWebDatas.h"
-#include "store/KeyStoreKeys.h"
 
-#include <QDebug>
-#include <cctype>
 #include <QLabel>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
-#include <QWebEngineHttpRequest>
 
 namespace {
 const QString kPageName = QStringLiteral("BrowserViewController");
 constexpr int kToolBarTag = 100;
 
-// The UTF-8 text with every byte that may not stand in an address escaped.
-// Letters, digits, the unreserved and the reserved characters stay, and so do
-// escapes already in the text ("%20"); any other "%" is escaped itself.
-QByteArray escapeAddress(const QString &text)
-{
-    static const QByteArray kept = QByteArrayLiteral("-._~!#$&'()*+,/:;=?@[]");
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size() * 3);
-    for (int i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || kept.contains(c);
-        const bool escape = c == '%' && i + 2 < utf8.size() && isxdigit(uchar(utf8[i + 1])) && isxdigit(uchar(utf8[i + 2]));
-        if (plain || escape) {
-            out += c;
-        } else {
-            out += '%';
-            out += QByteArray::number(uchar(c), 16).rightJustified(2, '0').toUpper();
-        }
-    }
-    return out;
-}
 } // namespace
 
 BrowserViewController::BrowserViewController(QObject *parent)
@@ -77,12 +51,16 @@ CustomWebView *BrowserViewController::webView() const
 void BrowserViewController::setBrowserDatas(const ManageDatasPort &browserDatas)
 {
     m_browserDatas = browserDatas;
-    setHistoryVisitedInTableWithUrlStr(browserDatas.manageOrdercode);
+    // Only a web address counts a visit: a blank order code is no address,
+    // and other schemes are never loaded.
+    if (WebAddress::opensWebAddress(browserDatas, std::nullopt))
+        setHistoryVisitedInTableWithUrlStr(browserDatas.manageOrdercode);
 }
 
 void BrowserViewController::setURLStr(const tide::Text &URLStr)
 {
-    setHistoryVisitedInTableWithUrlStr(URLStr);
+    if (WebAddress::opensWebAddress(std::nullopt, URLStr))
+        setHistoryVisitedInTableWithUrlStr(URLStr);
     m_URLStr = URLStr;
 }
 
@@ -116,34 +94,6 @@ void BrowserViewController::setHistoryVisitedInTableWithUrlStr(const tide::Text 
     row.domain_nameData = NSStringAddition::getDomainNameWithUrlStr(urlStr);
     row.dateData = NSStringAddition::getnowTimewithYMDHMS();
     db.insertDataWithHistorywebsiteData(row);
-}
-
-std::optional<QUrl> BrowserViewController::addressForOpening(const std::optional<ManageDatasPort> &browserDatas,
-                                                             const tide::Text &URLStr)
-{
-    QUrl url;
-    if (browserDatas && browserDatas->manageOrdercode) {
-        url = QUrl(*browserDatas->manageOrdercode, QUrl::TolerantMode);
-    } else if (URLStr) {
-        QString text = *URLStr;
-        text.replace(QLatin1Char(' '), QLatin1String("%20"));
-        const QByteArray escaped = escapeAddress(text);
-        url = QUrl::fromEncoded(escaped, QUrl::StrictMode);
-    } else {
-        return std::nullopt;
-    }
-    // A web address written without its scheme ("www.example.com/...") is
-    // opened over http, as the address bar of a browser would.
-    if (url.isValid() && url.scheme().isEmpty() && url.toString().startsWith(QLatin1String("www."), Qt::CaseInsensitive))
-        url = QUrl(QStringLiteral("http://") + url.toString(QUrl::FullyEncoded), QUrl::StrictMode);
-    return url;
-}
-
-QString BrowserViewController::webHeaderValue(const tide::Text &plainText)
-{
-    const tide::Settings &settings = tide::Settings::instance();
-    const tide::Text stored = BVEncryptionKeyStore::encrytionKeyStoreFindWith(settings.value(QStringLiteral("browser/headerKeyName")));
-    return SoapCreateJSON::createMessageString(plainText, settings.value(QStringLiteral("browser/headerKey")), stored);
 }
 
 void BrowserViewController::viewDidLoad()
@@ -195,28 +145,20 @@ void BrowserViewController::viewDidLoad()
 
 void BrowserViewController::loadOpening()
 {
-    tide::Text opened;
-    if (m_browserDatas && m_browserDatas->manageOrdercode) {
-        opened = m_browserDatas->manageOrdercode;
-    } else if (m_URLStr) {
-        qInfo().noquote() << "browser: opening" << *m_URLStr;
-        opened = m_URLStr;
-    } else {
+    const std::optional<QUrl> url = WebAddress::forOpening(m_browserDatas, m_URLStr);
+    if (!url || !WebAddress::isWeb(*url) || !CustomWebPage::isSafeAddress(*url, true)) {
+        // Nothing to open, or nothing for the web: a blank page, and neither
+        // a visit nor an event.
+        if (url)
+            qCDebug(lcWeb).noquote() << "browser: no web address in" << url->toString();
         return;
     }
-    const std::optional<QUrl> url = addressForOpening(m_browserDatas, m_URLStr);
-    if (url && url->isValid() && CustomWebPage::isSafeAddress(*url, true)) {
-        QWebEngineHttpRequest request(*url);
-        request.setHeader(QByteArrayLiteral("web_private_key"),
-                          webHeaderValue(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(tide::keys::userKey))).toUtf8());
-        request.setHeader(QByteArrayLiteral("web_private_key2"),
-                          webHeaderValue(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(tide::keys::IDFA))).toUtf8());
-        m_webView->load(request);
-    } else {
-        qInfo().noquote() << "browser: no web address in" << *opened;
-    }
+    const bool fromRecord = m_browserDatas && !WebAddress::isBlank(m_browserDatas->manageOrdercode);
+    const QString opened = fromRecord ? *m_browserDatas->manageOrdercode : *m_URLStr;
+    qCDebug(lcWeb).noquote() << "browser: opening" << opened;
+    m_webView->customPage()->openAddress(*url, WebIdentity::headersFor(*url));
     StatEventDao::tallyEvent(QString::fromLatin1(tide::events::CXZSSafri),
-                             QVariantMap{{QString::fromLatin1(tide::events::URL), *opened}}, 1);
+                             QVariantMap{{QString::fromLatin1(tide::events::URL), opened}}, 1);
 }
 
 void BrowserViewController::webViewDidStartLoad()
@@ -235,7 +177,7 @@ void BrowserViewController::webViewDidFinishLoad(bool ok)
     m_loading = false;
     removeActivityView();
     if (!ok) {
-        qInfo().noquote() << "browser: the page did not load:" << m_webView->url().toString();
+        qCDebug(lcWeb).noquote() << "browser: the page did not load:" << m_webView->url().toString();
         emit loadEnded(false);
         return;
     }

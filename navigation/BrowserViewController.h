@@ -11,9 +11,9 @@
 // counts one visit of the address in the browsing history at once.
 //
 // The first request of an opening carries the headers "web_private_key" and
-// "web_private_key2": the subscriber's phone number and the device
-// identifier, each encrypted under the web-header key and in Base64. Only
-// addresses of the web (http, https) are opened.
+// "web_private_key2" (WebIdentity) when its address is on one of the
+// operator's hosts. Only addresses of the web (http, https) are opened, and
+// only they count a visit; a blank address is no address at all.
 #include "navigation/MyBrowerTooBar.h"
 #include "platform/Text.h"
 #include "platform/ViewController.h"
@@ -21,7 +21,6 @@
 
 #include <QList>
 #include <QPointer>
-#include <QUrl>
 #include <optional>
 
 class CustomWebView;
@@ -46,16 +45,6 @@ public:
     // Counts one visit of the address in the browsing history: the row of
     // that address gains one visit and the current time, or a new row is made.
     void setHistoryVisitedInTableWithUrlStr(const tide::Text &urlStr);
-
-    // The address an opening loads: the record's order code unchanged, else
-    // the address text with blanks as "%20" and the rest escaped for UTF-8.
-    // No address when neither is set or the text makes no address.
-    static std::optional<QUrl> addressForOpening(const std::optional<ManageDatasPort> &browserDatas,
-                                                 const tide::Text &URLStr);
-    // The value of an identity header: the text encrypted under the
-    // web-header key (the key store's "web_aes_code_key", else the
-    // built-in key of the settings), in Base64; "" for no text.
-    static QString webHeaderValue(const tide::Text &plainText);
 
     // The tool bar's delegate operation: 11 back, 12 forward, 13 close,
     // 14 reload.

@@ -4,8 +4,8 @@
 #include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "navigation/BrowserTabBars.h"
-#include "navigation/BrowserViewController.h"
 #include "navigation/CustomWebView.h"
+#include "navigation/WebAddress.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"
@@ -15,40 +15,13 @@
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
 #include "platform/View.h"
-#include "store/BVEncryptionKeyStore.h"
-#include "store/KeyStoreKeys.h"
 
 #include <QLabel>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
-#include <QWebEngineUrlRequestInterceptor>
 
 namespace {
 const QString kPageName = QStringLiteral("BrowserViewController");
-
-// Gives the identity headers to the document requests that no page started.
-class IdentityHeaders : public QWebEngineUrlRequestInterceptor
-{
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const auto type = info.resourceType();
-        if (type != QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
-            type != QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
-            return;
-        if (!info.initiator().isEmpty() && info.initiator().toString() != QLatin1String("null"))
-            return; // started from a page: it carries a referrer
-        info.setHttpHeader(QByteArrayLiteral("web_private_key"),
-                           BrowserViewController::webHeaderValue(BVEncryptionKeyStore::encrytionKeyStoreFindWith(
-                                                                     QString::fromLatin1(tide::keys::userKey)))
-                               .toUtf8());
-        info.setHttpHeader(QByteArrayLiteral("web_private_key2"),
-                           BrowserViewController::webHeaderValue(BVEncryptionKeyStore::encrytionKeyStoreFindWith(
-                                                                     QString::fromLatin1(tide::keys::IDFA)))
-                               .toUtf8());
-    }
-};
 } // namespace
 
 BrowserViewForFlow::BrowserViewForFlow(QObject *parent)
@@ -92,8 +65,7 @@ void BrowserViewForFlow::viewDidLoad()
     m_webView = new CustomWebView;
     const qreal pageHeight = tide::DeviceInfo::systemVersionNumber() >= 7 ? H - 44 - 20 : H - 44 - 20 - 49;
     tide::setFrame(m_webView, QRectF(0, 0, W, pageHeight));
-    m_interceptor = new IdentityHeaders(m_webView);
-    m_webView->page()->setUrlRequestInterceptor(m_interceptor);
+    m_webView->customPage()->giveIdentityToUnreferredRequests();
     m_webView->customPage()->setNavigationHandler([this](const QUrl &, QWebEnginePage::NavigationType, bool) {
         updateBarState();
         return true;
@@ -151,10 +123,10 @@ void BrowserViewForFlow::viewDidLoad()
     tide::addSubview(view(), bar);
 
     // The record's address, unchanged; the identity headers come from the
-    // request hook.
-    const QUrl url(m_browserDatas ? m_browserDatas->manageOrdercode.value_or(QString()) : QString());
-    if (url.isValid() && CustomWebPage::isSafeAddress(url, true))
-        m_webView->load(url);
+    // request hook, for the operator's hosts only.
+    const std::optional<QUrl> url = WebAddress::forOpening(m_browserDatas, std::nullopt);
+    if (url && WebAddress::isWeb(*url))
+        m_webView->load(*url);
 }
 
 void BrowserViewForFlow::updateBarState()

@@ -2,8 +2,9 @@
 // A second, simpler browser page for a ManageDatasPort record (title
 // managepname, address manageOrdercode) with a plain bar of back, forward,
 // close and reload items. It counts no visits and no events, and gives the
-// two identity headers to every document request of its page view that was
-// not started from inside a page (such requests carry no referrer).
+// two identity headers to every main-frame request of its page view that was
+// not started from inside a page (such requests carry no referrer), when the
+// request is for one of the operator's hosts.
 #include "platform/ViewController.h"
 #include "store/ManageDatasPort.h"
 
@@ -12,7 +13,6 @@
 
 class CustomWebView;
 class MyNavgationView;
-class QWebEngineUrlRequestInterceptor;
 namespace tide {
 class Button;
 }
@@ -54,6 +54,5 @@ private:
     QPointer<QWidget> m_bottomTb;
     QPointer<MyNavgationView> m_myNavTile;
     tide::Button *m_items[4] = {nullptr, nullptr, nullptr, nullptr};
-    QWebEngineUrlRequestInterceptor *m_interceptor = nullptr;
     bool m_loading = false;
 };

@@ -29,8 +29,8 @@ void CardManagerVC::viewDidLoad()
     const qreal W = navpage::screenWidth();
     const qreal H = navpage::screenHeight();
     navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("卡片管理")));
+    // The back button is the only way back: this screen has no swipe.
     tide::addBackButton(this, [this] { backAction(); });
-    tide::NavigationController::addSwipeToPop(this);
 
     m_dataSouceArray = BVDataUsageDB::sharedBVDataUsageDB().queryNavCardSortingTable();
 

@@ -98,11 +98,18 @@ void FilmAndNovelVIewItem::setFilmAndNovelSourceArray(const std::optional<QList<
             poster->show();
             m_posters << poster;
         }
-        for (int i = 0; i < texts.size() && i < m_textSlots.size(); ++i) {
+        // Text slots beyond a shorter list are emptied and hidden.
+        for (int i = 0; i < m_textSlots.size(); ++i) {
             BrowerButton *slot = m_textSlots[i];
+            if (i >= texts.size()) {
+                slot->setNavCardData(std::nullopt);
+                navpage::clearSlot(slot, this);
+                continue;
+            }
             slot->setTitle(navpage::textOf(texts[i].nameData));
             slot->setNavCardData(texts[i]);
             attach(slot);
+            slot->show();
         }
         if (!more.isEmpty()) {
             // A new bar each time; the one of an earlier fill was taken out

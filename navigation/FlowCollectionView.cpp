@@ -67,6 +67,7 @@ FlowCollectionCell *FlowCollectionView::dequeueReusableCell(const QString &ident
     while (!queue.isEmpty()) {
         QPointer<FlowCollectionCell> cell = queue.takeFirst();
         if (cell) {
+            cell->prepareForReuse();
             setFrame(cell, where);
             return cell;
         }

@@ -41,6 +41,9 @@ public:
     // something else ends with the finger lifting, like a tap).
     void suppressNextSelection() { m_suppressSelection = true; }
     bool takeSuppressedSelection();
+    // A kept cell is about to show another item: what belonged to the old
+    // one (a press under way) ends here.
+    virtual void prepareForReuse() {}
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

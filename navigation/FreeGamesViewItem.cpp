@@ -97,17 +97,30 @@ void FreeGamesViewItem::setGamesSourceArray(const std::optional<QList<NavCardMod
     m_gamesSourceArray = entries;
     if (entries && !entries->isEmpty()) {
         const Sorted sorted = sortByViewType(*entries);
-        for (int i = 0; i < sorted.pictures.size() && i < m_pictureSlots.size(); ++i) {
+        // Slots beyond a shorter list are emptied and hidden: nothing of an
+        // earlier list stays tappable.
+        for (int i = 0; i < m_pictureSlots.size(); ++i) {
             GamesAndRecommandCell *slot = m_pictureSlots[i];
+            if (i >= sorted.pictures.size()) {
+                slot->clear(this);
+                continue;
+            }
             slot->setNavCardData(sorted.pictures[i]);
             slot->ImgBtn()->setNavCardData(sorted.pictures[i]);
             attach(slot->ImgBtn());
+            slot->show();
         }
-        for (int i = 0; i < sorted.texts.size() && i < m_textSlots.size(); ++i) {
+        for (int i = 0; i < m_textSlots.size(); ++i) {
             BrowerButton *slot = m_textSlots[i];
+            if (i >= sorted.texts.size()) {
+                slot->setNavCardData(std::nullopt);
+                navpage::clearSlot(slot, this);
+                continue;
+            }
             slot->setNavCardData(sorted.texts[i]);
             slot->setTitle(navpage::textOf(sorted.texts[i].nameData));
             attach(slot);
+            slot->show();
         }
         if (m_theMoreBtn) {
             if (sorted.more.isEmpty()) {

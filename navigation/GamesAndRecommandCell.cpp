@@ -26,3 +26,13 @@ void GamesAndRecommandCell::setNavCardData(const std::optional<NavCardModelDatas
     tide::setBackgroundImageWithURL(m_ImgBtn, navpage::textOf(entry->imageurlData), tide::Button::Normal);
     m_nameLabel->setText(navpage::textOf(entry->nameData));
 }
+
+void GamesAndRecommandCell::clear(QObject *receiver)
+{
+    m_navCardData.reset();
+    m_ImgBtn->setNavCardData(std::nullopt);
+    navpage::clearSlot(m_ImgBtn, receiver);
+    m_ImgBtn->show();
+    m_nameLabel->clear();
+    hide();
+}

@@ -19,6 +19,9 @@ public:
     QLabel *nameLabel() const { return m_nameLabel; }
     const std::optional<NavCardModelDatas> &navCardData() const { return m_navCardData; }
     void setNavCardData(const std::optional<NavCardModelDatas> &entry);
+    // Empties the slot (entry, picture, name, the receiver's action) and
+    // hides it.
+    void clear(QObject *receiver);
 
 private:
     BrowerButton *m_ImgBtn;

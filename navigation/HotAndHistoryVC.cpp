@@ -10,6 +10,7 @@
 #include "navigation/SearchModeButton.h"
 #include "navigation/SearchTableView.h"
 #include "navigation/SortSearchCell.h"
+#include "navigation/WebAddress.h"
 #include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
@@ -220,7 +221,7 @@ QWidget *HotAndHistoryVC::engineCell(int row)
 {
     auto *cell = new SortSearchCell(0, QStringLiteral("Cell"));
     const SearchModesDatas &engine = m_searchArray->at(row);
-    cell->nameLabel()->setText(tide::formatObject(engine.searchnameData));
+    cell->nameLabel()->setText(engine.searchnameData.value_or(QString()));
     if (engine.searchnameData == kBaidu)
         cell->imgV()->setImage(tide::imageNamed(QStringLiteral("bigBaiDu.png")));
     else if (engine.searchnameData == kSogou)
@@ -234,17 +235,16 @@ QWidget *HotAndHistoryVC::matchCell(int row)
 {
     auto *cell = new MatchCell(0, QStringLiteral("mCell"));
     const MatchObject &match = m_matchArray->at(row);
-    if (const auto *hot = std::get_if<NavhotwordDatas>(&match)) {
+    if (std::holds_alternative<NavhotwordDatas>(match)) {
         cell->imgV()->setImage(tide::imageNamed(QStringLiteral("historyWebIconDefault.png")));
-        cell->nameLabel()->setText(tide::formatObject(hot->hotwordData));
     } else if (const auto *history = std::get_if<HistoryWebDatas>(&match)) {
         tide::setImageWithURL(cell->imgV(), history->imageData.value_or(QString()));
-        cell->nameLabel()->setText(tide::formatObject(history->titleData));
     } else {
         const auto &site = std::get<WebSiteListDatas>(match);
         tide::setImageWithURL(cell->imgV(), site.imageData.value_or(QString()));
-        cell->nameLabel()->setText(tide::formatObject(site.titleData));
     }
+    // An untitled page shows its address.
+    cell->nameLabel()->setText(MatchingWebSite::matchTitle(match));
     return cell;
 }
 
@@ -508,7 +508,7 @@ void HotAndHistoryVC::handleTheMatchObjectWithMatchString(const tide::Text &matc
     if (m_matchTableView)
         m_matchTableView->reloadData();
     if (m_textView)
-        m_textView->setText(tide::formatObject(matchString));
+        m_textView->setText(matchString.value_or(QString()));
     if (!NSStringAddition::isEmpty(andUrlString)) {
         auto *browser = new BrowserViewController;
         browser->setURLStr(tide::formatObject(andUrlString));
@@ -523,8 +523,10 @@ void HotAndHistoryVC::SearchWithString(const QString &text)
     const tide::Text searchUrl = m_currentSearch ? m_currentSearch->searchurlData : tide::Text();
     StatEventDao::tallyEvent(QString::fromLatin1(tide::events::ClickSearch),
                              QVariantMap{{QString::fromLatin1(tide::events::URL), tide::formatObject(searchUrl)}}, 1);
+    // The text follows the engine's "?wd=": what would end or split the
+    // query value is escaped here, the rest when the browser loads it.
     auto *browser = new BrowserViewController;
-    browser->setURLStr(tide::formatObject(searchUrl) + text);
+    browser->setURLStr(tide::formatObject(searchUrl) + WebAddress::escapeSearchText(text));
     pushBrowser(browser, false);
 }
 

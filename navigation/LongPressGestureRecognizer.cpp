@@ -70,6 +70,16 @@ void LongPressGestureRecognizer::touchCancelled()
         m_state = Failed;
 }
 
+void LongPressGestureRecognizer::cancel()
+{
+    Scheduler::instance().cancel(m_timer);
+    m_timer = 0;
+    if (m_state == Began || m_state == Changed)
+        report(Cancelled);
+    else if (m_state == Possible)
+        m_state = Failed;
+}
+
 void LongPressGestureRecognizer::report(State state)
 {
     m_state = state;

@@ -23,6 +23,9 @@ public:
 
     void setShouldBegin(std::function<bool(LongPressGestureRecognizer *)> test) { m_shouldBegin = std::move(test); }
     State state() const { return m_state; }
+    // Ends the press under way: one that has begun reports cancelled, one
+    // still waiting fails without a report.
+    void cancel();
     QPointF location() const { return m_location; }
 
 protected:

@@ -1,5 +1,6 @@
 #include "navigation/MatchingWebSite.h"
 
+#include "common/NSStringAddition.h"
 #include "store/BVDataUsageDB.h"
 
 namespace {
@@ -23,13 +24,19 @@ QList<MatchObject> MatchingWebSite::getMatchObjectsWithInputString(const tide::T
     return matches;
 }
 
-tide::Text MatchingWebSite::matchTitle(const MatchObject &match)
+QString MatchingWebSite::matchTitle(const MatchObject &match)
 {
+    tide::Text title;
     if (const auto *hot = std::get_if<NavhotwordDatas>(&match))
-        return hot->hotwordData;
-    if (const auto *history = std::get_if<HistoryWebDatas>(&match))
-        return history->titleData;
-    return std::get<WebSiteListDatas>(match).titleData;
+        title = hot->hotwordData;
+    else if (const auto *history = std::get_if<HistoryWebDatas>(&match))
+        title = history->titleData;
+    else
+        title = std::get<WebSiteListDatas>(match).titleData;
+    if (!NSStringAddition::isEmpty(title))
+        return *title;
+    const tide::Text address = matchAddress(match);
+    return NSStringAddition::isEmpty(address) ? QString() : *address;
 }
 
 tide::Text MatchingWebSite::matchAddress(const MatchObject &match)

@@ -20,7 +20,10 @@ public:
     // A new list, empty when nothing matches (never missing).
     static QList<MatchObject> getMatchObjectsWithInputString(const tide::Text &inputString);
 
-    // What a suggestion shows and opens: title (or hot word) and address.
-    static tide::Text matchTitle(const MatchObject &match);
+    // What a suggestion opens: its address.
     static tide::Text matchAddress(const MatchObject &match);
+    // What a suggestion shows, and puts into the search field when chosen:
+    // its title (the word of a hot word), or its address when it has no
+    // title; "" when it has neither, never "(null)".
+    static QString matchTitle(const MatchObject &match);
 };

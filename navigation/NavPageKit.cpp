@@ -4,6 +4,7 @@
 #include "common/UIColorColorHex.h"
 #include "platform/Button.h"
 #include "platform/DeviceInfo.h"
+#include "platform/ImageLoader.h"
 #include "platform/TabBarController.h"
 #include "platform/View.h"
 #include "platform/ViewController.h"
@@ -46,6 +47,14 @@ void alignTitleTop(tide::Button *button, qreal height)
 {
     const qreal line = QFontMetricsF(button->titleFont()).height();
     button->setTitleEdgeInsets(QMarginsF(0, 0, 0, std::max<qreal>(0, (height - line) / 2)));
+}
+
+void clearSlot(tide::Button *slot, QObject *receiver)
+{
+    slot->disconnect(receiver);
+    slot->setTitle(QString());
+    tide::setBackgroundImageWithURL(slot, QString(), tide::Button::Normal);
+    slot->hide();
 }
 
 void moveTabBarsAway(tide::ViewController *page)

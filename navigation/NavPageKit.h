@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QObject;
 class QWidget;
 
 namespace tide {
@@ -24,6 +25,10 @@ qreal screenWidth();
 qreal screenHeight();
 // Puts a button's title at the top of the button instead of the middle.
 void alignTitleTop(tide::Button *button, qreal height);
+// Empties a card slot that a shorter list leaves unfilled and hides it: no
+// title, no picture (a picture still on its way is dropped), no action of
+// the receiver's. The caller clears the record the slot carries.
+void clearSlot(tide::Button *slot, QObject *receiver);
 
 // What the pages of this tab do before they appear: the system tab bar is
 // hidden, the tab container's content fills the screen and the program's

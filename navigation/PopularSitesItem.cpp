@@ -45,14 +45,23 @@ void PopularSitesItem::setOnePopularSiteItemSourceArray(const std::optional<QLis
     m_fatherBtn->setWebSiteData(sites[0]);
     m_fatherBtn->disconnect(this);
     if (sites.size() >= 4) {
+        // A reused cell may come from a short group that disabled it.
+        m_fatherBtn->setEnabled(true);
         m_fatherBtn->setTitleColor(UIColorColorHex::colorWithHexString(QStringLiteral("#3e9be1")));
     } else {
         m_fatherBtn->setEnabled(false);
         m_fatherBtn->setTitleColor(kPlatformBlue);
         m_fatherBtn->setTitleColor(kPlatformBlue, tide::Button::Disabled);
     }
-    for (int i = 0; i < 3 && i + 1 < sites.size(); ++i) {
+    for (int i = 0; i < 3; ++i) {
         PopularWebSiteButton *child = m_childBtn[i];
+        if (i + 1 >= sites.size()) {
+            // A slot a shorter group leaves: emptied and hidden.
+            child->setWebSiteData(std::nullopt);
+            navpage::clearSlot(child, this);
+            continue;
+        }
+        child->show();
         child->setWebSiteData(sites[i + 1]);
         child->disconnect(this);
         connect(child, &QAbstractButton::clicked, this, [this, child] { siteTapped(child); });

@@ -3,6 +3,7 @@
 #include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/UIColorColorHex.h"
+#include "navigation/WebLog.h"
 #include "platform/Animation.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"
@@ -11,11 +12,11 @@
 #include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
+#include "platform/Sandbox.h"
 #include "platform/View.h"
 
 #include <QCamera>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
@@ -76,7 +77,7 @@ bool RootViewController::decodeImageFile(const QString &path)
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (image.isNull()) {
-        qInfo().noquote() << "scanner: cannot read the picture" << path << reader.errorString();
+        qCDebug(lcWeb).noquote() << "scanner: cannot read the picture" << path << reader.errorString();
         return false;
     }
     return decodeImage(image);
@@ -103,6 +104,9 @@ void RootViewController::backAction()
 
 void RootViewController::chooseImageFile()
 {
+    // The dialog keeps its folders and history in Qt's own settings file;
+    // that file lives in the app's preferences, owner-only.
+    tide::Sandbox::toolkitSettingsFile();
     auto *dialog = new QFileDialog(view(), QStringLiteral("选择图片"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -140,7 +144,7 @@ void RootViewController::viewDidLoad()
     const QPointF centre(W / 2, H / 2 - 44);
     const QRectF f(centre.x() - own.width() / 2, centre.y() - own.height() / 2, own.width(), own.height());
     tide::setFrame(m_logoImageView, f);
-    qInfo().noquote() << "scanner: frame centre" << centre.x() << centre.y();
+    qCInfo(lcWeb).noquote() << "scanner: frame centre" << centre.x() << centre.y();
     tide::addSubview(view(), m_logoImageView);
 
     m_line = new QWidget;
@@ -185,7 +189,7 @@ void RootViewController::setupCamera()
     stopSession();
     const QCameraDevice device = QMediaDevices::defaultVideoInput();
     if (device.isNull()) {
-        qInfo().noquote() << "scanner: no camera";
+        qCInfo(lcWeb).noquote() << "scanner: no camera";
         return;
     }
     m_camera = new QCamera(device, this);
@@ -197,7 +201,7 @@ void RootViewController::setupCamera()
     if (m_sink)
         connect(m_sink, &QVideoSink::videoFrameChanged, this, &RootViewController::frameArrived);
     connect(m_camera, &QCamera::errorOccurred, this, [](QCamera::Error, const QString &text) {
-        qInfo().noquote() << "scanner: camera error:" << text;
+        qCInfo(lcWeb).noquote() << "scanner: camera error:" << text;
     });
     m_camera->start();
     m_running = true;

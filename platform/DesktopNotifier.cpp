@@ -5,7 +5,7 @@
 #include <QDBusPendingReply>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcNotify, "tide.notify")
+Q_LOGGING_CATEGORY(lcNotify, "tide.notify", QtInfoMsg)
 
 namespace tide {
 
@@ -98,7 +98,8 @@ void DesktopNotifier::show(quint64 key, const QString &title, const QString &bod
         });
         shown.sentToDesktop = true;
     }
-    qCInfo(lcNotify) << "notification" << key << title << body << (shown.sentToDesktop ? "(desktop)" : "(recorded)");
+    qCInfo(lcNotify) << "notification" << key << (shown.sentToDesktop ? "(desktop)" : "(recorded)");
+    qCDebug(lcNotify) << "notification" << key << "text:" << title << body;
     m_shown << shown;
 }
 

@@ -8,7 +8,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcLocal, "tide.localnotification")
+Q_LOGGING_CATEGORY(lcLocal, "tide.localnotification", QtInfoMsg)
 
 namespace tide {
 
@@ -35,7 +35,8 @@ quint64 LocalNotificationCenter::scheduleLocalNotification(const LocalNotificati
     if (notification.fireDate.isValid())
         delay = std::max<qint64>(0, Clock::now().msecsTo(notification.fireDate));
     entry.task = Scheduler::instance().after(delay, this, [this, id] { fire(id); });
-    qCInfo(lcLocal) << "scheduled" << id << "in" << delay << "ms:" << formatObject(notification.alertBody);
+    qCInfo(lcLocal) << "scheduled" << id << "in" << delay << "ms";
+    qCDebug(lcLocal) << "notification" << id << "text:" << formatObject(notification.alertBody);
     m_scheduled.emplace(id, std::move(entry));
     return id;
 }

@@ -7,7 +7,7 @@
 #include <QLoggingCategory>
 #include <QWidget>
 
-Q_LOGGING_CATEGORY(lcApp, "tide.app")
+Q_LOGGING_CATEGORY(lcApp, "tide.app", QtInfoMsg)
 
 namespace tide {
 
@@ -42,7 +42,7 @@ bool PhoneApp::launch(const QVariantMap &launchOptions)
 {
     if (m_state != State::NotRunning)
         return false;
-    qCInfo(lcApp) << "launch options" << launchOptions;
+    qCDebug(lcApp) << "launch options" << launchOptions;
     m_state = State::Inactive;
     if (auto *app = QCoreApplication::instance())
         m_quitConnection = connect(app, &QCoreApplication::aboutToQuit, this, &PhoneApp::terminate);
@@ -130,7 +130,8 @@ void PhoneApp::terminate()
 
 bool PhoneApp::openURL(const QUrl &url, const QString &sourceApplication, const QVariant &annotation)
 {
-    qCInfo(lcApp) << "opened with" << url.toString() << "from" << sourceApplication;
+    qCInfo(lcApp) << "opened by" << sourceApplication;
+    qCDebug(lcApp) << "opened with" << url.toString();
     if (!m_delegate)
         return false;
     return m_delegate->applicationOpenURL(*this, url, sourceApplication, annotation);

@@ -1,8 +1,9 @@
 #pragma once
 // The app's sandbox on this machine: one data folder holding
 //   Documents/                 the database
-//   Library/Caches/            the key store
-//   Library/Preferences/       the user-defaults file
+//   Library/Caches/            the key store, the camera framework's registry
+//   Library/Preferences/       the user-defaults file, and the state Qt's
+//                              own dialogs keep (QtProject.conf)
 // and, outside it so that wiping the data folder is a reinstall that keeps it,
 // the keychain folder.
 #include <QString>
@@ -25,6 +26,10 @@ public:
     static QString cachesDir();
     static QString preferencesDir();
     static QString userDefaultsFile();
+    // Where Qt's own dialogs keep their state (the file dialog its folders
+    // and history): inside the preferences, never the user's settings
+    // folder. Made owner-only when missing, so that Qt's rewrites keep it so.
+    static QString toolkitSettingsFile();
     static QString keychainDir();
 
     // The user's data location for this program, and the keychain beside it.

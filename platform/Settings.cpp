@@ -41,9 +41,12 @@ const std::vector<std::pair<QString, QString>> &Settings::defaults()
         {"invite/alphabet", "8KXM2QWD5RTZ3YHN6PFV7JCG9BSLA4UE"},
         // Top domains whose history icons are looked up by full host name.
         {"domains/specialTop", "yunze.example,portal.example"},
-        // The in-app browser's signed headers: key-store name and built-in key.
+        // The in-app browser's identity headers: key-store name and built-in
+        // key (the key's own name, as the operator's pages read it), and the
+        // hosts they go to: the operator's web host, which serves the pay page.
         {"browser/headerKeyName", "web_aes_code_key"},
-        {"browser/headerKey", "Tw9fRk2mXb7Lq4Zs"},
+        {"browser/headerKey", "web_aes_code_key"},
+        {"browser/identityHosts", "127.0.0.1:4555"},
         // The usage-analytics and sharing kits.
         {"kits/appKey", "5a1b2c3d4e5f60718293a4b5"},
         {"kits/wechatAppId", "wx1a2b3c4d5e6f7a8b"},

@@ -14,7 +14,7 @@
 #include <QLoggingCategory>
 #include <QWidget>
 
-Q_LOGGING_CATEGORY(lcShare, "tide.share")
+Q_LOGGING_CATEGORY(lcShare, "tide.share", QtInfoMsg)
 
 namespace tide {
 
@@ -127,7 +127,8 @@ bool ShareKit::handleOpenURL(const QUrl &url, QObject * /*wxApiDelegate*/)
         ours << QStringLiteral("wb") + r.appKey.toLower() << QStringLiteral("sinaweibosso.") + r.appKey.toLower();
     if (!ours.contains(scheme))
         return false;
-    qCInfo(lcShare) << "took back" << url.toString();
+    qCInfo(lcShare) << "took back an address of" << scheme;
+    qCDebug(lcShare) << "took back" << url.toString();
     m_handled << url;
     return true;
 }

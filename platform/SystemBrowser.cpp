@@ -7,7 +7,7 @@
 #include <QLoggingCategory>
 #include <optional>
 
-Q_LOGGING_CATEGORY(lcBrowser, "tide.browser")
+Q_LOGGING_CATEGORY(lcBrowser, "tide.browser", QtInfoMsg)
 
 namespace tide {
 
@@ -69,8 +69,9 @@ bool SystemBrowser::openURL(const QUrl &url)
     Opened entry{url, canOpenURL(url), false};
     if (entry.opened && isWeb(url) && launchesDesktop())
         entry.launched = QDesktopServices::openUrl(url);
-    qCInfo(lcBrowser) << "open" << url.toString() << (entry.opened ? "" : "(nothing can open it)")
+    qCInfo(lcBrowser) << "open an address of" << url.scheme() << (entry.opened ? "" : "(nothing can open it)")
                       << (entry.launched ? "(desktop browser)" : "");
+    qCDebug(lcBrowser) << "open" << url.toString();
     openedList() << entry;
     return entry.opened;
 }

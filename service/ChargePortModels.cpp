@@ -8,6 +8,10 @@ void ChargePortModels::userWithSuccess(PortSuccessBlock<ChargePortDatas> Success
     tide::PortRequest request = tide::PortRequest::down(QStringLiteral("CostAction"), QStringLiteral("getFees"));
     request.shape = tide::PortMessageShape::Object;
     request.logsTransportError = false;
+    // One of the two amounts at least (a missing one keeps the stored value).
+    request.holdsWhatItNeeds = [](const tide::JsonValue &json) {
+        return tide::hasAnyMember(json, {u"amount", u"usedamount"});
+    };
     request.accepted = [Success](const tide::PortReply &reply) {
         const tide::Text amount = reply.json->memberText(u"amount");
         const tide::Text usedAmount = reply.json->memberText(u"usedamount");

@@ -12,6 +12,7 @@ void EveryDayUsesModels::EveryDayUsesWithSuccess(PortSuccessBlock<QList<EveryDay
     request.shape = tide::PortMessageShape::Array;
     request.takesUnparsableMessage = true;
     request.logsTransportError = false;
+    request.holdsWhatItNeeds = [](const tide::JsonValue &json) { return tide::isRowList(json, {u"billday"}); };
     request.accepted = [Success](const tide::PortReply &reply) {
         using tide::jsonField;
         using Day = EveryDayFlowDatas;

@@ -13,6 +13,7 @@ void ExpendRankingModels::ExpendRankingeWithRankType(const QString &rankType, co
     request.payload.insert(QStringLiteral("beginindex"), andBeginindex);
     request.payload.insert(QStringLiteral("endindex"), andendIndex);
     request.logsTransportError = false;
+    request.holdsWhatItNeeds = [](const tide::JsonValue &json) { return tide::isRowList(json); };
     request.accepted = [andSuccess](const tide::PortReply &reply) {
         using tide::jsonField;
         using R = expendRankDatas;

@@ -1,14 +1,11 @@
 #include "service/GetVersion.h"
 
-#include "platform/Network.h"
+#include "platform/HttpClient.h"
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
 #include "service/JsonValue.h"
 
 #include <QDebug>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QStringList>
 #include <memory>
@@ -100,25 +97,29 @@ void GetVersion::getCurrenVersion(AnswerBlock answer, QObject *context, qint64 t
     pending->hasContext = context != nullptr;
     pending->answer = std::move(answer);
 
-    QNetworkRequest request(tide::Settings::instance().storeLookupUrl());
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply *reply = tide::networkManager()->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, pending] {
-        reply->deleteLater();
-        if (pending->answered)
-            return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-            qInfo().noquote() << "store look-up failed:" << reply->errorString();
+    // Asked once: no redirect is followed and nothing is sent again.
+    tide::HttpRequest request;
+    request.url = tide::Settings::instance().storeLookupUrl();
+    request.timeoutMs = timeout;
+    QPointer<tide::HttpExchange> exchange = tide::HttpClient::send(
+        request,
+        [pending](const tide::HttpResponse &reply) {
+            if (reply.status < 200 || reply.status > 299) {
+                qInfo().noquote() << "store look-up failed: HTTP" << reply.status;
+                pending->finish(unknownVersion());
+                return;
+            }
+            pending->finish(versionOfReply(reply.body));
+        },
+        [pending](const tide::HttpError &error) {
+            qInfo().noquote() << "store look-up failed:" << error.detail;
             pending->finish(unknownVersion());
-            return;
-        }
-        pending->finish(versionOfReply(reply->readAll()));
-    });
-    pending->timeLimit = tide::Scheduler::instance().after(timeout, reply, [reply, pending] {
+        });
+    pending->timeLimit = tide::Scheduler::instance().after(timeout, exchange, [exchange, pending] {
         pending->timeLimit = 0;
         qInfo().noquote() << "store look-up: no answer in time";
+        if (exchange)
+            exchange->abort();
         pending->finish(unknownVersion());
-        reply->abort();
     });
 }

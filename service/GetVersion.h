@@ -30,7 +30,8 @@ public:
     static QString unknownVersion() { return QStringLiteral("1.0.0"); }
 
     // GETs the store's look-up address (tide::Settings::storeLookupUrl())
-    // and answers once with the "version" of the first of its "results". The
+    // once, following no redirect (a 3xx reply answers "1.0.0"), and answers
+    // once with the "version" of the first of its "results". The
     // answer never runs before this returns; it is dropped when a context
     // object is given and is gone by then. The time limit runs on
     // tide::Scheduler.

@@ -11,6 +11,7 @@ void HistoryFlowPortModels::historyFlowUsageFlowWithSuccess(PortSuccessBlock<QLi
         tide::PortRequest::down(QStringLiteral("PackageBalanceAction"), QStringLiteral("getHistoryPackageBalance"));
     request.shape = tide::PortMessageShape::Array;
     request.takesUnparsableMessage = true;
+    request.holdsWhatItNeeds = [](const tide::JsonValue &json) { return tide::isRowList(json, {u"month"}); };
     request.accepted = [Success](const tide::PortReply &reply) {
         using tide::jsonField;
         const QList<HistoryMonthDatas> months = reply.json

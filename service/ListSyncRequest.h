@@ -69,6 +69,8 @@ void sendIncrementalList(const IncrementalList<Record> &list, const QVariantMap 
     request.reloginOnSessionGone = true;
     request.test = PortCodeTest::EqualsOne;
     request.payload = payload;
+    // Every row names its id, by which it is added, changed or removed.
+    request.holdsWhatItNeeds = [](const JsonValue &json) { return isRowList(json, {u"id"}); };
     request.accepted = [list, success, failure](const PortReply &reply) {
         const QList<Record> rows = reply.json ? list.read(*reply.json) : QList<Record>();
         const Text serverTime = reply.soap.SOAPXMLDataServertime();

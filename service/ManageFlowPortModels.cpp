@@ -70,6 +70,8 @@ void ManageFlowPortModels::manageFlowWithSuccess(PortSuccessBlock<Groups> Succes
     request.shape = tide::PortMessageShape::Array;
     request.takesUnparsableMessage = true;
     request.logsTransportError = false;
+    // Every product names its code: the table is replaced by the reply.
+    request.holdsWhatItNeeds = [](const tide::JsonValue &json) { return tide::isRowList(json, {u"code"}); };
     request.accepted = [Success, andFalure](const tide::PortReply &reply) {
         if (!reply.json) {
             if (Success)

@@ -8,11 +8,12 @@ void MyExpendRankPortModels::MyExpendRanWithRankType(const QString &rankType,
 {
     tide::PortRequest request = tide::PortRequest::up(QStringLiteral("SpreadRankAction"), QStringLiteral("getMyRank"));
     request.payload.insert(QStringLiteral("ranktype"), rankType);
+    request.shape = tide::PortMessageShape::Object;
     request.accepted = [andSuccess](const tide::PortReply &reply) {
         using tide::jsonField;
         using R = MyExpendRankDatas;
         R rank;
-        if (reply.json && reply.json->isObject() && !reply.json->members().empty())
+        if (reply.json && !reply.json->members().empty())
             tide::readJsonMembers(rank, *reply.json, tide::MissingMember::NullText,
                                   jsonField(u"rankno", &R::ranknoData), jsonField(u"totalnum", &R::totalnum),
                                   jsonField(u"sucessnum", &R::successnum));

@@ -9,6 +9,7 @@ void MySpeadPoatModels::MySpeadWithBeginindex(const QString &beginindex, const Q
     tide::PortRequest request = tide::PortRequest::up(QStringLiteral("SpreadAction"), QStringLiteral("getSpreadRecords"));
     request.payload.insert(QStringLiteral("beginindex"), beginindex);
     request.payload.insert(QStringLiteral("endindex"), andendIndex);
+    request.holdsWhatItNeeds = [](const tide::JsonValue &json) { return tide::isRowList(json); };
     request.accepted = [andSuccess](const tide::PortReply &reply) {
         using tide::jsonField;
         using S = MySpreadDatas;

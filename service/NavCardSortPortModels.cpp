@@ -12,6 +12,7 @@ void NavCardSortPortModels::NavCardSortWithSuccess(PortSuccessBlock<QList<NavCar
     request.reloginOnSessionGone = true;
     request.test = tide::PortCodeTest::EqualsOne;
     request.payload.insert(QStringLiteral("platform"), QStringLiteral("2"));
+    request.holdsWhatItNeeds = [](const tide::JsonValue &json) { return tide::isRowList(json, {u"cardid"}); };
     request.accepted = [Success, andFalure](const tide::PortReply &reply) {
         using tide::jsonField;
         using Card = NavCardSortDatas;

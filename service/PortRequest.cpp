@@ -35,6 +35,34 @@ bool hasShape(const JsonValue &json, PortMessageShape shape)
 
 } // namespace
 
+bool hasMembers(const JsonValue &json, const QList<QStringView> &keys)
+{
+    if (!json.isObject())
+        return false;
+    for (const QStringView key : keys)
+        if (!json.memberText(key))
+            return false;
+    return true;
+}
+
+bool hasAnyMember(const JsonValue &json, const QList<QStringView> &keys)
+{
+    for (const QStringView key : keys)
+        if (json.memberText(key))
+            return true;
+    return false;
+}
+
+bool isRowList(const JsonValue &json, const QList<QStringView> &keys)
+{
+    if (!json.isArray())
+        return false;
+    for (const JsonValue &row : json.elements())
+        if (!hasMembers(row, keys))
+            return false;
+    return true;
+}
+
 QString PortFailure::replyMessage() const
 {
     return reply ? reply->SOAPXMLDataMessage().value_or(QString()) : QString();
@@ -200,6 +228,10 @@ void PortRequest::handleReply(const QString &replyText, const Text &sentUserTel)
         return;
     }
     if (!reply.json && operation == PortOperation::Down && !takesUnparsableMessage) {
+        fail(PortFailure::Kind::BrokenReply, soap);
+        return;
+    }
+    if (reply.json && holdsWhatItNeeds && !holdsWhatItNeeds(*reply.json)) {
         fail(PortFailure::Kind::BrokenReply, soap);
         return;
     }

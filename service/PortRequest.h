@@ -32,7 +32,9 @@
 //     or does not parse (unless the member takes unparsable messages: json
 //     is then absent), or JSON of another shape than the member asks for,
 //     is a broken reply. On "up" and "login" a message that does not parse
-//     reaches the member (json absent), which decides.
+//     reaches the member (json absent), which decides. JSON that lacks what
+//     the member needs (holdsWhatItNeeds: its list, its totals, its amounts)
+//     is a broken reply too.
 //  5. The server time is stored under "finallyTimes" (unless the member
 //     keeps it), then `accepted` runs.
 // A broken or refused reply stores nothing at all.
@@ -64,6 +66,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -155,6 +158,10 @@ public:
     // absent) rather than failing with a broken reply. "up" and "login"
     // always pass such a message on.
     bool takesUnparsableMessage = false;
+    // What the member needs of a message that parses (its list, its totals,
+    // its amounts); a message without it is a broken reply, so that nothing
+    // is stored or cleared. Not asked when the message does not parse.
+    std::function<bool(const JsonValue &)> holdsWhatItNeeds;
     bool storesServerTime = true;   // store the server time under "finallyTimes"
     bool logsTransportError = true; // log "error ..." on a transport failure
 
@@ -184,6 +191,16 @@ public:
     // The key-store value the payload's "usertel" is taken from.
     static Text sessionUserTel();
 };
+
+// What replies must hold, for PortRequest::holdsWhatItNeeds. A member
+// counts when it is there and not null.
+// An object with every one of the members.
+bool hasMembers(const JsonValue &json, const QList<QStringView> &keys);
+// An object with at least one of the members.
+bool hasAnyMember(const JsonValue &json, const QList<QStringView> &keys);
+// A list of rows: an array (empty or not) whose every element is an object
+// with every one of the members (the rows' keys).
+bool isRowList(const JsonValue &json, const QList<QStringView> &keys = {});
 
 // One record per element of a JSON array that is an object, in order; the
 // fields are read with readJsonMembers. Not an array, or no such element:

@@ -73,6 +73,7 @@ void RecommendNewFavorable::recommendNewFavorableWithSuccess(PortSuccessBlock<QL
     request.payload.insert(QStringLiteral("isneeddel"), QStringLiteral("1"));
     request.takesUnparsableMessage = true;
     request.logsTransportError = false;
+    request.holdsWhatItNeeds = [](const tide::JsonValue &json) { return tide::isRowList(json, {u"pcode"}); };
     // The type whose stamp a reply moves: that of the last entry.
     const QString stampType =
         andTags.isEmpty() ? QString() : andTags.last().toMap().value(QStringLiteral("updatetype")).toString();

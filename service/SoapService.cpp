@@ -1,9 +1,5 @@
 #include "service/SoapService.h"
 
-#include "platform/Network.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -30,91 +26,93 @@ QString statusText(int status)
         return QStringLiteral("服务器错误");
     if (status >= 400)
         return QStringLiteral("请求错误");
+    if (status >= 300)
+        return QStringLiteral("服务器地址已转移");
     return QStringLiteral("意外的响应");
 }
 
-SoapError errorFor(QNetworkReply *reply, bool timedOut)
+QString failureText(tide::HttpError::Kind kind)
 {
-    SoapError error;
-    error.networkError = reply->error();
-    error.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    error.timedOut = timedOut;
-    QString text;
-    if (error.httpStatus != 0) {
-        text = QStringLiteral("请求失败：%1 (%2)").arg(statusText(error.httpStatus)).arg(error.httpStatus);
-    } else if (timedOut) {
-        text = QStringLiteral("请求超时。");
-    } else {
-        switch (reply->error()) {
-        case QNetworkReply::ConnectionRefusedError:
-            text = QStringLiteral("未能连接到服务器。");
-            break;
-        case QNetworkReply::HostNotFoundError:
-            text = QStringLiteral("未能找到使用指定主机名的服务器。");
-            break;
-        case QNetworkReply::RemoteHostClosedError:
-            text = QStringLiteral("网络连接已中断。");
-            break;
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::UnknownNetworkError:
-            text = QStringLiteral("似乎已断开与互联网的连接。");
-            break;
-        default:
-            text = QStringLiteral("网络请求失败。");
-        }
+    using Kind = tide::HttpError::Kind;
+    switch (kind) {
+    case Kind::TimedOut:
+        return QStringLiteral("请求超时");
+    case Kind::ConnectionRefused:
+        return QStringLiteral("未能连接到服务器。");
+    case Kind::HostNotFound:
+        return QStringLiteral("未能找到使用指定主机名的服务器。");
+    case Kind::ClosedWithoutReply:
+    case Kind::ClosedDuringReply:
+        return QStringLiteral("网络连接已中断。");
+    case Kind::NetworkUnreachable:
+        return QStringLiteral("似乎已断开与互联网的连接。");
+    case Kind::SecureChannelFailed:
+        return QStringLiteral("未能与服务器建立安全连接。");
+    case Kind::InvalidRequest:
+    case Kind::BadReply:
+    case Kind::Other:
+        break;
     }
-    error.localizedDescription = text;
-    error.description = text + QStringLiteral(" (") + reply->errorString() + u')';
-    return error;
+    return QStringLiteral("网络请求失败。");
 }
 
 } // namespace
 
-SoapService::SoapService(QNetworkAccessManager *manager)
-    : m_manager(manager)
+SoapError SoapService::errorFor(const tide::HttpError &error)
 {
+    SoapError result;
+    result.timedOut = error.kind == tide::HttpError::Kind::TimedOut;
+    result.localizedDescription = failureText(error.kind);
+    result.description = result.localizedDescription + QStringLiteral(" (") + error.detail + u')';
+    return result;
 }
 
-QNetworkRequest SoapService::CreatRequest(const QString &soapMessage) const
+SoapError SoapService::errorForStatus(int status, const QByteArray &reason)
 {
-    Q_UNUSED(soapMessage); // the body travels beside the request
-    QNetworkRequest request(QUrl(m_postUrl, QUrl::TolerantMode));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout((m_timeout != 0 ? m_timeout : defaultTimeoutSeconds) * 1000);
+    SoapError result;
+    result.httpStatus = status;
+    result.localizedDescription = QStringLiteral("请求失败：%1 (%2)").arg(statusText(status)).arg(status);
+    result.description = result.localizedDescription + QStringLiteral(" (HTTP %1 %2)").arg(status).arg(QString::fromLatin1(reason));
+    return result;
+}
+
+tide::HttpRequest SoapService::CreatRequest(const QString &soapMessage) const
+{
+    tide::HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(m_postUrl, QUrl::TolerantMode);
+    request.timeoutMs = qint64(m_timeout != 0 ? m_timeout : defaultTimeoutSeconds) * 1000;
     if (m_soapAction)
-        request.setRawHeader("SOAPAction", m_soapAction->toUtf8());
-    request.setRawHeader("Content-Type", m_contentType.value_or(defaultContentType).toUtf8());
-    request.setRawHeader("User-Agent", m_userAgent.value_or(defaultUserAgent).toUtf8());
+        request.headers.append({"SOAPAction", m_soapAction->toUtf8()});
+    request.headers.append({"Content-Type", m_contentType.value_or(defaultContentType).toUtf8()});
+    request.headers.append({"User-Agent", m_userAgent.value_or(defaultUserAgent).toUtf8()});
     if (m_acceptEncoding)
-        request.setRawHeader("Accept-Encoding", m_acceptEncoding->toUtf8());
+        request.headers.append({"Accept-Encoding", m_acceptEncoding->toUtf8()});
+    request.body = soapMessage.toUtf8();
     return request;
 }
 
 void SoapService::PostAsync(const QString &soapMessage, SuccessBlock Success, FailureBlock falure) const
 {
-    QNetworkAccessManager *manager = m_manager ? m_manager : tide::networkManager();
-    QNetworkReply *reply = manager->post(CreatRequest(soapMessage), soapMessage.toUtf8());
-    // The transfer time-out aborts a reply, which then reports
-    // OperationCanceledError; nothing else here ever aborts one.
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, success = std::move(Success), failure = std::move(falure)] {
-                         reply->deleteLater();
-                         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                         const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError
-                             || reply->error() == QNetworkReply::TimeoutError;
-                         if (reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {
-                             const QString text =
-                                 decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
-                             if (success)
-                                 success(text);
-                             return;
-                         }
-                         const SoapError error = errorFor(reply, timedOut && status == 0);
-                         if (failure)
-                             failure(error);
-                     });
+    send(CreatRequest(soapMessage), std::move(Success), std::move(falure));
+}
+
+void SoapService::send(const tide::HttpRequest &request, SuccessBlock Success, FailureBlock falure)
+{
+    tide::HttpClient::send(
+        request,
+        [success = Success, failure = falure](const tide::HttpResponse &reply) {
+            if (reply.status >= 200 && reply.status <= 299) {
+                if (success)
+                    success(decodeBody(reply.body, reply.header("Content-Type")));
+            } else if (failure) {
+                failure(errorForStatus(reply.status, reply.reason));
+            }
+        },
+        [failure = falure](const tide::HttpError &error) {
+            if (failure)
+                failure(errorFor(error));
+        });
 }
 
 QString SoapService::decodeBody(const QByteArray &body, const QByteArray &contentType)

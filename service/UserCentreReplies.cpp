@@ -11,18 +11,16 @@ QString portMessageFailureText(const PortFailure &why, bool fullTransportDescrip
     return unreadableReplyText();
 }
 
-void sendObjectQuery(const QString &action, const QString &method,
+void sendObjectQuery(const QString &action, const QString &method, const QList<QStringView> &needs,
                      std::function<void(const JsonValue &object)> onObject, PortFailureBlock andFalure)
 {
     PortRequest request = PortRequest::down(action, method);
     request.test = PortCodeTest::EqualsOne;
     request.shape = PortMessageShape::Object;
-    request.takesUnparsableMessage = true;
     request.logsTransportError = false;
-    request.accepted = [onObject](const PortReply &reply) {
-        const JsonValue none;
-        onObject(reply.json ? *reply.json : none);
-    };
+    // The callers name their members by literals, which outlive the request.
+    request.holdsWhatItNeeds = [needs](const JsonValue &json) { return hasMembers(json, needs); };
+    request.accepted = [onObject](const PortReply &reply) { onObject(*reply.json); };
     request.failed = [andFalure](const PortFailure &why) {
         if (andFalure)
             andFalure(portMessageFailureText(why, false));

@@ -19,9 +19,10 @@ using PortTwoTextsBlock = std::function<void(const QString &first, const QString
 QString portMessageFailureText(const PortFailure &why, bool fullTransportDescription);
 
 // The sign-in and module queries: a "down" request whose reply is one JSON
-// object, code "1" for success, the portal's message passed on on failure.
-// An unreadable object counts as an empty one.
-void sendObjectQuery(const QString &action, const QString &method,
+// object holding the members it needs, code "1" for success, the portal's
+// message passed on on failure. A reply without them (or not JSON at all)
+// cannot be read: the failure text says so, and nothing is stored.
+void sendObjectQuery(const QString &action, const QString &method, const QList<QStringView> &needs,
                      std::function<void(const JsonValue &object)> onObject, PortFailureBlock andFalure);
 
 } // namespace tide

@@ -94,6 +94,13 @@ void UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(PortSuccessBlock<User
     tide::PortRequest request =
         tide::PortRequest::down(QStringLiteral("PackageBalanceActionNew2"), QStringLiteral("getPackageBalance"));
     request.shape = tide::PortMessageShape::Object;
+    // The period's totals; the package items may be missing (no packages),
+    // but not something else in their place.
+    request.holdsWhatItNeeds = [](const tide::JsonValue &json) {
+        const tide::JsonValue *items = json.member(u"pitems");
+        return tide::hasMembers(json, {u"alluse", u"hasuse", u"remainuse"})
+            && (!items || items->isNull() || items->isArray());
+    };
     request.accepted = [Success](const tide::PortReply &reply) {
         const UserFlowAll flowAll = storeReply(*reply.json);
         if (Success)

@@ -34,13 +34,14 @@ QByteArray uploadTokenPortModels::formBody(const QString &token)
 void uploadTokenPortModels::uploadTokenWithTokenData(const QString &tokenData, PortSuccessBlock<QString> andSuccess,
                                                      PortFailureBlock andFalure)
 {
-    // The program's one HTTP client, as the portal's requests use it, with
-    // the form's own content type.
-    SoapService service;
-    service.setPostUrl(tide::Settings::instance().pushTokenUrl().toString());
-    service.setContentType(QStringLiteral("application/x-www-form-urlencoded"));
-    service.PostAsync(
-        QString::fromLatin1(formBody(tokenData)),
+    // A plain form: no header of the program's own but the form's type.
+    tide::HttpRequest request;
+    request.method = "POST";
+    request.url = tide::Settings::instance().pushTokenUrl();
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    request.body = formBody(tokenData);
+    SoapService::send(
+        request,
         [andSuccess](const QString &reply) {
             if (andSuccess)
                 andSuccess(reply);

@@ -1,6 +1,7 @@
 #pragma once
-// Hands the phone's push token to the push server: an HTTP form posted to
-// the push server's token address (tide::Settings::pushTokenUrl()).
+// Hands the phone's push token to the push server: an HTTP form posted once
+// to the push server's token address (tide::Settings::pushTokenUrl()), with
+// no header of its own but the form's content type.
 #include "service/PortRequest.h"
 
 #include <QByteArray>

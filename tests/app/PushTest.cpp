@@ -165,3 +165,19 @@ TEST_F(Push, ForwardWithoutAlertTextHasNoBody)
     ASSERT_EQ(forwarded.size(), 1);
     EXPECT_EQ(forwarded[0].alertBody, std::nullopt);
 }
+
+// A push's text and payload reach the log at debug level only, which is off
+// by default: the events are logged, the user's texts are not.
+TEST_F(Push, ItsTextStaysOutOfTheLog)
+{
+    tide::test::LogCapture log;
+    QVariantMap secret = payload("4", "私密推送文字");
+    secret["action"] = QVariantList{QVariantMap{{"type", "4"}, {"code", "privatecode"}}};
+    ASSERT_TRUE(tide::PushService::instance().deliverRemoteNotification(secret));
+    advance(20000);
+    if (tide::AlertView *alert = tide::AlertView::current())
+        alert->pressButton(0);
+    EXPECT_FALSE(log.mentioning("push received").isEmpty());
+    EXPECT_EQ(log.mentioning("私密"), QStringList());
+    EXPECT_EQ(log.mentioning("privatecode"), QStringList());
+}

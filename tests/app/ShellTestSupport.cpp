@@ -6,6 +6,7 @@
 #include "platform/Animation.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/DeviceInfo.h"
+#include "platform/HttpClient.h"
 #include "platform/LocalNotificationCenter.h"
 #include "platform/NavigationController.h"
 #include "platform/PhoneApp.h"
@@ -121,6 +122,8 @@ void ShellTest::TearDown()
 void waitForQuietNetwork(int ms)
 {
     const auto busy = [] {
+        if (tide::HttpClient::pendingCount() > 0)
+            return true;
         for (QNetworkReply *reply : tide::networkManager()->findChildren<QNetworkReply *>())
             if (!reply->isFinished())
                 return true;

@@ -4,6 +4,7 @@
 
 #include "navigation/AlwaysVisitedCellItem.h"
 #include "navigation/LongPressControl.h"
+#include "navigation/LongPressGestureRecognizer.h"
 #include "platform/Animation.h"
 #include "platform/View.h"
 
@@ -156,6 +157,63 @@ TEST_F(AlwaysVisitedCell, RocksUntilEditModeEndsThenSwingsBack)
     advance(150);
     EXPECT_EQ(cell.rotation(), 0);
     EXPECT_EQ(tide::Animation::runningCount(), 0);
+}
+
+// A cell that goes, or is reused for another site, while its press is held
+// lets the register go: a long press can begin again afterwards.
+TEST_F(AlwaysVisitedCell, APressOnACellThatGoesOrIsReusedLetsTheRegisterGo)
+{
+    AlwaysVisitedCellItem other(QRectF(80, 0, 76.5, 118), window.get());
+    other.show();
+    other.setMyHistoryWebData(visit("http://b.example.cn/", "B", "1"));
+
+    auto *doomed = new AlwaysVisitedCellItem(QRectF(0, 0, 76.5, 118), window.get());
+    doomed->show();
+    doomed->setMyHistoryWebData(visit("http://a.example.cn/", "A", "2"));
+    press(doomed->TuPianImgView());
+    advance(600);
+    ASSERT_TRUE(doomed->editing());
+    EXPECT_TRUE(LongPressControl::shareInfo().isExistLongPressAction(1));
+    delete doomed; // the page rebuilt its list under the finger
+    EXPECT_FALSE(LongPressControl::shareInfo().isExistLongPressAction(1));
+    release(window.get());
+
+    press(other.TuPianImgView());
+    advance(600);
+    EXPECT_TRUE(other.editing());
+    // Reused while the press is held: the press ends with the old site.
+    other.prepareForReuse();
+    EXPECT_FALSE(LongPressControl::shareInfo().isExistLongPressAction(1));
+    EXPECT_EQ(other.longPressGes()->state(), tide::LongPressGestureRecognizer::Cancelled);
+    release(other.TuPianImgView());
+    EXPECT_FALSE(LongPressControl::shareInfo().isExistLongPressAction(1));
+    other.setEditing(false);
+    press(other.TuPianImgView());
+    advance(600);
+    EXPECT_TRUE(other.editing());
+    release(other.TuPianImgView());
+}
+
+// A long site name is cut at its end with "…", like the phone's labels.
+TEST_F(AlwaysVisitedCell, ALongNameIsCutAtItsEnd)
+{
+    AlwaysVisitedCellItem cell(QRectF(0, 0, 76.5, 118), window.get());
+    cell.show();
+    cell.setMyHistoryWebData(visit("http://www.example.cn/", "潮汐助手网上营业厅首页", "3"));
+    const QString shown = cell.WebName()->displayedText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("潮汐"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    // On screen the name starts at the label's left edge instead of being cut
+    // off there: ink in the first columns.
+    const QImage picture = tide::test::grabWidget(cell.WebName());
+    bool inkAtStart = false;
+    for (int x = 0; x < picture.width() / 8 && !inkAtStart; ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            inkAtStart = inkAtStart || qGray(picture.pixel(x, y)) < 128;
+    EXPECT_TRUE(inkAtStart);
+
+    cell.setMyHistoryWebData(visit("http://www.example.cn/", "新闻", "3"));
+    EXPECT_EQ(cell.WebName()->displayedText(), QStringLiteral("新闻"));
 }
 
 TEST(LongPressRegister, RemovesEveryCopyOfAMark)

@@ -1,8 +1,8 @@
-// The browser's visit counting, the address it loads for an opening and the
-// encrypted identity headers.
+// The browser's visit counting and the encrypted identity headers.
 #include "SearchTestSupport.h"
 
 #include "navigation/BrowserViewController.h"
+#include "navigation/WebIdentity.h"
 #include "platform/Settings.h"
 #include "service/NSDataAES256.h"
 #include "store/BVDataUsageDB.h"
@@ -96,9 +96,9 @@ TEST_F(BrowserHistoryTest, AVisitCountsOnTopOfTheStoredCount)
 TEST_F(BrowserHistoryTest, EachSetterCallCountsAndNoAddressCountsNothing)
 {
     BrowserViewController browser;
-    browser.setURLStr(QStringLiteral("a b"));
-    browser.setURLStr(QStringLiteral("a b"));
-    EXPECT_EQ(stored("a b").countData, QStringLiteral("2"));
+    browser.setURLStr(QStringLiteral("http://s.example.com/s?wd=a b"));
+    browser.setURLStr(QStringLiteral("http://s.example.com/s?wd=a b"));
+    EXPECT_EQ(stored("http://s.example.com/s?wd=a b").countData, QStringLiteral("2"));
 
     BrowserViewController empty;
     empty.setURLStr(std::nullopt);
@@ -106,46 +106,38 @@ TEST_F(BrowserHistoryTest, EachSetterCallCountsAndNoAddressCountsNothing)
     EXPECT_EQ(db().queryHistoryTableWith()->size(), 1);
 }
 
-TEST_F(BrowserHistoryTest, TheAddressOfAnOpening)
+// Blank addresses are none, and addresses that are not for the web are never
+// loaded: neither counts a visit or makes a history row.
+TEST_F(BrowserHistoryTest, BlankAndNonWebAddressesCountNoVisit)
 {
-    ManageDatasPort record;
-    record.manageOrdercode = QStringLiteral("http://h.example.com/x?y=%E4%B8%AD");
-    struct Case
-    {
-        std::optional<ManageDatasPort> record;
-        tide::Text text;
-        std::optional<QString> expected;
-    };
-    const Case cases[] = {
-        {record, QStringLiteral("http://other.com/"), QStringLiteral("http://h.example.com/x?y=%E4%B8%AD")},
-        {std::nullopt, QStringLiteral("http://s.com/s?wd=a b"), QStringLiteral("http://s.com/s?wd=a%20b")},
-        {std::nullopt, QStringLiteral("http://s.com/s?wd=天气"), QStringLiteral("http://s.com/s?wd=%E5%A4%A9%E6%B0%94")},
-        {std::nullopt, QStringLiteral("http://s.com/a%20b"), QStringLiteral("http://s.com/a%20b")},
-        {std::nullopt, QStringLiteral("www.example.com/p"), QStringLiteral("http://www.example.com/p")},
-        {ManageDatasPort(), QStringLiteral("https://t.com/"), QStringLiteral("https://t.com/")},
-        {std::nullopt, std::nullopt, std::nullopt},
-    };
-    for (const Case &c : cases) {
-        const std::optional<QUrl> url = BrowserViewController::addressForOpening(c.record, c.text);
-        ASSERT_EQ(url.has_value(), c.expected.has_value());
-        if (url) {
-            EXPECT_EQ(url->toString(QUrl::FullyEncoded), *c.expected);
-        }
+    const tide::Text addresses[] = {QStringLiteral(""),          QStringLiteral("   "),
+                                    QStringLiteral("(null)"),    QStringLiteral("null"),
+                                    QStringLiteral("javascript:alert(1)"), QStringLiteral("file:///etc/passwd"),
+                                    QStringLiteral("weixin://dl/chat"),    QStringLiteral("a b")};
+    for (const tide::Text &address : addresses) {
+        BrowserViewController byText;
+        byText.setURLStr(address);
+        BrowserViewController byRecord;
+        ManageDatasPort record;
+        record.managepname = QStringLiteral("活动");
+        record.manageOrdercode = address;
+        byRecord.setBrowserDatas(record);
     }
+    EXPECT_TRUE(db().queryHistoryTableWith()->isEmpty());
 }
 
 TEST_F(BrowserHistoryTest, IdentityHeadersDecryptWithTheWebHeaderKey)
 {
     const QString key = tide::Settings::instance().value("browser/headerKey");
     ASSERT_EQ(key.size(), 16);
-    const QString value = BrowserViewController::webHeaderValue(QStringLiteral("13957121234"));
+    const QString value = WebIdentity::headerValue(QStringLiteral("13957121234"));
     EXPECT_NE(value, QStringLiteral("13957121234"));
     EXPECT_EQ(NSDataAES256::AES256DecryptWithCiphertext(value, key), QStringLiteral("13957121234"));
-    EXPECT_EQ(BrowserViewController::webHeaderValue(std::nullopt), QStringLiteral(""));
+    EXPECT_EQ(WebIdentity::headerValue(std::nullopt), QStringLiteral(""));
 
     // A key in the key store takes the place of the built-in one.
     BVEncryptionKeyStore::storeKeyForeEncryption(QStringLiteral("abcdefghijklmnop"), QStringLiteral("web_aes_code_key"));
-    const QString other = BrowserViewController::webHeaderValue(QStringLiteral("13957121234"));
+    const QString other = WebIdentity::headerValue(QStringLiteral("13957121234"));
     EXPECT_EQ(NSDataAES256::AES256DecryptWithCiphertext(other, QStringLiteral("abcdefghijklmnop")),
               QStringLiteral("13957121234"));
 }

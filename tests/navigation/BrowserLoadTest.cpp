@@ -51,6 +51,8 @@ TEST_F(BrowserLoadTest, FirstRequestCarriesTheIdentityAndLaterOnesDoNot)
 {
     BVEncryptionKeyStore::storeKeyForeEncryption(QStringLiteral("13957121234"), QStringLiteral("userKey"));
     BVEncryptionKeyStore::storeKeyForeEncryption(QStringLiteral("0F1E2D3C-AAAA-BBBB-CCCC-001122334455"), QStringLiteral("IDFA"));
+    // The server stands in for the operator's web host.
+    tide::Settings::instance().set("browser/identityHosts", QStringLiteral("127.0.0.1:%1").arg(server.port()));
     server.setPage("/page1", kPage1);
     server.setPage("/page2", kPage2);
 
@@ -134,8 +136,8 @@ TEST_F(BrowserLoadTest, ARecordGivesTheTitleAndTheCloseButtonPops)
     EXPECT_NE(nav()->topViewController(), browser);
 }
 
-// Addresses that are not for the web are not opened; the opening is still
-// counted, and nothing reaches any server.
+// Addresses that are not for the web are not opened, and nothing is
+// counted: no event, no visit, and nothing reaches any server.
 TEST_F(BrowserLoadTest, OnlyWebAddressesAreOpened)
 {
     const QString refused[] = {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)"),
@@ -145,10 +147,11 @@ TEST_F(BrowserLoadTest, OnlyWebAddressesAreOpened)
         QCoreApplication::processEvents();
         EXPECT_TRUE(browser->webView()->url().isEmpty() || browser->webView()->url().scheme() == "about")
             << address.toStdString();
-        EXPECT_EQ(searchtest::events("CXZSSafri").last(), QVariantMap({{"URL", address}}));
         nav()->popViewController(false);
         settle();
     }
+    EXPECT_TRUE(searchtest::events("CXZSSafri").isEmpty());
+    EXPECT_TRUE(BVDataUsageDB::sharedBVDataUsageDB().queryHistoryTableWith()->isEmpty());
     EXPECT_FALSE(CustomWebPage::isSafeAddress(QUrl("file:///etc/passwd"), true));
     EXPECT_FALSE(CustomWebPage::isSafeAddress(QUrl("data:text/html,x"), true));
     EXPECT_TRUE(CustomWebPage::isSafeAddress(QUrl("data:text/html,x"), false));
@@ -157,13 +160,17 @@ TEST_F(BrowserLoadTest, OnlyWebAddressesAreOpened)
 
 TEST_F(BrowserLoadTest, NothingToOpenLeavesABlankPageAndCountsNothing)
 {
-    BrowserViewController *browser = open(QString());
-    nav()->popViewController(false);
+    for (const QString &blank : {QString(), QStringLiteral("  "), QStringLiteral("(null)")}) {
+        BrowserViewController *browser = open(blank);
+        EXPECT_TRUE(browser->webView()->url().isEmpty()) << blank.toStdString();
+        nav()->popViewController(false);
+        settle();
+    }
+    auto *unset = new BrowserViewController;
+    nav()->pushViewController(unset, false);
     settle();
-    auto *blank = new BrowserViewController;
-    nav()->pushViewController(blank, false);
-    settle();
-    EXPECT_TRUE(blank->webView()->url().isEmpty());
-    EXPECT_EQ(searchtest::events("CXZSSafri").size(), 1) << "only the empty address text was opened";
-    Q_UNUSED(browser);
+    EXPECT_TRUE(unset->webView()->url().isEmpty());
+    EXPECT_TRUE(searchtest::events("CXZSSafri").isEmpty());
+    EXPECT_TRUE(BVDataUsageDB::sharedBVDataUsageDB().queryHistoryTableWith()->isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
 }

@@ -4,6 +4,8 @@
 
 #include "navigation/CardManagerVC.h"
 #include "platform/AnalyticsKit.h"
+#include "platform/NavigationController.h"
+#include "platform/ScenarioRunner.h"
 #include "platform/View.h"
 #include "store/BVDataUsageDB.h"
 
@@ -94,7 +96,10 @@ TEST_F(CardManager, LogsItsPageAndHidesTheTabBars)
     for (const QJsonObject &o : tide::AnalyticsKit::entries())
         began = began || (o.value("kind") == "page_begin" && o.value("page") == "CardManagerVC");
     EXPECT_TRUE(began);
-    // The swipe-back and the back button are there.
+    // A rightward swipe does not leave the screen; the back button does.
+    tide::ScenarioRunner::dragAcross(window.get(), {40, 300}, {280, 300});
+    advance(tide::NavigationController::kTransitionMs + 50);
+    EXPECT_EQ(top(), manager);
     ASSERT_TRUE(nav->navigationBar()->item()->leftItem());
     tap(nav->navigationBar()->item()->leftItem());
     EXPECT_EQ(top(), page);

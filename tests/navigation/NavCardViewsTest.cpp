@@ -4,6 +4,7 @@
 #include "navigation/AlwaysUsedTools.h"
 #include "navigation/FilmAndNovelVIewItem.h"
 #include "navigation/FreeGamesViewItem.h"
+#include "navigation/GamesAndRecommandCell.h"
 #include "navigation/HotRecommandViewItem.h"
 #include "navigation/PopularSitesItem.h"
 #include "platform/View.h"
@@ -67,11 +68,85 @@ TEST_F(NavCardViews, GamesShowEightPicturesTheirTextsAndSeeMore)
     tap(games.theMoreBtn());
     EXPECT_EQ(taps.log, QStringList({"game:p2", "game:t0", "game:more"}));
 
-    // A list without see-more takes the bar out of the view.
+    // A list without see-more takes the bar out of the view; the slots the
+    // shorter list leaves are emptied.
     games.setGamesSourceArray(entries("3", "0", 2, "q"));
     EXPECT_FALSE(games.theMoreBtn()->isVisibleTo(&games));
     EXPECT_EQ(*games.pictureSlot(1)->navCardData()->nameData, "q1");
-    EXPECT_EQ(*games.pictureSlot(2)->navCardData()->nameData, "p2"); // left as it was
+    EXPECT_FALSE(games.pictureSlot(2)->navCardData().has_value());
+}
+
+// A longer list, then a shorter one: the view looks exactly as if it had been
+// given the shorter one alone, and the slots left over hold nothing a tap
+// could open.
+TEST_F(NavCardViews, AShorterListLeavesNothingOfTheLongerOne)
+{
+    Taps taps;
+    FreeGamesViewItem games(QRectF(0, 0, 306, 272.5), window.get());
+    FreeGamesViewItem freshGames(QRectF(0, 0, 306, 272.5), window.get());
+    for (FreeGamesViewItem *view : {&games, &freshGames}) {
+        view->setDelegate(&taps);
+        view->setWenziColum(3);
+        view->show();
+    }
+    games.setGamesSourceArray(entries("3", "0", 8, "p") + entries("3", "1", 6, "t"));
+    const QList<NavCardModelDatas> fewer = entries("3", "0", 2, "q") + entries("3", "1", 1, "u");
+    games.setGamesSourceArray(fewer);
+    freshGames.setGamesSourceArray(fewer);
+    EXPECT_EQ(tide::test::grabWidget(&games), tide::test::grabWidget(&freshGames));
+    for (int i = 2; i < 8; ++i) {
+        GamesAndRecommandCell *slot = games.pictureSlot(i);
+        EXPECT_FALSE(slot->isVisibleTo(&games)) << i;
+        EXPECT_FALSE(slot->navCardData() || slot->ImgBtn()->navCardData()) << i;
+        EXPECT_TRUE(slot->nameLabel()->text().isEmpty()) << i;
+        slot->ImgBtn()->click();
+    }
+    for (int i = 1; i < 6; ++i) {
+        BrowerButton *slot = games.textSlot(i);
+        EXPECT_FALSE(slot->isVisibleTo(&games)) << i;
+        EXPECT_FALSE(slot->navCardData().has_value()) << i;
+        EXPECT_TRUE(slot->title().isEmpty()) << i;
+        slot->click();
+    }
+    tap(games.pictureSlot(1)->ImgBtn());
+    EXPECT_EQ(taps.log, QStringList({"game:q1"}));
+
+    FilmAndNovelVIewItem films(QRectF(0, 0, 306, 210), window.get());
+    FilmAndNovelVIewItem freshFilms(QRectF(0, 0, 306, 210), window.get());
+    films.setDelegate(&taps);
+    films.show();
+    freshFilms.show();
+    films.setFilmAndNovelSourceArray(entries("1", "1", 10, "n"));
+    films.setFilmAndNovelSourceArray(entries("1", "1", 3, "m"));
+    freshFilms.setFilmAndNovelSourceArray(entries("1", "1", 3, "m"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tide::test::grabWidget(&films), tide::test::grabWidget(&freshFilms));
+    for (int i = 3; i < 10; ++i) {
+        EXPECT_FALSE(films.textSlot(i)->isVisibleTo(&films)) << i;
+        EXPECT_FALSE(films.textSlot(i)->navCardData().has_value()) << i;
+        films.textSlot(i)->click();
+    }
+
+    PopularSitesItem sites(QRectF(0, 0, 306, 40), window.get());
+    sites.setDelegate(&taps);
+    QList<WebSiteListDatas> group = {site("10", "2", "0", "新闻", "")};
+    for (int i = 0; i < 3; ++i)
+        group << site(QString::number(11 + i), "1", "10", QStringLiteral("站%1").arg(i), "http://s.example.cn");
+    sites.setOnePopularSiteItemSourceArray(group);
+    sites.setOnePopularSiteItemSourceArray(group.mid(0, 2));
+    EXPECT_EQ(sites.childBtn1()->title(), "站0");
+    for (PopularWebSiteButton *child : {sites.childBtn2(), sites.childBtn3()}) {
+        EXPECT_FALSE(child->isVisibleTo(&sites));
+        EXPECT_FALSE(child->WebSiteData().has_value());
+        EXPECT_TRUE(child->title().isEmpty());
+        child->click();
+    }
+    // A full group in the same cell again: every slot back, the parent too.
+    sites.setOnePopularSiteItemSourceArray(group);
+    EXPECT_TRUE(sites.childBtn3()->isVisibleTo(&sites));
+    EXPECT_TRUE(sites.fatherBtn()->isEnabled());
+    tap(sites.childBtn3());
+    EXPECT_EQ(taps.log, QStringList({"game:q1", "site:站2"}));
 }
 
 TEST_F(NavCardViews, AppsHaveFourTextColumnsOf76Points)
@@ -106,8 +181,10 @@ TEST_F(NavCardViews, FilmStripShrinksToTheLatestPictures)
     EXPECT_EQ(films.scrollView()->contentSize(), QSizeF(249, 114.5));
     EXPECT_EQ(tide::frame(posters[2]), QRectF(166, 0, 80, 114.5));
     tap(posters[1]);
+    // The texts of the first list are gone with it.
+    EXPECT_FALSE(films.textSlot(3)->isVisibleTo(&films));
     tap(films.textSlot(3));
-    EXPECT_EQ(taps.log, QStringList({"film:g1", "film:n3"}));
+    EXPECT_EQ(taps.log, QStringList({"film:g1"}));
 }
 
 TEST_F(NavCardViews, PopularGroupShowsParentAndThreeSites)

@@ -10,12 +10,16 @@
 #include "navigation/HotAndHistoryVC.h"
 #include "navigation/HotRecommandViewItem.h"
 #include "navigation/ItemTitleVIew.h"
+#include "navigation/LongPressControl.h"
 #include "navigation/OrderMyTitleView.h"
 #include "navigation/PopularSitesItem.h"
 #include "platform/AlertView.h"
 #include "platform/Settings.h"
 #include "platform/View.h"
 #include "store/BVDataUsageDB.h"
+
+#include <QTcpServer>
+#include <QTest>
 
 using namespace navtest;
 
@@ -169,6 +173,7 @@ TEST_F(NavPageActions, MoveToTopStoresTheNewOrder)
 {
     storeTypicalRows();
     openPage();
+    waitForDownloads();
     // Section 3 is the novels card, the third shown card.
     auto *bar = qobject_cast<ItemTitleVIew *>(list()->headerForSection(3));
     ASSERT_TRUE(bar);
@@ -236,4 +241,49 @@ TEST_F(NavPageActions, CustomiseBarOpensCardManagement)
     EXPECT_EQ(tide::frame(bar->orderBtn()), QRectF(0, 7, 306, 34));
     tap(bar->orderBtn());
     EXPECT_STREQ(top()->metaObject()->className(), "CardManagerVC");
+}
+
+// The list reloads (a download answered) while a finger holds a site: the
+// reused cell lets the long-press register go, so a new press begins.
+TEST_F(NavPageActions, AReloadUnderAHeldPressLetsTheRegisterGo)
+{
+    // The page's list downloads stay unanswered: the reload below is the
+    // only one.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    tide::Settings::instance().set(QStringLiteral("portal/port"), QString::number(silent.serverPort()));
+    storeTypicalRows();
+    openPage();
+    auto *held = static_cast<AlwaysVisitedCellItem *>(cell(0, 0));
+    QTest::mousePress(held->TuPianImgView(), Qt::LeftButton, Qt::NoModifier, held->TuPianImgView()->rect().center());
+    advance(600);
+    ASSERT_TRUE(held->editing());
+    ASSERT_TRUE(LongPressControl::shareInfo().isExistLongPressAction(AlwaysVisitedCellItem::kLongPressMark));
+    page->reloadPage();
+    EXPECT_FALSE(LongPressControl::shareInfo().isExistLongPressAction(AlwaysVisitedCellItem::kLongPressMark));
+    QTest::mouseRelease(held->TuPianImgView(), Qt::LeftButton, Qt::NoModifier, held->TuPianImgView()->rect().center());
+
+    auto *next = static_cast<AlwaysVisitedCellItem *>(cell(0, 1));
+    QTest::mousePress(next->TuPianImgView(), Qt::LeftButton, Qt::NoModifier, next->TuPianImgView()->rect().center());
+    advance(600);
+    EXPECT_TRUE(next->editing());
+    QTest::mouseRelease(next->TuPianImgView(), Qt::LeftButton, Qt::NoModifier, next->TuPianImgView()->rect().center());
+    EXPECT_FALSE(LongPressControl::shareInfo().isExistLongPressAction(AlwaysVisitedCellItem::kLongPressMark));
+}
+
+// A card entry without an address (a see-more bar, a tool) opens a blank
+// browser that counts no visit: no nameless entry among the visited sites.
+TEST_F(NavPageActions, ACardEntryWithoutAnAddressCountsNoVisit)
+{
+    storeTypicalRows();
+    openPage();
+    const int before = int(BVDataUsageDB::sharedBVDataUsageDB().queryHistoryTableWith()->size());
+    BrowerButton blank;
+    blank.setNavCardData(entry("1", "0", "无址", QStringLiteral(" ")));
+    page->respondToBtnClick(&blank);
+    auto *browser = qobject_cast<BrowserViewController *>(top());
+    ASSERT_NE(browser, nullptr);
+    back();
+    EXPECT_EQ(BVDataUsageDB::sharedBVDataUsageDB().queryHistoryTableWith()->size(), before);
+    EXPECT_TRUE(events("CXZSSafri").isEmpty());
 }

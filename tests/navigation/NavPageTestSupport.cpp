@@ -3,8 +3,10 @@
 #include "navigation/ItemTitleVIew.h"
 #include "app/BVNavigationController.h"
 #include "platform/Animation.h"
+#include "platform/HttpClient.h"
 #include "platform/View.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 
 namespace navtest {
@@ -14,6 +16,14 @@ void NavPageTest::openPage()
     page = new WebNavigationViewController;
     nav = new BVNavigationController(page);
     tide::setRootViewController(window.get(), nav);
+    QCoreApplication::processEvents();
+}
+
+void NavPageTest::waitForDownloads()
+{
+    QDeadlineTimer deadline(20000);
+    while (tide::HttpClient::pendingCount() > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
 }
 

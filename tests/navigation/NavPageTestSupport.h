@@ -11,6 +11,9 @@ class NavPageTest : public NavTest
 {
 protected:
     void openPage();
+    // Runs until the page's list downloads have failed (no portal answers
+    // here) and their callbacks have reloaded the lists.
+    void waitForDownloads();
     // The page's list and its parts.
     tide::FlowCollectionView *list() const { return page->webCollectionView(); }
     tide::FlowCollectionCell *cell(int section, int item) const { return list()->cellForItemAtIndexPath({section, item}); }

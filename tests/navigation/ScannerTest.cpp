@@ -9,7 +9,11 @@
 #include "platform/Scheduler.h"
 #include "platform/View.h"
 
+#include <QDirIterator>
+#include <QFileDialog>
 #include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
@@ -69,15 +73,29 @@ TEST(ScannerCodes, ReadsTheFourKindsOnlyAndTellsLinksFromText)
 
 class ScannerTest : public NavTest
 {
+protected:
+    // The scanner on the stack, reporting to the results.
+    RootViewController *openScanner(Results &results)
+    {
+        auto *scanner = new RootViewController;
+        scanner->setDelegate(&results);
+        nav()->pushViewController(scanner, false);
+        settle();
+        return scanner;
+    }
+    // A picture file holding an EAN-13 code.
+    QString codeFile()
+    {
+        const QString file = sandbox.root() + "/code.png";
+        EXPECT_TRUE(barcode(ZXing::BarcodeFormat::EAN13, "6901234567892", 400, 160).save(file));
+        return file;
+    }
 };
 
 TEST_F(ScannerTest, TheFirstCodeGoesToTheDelegateAndThePageCloses)
 {
     Results results;
-    auto *scanner = new RootViewController;
-    scanner->setDelegate(&results);
-    nav()->pushViewController(scanner, false);
-    settle();
+    RootViewController *scanner = openScanner(results);
     ASSERT_EQ(nav()->topViewController(), scanner);
 
     EXPECT_FALSE(scanner->decodeImage(scene(QImage(200, 200, QImage::Format_RGB32))));
@@ -99,12 +117,8 @@ TEST_F(ScannerTest, TheFirstCodeGoesToTheDelegateAndThePageCloses)
 TEST_F(ScannerTest, APictureFileCanBeRead)
 {
     Results results;
-    auto *scanner = new RootViewController;
-    scanner->setDelegate(&results);
-    nav()->pushViewController(scanner, false);
-    settle();
-    const QString file = sandbox.root() + "/code.png";
-    ASSERT_TRUE(barcode(ZXing::BarcodeFormat::EAN13, "6901234567892", 400, 160).save(file));
+    RootViewController *scanner = openScanner(results);
+    const QString file = codeFile();
     EXPECT_FALSE(scanner->decodeImageFile(sandbox.root() + "/missing.png"));
     EXPECT_TRUE(scanner->decodeImageFile(file));
     EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
@@ -137,4 +151,49 @@ TEST_F(ScannerTest, FrameDimmingHintAndScanLine)
     nav()->popViewController(false);
     settle();
     tide::Scheduler::instance().setManual(false);
+}
+
+// The scanner and its picture dialog write nothing outside the app's own
+// folders: what the dialog remembers goes to the sandbox's preferences,
+// owner-only, the camera framework's registry to its caches, and the user's
+// home (here a temporary one) stays untouched.
+TEST_F(ScannerTest, TheScannerAndItsPictureDialogWriteNothingOutsideTheAppsFolders)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+
+    Results results;
+    RootViewController *scanner = openScanner(results);
+    const QString file = codeFile();
+    scanner->chooseImageFile();
+    QPointer<QFileDialog> dialog = scanner->view()->findChild<QFileDialog *>();
+    ASSERT_TRUE(dialog);
+    dialog->setDirectory(sandbox.root());
+    dialog->selectFile(file);
+    static_cast<QDialog *>(dialog.data())->accept(); // the dialog's open button
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    EXPECT_FALSE(dialog);
+    EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
+
+    QStringList written;
+    QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        written << it.next();
+    EXPECT_EQ(written, QStringList());
+    const QFileInfo kept(sandbox.dataDir() + "/Library/Preferences/QtProject.conf");
+    EXPECT_TRUE(kept.exists());
+    EXPECT_EQ(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                    QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(QSettings(QSettings::UserScope, "QtProject").fileName().startsWith(sandbox.dataDir()));
+
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }

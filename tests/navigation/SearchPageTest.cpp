@@ -3,9 +3,13 @@
 // scan results, with their counted events.
 #include "SearchTestSupport.h"
 
+#include "common/NSStringAddition.h"
 #include "navigation/BrowserViewController.h"
 #include "navigation/HotAndHistoryVC.h"
+#include "navigation/CustomWebView.h"
 #include "navigation/HotWordButton.h"
+#include "navigation/MatchCell.h"
+#include "navigation/SearchTableView.h"
 #include "platform/AlertView.h"
 #include "platform/Pasteboard.h"
 #include "platform/Settings.h"
@@ -13,8 +17,10 @@
 #include "store/BVDataUsageDB.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <limits>
 
 using searchtest::NavTest;
 
@@ -192,6 +198,63 @@ TEST_F(SearchPageTest, HotWordRows)
     EXPECT_EQ(page.hotWordButtons().size(), 3);
 }
 
+// Words -> how many share each row; every button's frame follows the rows
+// rule: the first word measured in a 20-point box, the next two in a 14-point
+// one (all in the 20-point font), each rounded as "%.0f" of width + 2 to r;
+// the row is centred on the r's with 10 points between; the buttons are
+// w + 2, w + 4 and w + 2 wide; rows 40 points apart from y = 10.
+TEST_F(SearchPageTest, HotWordRowsPlaceEachButtonExactly)
+{
+    struct Case
+    {
+        QStringList words;
+        QList<int> perRow;
+    };
+    const Case cases[] = {
+        {{"甲", "乙", "丙"}, {3}},
+        {{"一个很长很长的热门词", "另一个很长很长的词", "第三个很长的热词"}, {2, 1}},
+        {{"天气", "电影"}, {2}},
+        {{"新闻"}, {1}},
+        {{"甲", "乙", "丙", "丁"}, {3, 1}},
+        {{"Wi-Fi", "5G套餐", "流量包", "国际漫游", "话费充值"}, {3, 2}},
+    };
+    const qreal W = 320;
+    for (const Case &c : cases) {
+        HotAndHistoryVC page;
+        page.setHotWordsArray(words(c.words));
+        const QList<HotWordButton *> buttons = page.hotWordButtons();
+        ASSERT_EQ(buttons.size(), c.words.size());
+        int i = 0;
+        for (int row = 0; row < c.perRow.size(); ++row) {
+            const int n = c.perRow[row];
+            QList<QSizeF> sizes;
+            QList<qreal> r;
+            for (int k = 0; k < n; ++k) {
+                const QSizeF box(std::numeric_limits<float>::max(), k == 0 ? 20 : 14);
+                sizes << NSStringAddition::getSizeWith(c.words[i + k], box, 20);
+                r << QString::asprintf("%.0f", sizes[k].width() + 2).toDouble();
+            }
+            const qreal spread = n == 3 ? r[0] + r[1] + r[2] + 20 : n == 2 ? r[0] + r[1] + 10 : r[0];
+            const qreal x0 = (W - spread) / 2;
+            const qreal y = 10 + 40 * row;
+            const QList<QRectF> expected = {
+                QRectF(x0, y, sizes[0].width() + 2, sizes[0].height()),
+                n > 1 ? QRectF(x0 + r[0] + 10, y, sizes[1].width() + 4, sizes[1].height()) : QRectF(),
+                n > 2 ? QRectF(x0 + r[0] + r[1] + 20, y, sizes[2].width() + 2, sizes[2].height()) : QRectF(),
+            };
+            for (int k = 0; k < n; ++k) {
+                const QRectF got = tide::frame(buttons[i + k]);
+                EXPECT_DOUBLE_EQ(got.x(), expected[k].x()) << c.words[i + k].toStdString();
+                EXPECT_DOUBLE_EQ(got.width(), expected[k].width()) << c.words[i + k].toStdString();
+                EXPECT_DOUBLE_EQ(got.y(), y) << c.words[i + k].toStdString();
+                EXPECT_DOUBLE_EQ(got.height(), expected[k].height()) << c.words[i + k].toStdString();
+                EXPECT_EQ(buttons[i + k]->title(), c.words[i + k]);
+            }
+            i += n;
+        }
+    }
+}
+
 TEST_F(SearchPageTest, HotLevelsAboveSevenAreRed)
 {
     const std::pair<tide::Text, QColor> cases[] = {
@@ -315,4 +378,107 @@ TEST_F(SearchPageTest, AScannedLinkIsOfferedForOpeningOtherTextForCopying)
     alert->pressButton(0);
     EXPECT_EQ(tide::Pasteboard::generalPasteboard().string(), QStringLiteral("6901234567892"));
     EXPECT_EQ(top<HotAndHistoryVC>(), page);
+}
+
+// Typed text -> the request the engine's server receives. What would end or
+// split the query value is escaped; blanks and Chinese are escaped by the
+// browser as before, so ordinary searches keep their visit keys and events.
+TEST_F(SearchPageTest, TypedTextReachesTheEngineWhole)
+{
+    searchtest::WebServer engineHost;
+    SearchModesDatas local = engine("e", "E", "te");
+    local.searchurlData = engineHost.url("/s?wd=");
+    HotAndHistoryVC *page = open(db().queryHotwordsTableWith(), {local});
+    struct Case
+    {
+        QString typed;
+        QByteArray received;
+        QString visitKey;
+    };
+    const Case cases[] = {
+        {QStringLiteral("C#"), "/s?wd=C%23", QStringLiteral("C%23")},
+        {QStringLiteral("a&b"), "/s?wd=a%26b", QStringLiteral("a%26b")},
+        {QStringLiteral("1+1"), "/s?wd=1%2B1", QStringLiteral("1%2B1")},
+        {QStringLiteral("100%"), "/s?wd=100%25", QStringLiteral("100%25")},
+        {QStringLiteral("天气 北京"), "/s?wd=%E5%A4%A9%E6%B0%94%20%E5%8C%97%E4%BA%AC", QStringLiteral("天气 北京")},
+    };
+    for (const Case &c : cases) {
+        page->textView()->setText(c.typed);
+        page->textFieldShouldReturn();
+        auto *browser = top<BrowserViewController>();
+        ASSERT_NE(browser, nullptr) << c.typed.toStdString();
+        EXPECT_TRUE(searchtest::waitFor([&] { return !engineHost.requestsFor(c.received).isEmpty(); }))
+            << c.typed.toStdString();
+        const QString opened = local.searchurlData.value() + c.visitKey;
+        EXPECT_EQ(browser->URLStr(), opened);
+        EXPECT_TRUE(db().queryHistoryTableWithHistoryWebURLDatas(opened)->urlData.has_value()) << c.typed.toStdString();
+        QStringList openings;
+        for (const QVariantMap &e : searchtest::events("CXZSSafri"))
+            if (e.contains("URL"))
+                openings << e.value("URL").toString();
+        EXPECT_EQ(openings.value(openings.size() - 1), opened);
+        EXPECT_EQ(searchtest::events("ClickSearch").last(), QVariantMap({{"URL", local.searchurlData.value()}}));
+        nav()->popViewController(false);
+        settle();
+    }
+    EXPECT_EQ(engineHost.requests().size() - engineHost.requestsFor("/favicon.ico").size(), 5);
+}
+
+// Nothing on the search page reads "(null)": an untitled page or a hot word
+// without its word is suggested by its address, and choosing it puts the
+// address into the field; an engine without a name is listed without one.
+TEST_F(SearchPageTest, NoNullOnThePage)
+{
+    HistoryWebDatas untitled;
+    untitled.urlData = QStringLiteral("http://untitled.example.com/a");
+    untitled.countData = QStringLiteral("1");
+    ASSERT_TRUE(db().insertDataWithHistorywebsiteData(untitled));
+    NavhotwordDatas wordless;
+    wordless.idData = QStringLiteral("9");
+    wordless.urlData = QStringLiteral("http://untitled.example.com/hot");
+    ASSERT_TRUE(db().insertDataWithHotWordsData(wordless));
+    SearchModesDatas nameless;
+    nameless.idData = QStringLiteral("n");
+    nameless.searchurlData = QStringLiteral("http://n.example.com/s?q=");
+    HotAndHistoryVC *page = open(db().queryHotwordsTableWith(), {engine("a", "A", "ta"), nameless});
+
+    QTest::keyClicks(page->textView(), "untitled");
+    ASSERT_TRUE(page->isMatchListShown());
+    QStringList shown;
+    for (int row = 0; row < page->matchTableView()->numberOfRows(); ++row)
+        shown << static_cast<MatchCell *>(page->matchTableView()->cellForRow(row))->nameLabel()->text();
+    EXPECT_EQ(shown, QStringList({"http://untitled.example.com/a", "http://untitled.example.com/hot"}));
+    page->currentSearchButton()->click();
+    ASSERT_TRUE(page->isEngineListShown());
+    for (const QLabel *label : window()->findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains("(null)")) << label->text().toStdString();
+    window()->grab().save(searchtest::screenshotPath("search-untitled.png"));
+    page->currentSearchButton()->click();
+
+    page->matchTableViewDidSelectRow(0);
+    EXPECT_EQ(page->textView()->text(), QStringLiteral("http://untitled.example.com/a"));
+    auto *browser = top<BrowserViewController>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->URLStr(), QStringLiteral("http://untitled.example.com/a"));
+}
+
+// A hot word without an address opens a blank browser that counts nothing:
+// no visit, no nameless entry among the always-visited sites.
+TEST_F(SearchPageTest, AHotWordWithoutAnAddressCountsNoVisit)
+{
+    QList<NavhotwordDatas> blank = words({"空白", "无址"});
+    blank[0].urlData = QString();
+    blank[1].urlData = std::nullopt;
+    HotAndHistoryVC *page = open(blank, HotAndHistoryVC::searchArrayForTitleButton());
+    for (int i = 0; i < 2; ++i) {
+        page->hotWordButtons().at(i)->click();
+        auto *browser = top<BrowserViewController>();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_TRUE(browser->webView()->url().isEmpty());
+        nav()->popViewController(false);
+        settle();
+    }
+    EXPECT_EQ(searchtest::events("ClickHotWord").size(), 2);
+    EXPECT_TRUE(searchtest::events("CXZSSafri").isEmpty());
+    EXPECT_TRUE(db().queryHistoryTableWith()->isEmpty());
 }

@@ -96,6 +96,11 @@ QString WebServer::url(const QString &path) const
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
 }
 
+quint16 WebServer::port() const
+{
+    return m_server.serverPort();
+}
+
 QList<WebServer::Request> WebServer::requestsFor(const QByteArray &path) const
 {
     QList<Request> out;
@@ -124,8 +129,11 @@ void WebServer::serve(QTcpSocket *socket)
     }
     m_requests.append(request);
     const auto page = m_pages.constFind(request.path);
+    const auto redirect = m_redirects.constFind(request.path);
     QByteArray reply;
-    if (page != m_pages.constEnd())
+    if (redirect != m_redirects.constEnd())
+        reply = "HTTP/1.1 302 Found\r\nLocation: " + *redirect + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    else if (page != m_pages.constEnd())
         reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                 QByteArray::number(page->size()) + "\r\nConnection: close\r\n\r\n" + *page;
     else

@@ -60,8 +60,8 @@ protected:
 };
 
 // An HTTP server on 127.0.0.1: every request is written down (path and
-// headers, names in lower case); pages come from the table, anything else
-// is a 404.
+// headers, names in lower case); pages come from the table, redirects (302)
+// from theirs, anything else is a 404.
 class WebServer : public QObject
 {
 public:
@@ -72,7 +72,9 @@ public:
     };
     WebServer();
     QString url(const QString &path) const;
+    quint16 port() const;
     void setPage(const QByteArray &path, const QByteArray &html) { m_pages[path] = html; }
+    void setRedirect(const QByteArray &path, const QString &location) { m_redirects[path] = location.toUtf8(); }
     QList<Request> requests() const { return m_requests; }
     QList<Request> requestsFor(const QByteArray &path) const;
 
@@ -80,6 +82,7 @@ private:
     void serve(class QTcpSocket *socket);
     QTcpServer m_server;
     QHash<QByteArray, QByteArray> m_pages;
+    QHash<QByteArray, QByteArray> m_redirects;
     QList<Request> m_requests;
     QHash<class QTcpSocket *, QByteArray> m_buffers;
 };

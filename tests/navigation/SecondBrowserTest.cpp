@@ -1,5 +1,5 @@
-// The second browser page (identity headers on the requests no page started,
-// no visits, no events) and the full-screen flag both browsers set.
+// The second browser page (identity headers on the requests of the
+// operator's hosts that no page started, no visits, no events) and the full-screen flag both browsers set.
 #include "SearchTestSupport.h"
 
 #include "app/AppDelegate.h"
@@ -29,6 +29,7 @@ protected:
 TEST_F(SecondBrowserTest, DocumentsNoPageStartedCarryTheIdentity)
 {
     BVEncryptionKeyStore::storeKeyForeEncryption(QStringLiteral("13957121234"), QStringLiteral("userKey"));
+    tide::Settings::instance().set("browser/identityHosts", QStringLiteral("127.0.0.1:%1").arg(server.port()));
     server.setPage("/flow", "<html><head><title>流量页</title></head><body><a id='next' href='/more'>更多</a></body></html>");
     server.setPage("/more", "<html><head><title>更多</title></head><body>more</body></html>");
     auto *page = new BrowserViewForFlow;

@@ -1,4 +1,3 @@
-#include "LogCapture.h"
 #include "TestSupport.h"
 #include "WriteFailures.h"
 
@@ -128,9 +127,9 @@ TEST_P(CredentialWrite, AReplacementThatFailsLeavesNoOlderCopy)
     EXPECT_FALSE(CredentialStore::storeText("backKey", "new-session-key"));
     EXPECT_FALSE(CredentialStore::find("backKey").has_value()) << "the stale value is gone";
     EXPECT_FALSE(QFile::exists(CredentialStore::itemPath("backKey")));
-    ASSERT_EQ(log.lines().size(), 1) << log.all().toStdString();
-    EXPECT_TRUE(log.lines().first().contains("no older copy is left")) << log.all().toStdString();
-    EXPECT_FALSE(log.all().contains("session-key")) << "no secret in the log";
+    ASSERT_EQ(log.warnings().size(), 1) << log.all().join(u'\n').toStdString();
+    EXPECT_TRUE(log.warnings().first().contains("no older copy is left")) << log.all().join(u'\n').toStdString();
+    EXPECT_FALSE(log.all().join(u'\n').contains("session-key")) << "no secret in the log";
     // Other items are not touched.
     EXPECT_EQ(CredentialStore::findText("com.brevond.app.imes"), std::optional<QString>("460001234567890"));
 

@@ -1,5 +1,4 @@
 // Whole-file writes under failure, and the modes of the app's folders.
-#include "LogCapture.h"
 #include "TestSupport.h"
 #include "WriteFailures.h"
 

@@ -125,3 +125,22 @@ TEST_F(LocalNotifications, ADateInThePastFiresAtOnce)
     Scheduler::instance().runDue();
     EXPECT_EQ(delegate.localNotifications.size(), 1);
 }
+
+// The texts of notifications and the addresses the program is opened with or
+// opens are the user's own: they reach the log at debug level only, which is
+// off by default.
+TEST_F(LocalNotifications, TheirTextsAndAddressesStayOutOfTheLog)
+{
+    test::LogCapture log;
+    center.scheduleLocalNotification(reminder(QStringLiteral("私密提醒文字"), "flowkey", "flow", 1, 5));
+    Scheduler::instance().advance(5000);
+    PhoneApp::instance().enterBackground();
+    center.scheduleLocalNotification(reminder(QStringLiteral("私密提醒文字"), "flowkey", "flow", 1, 5));
+    Scheduler::instance().advance(5000);
+    DesktopNotifier::instance().show(7, QStringLiteral("私密标题"), QStringLiteral("私密提醒文字"), QString(), false);
+    PhoneApp::instance().openURL(QUrl("wx1a2b3c4d5e6f7a8b://oauth?code=privatecode"), "com.tencent.xin");
+    SystemBrowser::openURL(QUrl("http://pay.example.com/pay.html?phone=privatephone"));
+    EXPECT_FALSE(log.all().isEmpty()) << "the events themselves are logged";
+    for (const QString &secret : {QStringLiteral("私密"), QStringLiteral("privatecode"), QStringLiteral("privatephone")})
+        EXPECT_EQ(log.mentioning(secret), QStringList()) << secret.toStdString();
+}

@@ -1,7 +1,6 @@
 // Push registration, the device token's text form and payloads handed to the
 // running program through its inbox.
 #include "DeviceServicesFixture.h"
-#include "LogCapture.h"
 #include "WriteFailures.h"
 
 #include "platform/DeviceInfo.h"
@@ -189,7 +188,7 @@ TEST_F(Push, TheInboxDropsAnOverLongLineAndDeliversWhatFollows)
     sender.write(QByteArray(PushService::kMaxInboxLine + 1, ' ') + hidden);
     ASSERT_TRUE(sender.waitForBytesWritten(5000));
     sender.disconnectFromServer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.all().count("was dropped") == 2; }, 10000)) << log.all().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.all().join(u'\n').count("was dropped") == 2; }, 10000)) << log.all().join(u'\n').toStdString();
     ASSERT_EQ(delegate.pushes.size(), 1);
     EXPECT_EQ(delegate.pushes.first().value("action").toList().last().toMap().value("code").toString(), "SHOWN");
 }
@@ -233,7 +232,7 @@ TEST_P(PushTokenWrite, ATokenThatCannotBeKeptIsNotHandedOut)
     EXPECT_TRUE(delegate.token.isEmpty());
     EXPECT_EQ(delegate.registrationError, "no device token could be made and kept");
     EXPECT_FALSE(QFile::exists(tokenFile));
-    EXPECT_EQ(log.lines().filter("cannot keep a device token").size(), 1) << log.all().toStdString();
+    EXPECT_EQ(log.warnings().filter("cannot keep a device token").size(), 1) << log.all().join(u'\n').toStdString();
 
     writes->disarm();
     registerNow();
@@ -257,7 +256,7 @@ TEST_P(PushTokenWrite, AVendorIdentifierThatCannotBeKeptServesTheRun)
     EXPECT_EQ(first.size(), 36);
     EXPECT_EQ(DeviceInfo::identifierForVendor(), first) << "the same all through the run";
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_EQ(log.lines().size(), 1) << log.all().toStdString();
+    EXPECT_EQ(log.warnings().size(), 1) << log.all().join(u'\n').toStdString();
 }
 
 TIDE_EVERY_WRITE_FAILURE(PushTokenWrite);

@@ -1,4 +1,3 @@
-#include "LogCapture.h"
 #include "TestSupport.h"
 #include "WriteFailures.h"
 
@@ -206,7 +205,7 @@ TEST_P(UserDefaultsWrite, AFailedWriteKeepsTheFileAndReportsIt)
     EXPECT_FALSE(UserDefaults::setInteger(3, "data_base_version"));
     EXPECT_EQ(readWholeFile(Sandbox::userDefaultsFile()), before);
     EXPECT_EQ(UserDefaults::integerForKey("data_base_version"), 2);
-    EXPECT_EQ(log.lines().size(), 1) << log.all().toStdString();
+    EXPECT_EQ(log.warnings().size(), 1) << log.all().join(u'\n').toStdString();
     writes->disarm();
     EXPECT_TRUE(UserDefaults::setInteger(3, "data_base_version"));
     EXPECT_EQ(UserDefaults::integerForKey("data_base_version"), 3);

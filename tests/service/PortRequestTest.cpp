@@ -281,6 +281,43 @@ TEST_F(PortRequestTest, AMemberMayKeepTheServerTime)
     EXPECT_EQ(stored("finallyTimes"), Text("2000-01-01 00:00:00"));
 }
 
+TEST_F(PortRequestTest, JsonWithoutWhatTheMemberNeedsIsBrokenAndStoresNothing)
+{
+    store("2000-01-01 00:00:00", "finallyTimes");
+    PortRequest request = PortRequest::down("A", "m");
+    request.holdsWhatItNeeds = [](const tide::JsonValue &json) { return tide::isRowList(json, {u"id"}); };
+    for (const char *message : {"{\"id\":\"1\"}", "[{\"id\":\"1\"},{\"name\":\"x\"}]", "[1]"}) {
+        const Outcome o = run(request, replyText("0", encrypted(message)));
+        EXPECT_EQ(o.acceptedCount, 0) << message;
+        ASSERT_EQ(o.failedCount, 1) << message;
+        EXPECT_TRUE(o.failure->broken()) << message;
+    }
+    EXPECT_EQ(stored("finallyTimes"), Text("2000-01-01 00:00:00"));
+    for (const char *message : {"[]", "[{\"id\":\"1\"},{\"id\":2,\"name\":null}]"})
+        EXPECT_EQ(run(request, replyText("0", encrypted(message))).acceptedCount, 1) << message;
+
+    // A message that does not parse is the member's to judge, as before.
+    PortRequest up = PortRequest::up("A", "m");
+    up.holdsWhatItNeeds = request.holdsWhatItNeeds;
+    EXPECT_EQ(run(up, replyText("0", "<html>")).acceptedCount, 1);
+}
+
+TEST(PortRequestRecords, WhatRepliesMustHold)
+{
+    const auto json = [](const char *text) { return *tide::JsonValue::parse(QByteArrayView(text)); };
+    EXPECT_TRUE(tide::hasMembers(json(R"({"a":"1","b":0,"c":""})"), {u"a", u"b", u"c"}));
+    EXPECT_FALSE(tide::hasMembers(json(R"({"a":"1","b":null})"), {u"a", u"b"}));
+    EXPECT_FALSE(tide::hasMembers(json(R"([{"a":"1"}])"), {u"a"}));
+    EXPECT_TRUE(tide::hasMembers(json("{}"), {}));
+    EXPECT_TRUE(tide::hasAnyMember(json(R"({"b":"2"})"), {u"a", u"b"}));
+    EXPECT_FALSE(tide::hasAnyMember(json(R"({"a":null,"c":1})"), {u"a", u"b"}));
+    EXPECT_TRUE(tide::isRowList(json("[]"), {u"id"}));
+    EXPECT_TRUE(tide::isRowList(json(R"([{}])")));
+    EXPECT_FALSE(tide::isRowList(json(R"([{},1])")));
+    EXPECT_FALSE(tide::isRowList(json(R"({"id":"1"})"), {u"id"}));
+    EXPECT_FALSE(tide::isRowList(json(R"([{"id":"1"},{"ID":"2"}])"), {u"id"}));
+}
+
 TEST(PortRequestRecords, JsonRecordsReadEveryObjectOfAList)
 {
     struct Row

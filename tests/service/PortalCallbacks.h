@@ -43,6 +43,28 @@ struct Reported
     }
 };
 
+// What any request's callbacks reported, whatever the types they hand on.
+struct Heard
+{
+    int successes = 0;
+    int failures = 0;
+    QString text; // the failure text
+
+    int calls() const { return successes + failures; }
+    template <class... Results>
+    std::function<void(const Results &...)> success()
+    {
+        return [this](const Results &...) { ++successes; };
+    }
+    PortFailureBlock failure()
+    {
+        return [this](const QString &t) {
+            ++failures;
+            text = t;
+        };
+    }
+};
+
 // Two texts handed to a success callback.
 struct TwoTexts
 {

@@ -271,7 +271,7 @@ TEST_F(ListSyncTest, HotWordsAndEnginesFollowThePortalsChanges)
 TEST_F(ListSyncTest, ListRepliesWithoutRowsMoveOnlyTheStamp)
 {
     store(simtest::phone, "userKey");
-    for (const char *fault : {"message:[]", "notjson", "message:{\"id\":\"1\"}", "message:[1,\"x\"]"}) {
+    for (const char *fault : {"message:[]", "notjson"}) {
         for (const ListMember &m : listMembers()) {
             const std::string what = std::string(m.name) + " " + fault;
             store(oldStamp, m.stampKey);
@@ -312,8 +312,15 @@ TEST_F(ListSyncTest, ListFailuresLeaveTableAndStamp)
             const char *fault;
             const char *text; // nullptr: the result-code text
             bool transport;
-        } cases[] = {{"code:0", nullptr, false}, {"code:2", nullptr, false}, {"code:11:忙", nullptr, false},
-                     {"header", nullptr, false}, {"http500", nullptr, true}};
+        } cases[] = {{"code:0", nullptr, false},
+                     {"code:2", nullptr, false},
+                     {"code:11:忙", nullptr, false},
+                     {"header", nullptr, false},
+                     {"http500", nullptr, true},
+                     // Rows the list cannot be kept by: no list, rows without ids.
+                     {"message:{\"id\":\"1\"}", nullptr, false},
+                     {"message:[1,\"x\"]", nullptr, false},
+                     {"message:[{\"title\":\"x\",\"cardname\":\"x\"}]", nullptr, false}};
         for (const auto &c : cases) {
             const std::string what = std::string(m.name) + " " + c.fault;
             store(oldStamp, m.stampKey);
@@ -609,7 +616,7 @@ TEST_F(ListSyncTest, PromotionReplyOutcomes)
         {"getpromotionlist=code:-1@1", Success, nullptr},
         {"getpromotionlist=code:9@1", Success, nullptr},
         {"getpromotionlist=notjson@1", Success, nullptr},
-        {"getpromotionlist=message:{\"a\":1}@1", Success, nullptr},
+        {"getpromotionlist=message:{\"a\":1}@1", Failure, "服务器返回的数据有误，请稍后再试！"},
         {"getpromotionlist=message:null@1", Neither, nullptr},
         {"getpromotionlist=message:   @1", Neither, nullptr},
         {"getpromotionlist=code:10:活动查询暂停@1", Failure, "活动查询暂停"},

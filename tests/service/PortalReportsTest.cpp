@@ -84,6 +84,8 @@ TEST_F(ReportsTest, PushTokenFormIsPercentEncoded)
     EXPECT_EQ(sent[0]["body"].toString(),
               "imei=" + device + "&usertel=13957121234&token=a%20b%26c%3Dd%2B%C3%A9%2F%3C1%3E" + tail);
     EXPECT_EQ(sent[0]["headers"].toObject()["Content-Type"].toString(), "application/x-www-form-urlencoded");
+    // No header of the program's own but the form's type.
+    EXPECT_EQ(sent[0]["headers"].toObject().keys(), (QStringList{"Connection", "Content-Length", "Content-Type", "Host"}));
     // Nothing is kept locally.
     EXPECT_FALSE(stored("finallyTimes"));
 
@@ -276,7 +278,7 @@ TEST_F(ReportsTest, StoreLookUpAnswersLater)
         {"no result", nullptr, "111"},
         {"not JSON", "lookup=notjson@1", nullptr},
         {"error status", "lookup=http500@1", nullptr},
-        {"connection dropped", "lookup=drop", nullptr}, // every try (the client may try twice)
+        {"connection dropped", "lookup=drop@1", nullptr}, // asked once: a second try would be answered
     };
     for (const auto &c : cases) {
         if (c.fault)

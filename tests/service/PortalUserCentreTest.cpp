@@ -134,7 +134,7 @@ TEST_F(PortalTest, TwoTextRequestsAcceptOnlyCodeOne)
             {method + "=code:0@1", false, nullptr, nullptr},
             {method + "=code:12:暂不可用@1", false, nullptr, "暂不可用"},
             {method + "=message:{\"monthsignnum\":5,\"issign\":\"1\",\"modulestate\":\"A,B\"}@1", true, nullptr, nullptr},
-            {method + "=notjson@1", true, "(null)", nullptr},
+            {method + "=notjson@1", false, nullptr, "服务器返回的数据有误，请稍后再试！"},
             {method + "=wrongkey@1", false, nullptr, "服务器返回的数据有误，请稍后再试！"},
             {method + "=message:[1]@1", false, nullptr, "服务器返回的数据有误，请稍后再试！"},
             {method + "=http500@1", false, nullptr, "请求失败：服务器错误 (500)"},
@@ -163,14 +163,15 @@ TEST_F(PortalTest, TwoTextRequestsAcceptOnlyCodeOne)
                 EXPECT_EQ(t.second, c.first) << what;
             }
         }
-        // What a reply that is not JSON leaves behind.
+        // A reply that is not JSON leaves the stored state as it was.
         if (method == u"selectSignInfo") {
             addFault(method + "=notjson@1");
             TwoTexts t;
             m.call(t);
             ASSERT_TRUE(waitFor([&] { return t.calls() == 1; }));
-            EXPECT_EQ(stored("signstus"), Text("(null)"));
-            EXPECT_EQ(stored("signNum"), Text("(null)"));
+            EXPECT_EQ(t.failures, 1);
+            EXPECT_EQ(stored("signstus"), Text("before"));
+            EXPECT_EQ(stored("signNum"), Text("before"));
         }
 
         addFault(method + "=code:21@1");
@@ -234,13 +235,13 @@ TEST_F(PortalTest, InvitationRepliesOfOtherShapes)
     {
         const char *what;
         const char *fault;
-        int records;               // invitation records handed back
-        QStringList ownRank;        // the own rank's three fields
+        int records;               // invitation records handed back; -1 all, -2 none: no list
+        QStringList ownRank;        // the own rank's three fields; none: no object
     } cases[] = {
-        {"empty object", "message:{}", 0, {"", "", ""}},
-        {"one member", "message:{\"rankno\":7}", 0, {"7", "(null)", "(null)"}},
+        {"empty object", "message:{}", -2, {"", "", ""}},
+        {"one member", "message:{\"rankno\":7}", -2, {"7", "(null)", "(null)"}},
         {"not JSON", "notjson", 0, {"", "", ""}},
-        {"rows", "message:[{\"phoneno\":\"1\"},{},{\"state\":2}]", 3, {"", "", ""}},
+        {"rows", "message:[{\"phoneno\":\"1\"},{},{\"state\":2}]", 3, {}},
         {"code 9", "code:9", -1, {"12", "6", "4"}},
         {"code -1", "code:-1", -1, {"12", "6", "4"}},
     };
@@ -252,9 +253,19 @@ TEST_F(PortalTest, InvitationRepliesOfOtherShapes)
         Reported<QList<MyExpendRankDatas>> mine;
         MyExpendRankPortModels::MyExpendRanWithRankType("1", mine.onSuccess(), mine.onFailure());
         ASSERT_TRUE(waitFor([&] { return records.calls() == 1 && mine.calls() == 1; })) << c.what;
-        ASSERT_EQ(records.successes, 1) << c.what;
+        if (c.records == -2) {
+            EXPECT_EQ(records.failures, 1) << c.what;
+            EXPECT_EQ(records.text, "服务器返回的数据有误，请稍后再试！") << c.what;
+        } else {
+            ASSERT_EQ(records.successes, 1) << c.what;
+            EXPECT_EQ(records.result.size(), c.records < 0 ? 6 : c.records) << c.what;
+        }
+        if (c.ownRank.isEmpty()) {
+            EXPECT_EQ(mine.failures, 1) << c.what;
+            EXPECT_EQ(mine.text, "服务器返回的数据有误，请稍后再试！") << c.what;
+            continue;
+        }
         ASSERT_EQ(mine.successes, 1) << c.what;
-        EXPECT_EQ(records.result.size(), c.records < 0 ? 6 : c.records) << c.what;
         ASSERT_EQ(mine.result.size(), 1) << c.what;
         EXPECT_EQ((QStringList{mine.result[0].ranknoData, mine.result[0].totalnum, mine.result[0].successnum}), c.ownRank)
             << c.what;

@@ -1,10 +1,11 @@
 // The transport against a small HTTP server on 127.0.0.1.
+#include "LoopbackHttpServer.h"
 #include "TestSupport.h"
 
+#include "platform/Scheduler.h"
 #include "service/SoapHelper.h"
 #include "service/SoapService.h"
 
-#include <QNetworkAccessManager>
 #include <QStringEncoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -14,80 +15,9 @@
 
 namespace {
 
-// Answers every request with one canned reply (or never answers), and keeps
-// what it received.
-class LocalServer : public QObject
-{
-public:
-    struct Received
-    {
-        QByteArray method, path, body;
-        QMap<QByteArray, QByteArray> headers; // names in lower case
-    };
+using tide::test::LoopbackHttpServer;
 
-    QByteArray reply;     // the raw HTTP reply
-    bool silent = false;  // accept, read, never answer
-    QList<Received> received;
-
-    LocalServer()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                s->setParent(this);
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
-            }
-        });
-    }
-
-    QString url() const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/portalServer/services/PortalService").arg(m_server.serverPort());
-    }
-
-    static QByteArray httpReply(int status, const QByteArray &reason, const QByteArray &contentType,
-                                const QByteArray &body)
-    {
-        QByteArray r = "HTTP/1.1 " + QByteArray::number(status) + " " + reason + "\r\n";
-        if (!contentType.isEmpty())
-            r += "Content-Type: " + contentType + "\r\n";
-        r += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        return r;
-    }
-
-private:
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-
-    void onData(QTcpSocket *s)
-    {
-        QByteArray &buf = m_buffers[s];
-        buf += s->readAll();
-        const qsizetype headerEnd = buf.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        Received r;
-        const QList<QByteArray> lines = buf.left(headerEnd).split('\n');
-        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-        r.method = requestLine.value(0);
-        r.path = requestLine.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                r.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
-        }
-        const qsizetype length = r.headers.value("content-length").toLongLong();
-        if (buf.size() < headerEnd + 4 + length)
-            return;
-        r.body = buf.mid(headerEnd + 4, length);
-        received.append(r);
-        buf.clear();
-        if (!silent) {
-            s->write(reply);
-            s->disconnectFromHost();
-        }
-    }
-};
+const QString kPath = QStringLiteral("/portalServer/services/PortalService");
 
 struct Outcome
 {
@@ -125,8 +55,10 @@ const char *const kReply =
 class SoapServiceTest : public ::testing::Test
 {
 protected:
+    void TearDown() override { tide::Scheduler::instance().setManual(false); }
+
     tide::test::TempSandbox sandbox;
-    LocalServer server;
+    LoopbackHttpServer server;
     const QString request =
         SoapHelper::arrayToDefaultSoapMessage({{"q0:in0", "A"}, {"q0:in1", "m"}, {"q0:in2", "d"}, {"q0:in3", "流量"}}, "up");
 };
@@ -135,9 +67,9 @@ protected:
 
 TEST_F(SoapServiceTest, PostsTheRequestTextWithTheProgramsHeaders)
 {
-    server.reply = LocalServer::httpReply(200, "OK", "text/xml;charset=UTF-8", kReply);
+    server.reply = LoopbackHttpServer::httpReply(200, "OK", "text/xml;charset=UTF-8", kReply);
     SoapService service;
-    service.setPostUrl(server.url());
+    service.setPostUrl(server.url(kPath));
     const Outcome outcome = post(service, request);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_TRUE(outcome.onMainThread);
@@ -147,33 +79,35 @@ TEST_F(SoapServiceTest, PostsTheRequestTextWithTheProgramsHeaders)
     ASSERT_EQ(server.received.size(), 1);
     const auto &r = server.received.first();
     EXPECT_EQ(r.method, "POST");
-    EXPECT_EQ(r.path, "/portalServer/services/PortalService");
+    EXPECT_EQ(r.target, "/portalServer/services/PortalService");
     EXPECT_EQ(r.body, request.toUtf8());
     EXPECT_EQ(r.headers.value("content-type"), "text/xml;charset=UTF-8");
     EXPECT_EQ(r.headers.value("user-agent"), "IOS App (power by dasquin)");
     EXPECT_FALSE(r.headers.contains("soapaction"));
+    // Nothing else of the program's own: no accepted encodings, no cookies.
+    EXPECT_EQ(r.headerNames(), (QList<QByteArray>{"host", "content-type", "user-agent", "content-length", "connection"}));
 }
 
-TEST_F(SoapServiceTest, TheRequestNeverComesFromACacheAndTimesOutAfterThirtySeconds)
+TEST_F(SoapServiceTest, TheRequestIsAPostThatTimesOutAfterThirtySeconds)
 {
     SoapService service;
     service.setPostUrl("http://127.0.0.1:4555/portalServer/services/PortalService");
-    const QNetworkRequest r = service.CreatRequest(request);
-    EXPECT_EQ(r.url(), QUrl("http://127.0.0.1:4555/portalServer/services/PortalService"));
-    EXPECT_EQ(r.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(), QNetworkRequest::AlwaysNetwork);
-    EXPECT_EQ(r.transferTimeout(), 30000);
-    EXPECT_FALSE(r.hasRawHeader("SOAPAction"));
-    EXPECT_FALSE(r.hasRawHeader("Accept-Encoding"));
+    const tide::HttpRequest r = service.CreatRequest(request);
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.url, QUrl("http://127.0.0.1:4555/portalServer/services/PortalService"));
+    EXPECT_EQ(r.timeoutMs, 30000);
+    EXPECT_EQ(r.headers, (tide::HttpHeaders{{"Content-Type", "text/xml;charset=UTF-8"},
+                                            {"User-Agent", "IOS App (power by dasquin)"}}));
+    EXPECT_EQ(r.body, request.toUtf8());
     service.setTimeout(5);
-    EXPECT_EQ(service.CreatRequest(request).transferTimeout(), 5000);
+    EXPECT_EQ(service.CreatRequest(request).timeoutMs, 5000);
 }
 
 TEST_F(SoapServiceTest, OverridesReplaceTheDefaults)
 {
-    server.reply = LocalServer::httpReply(200, "OK", "text/xml", kReply);
-    QNetworkAccessManager manager; // a manager of the caller's own
-    SoapService service(&manager);
-    service.setPostUrl(server.url());
+    server.reply = LoopbackHttpServer::httpReply(200, "OK", "text/xml", kReply);
+    SoapService service;
+    service.setPostUrl(server.url(kPath));
     service.setSoapAction(QString("urn:down"));
     service.setUserAgent(QString("Tester/1"));
     service.setContentType(QString("application/soap+xml"));
@@ -205,9 +139,9 @@ TEST_F(SoapServiceTest, RepliesAreReadInTheirDeclaredCharacterSet)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        server.reply = LocalServer::httpReply(200, "OK", c.contentType, c.body);
+        server.reply = LoopbackHttpServer::httpReply(200, "OK", c.contentType, c.body);
         SoapService service;
-        service.setPostUrl(server.url());
+        service.setPostUrl(server.url(kPath));
         const Outcome outcome = post(service, request);
         ASSERT_TRUE(outcome.text);
         EXPECT_EQ(*outcome.text, text);
@@ -217,12 +151,12 @@ TEST_F(SoapServiceTest, RepliesAreReadInTheirDeclaredCharacterSet)
 TEST_F(SoapServiceTest, FailuresReachOnlyTheFailureCallback)
 {
     // 500 with a SOAP fault.
-    server.reply = LocalServer::httpReply(
+    server.reply = LoopbackHttpServer::httpReply(
         500, "Internal Server Error", "text/xml;charset=UTF-8",
         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault>"
         "<faultcode>soap:Server</faultcode><faultstring>boom</faultstring></soap:Fault></soap:Body></soap:Envelope>");
     SoapService service;
-    service.setPostUrl(server.url());
+    service.setPostUrl(server.url(kPath));
     Outcome outcome = post(service, request);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_TRUE(outcome.onMainThread);
@@ -232,7 +166,7 @@ TEST_F(SoapServiceTest, FailuresReachOnlyTheFailureCallback)
     EXPECT_TRUE(outcome.error->description.startsWith(outcome.error->localizedDescription));
 
     // Any status outside 200 to 299 fails, even without an error of its own.
-    server.reply = LocalServer::httpReply(304, "Not Modified", "", "");
+    server.reply = LoopbackHttpServer::httpReply(304, "Not Modified", "", "");
     outcome = post(service, request);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->httpStatus, 304);
@@ -256,26 +190,70 @@ TEST_F(SoapServiceTest, ConnectionRefused)
 
 TEST_F(SoapServiceTest, AReplySlowerThanTheTimeOutFails)
 {
-    server.silent = true;
+    tide::Scheduler::instance().setManual(true);
+    server.answer = LoopbackHttpServer::Answer::Silent;
     SoapService service;
-    service.setPostUrl(server.url());
-    service.setTimeout(1);
+    service.setPostUrl(server.url(kPath));
+    auto outcome = std::make_shared<Outcome>();
+    service.PostAsync(
+        request, [outcome](const QString &text) { outcome->text = text; ++outcome->calls; },
+        [outcome](const SoapError &error) { outcome->error = error; ++outcome->calls; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 20000));
+    tide::Scheduler::instance().advance(SoapService::defaultTimeoutSeconds * 1000 - 1);
+    EXPECT_EQ(outcome->calls, 0);
+    tide::Scheduler::instance().advance(1);
+    EXPECT_EQ(outcome->calls, 1);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_TRUE(outcome->error->timedOut);
+    // The usage tab stays silent for exactly this text.
+    EXPECT_EQ(outcome->error->localizedDescription, QStringLiteral("请求超时"));
+    EXPECT_EQ(server.received.size(), 1);
+}
+
+TEST_F(SoapServiceTest, AConnectionClosedWithoutAReplyFailsOnceAndIsNotPostedAgain)
+{
+    server.answer = LoopbackHttpServer::Answer::Close;
+    SoapService service;
+    service.setPostUrl(server.url(kPath));
     const Outcome outcome = post(service, request);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_TRUE(outcome.onMainThread);
     ASSERT_TRUE(outcome.error);
-    EXPECT_TRUE(outcome.error->timedOut);
-    EXPECT_EQ(outcome.error->localizedDescription, QStringLiteral("请求超时。"));
-    EXPECT_EQ(server.received.size(), 1);
+    EXPECT_EQ(outcome.error->httpStatus, 0);
+    EXPECT_EQ(outcome.error->localizedDescription, QStringLiteral("网络连接已中断。"));
+    QTest::qWait(300);
+    EXPECT_EQ(server.connections, 1);
+    ASSERT_EQ(server.received.size(), 1);
+    EXPECT_EQ(server.received[0].body, request.toUtf8());
+}
+
+TEST_F(SoapServiceTest, RedirectsAreFailuresAndAreNotFollowed)
+{
+    LoopbackHttpServer elsewhere;
+    elsewhere.reply = LoopbackHttpServer::httpReply(200, "OK", "text/xml", kReply);
+    SoapService service;
+    service.setPostUrl(server.url(kPath));
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        server.reply = LoopbackHttpServer::redirect(status, elsewhere.url(kPath));
+        const Outcome outcome = post(service, request);
+        EXPECT_EQ(outcome.calls, 1);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->httpStatus, status);
+        EXPECT_EQ(outcome.error->localizedDescription, QStringLiteral("请求失败：服务器地址已转移 (%1)").arg(status));
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(server.received.size(), 5);
+    EXPECT_EQ(elsewhere.connections, 0);
 }
 
 TEST_F(SoapServiceTest, ThePostOutlivesTheServiceObject)
 {
-    server.reply = LocalServer::httpReply(200, "OK", "text/xml", kReply);
+    server.reply = LoopbackHttpServer::httpReply(200, "OK", "text/xml", kReply);
     auto outcome = std::make_shared<Outcome>();
     {
         SoapService service;
-        service.setPostUrl(server.url());
+        service.setPostUrl(server.url(kPath));
         service.PostAsync(
             request, [outcome](const QString &text) { outcome->text = text; ++outcome->calls; },
             [outcome](const SoapError &error) { outcome->error = error; ++outcome->calls; });

@@ -1,5 +1,4 @@
 // Building and upgrading the schema of "dataUsage.sqlite" at start-up.
-#include "LogCapture.h"
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
 #include "platform/Sandbox.h"
@@ -276,11 +275,11 @@ TEST(DataBaseManager, AFileWithDamagedPagesIsSetAsideAndRebuilt)
         const QByteArray bytes = damaged.readAll();
         damaged.close();
 
-        tide::test::LogCapture log(QtInfoMsg);
+        tide::test::LogCapture log;
         DataBaseManager::checkDataBase();
 
-        EXPECT_TRUE(log.all().contains("the database file is damaged")) << c.what << "\n" << log.all().toStdString();
-        EXPECT_TRUE(log.all().contains("kept as " + dbPath() + ".damaged")) << c.what;
+        EXPECT_TRUE(log.all().join(u'\n').contains("the database file is damaged")) << c.what << "\n" << log.all().join(u'\n').toStdString();
+        EXPECT_TRUE(log.all().join(u'\n').contains("kept as " + dbPath() + ".damaged")) << c.what;
         QFile aside(dbPath() + ".damaged");
         ASSERT_TRUE(aside.open(QIODevice::ReadOnly)) << c.what;
         EXPECT_EQ(aside.readAll(), bytes) << c.what;
@@ -299,11 +298,11 @@ TEST(DataBaseManager, ASoundFileIsLeftAsItIs)
     tide::test::TempSandbox sandbox;
     DataBaseManager::checkDataBase();
     addSomeRows();
-    tide::test::LogCapture log(QtInfoMsg);
+    tide::test::LogCapture log;
     DataBaseManager::checkDataBase();
     expectRowsKept();
     EXPECT_FALSE(QFile::exists(dbPath() + ".damaged"));
-    EXPECT_FALSE(log.all().contains("damaged"));
+    EXPECT_FALSE(log.all().join(u'\n').contains("damaged"));
     EXPECT_FALSE(DataBaseManager::damage(dbPath() + ".missing").has_value());
 }
 

@@ -1,5 +1,4 @@
 #include "BinaryPlist.h"
-#include "LogCapture.h"
 #include "PlistTools.h"
 #include "TestSupport.h"
 #include "WriteFailures.h"
@@ -389,9 +388,9 @@ TEST_P(KeyStoreWrite, AStoreThatCannotBeWrittenKeepsTheListByteForByte)
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("HasShowIntroduceView"), Text("1"));
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("key0"), Text("value-0 of the list"));
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), none);
-    ASSERT_EQ(log.lines().size(), 3) << "one line per failed store:\n" << log.all().toStdString();
-    for (const QString &line : log.lines()) {
-        EXPECT_TRUE(line.startsWith("key store: the list was not written")) << line.toStdString();
+    ASSERT_EQ(log.warnings().size(), 3) << "one line per failed store:\n" << log.all().join(u'\n').toStdString();
+    for (const QString &line : log.warnings()) {
+        EXPECT_TRUE(line.contains(": key store: the list was not written")) << line.toStdString();
         EXPECT_FALSE(line.contains("13800138000") || line.contains("userKey") || line.contains("value-"))
             << "no key or value in the log: " << line.toStdString();
     }
@@ -416,7 +415,7 @@ TEST_P(KeyStoreWrite, ASessionKeyThatCannotBeKeptLeavesNoOlderOne)
     tide::test::LogCapture log;
     Store::storeKeyForeEncryption("NEWSESSIONKEY111", "backKey");
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("backKey"), none);
-    EXPECT_FALSE(log.all().contains("SESSIONKEY")) << log.all().toStdString();
+    EXPECT_FALSE(log.all().join(u'\n').contains("SESSIONKEY")) << log.all().join(u'\n').toStdString();
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), Text("13800138000"));
 
     writes->disarm();

@@ -6,6 +6,7 @@
 #include "tide_version.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QWidget>
 
 namespace tide::test {
@@ -59,6 +60,59 @@ QString binaryDir()
 QImage grabWidget(QWidget *widget)
 {
     return widget->grab().toImage();
+}
+
+namespace {
+QStringList &captured()
+{
+    static QStringList list;
+    return list;
+}
+
+// The indices in captured() of warnings and worse.
+QList<qsizetype> &warningsAt()
+{
+    static QList<qsizetype> list;
+    return list;
+}
+} // namespace
+
+LogCapture::LogCapture()
+{
+    captured().clear();
+    warningsAt().clear();
+    QLoggingCategory::setFilterRules(QString());
+    m_previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+}
+
+void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        warningsAt() << captured().size();
+    captured() << QString::fromLatin1(context.category ? context.category : "default") + ": " + message;
+}
+
+QStringList LogCapture::warnings() const
+{
+    QStringList list;
+    for (const qsizetype at : warningsAt())
+        list << captured().at(at);
+    return list;
+}
+
+QStringList LogCapture::all() const
+{
+    return captured();
+}
+
+QStringList LogCapture::mentioning(const QString &text) const
+{
+    return captured().filter(text);
 }
 
 } // namespace tide::test

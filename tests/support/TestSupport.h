@@ -2,6 +2,8 @@
 // Shared test fixtures: a private sandbox per test, the pinned clock and zone.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -34,5 +36,24 @@ QString binaryDir();
 
 // Renders a widget offscreen into an image at the device scale.
 QImage grabWidget(class QWidget *widget);
+
+// Every log message written while it lives that the categories' built-in
+// levels let through (programmatic filter rules are cleared; the tests run
+// without QT_LOGGING_RULES).
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    // The messages that mention the text, as "category: message".
+    QStringList mentioning(const QString &text) const;
+    QStringList all() const;
+    // Those logged as warnings or worse.
+    QStringList warnings() const;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    QtMessageHandler m_previous;
+};
 
 } // namespace tide::test

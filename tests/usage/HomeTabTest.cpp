@@ -15,6 +15,7 @@
 #include "platform/PhoneApp.h"
 #include "platform/RefreshControl.h"
 #include "platform/ScenarioRunner.h"
+#include "platform/Scheduler.h"
 #include "platform/ScrollView.h"
 #include "platform/View.h"
 #include "store/BVDataUsageDB.h"
@@ -241,6 +242,43 @@ TEST_F(HomeTab, FailureShowsTheStoredRowsAndSaysWhy)
         }
         restart();
     }
+}
+
+TEST_F(HomeTab, ATimeOutLeavesTheTabSilentWithTheStoredFigures)
+{
+    setPackage("12.5", "2024-03-31", kTwoScopes);
+    FlowViewController *t = showTab();
+    advance(2000);
+    waitQuiet();
+    ASSERT_EQ(t->displayItems()->size(), 2);
+    // The portal takes the next query and answers only some seconds later,
+    // by which time the phone's half minute has run out.
+    addFault("getPackageBalance=delay:8000@1");
+    t->allFlowDetailBar()->setTody(0);
+
+    t->header()->beginRefreshing();
+    ASSERT_TRUE(waitFor([&] { return sim->control("GET", "/_sim/faults")["faults"].toArray().isEmpty(); }));
+    auto &scheduler = tide::Scheduler::instance();
+    scheduler.advance(29000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tide::PhoneApp::instance().isNetworkActivityIndicatorVisible()); // still waiting
+    scheduler.advance(1100);
+    QCoreApplication::processEvents();
+
+    // No answer within thirty seconds: the stored figures, and no alert.
+    auto expectStoredFiguresAndNoAlert = [&] {
+        EXPECT_FALSE(tide::PhoneApp::instance().isNetworkActivityIndicatorVisible());
+        EXPECT_FALSE(tide::AlertView::current());
+        EXPECT_EQ(stripTitles(t), QStringList({"国内流量", "省内流量"}));
+        EXPECT_EQ(cardTexts(card(t, 1)), QStringList({"套餐已用", "512.3M", "1535.7M", "2048.0M "}));
+        EXPECT_EQ(barTexts(t), QStringList({"12.5M", "0.0M", "17天"}));
+    };
+    expectStoredFiguresAndNoAlert();
+
+    // The portal's late answer finds nobody listening.
+    ASSERT_TRUE(waitFor([&] { return requestsOf("getPackageBalance").size() == 2; }));
+    settle(200);
+    expectStoredFiguresAndNoAlert();
 }
 
 TEST_F(HomeTab, FailureWithNothingStoredLeavesTheBarAndEmptiesTheCards)

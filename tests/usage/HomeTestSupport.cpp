@@ -5,6 +5,7 @@
 #include "platform/AnalyticsKit.h"
 #include "platform/Animation.h"
 #include "platform/DeviceInfo.h"
+#include "platform/HttpClient.h"
 #include "platform/Network.h"
 #include "platform/PhoneApp.h"
 #include "platform/ScenarioRunner.h"
@@ -93,6 +94,8 @@ FlowViewController *HomeTest::showTab(bool wait)
 void HomeTest::waitQuiet()
 {
     const auto busy = [] {
+        if (tide::HttpClient::pendingCount() > 0)
+            return true;
         for (QNetworkReply *reply : tide::networkManager()->findChildren<QNetworkReply *>())
             if (!reply->isFinished())
                 return true;

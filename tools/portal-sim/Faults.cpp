@@ -10,6 +10,7 @@ const QStringList &Fault::kinds()
         QStringLiteral("http"),       // HTTP status ARG with a plain body
         QStringLiteral("delay"),      // answer ARG milliseconds later
         QStringLiteral("drop"),       // close the connection without an answer
+        QStringLiteral("lost"),       // carry the request out, then close without an answer
         QStringLiteral("malformed"),  // reply that is not well-formed XML
         QStringLiteral("header"),     // a soap:Header beside the body
         QStringLiteral("fifth"),      // a fifth element beside the four values

@@ -407,11 +407,14 @@ void Portal::handleSoap(const HttpRequest &request, const HttpReplier &replier)
     if (hits.fault)
         reply.insert(QStringLiteral("fault"), hits.fault->spec());
 
-    if (kind == u"drop") {
+    auto closeWithoutAnswer = [&] {
         entry.insert(QStringLiteral("reply"), reply);
         HttpResponse r;
         r.dropWithoutReply = true;
         finish(replier, r, entry, hits.delayMs);
+    };
+    if (kind == u"drop") {
+        closeWithoutAnswer();
         return;
     }
     if (kind == u"http500") {
@@ -445,6 +448,11 @@ void Portal::handleSoap(const HttpRequest &request, const HttpReplier &replier)
         outcome = *call.problem;
     } else {
         outcome = dispatch(call);
+    }
+    if (kind == u"lost") {
+        // Done, and the answer lost on the way back.
+        closeWithoutAnswer();
+        return;
     }
 
     QString plain = outcome.message;
@@ -1121,7 +1129,7 @@ void Portal::handlePush(const HttpRequest &request, const HttpReplier &replier)
         QJsonObject reply;
         reply.insert(QStringLiteral("fault"), hits.fault->spec());
         entry.insert(QStringLiteral("reply"), reply);
-        if (hits.fault->kind == u"drop")
+        if (hits.fault->kind == u"drop" || hits.fault->kind == u"lost")
             r.dropWithoutReply = true;
         else if (hits.fault->kind == u"http")
             r = HttpResponse::text(hits.fault->arg.toInt(), "text/plain;charset=UTF-8", "error\n");
@@ -1155,7 +1163,7 @@ void Portal::handleStore(const HttpRequest &request, const HttpReplier &replier,
         QJsonObject reply;
         reply.insert(QStringLiteral("fault"), hits.fault->spec());
         entry.insert(QStringLiteral("reply"), reply);
-        if (hits.fault->kind == u"drop")
+        if (hits.fault->kind == u"drop" || hits.fault->kind == u"lost")
             r.dropWithoutReply = true;
         else if (hits.fault->kind == u"notjson" || hits.fault->kind == u"malformed")
             r.body = "<html>not json</html>";

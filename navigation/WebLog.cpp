@@ -1,0 +1,3 @@
+#include "navigation/WebLog.h"
+
+Q_LOGGING_CATEGORY(lcWeb, "tide.web", QtInfoMsg)

@@ -1,0 +1,123 @@
+#pragma once
+// The HTTP/1.1 client of the requests that must go out exactly once: the
+// portal's SOAP posts, the push-token form and the store look-up.
+//
+// Qt's own client sends a request a second time, on a new connection, when
+// the server closes the connection after taking the request and before
+// answering; for a POST that orders a package that is a second order. This
+// client never does: each request opens its own connection (TCP for http,
+// TLS for https), is written once, and reads one reply; the connection is
+// closed after it. A connection that closes before the reply is complete is
+// a failure. Redirects are not followed: a 3xx reply comes back like any
+// other, and the caller decides.
+//
+// What goes out: the request line, "Host", the caller's headers in the
+// caller's order, "Content-Length" when there is a body (or the method is
+// POST or PUT), "Connection: close", the body. Nothing else: no user agent,
+// no accepted encodings, no cookies, no cache.
+//
+// What comes back: a reply with a status line and headers; its body by
+// "Content-Length", by chunks ("Transfer-Encoding: chunked"), or up to the
+// close of the connection; interim 1xx replies are skipped. A reply that
+// cannot be read (not HTTP, a broken chunk, a compressed body, more than
+// maxBodyBytes) is a failure.
+//
+// Time-out: when nothing is received or sent for timeoutMs (30 s unless the
+// request sets its own), the request fails. The time runs on
+// tide::Scheduler, so tests can move it on.
+//
+// Exactly one of the two callbacks runs for each request, on the main
+// thread, never before send() has returned, unless the request is aborted
+// first (then none runs).
+//
+//     tide::HttpRequest request;
+//     request.method = "POST";
+//     request.url = url;
+//     request.headers = {{"Content-Type", "text/xml;charset=UTF-8"}};
+//     request.body = text.toUtf8();
+//     tide::HttpClient::send(request,
+//         [](const tide::HttpResponse &reply) { ... reply.status, reply.body ... },
+//         [](const tide::HttpError &error) { ... error.kind ... });
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <utility>
+
+namespace tide {
+
+using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+struct HttpRequest
+{
+    QByteArray method = "GET";
+    QUrl url;             // http or https
+    HttpHeaders headers;  // the caller's own, sent in this order
+    QByteArray body;
+    qint64 timeoutMs = 30000;
+};
+
+struct HttpResponse
+{
+    int status = 0;
+    QByteArray reason;
+    HttpHeaders headers; // as received, in order
+    QByteArray body;     // without the chunked framing
+
+    // The value of the first header of that name (any case); empty when none.
+    QByteArray header(QByteArrayView name) const;
+    bool hasHeader(QByteArrayView name) const;
+};
+
+struct HttpError
+{
+    enum class Kind {
+        InvalidRequest,     // not an http or https address, or a header that cannot be sent
+        HostNotFound,       // the host name does not resolve
+        ConnectionRefused,  // nobody listens there
+        NetworkUnreachable, // no route, no network
+        ClosedWithoutReply, // the connection closed before any byte of a reply
+        ClosedDuringReply,  // the connection closed before the reply was complete
+        TimedOut,           // nothing moved for the request's time-out
+        BadReply,           // what came back is not a reply this client can read
+        SecureChannelFailed, // TLS could not be set up, or its certificate is not trusted
+        Other,               // any other socket error
+    };
+    Kind kind = Kind::Other;
+    // A short diagnosis in English, without addresses: fit for a log line.
+    QString detail;
+};
+
+// One request under way. It deletes itself once it has called back or been
+// aborted.
+class HttpExchange : public QObject
+{
+public:
+    // Ends the request at once: the connection is closed and neither
+    // callback runs. Nothing is sent again.
+    virtual void abort() = 0;
+
+protected:
+    using QObject::QObject;
+};
+
+class HttpClient
+{
+public:
+    using ResponseBlock = std::function<void(const HttpResponse &)>;
+    using FailureBlock = std::function<void(const HttpError &)>;
+
+    static constexpr qint64 maxHeaderBytes = 64 * 1024;
+    static constexpr qint64 maxBodyBytes = 32 * 1024 * 1024;
+
+    // Starts the request and returns at once. The exchange may be kept (as a
+    // QPointer: it goes when done) to abort it.
+    static HttpExchange *send(const HttpRequest &request, ResponseBlock done, FailureBlock failed);
+
+    // Requests started and not yet ended.
+    static int pendingCount();
+};
+
+} // namespace tide

@@ -1,0 +1,316 @@
+// The HTTP client of the requests that must go out once, against small
+// servers on 127.0.0.1.
+#include "LoopbackHttpServer.h"
+#include "TestSupport.h"
+
+#include "platform/HttpClient.h"
+#include "platform/Scheduler.h"
+
+#include <QPointer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using tide::HttpClient;
+using tide::HttpError;
+using tide::HttpRequest;
+using tide::HttpResponse;
+using tide::test::LoopbackHttpServer;
+
+namespace {
+
+struct Outcome
+{
+    int calls = 0;
+    bool beforeSendReturned = false;
+    bool onMainThread = false;
+    std::optional<HttpResponse> response;
+    std::optional<HttpError> error;
+};
+
+// Sends the request; the outcome fills in as callbacks run.
+std::shared_ptr<Outcome> start(const HttpRequest &request, QPointer<tide::HttpExchange> *handle = nullptr)
+{
+    auto outcome = std::make_shared<Outcome>();
+    auto returned = std::make_shared<bool>(false);
+    auto note = [outcome, returned] {
+        ++outcome->calls;
+        outcome->beforeSendReturned = !*returned;
+        outcome->onMainThread = QThread::currentThread() == qApp->thread();
+    };
+    tide::HttpExchange *e = HttpClient::send(
+        request,
+        [outcome, note](const HttpResponse &r) {
+            note();
+            outcome->response = r;
+        },
+        [outcome, note](const HttpError &error) {
+            note();
+            outcome->error = error;
+        });
+    *returned = true;
+    if (handle)
+        *handle = e;
+    return outcome;
+}
+
+// Sends the request and runs the event loop until a callback has run, then a
+// little longer to see that no second one comes.
+Outcome exchange(const HttpRequest &request)
+{
+    const std::shared_ptr<Outcome> outcome = start(request);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, 20000)) << "no callback";
+    QTest::qWait(100);
+    return *outcome;
+}
+
+HttpRequest post(const QString &url, const QByteArray &body = "hello")
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(url);
+    request.headers = {{"Content-Type", "text/plain"}};
+    request.body = body;
+    return request;
+}
+
+class HttpClientTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        tide::Scheduler::instance().setManual(false);
+        EXPECT_TRUE(QTest::qWaitFor([] { return HttpClient::pendingCount() == 0; }, 20000));
+    }
+
+    tide::test::TempSandbox sandbox;
+    LoopbackHttpServer server;
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, ARequestGoesOutOnceWhenTheConnectionClosesUnanswered)
+{
+    server.answer = LoopbackHttpServer::Answer::Close;
+    const Outcome outcome = exchange(post(server.url("/order")));
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.beforeSendReturned);
+    EXPECT_TRUE(outcome.onMainThread);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind, HttpError::Kind::ClosedWithoutReply);
+    QTest::qWait(300); // a second try would have arrived by now
+    EXPECT_EQ(server.connections, 1);
+    ASSERT_EQ(server.received.size(), 1);
+    EXPECT_EQ(server.received[0].body, "hello");
+}
+
+TEST_F(HttpClientTest, TheRequestCarriesOnlyWhatTheCallerSets)
+{
+    server.reply = LoopbackHttpServer::httpReply(200, "OK", "text/plain", "fine");
+    HttpRequest request = post(server.url("/a%20b/c?x=1&y=%E6%B5%81"), "流量=1");
+    request.headers.emplace_back("X-One", "1");
+    const Outcome outcome = exchange(request);
+    ASSERT_TRUE(outcome.response);
+    ASSERT_EQ(server.received.size(), 1);
+    const LoopbackHttpServer::Received &r = server.received[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, "/a%20b/c?x=1&y=%E6%B5%81");
+    EXPECT_EQ(r.headerNames(), (QList<QByteArray>{"host", "content-type", "x-one", "content-length", "connection"}));
+    EXPECT_EQ(r.headers.value("host"), "127.0.0.1:" + QByteArray::number(server.port()));
+    EXPECT_EQ(r.headers.value("content-length"), QByteArray::number(QByteArray("流量=1").size()));
+    EXPECT_EQ(r.headers.value("connection"), "close");
+    EXPECT_EQ(r.body, QByteArray("流量=1"));
+
+    // A GET without a body has no length; an empty path is "/".
+    HttpRequest get;
+    get.url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    ASSERT_TRUE(exchange(get).response);
+    ASSERT_EQ(server.received.size(), 2);
+    EXPECT_EQ(server.received[1].method, "GET");
+    EXPECT_EQ(server.received[1].target, "/");
+    EXPECT_EQ(server.received[1].headerNames(), (QList<QByteArray>{"host", "connection"}));
+}
+
+TEST_F(HttpClientTest, RepliesOfEveryFraming)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray reply;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"by length", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 5\r\n\r\nhello and more", 200,
+         "hello"},
+        {"chunked, with an extension and trailers",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n7\r\n, world\r\n0\r\nX-T: 1\r\n\r\n", 200,
+         "hello, world"},
+        {"up to the close", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nno length given", 200, "no length given"},
+        {"after an interim reply", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok", 201,
+         "ok"},
+        {"no body", "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n", 204, ""},
+        {"bare line feeds and a folded header", "HTTP/1.1 200 OK\nX-Long: a\n b\nContent-Length: 2\n\nhi", 200, "hi"},
+        {"an error status", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\n\r\noops", 500, "oops"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.reply = c.reply;
+        const Outcome outcome = exchange(post(server.url()));
+        EXPECT_EQ(outcome.calls, 1);
+        ASSERT_TRUE(outcome.response) << (outcome.error ? outcome.error->detail.toStdString() : "");
+        EXPECT_EQ(outcome.response->status, c.status);
+        EXPECT_EQ(outcome.response->body, c.body);
+    }
+    server.reply = "HTTP/1.1 200 OK\nX-Long: a\n b\nContent-Type: text/xml; charset=GBK\nContent-Length: 0\n\n";
+    const Outcome folded = exchange(post(server.url()));
+    ASSERT_TRUE(folded.response);
+    EXPECT_EQ(folded.response->header("x-long"), "a b");
+    EXPECT_EQ(folded.response->header("CONTENT-TYPE"), "text/xml; charset=GBK");
+    EXPECT_FALSE(folded.response->hasHeader("Location"));
+}
+
+TEST_F(HttpClientTest, RepliesThatCannotBeRead)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray reply;
+        HttpError::Kind kind;
+    } cases[] = {
+        {"not HTTP", "<html>hello</html>\r\n\r\n", HttpError::Kind::BadReply},
+        {"no status code", "HTTP/1.1 OK\r\n\r\n", HttpError::Kind::BadReply},
+        {"a broken chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
+         HttpError::Kind::BadReply},
+        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc", HttpError::Kind::BadReply},
+        {"a compressed body", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc",
+         HttpError::Kind::BadReply},
+        {"a protocol switch", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n", HttpError::Kind::BadReply},
+        {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", HttpError::Kind::ClosedDuringReply},
+        {"cut in the headers", "HTTP/1.1 200 OK\r\nContent-Le", HttpError::Kind::ClosedDuringReply},
+        {"a chunk cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel",
+         HttpError::Kind::ClosedDuringReply},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.reply = c.reply;
+        const Outcome outcome = exchange(post(server.url()));
+        EXPECT_EQ(outcome.calls, 1);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind, c.kind);
+        EXPECT_FALSE(outcome.error->detail.contains("127.0.0.1"));
+    }
+    EXPECT_EQ(server.received.size(), qsizetype(std::size(cases)));
+}
+
+TEST_F(HttpClientTest, RedirectsComeBackUnfollowed)
+{
+    LoopbackHttpServer elsewhere;
+    elsewhere.reply = LoopbackHttpServer::httpReply(200, "OK", "text/plain", "taken");
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        server.reply = LoopbackHttpServer::redirect(status, elsewhere.url("/other"));
+        const Outcome outcome = exchange(post(server.url()));
+        ASSERT_TRUE(outcome.response);
+        EXPECT_EQ(outcome.response->status, status);
+        EXPECT_EQ(outcome.response->header("Location"), elsewhere.url("/other").toUtf8());
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(server.received.size(), 5);
+    EXPECT_EQ(elsewhere.connections, 0);
+}
+
+TEST_F(HttpClientTest, TheTimeOutRunsOnTheScheduler)
+{
+    tide::Scheduler::instance().setManual(true);
+    server.answer = LoopbackHttpServer::Answer::Silent;
+    HttpRequest request = post(server.url());
+    request.timeoutMs = 5000;
+    const std::shared_ptr<Outcome> outcome = start(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 20000));
+    QTest::qWait(50);
+    tide::Scheduler::instance().advance(4999);
+    EXPECT_EQ(outcome->calls, 0);
+    EXPECT_EQ(HttpClient::pendingCount(), 1);
+    tide::Scheduler::instance().advance(1);
+    EXPECT_EQ(outcome->calls, 1);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->kind, HttpError::Kind::TimedOut);
+    EXPECT_EQ(HttpClient::pendingCount(), 0);
+    tide::Scheduler::instance().advance(60000);
+    QTest::qWait(100);
+    EXPECT_EQ(outcome->calls, 1);
+    EXPECT_EQ(server.connections, 1);
+}
+
+TEST_F(HttpClientTest, AnAbortedRequestCallsNothing)
+{
+    server.answer = LoopbackHttpServer::Answer::Silent;
+    QPointer<tide::HttpExchange> handle;
+    const std::shared_ptr<Outcome> none = start(post(server.url()), &handle);
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 20000));
+    EXPECT_EQ(HttpClient::pendingCount(), 1);
+    handle->abort();
+    EXPECT_EQ(HttpClient::pendingCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !handle; }, 20000)); // gone
+    QTest::qWait(100);
+    EXPECT_EQ(none->calls, 0);
+}
+
+TEST_F(HttpClientTest, RequestsThatCannotGoOut)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    HttpRequest injected = post(server.url());
+    injected.headers.emplace_back("X-Bad", "a\r\nX-Injected: 1");
+    HttpRequest badName = post(server.url());
+    badName.headers.emplace_back("Bad Name", "1");
+    const struct
+    {
+        const char *what;
+        HttpRequest request;
+        HttpError::Kind kind;
+    } cases[] = {
+        {"nobody listens", post(QStringLiteral("http://127.0.0.1:%1/").arg(port)), HttpError::Kind::ConnectionRefused},
+        {"not http", post("ftp://127.0.0.1/file"), HttpError::Kind::InvalidRequest},
+        {"no host", post("http:///path"), HttpError::Kind::InvalidRequest},
+        {"a header with a line break", injected, HttpError::Kind::InvalidRequest},
+        {"a header name with a space", badName, HttpError::Kind::InvalidRequest},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = exchange(c.request);
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_FALSE(outcome.beforeSendReturned);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind, c.kind);
+    }
+    EXPECT_EQ(server.connections, 0);
+}
+
+TEST_F(HttpClientTest, ASecureAddressNeedsASecureServer)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS library";
+    // A server that answers in plain text as soon as one connects.
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    QByteArray heard;
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&] {
+        while (QTcpSocket *socket = plain.nextPendingConnection()) {
+            socket->setParent(&plain);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&heard, socket] { heard += socket->readAll(); });
+            socket->write(LoopbackHttpServer::httpReply(200, "OK", "text/plain", "not secret"));
+        }
+    });
+    const Outcome outcome = exchange(post(QStringLiteral("https://127.0.0.1:%1/").arg(plain.serverPort()), "secret"));
+    EXPECT_EQ(outcome.calls, 1);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind, HttpError::Kind::SecureChannelFailed);
+    EXPECT_FALSE(heard.contains("secret")); // the request never went out in the clear
+}
