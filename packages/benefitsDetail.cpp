@@ -99,10 +99,12 @@ void benefitsDetail::showOrderButton()
     if (way == tide::Text(QStringLiteral("1"))) {
         m_orderButton->setBackgroundImage(tide::imageNamed(QStringLiteral("lijibanli_1.png")), tide::Button::Normal);
         m_orderButton->setBackgroundImage(tide::imageNamed(QStringLiteral("lijibanli_2.png")), tide::Button::Selected);
+        m_orderButton->setAccessibleName(QStringLiteral("立即办理")); // the words of its picture
     } else if (way == tide::Text(QStringLiteral("3")) && !NSStringAddition::isEmpty(m_managerData.manageOrdercode)) {
         m_orderButton->setBackgroundImage(tide::imageNamed(QStringLiteral("lijiqianwng_1.png")), tide::Button::Normal);
         m_orderButton->setBackgroundImage(tide::imageNamed(QStringLiteral("lijiqianwng_2.png")),
                                           tide::Button::Selected);
+        m_orderButton->setAccessibleName(QStringLiteral("立即前往"));
     }
     connect(m_orderButton, &QAbstractButton::clicked, this, &benefitsDetail::clickOrderButton);
     tide::addSubview(bar, m_orderButton);

@@ -16,6 +16,7 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QWidget>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcPush, "tide.push")
@@ -183,33 +184,34 @@ QList<QByteArray> PushInboxFramer::feed(QByteArrayView bytes)
 {
     QList<QByteArray> lines;
     while (!bytes.isEmpty()) {
-        const qsizetype end = bytes.indexOf('\n');
-        const QByteArrayView part = end < 0 ? bytes : bytes.first(end);
-        if (!m_skipping) {
-            if (m_line.size() + part.size() > m_maxLine) {
-                // Too long to be a payload: drop what was gathered and
-                // everything up to the line's end.
-                m_line.clear();
-                m_skipping = true;
-                ++m_dropped;
-            } else {
-                m_line.append(part);
-            }
+        const qsizetype newline = bytes.indexOf('\n');
+        const QByteArrayView part = newline < 0 ? bytes : bytes.first(newline);
+        if (!m_skipping && m_line.size() + part.size() > m_maxLine) {
+            // Not a payload: what was gathered goes, and the rest of the
+            // line with it.
+            m_line.clear();
+            m_skipping = true;
+            ++m_dropped;
+        } else if (!m_skipping) {
+            m_line.append(part);
         }
-        if (end < 0)
+        if (newline < 0)
             break;
         if (!m_skipping)
-            lines.append(std::exchange(m_line, QByteArray()));
+            lines.append(m_line);
+        m_line.clear();
         m_skipping = false;
-        bytes = bytes.sliced(end + 1);
+        bytes = bytes.sliced(newline + 1);
     }
     return lines;
 }
 
 std::optional<QByteArray> PushInboxFramer::finish()
 {
-    const bool skipped = std::exchange(m_skipping, false);
-    QByteArray rest = std::exchange(m_line, QByteArray());
+    const bool skipped = m_skipping;
+    const QByteArray rest = m_line;
+    m_skipping = false;
+    m_line.clear();
     if (skipped || rest.isEmpty())
         return std::nullopt;
     return rest;
@@ -245,7 +247,7 @@ void PushService::readFrom(QLocalSocket *socket, PushInboxFramer &framer, bool f
 
 std::optional<QVariantMap> PushService::payloadFromLine(const QByteArray &line)
 {
-    if (line.size() > kMaxInboxLine)
+    if (line.trimmed().isEmpty() || line.size() > kMaxInboxLine)
         return std::nullopt;
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);

@@ -63,6 +63,8 @@ InvateCode::InvateCode(const QRectF &frame, QWidget *parent)
     m_pageTextField->setFrame(false);
     m_pageTextField->setPlaceholderText(QStringLiteral("请输入邀请码或邀请人手机号码"));
     m_pageTextField->setClearButtonEnabled(true);
+    // A code: kept out of input-method memory and of scenario logs.
+    m_pageTextField->setInputMethodHints(Qt::ImhSensitiveData);
     m_pageTextField->setFont(tide::Fonts::system(15));
     m_pageTextField->setStyleSheet(QStringLiteral("background: transparent;"));
 

@@ -118,6 +118,7 @@ void MeOpinionViewController::viewDidLoad()
     m_phonetextField->setClearButtonEnabled(true);
     m_phonetextField->setFont(tide::Fonts::system(17));
     m_phonetextField->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_phonetextField->setAccessibleName(QStringLiteral("联系方式"));
     m_phonetextField->setText(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QStringLiteral("userKey")).value_or(QString()));
     connect(m_phonetextField, &QLineEdit::returnPressed, m_phonetextField, [this] { m_phonetextField->clearFocus(); });
 
@@ -134,6 +135,7 @@ void MeOpinionViewController::viewDidLoad()
     m_allTextView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_allTextView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_allTextView->installEventFilter(this);
+    m_allTextView->setAccessibleName(QStringLiteral("反馈意见"));
 
     // The bar with "完成" that stands over the keyboard while the text view
     // has it.
