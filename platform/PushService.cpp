@@ -87,7 +87,7 @@ void PushService::finishRegistration()
     QString error;
     const QByteArray token = deviceToken();
     if (token.size() != kTokenBytes) {
-        error = QStringLiteral("no device token could be made");
+        error = QStringLiteral("no device token could be made and kept");
     } else if (!openInbox(&error)) {
         // error already set
     }
@@ -124,8 +124,13 @@ QByteArray PushService::deviceToken()
     QByteArray token(kTokenBytes, '\0');
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(token.data()),
                                          reinterpret_cast<quint32 *>(token.data() + kTokenBytes));
-    if (!writeFileAtomically(tokenFile(), token.toHex() + '\n'))
-        qCWarning(lcPush) << "cannot keep the device token in" << tokenFile();
+    QString error;
+    if (!writeFileAtomically(tokenFile(), token.toHex() + '\n', &error)) {
+        // A token that is not kept would change at the next start; none is
+        // handed out instead.
+        qCWarning(lcPush).noquote() << "cannot keep a device token:" << error;
+        return {};
+    }
     return token;
 }
 
@@ -228,13 +233,13 @@ void PushService::onNewConnection()
 
 void PushService::readFrom(QLocalSocket *socket, PushInboxFramer &framer, bool final)
 {
-    const int dropped = framer.dropped();
+    const int droppedBefore = framer.dropped();
     QList<QByteArray> lines = framer.feed(socket->readAll());
     if (final) {
-        if (const auto rest = framer.finish())
+        if (auto rest = framer.finish())
             lines.append(*rest);
     }
-    if (framer.dropped() > dropped)
+    for (int i = droppedBefore; i < framer.dropped(); ++i)
         qCWarning(lcPush) << "push inbox: a line over" << kMaxInboxLine << "bytes was dropped";
     for (const QByteArray &line : lines)
         handleLine(line);

@@ -3,7 +3,8 @@
 // device token (32 random bytes made once per installation, kept in the data
 // folder) and opens the push inbox: a local socket in the data folder,
 // owner-only, on which any process of the same user can hand the running
-// program a payload, one JSON object per line, e.g.
+// program a payload, one JSON object per line (a line over 256 KiB is
+// dropped), e.g.
 //   echo '{"aps":{"alert":"hi"},"action":[{"type":"2"}]}' | socat - UNIX-CONNECT:<socket>
 // A payload reaches the delegate's did-receive hook; while the program is not
 // in front the desktop also shows its alert, as the phone's system would.
@@ -63,7 +64,8 @@ public:
     // four bytes separated by blanks, inside angle brackets
     // ("<0a1b2c3d 4e5f6071 ...>").
     static QString tokenDescription(const QByteArray &token);
-    // The device token of this installation (made and kept on first use).
+    // The device token of this installation (made and kept on first use);
+    // empty when a new one cannot be kept.
     static QByteArray deviceToken();
 
     // The inbox socket's path while registered; empty otherwise.

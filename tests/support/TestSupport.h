@@ -60,6 +60,8 @@ public:
     // The messages that mention the text, as "category: message".
     QStringList mentioning(const QString &text) const;
     QStringList all() const;
+    // Those logged as warnings or worse.
+    QStringList warnings() const;
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
