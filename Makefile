@@ -34,10 +34,11 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@scripts/run-bench.sh $(BENCH_DIR)
 
-fuzz: deps
+fuzz:
+	@scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDE_BUILD_TESTS=OFF -DTIDE_BUILD_FUZZ=ON
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	@scripts/run-fuzz.sh $(FUZZ_DIR)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	@JOBS=$(JOBS) scripts/run-fuzz.sh $(FUZZ_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR)

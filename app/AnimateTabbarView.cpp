@@ -4,10 +4,15 @@
 #include "platform/Button.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
+#include "platform/PaintedTexts.h"
 #include "platform/View.h"
 
 namespace {
 const QRectF kImageFrame(0, 0, 80, 44);
+// The words under the icons, painted into the tab pictures
+// (resources/images/app_shell.cpp).
+const QString kTabWords[] = {QStringLiteral("流量"), QStringLiteral("办理"), QStringLiteral("导航"),
+                             QStringLiteral("我的")};
 
 // The picture's frame at a scale about its centre.
 QRectF scaled(qreal scale)
@@ -53,6 +58,9 @@ AnimateTabbarView::AnimateTabbarView(const QRectF &frame, QWidget *parent)
         tide::setFrame(button, QRectF(80 * i, 0, 80, kHeight));
         tide::setTag(button, i + 1);
         button->setAccessibleName(QStringLiteral("tab%1").arg(i + 1));
+        tide::setPaintedTexts(button, [button, i] {
+            return QList<tide::PaintedText>{{kTabWords[i], QRectF(button->rect()), true}};
+        });
         connect(button, &QAbstractButton::clicked, this, [this, button] { buttonClickAction(button); });
         tide::addSubview(button, image);
         m_buttons[i] = button;

@@ -21,6 +21,7 @@
 #include "platform/View.h"
 #include "service/LoginIMSIPortModels.h"
 #include "service/MyKeyChainHelper.h"
+#include "service/SessionKeys.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/BVTransformUsage.h"
 #include "store/DataBaseManager.h"
@@ -190,7 +191,7 @@ void AppDelegate::ShowMainView()
 
 bool AppDelegate::iFRemmberLogin() const
 {
-    return keychain(tide::keychain::rember) == QStringLiteral("1") && keychain(tide::keychain::imes).has_value();
+    return SessionKeys::hasRememberedLogin();
 }
 
 bool AppDelegate::compareCurrentTime() const
@@ -363,9 +364,10 @@ void AppDelegate::makeReminderTimer()
 {
     auto *timer = new tide::Timer(
         kReminderIntervalMs, true, [this](tide::Timer *) { queryDatasAndSendIfSendNotification(); }, this);
-    // Paused, unless the real-time reminders are on: then the first tick
-    // comes one interval after the activation.
-    if (stored(tide::keys::realTimes) == QStringLiteral("1"))
+    // Paused, unless the real-time reminders are on for a logged-in
+    // subscriber: then the first tick comes one interval after the
+    // activation. After a log-out it stays paused.
+    if (stored(tide::keys::realTimes) == QStringLiteral("1") && SessionKeys::hasSession())
         timer->start();
     else
         timer->setFireDateDistantFuture();

@@ -154,6 +154,9 @@ public:
     // A reminder received: one alert for the first reminder key it carries.
     void applicationDidReceiveLocalNotification(tide::PhoneApp &app,
                                                 const tide::LocalNotification &notification) override;
+    // Log-out: the reminder timer is paused and every notice still to come
+    // is cancelled, so nothing more is asked or told for the account.
+    void stopReminders();
     // The buttons of the reminder alerts, by the alert's tag.
     void alertViewClickedButtonAtIndex(int alertTag, int buttonIndex);
     // Order data: the tab shell anew with the packages tab selected.

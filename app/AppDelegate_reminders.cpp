@@ -272,6 +272,15 @@ void AppDelegate::beyondFlowNotificaition()
     scheduleNotice(kNoticeDelayMs, body, QStringLiteral("beyondFlowkey"), QStringLiteral("beyondFlow"));
 }
 
+// ---- Log-out ----
+
+void AppDelegate::stopReminders()
+{
+    if (m_timer)
+        m_timer->setFireDateDistantFuture();
+    tide::LocalNotificationCenter::instance().cancelAllLocalNotifications();
+}
+
 // ---- Receipt ----
 
 void AppDelegate::applicationDidReceiveLocalNotification(tide::PhoneApp &app,

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 
@@ -92,16 +93,19 @@ bool applyLaunchOptions(const LaunchOptions &options, QString &message)
 {
     auto &settings = tide::Settings::instance();
     settings.reset();
-    if (!options.config.isEmpty()) {
-        if (!settings.load(options.config)) {
-            message = QStringLiteral("cannot read the settings file %1").arg(options.config);
+    // The named file must be usable; without one, the default file is used
+    // when there is one, and it must be usable too.
+    const QString file = options.config.isEmpty() ? tide::Settings::defaultFile() : options.config;
+    if (!options.config.isEmpty() || QFileInfo::exists(file)) {
+        QString why;
+        if (!settings.load(file, &why)) {
+            message = QStringLiteral("cannot use the settings file %1: %2").arg(file, why);
             return false;
         }
-    } else {
-        settings.load(tide::Settings::defaultFile());
     }
-    if (!tide::Sandbox::setUp(options.dataDir, options.keychainDir)) {
-        message = QStringLiteral("cannot make the data folder %1").arg(tide::Sandbox::dataDir());
+    QString why;
+    if (!tide::Sandbox::setUp(options.dataDir, options.keychainDir, &why)) {
+        message = QStringLiteral("cannot set up the program's folders: %1").arg(why);
         return false;
     }
     tide::DeviceInfo::setScreenInches(options.screenInches);

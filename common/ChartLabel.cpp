@@ -40,6 +40,16 @@ QSizeF labelSizeThatFits(const QFont &font, const QString &text)
     return QSizeF(std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height()));
 }
 
+QList<PaintedText> paintedTextsOf(std::initializer_list<const QList<ChartLabel> *> lists)
+{
+    QList<PaintedText> texts;
+    for (const QList<ChartLabel> *labels : lists) {
+        for (const ChartLabel &label : *labels)
+            texts.append({label.text, label.frame, false});
+    }
+    return texts;
+}
+
 void paintChartLabel(QPainter &painter, const ChartLabel &label)
 {
     if (label.text.isEmpty() || !label.frame.isValid())

@@ -3,11 +3,14 @@
 // vertically centred in its frame, optionally shrunk until it fits the frame's
 // width. The charts paint these instead of creating label widgets, so a
 // redraw replaces its texts instead of piling new ones up.
+#include "platform/PaintedTexts.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPen>
 #include <QRectF>
 #include <QString>
+#include <initializer_list>
 
 class QPainter;
 
@@ -35,6 +38,10 @@ QSizeF labelSizeThatFits(const QFont &font, const QString &text);
 
 // Paints the label's text (plain text, never markup).
 void paintChartLabel(QPainter &painter, const ChartLabel &label);
+
+// The labels as texts the chart paints (platform/PaintedTexts.h), for a
+// chart to report them.
+QList<PaintedText> paintedTextsOf(std::initializer_list<const QList<ChartLabel> *> lists);
 
 // The charts' scale lines: grey 0.7, one point wide, dashed 2 on, 3 off,
 // phase 0, square ends of the dash as drawn (no cap added).

@@ -67,6 +67,9 @@ FirstDayViews::FirstDayViews(const QRectF &frame, QWidget *parent)
     : QWidget(parent)
 {
     tide::setFrame(this, frame);
+    tide::setPaintedTexts(this, [this] {
+        return tide::paintedTextsOf({&m_textIndicatorsLabels, &m_digitIndicatorsLabels});
+    });
 }
 
 FirstDayViews::FirstDayViews(const QRectF &frame, const QStringList &andDataArray, const QStringList &andBottomArray,

@@ -125,6 +125,9 @@ HBarChartView::HBarChartView(const QRectF &frame, const QPointF &startPoint, con
     m_barWith = barWidthFor(barHeight, m_values.size());
     qInfo().noquote() << tide::cformat("_barWith %f", double(m_barWith));
     setWhiteBackground();
+    tide::setPaintedTexts(this, [this] {
+        return tide::paintedTextsOf({&m_textIndicatorsLabels, &m_digitIndicatorsLabels});
+    });
 }
 
 void HBarChartView::setWhiteBackground()

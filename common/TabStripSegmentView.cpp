@@ -2,6 +2,7 @@
 
 #include "common/ShadowPainter.h"
 #include "platform/Fonts.h"
+#include "platform/PaintedTexts.h"
 #include "platform/View.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,13 @@ TabStripSegmentView::TabStripSegmentView(const QRectF &frame, QWidget *parent)
     setImageBackgroundColor(QColor(Qt::red));
     m_backgroundsDrawn = false;
     m_stackedInsetsPending = true;
+    // The title is painted, not a button text: it is told as the segment's.
+    tide::setPaintedTexts(this, [this]() -> QList<tide::PaintedText> {
+        const tide::Text t = title(state());
+        if (!t || t->isEmpty())
+            return {};
+        return {{*t, QRectF(rect()), true}};
+    });
 }
 
 void TabStripSegmentView::setViewLayout(int layout)

@@ -77,7 +77,10 @@ void UIPageScrollView::updateView()
     auto *indicator = new tide::PageControl(this);
     tide::setFrame(indicator, QRectF(W / 2, H - 30, 100, 18));
     const qreal centreX = tide::frame(scroll).center().x();
-    tide::setFrame(indicator, QRectF(centreX - 50, H - 7 - 9, 100, 18));
+    // The dots of many banners run past the 100 points; the indicator widens
+    // about the same centre so that every dot shows.
+    const qreal indicatorW = qMax<qreal>(100, tide::PageControl::sizeForNumberOfPages(n).width());
+    tide::setFrame(indicator, QRectF(centreX - indicatorW / 2, H - 7 - 9, indicatorW, 18));
     indicator->setCurrentPageIndicatorTintColor(Qt::red);
     indicator->setPageIndicatorTintColor(Qt::white);
     indicator->setNumberOfPages(n);

@@ -75,6 +75,7 @@ YlabelsAndLine::YlabelsAndLine(const QRectF &frame, QWidget *parent)
     : QWidget(parent)
 {
     tide::setFrame(this, frame);
+    tide::setPaintedTexts(this, [this] { return tide::paintedTextsOf({&m_labels}); });
 }
 
 void YlabelsAndLine::addPlot(const std::shared_ptr<tide::LineGraphPlot> &plot)

@@ -122,6 +122,7 @@ void FilmAndNovelVIewItem::setFilmAndNovelSourceArray(const std::optional<QList<
             bar->setBackgroundImage(tide::imageNamed(QStringLiteral("ToSeeMore02.png")), tide::Button::Normal);
             bar->setBackgroundImage(tide::imageNamed(QStringLiteral("ToSeeMore03.png")), tide::Button::Highlighted);
             bar->setEnabled(true);
+            bar->setAccessibleName(QStringLiteral("查看更多")); // the words of its pictures
             bar->setNavCardData(more.first());
             attach(bar);
             bar->show();

@@ -69,6 +69,7 @@ void FreeGamesViewItem::setWenziColum(int columns)
     m_theMoreBtn = new BrowerButton(this);
     tide::setFrame(m_theMoreBtn, QRectF(0, bounds.height() - 35, navpage::screenWidth() - 14, 35));
     m_theMoreBtn->setEnabled(false);
+    m_theMoreBtn->setAccessibleName(QStringLiteral("查看更多")); // the words of its pictures
     m_theMoreBtn->setBackgroundImage(tide::imageNamed(QStringLiteral("ToSeeMore01.png")), tide::Button::Disabled);
     m_theMoreBtn->setBackgroundImage(tide::imageNamed(QStringLiteral("ToSeeMore02.png")), tide::Button::Normal);
     m_theMoreBtn->setBackgroundImage(tide::imageNamed(QStringLiteral("ToSeeMore03.png")), tide::Button::Highlighted);

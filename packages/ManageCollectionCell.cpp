@@ -1,5 +1,6 @@
 #include "packages/ManageCollectionCell.h"
 
+#include "platform/CharWrapLabel.h"
 #include "platform/Fonts.h"
 #include "platform/Images.h"
 #include "platform/View.h"
@@ -21,12 +22,14 @@ ManageCollectionCell::ManageCollectionCell(const QRectF &frame, QWidget *parent)
     tide::setFrame(m_typeImageView, QRectF((w - i.width()) / 2, 15, i.width(), i.height()));
     tide::addSubview(holder, m_typeImageView);
 
-    m_nameLabel = new QLabel(QStringLiteral("0M"));
-    m_nameLabel->setTextFormat(Qt::PlainText);
+    // The amount wraps by character over as many lines as it needs.
+    m_nameLabel = new tide::CharWrapLabel(QStringLiteral("0M"));
     m_nameLabel->setAlignment(Qt::AlignCenter);
-    m_nameLabel->setWordWrap(true);
     m_nameLabel->setFont(tide::Fonts::system(12));
-    m_nameLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    QPalette pal = m_nameLabel->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    m_nameLabel->setPalette(pal);
+    m_nameLabel->setAttribute(Qt::WA_TranslucentBackground);
     tide::setFrame(m_nameLabel, tide::frame(m_typeImageView));
     tide::addSubview(holder, m_nameLabel);
 

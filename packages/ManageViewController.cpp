@@ -386,7 +386,9 @@ void ManageViewController::showManageModelsFlowDown()
         [](const QString &text) {
             tide::PhoneApp::instance().setNetworkActivityIndicatorVisible(false);
             qInfo().noquote() << text;
-        });
+        },
+        // The session ended: no list comes, the grid stays as it is.
+        [] { tide::PhoneApp::instance().setNetworkActivityIndicatorVisible(false); });
 }
 
 void ManageViewController::bringStripToFront()

@@ -1,27 +1,20 @@
 #include "packages/PackageNoteView.h"
 
-#include "platform/Fonts.h"
+#include "packages/DescriptionWebView.h"
 #include "platform/Settings.h"
-#include "platform/View.h"
-
-#include <QScroller>
-#include <QTextDocument>
 
 PackageNoteView::PackageNoteView(QWidget *parent)
-    : QTextBrowser(parent)
+    : QWidget(parent)
+    , m_engine(new DescriptionWebView(this))
 {
-    setFrameShape(QFrame::NoFrame);
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    setReadOnly(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    document()->setDefaultFont(tide::Fonts::system(14));
     setAttribute(Qt::WA_TranslucentBackground);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
-    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+    connect(m_engine, &DescriptionWebView::loadFinished, this, [this] {
+        m_loading = false;
+        emit loadFinished();
+    });
 }
+
+PackageNoteView::~PackageNoteView() = default;
 
 QUrl PackageNoteView::descriptionBaseURL()
 {
@@ -30,11 +23,17 @@ QUrl PackageNoteView::descriptionBaseURL()
 
 void PackageNoteView::loadHTMLString(const QString &html, const QUrl &baseURL)
 {
-    document()->setBaseUrl(baseURL);
-    setHtml(html);
+    m_html = html;
+    m_baseURL = baseURL;
+    if (m_engine && m_engine->hasEngine()) {
+        m_loading = true;
+        m_engine->loadHTMLString(html, baseURL);
+    }
 }
 
-QVariant PackageNoteView::loadResource(int, const QUrl &)
+void PackageNoteView::resizeEvent(QResizeEvent *event)
 {
-    return QVariant();
+    QWidget::resizeEvent(event);
+    if (m_engine)
+        m_engine->setGeometry(rect());
 }

@@ -7,6 +7,7 @@
 #include "service/ManageOrderPortModels.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace tide {
@@ -22,7 +23,6 @@ void PackageOrder::rearmDataReminders()
 ProgressHUD *PackageOrder::send(QWidget *view, const QString &code, const Style &style)
 {
     QPointer<ProgressHUD> hud = ProgressHUD::showHUDAddedTo(view, true);
-    hud->hide(true, kNoAnswerMs);
 
     ManageOrderPortModels::manageOrderFlowUsageCode(
         code,
@@ -50,6 +50,12 @@ ProgressHUD *PackageOrder::send(QWidget *view, const QString &code, const Style 
                 hud->hide(true);
             auto *alert = new AlertView(style.failureTitle, text, QStringLiteral("确定"));
             alert->show();
+        },
+        [hud] {
+            // The session ended before the order was taken: no answer will
+            // come, so the overlay goes at once and nothing is said.
+            if (hud)
+                hud->hide(false);
         });
     return hud;
 }
@@ -65,6 +71,36 @@ QString PackageOrder::composeResultText(MessageComposeResult result)
         break;
     }
     return QStringLiteral("发送失败");
+}
+
+std::optional<PackageOrder::TextMessage> PackageOrder::textMessageOf(const Text &orderCode)
+{
+    static const QRegularExpression recipient(QRegularExpression::anchoredPattern(QStringLiteral("\\+?[0-9]{3,20}")));
+    if (!orderCode)
+        return std::nullopt;
+    const qsizetype colon = orderCode->indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return std::nullopt;
+    const QString number = orderCode->left(colon);
+    if (!recipient.match(number).hasMatch())
+        return std::nullopt;
+    return TextMessage{number, orderCode->mid(orderCode->lastIndexOf(QLatin1Char(':')) + 1)};
+}
+
+MessageComposer *PackageOrder::presentTextMessage(const Text &orderCode, MessageComposeDelegate *delegate,
+                                                  QWidget *presenter, const QString &title)
+{
+    const std::optional<TextMessage> message = textMessageOf(orderCode);
+    if (!message)
+        return nullptr;
+    auto *composer = new MessageComposer;
+    composer->setRecipients({message->recipient});
+    composer->setBody(message->body);
+    composer->setMessageComposeDelegate(delegate);
+    if (!title.isEmpty())
+        composer->setWindowTitle(title);
+    composer->present(presenter);
+    return composer;
 }
 
 } // namespace tide

@@ -6,8 +6,8 @@
 // 2 s, during which the overlay keeps the screen from taking input; on
 // failure the overlay hides and the failure alert shows the text.
 //
-// A reply that ends the session (code 21) calls back neither way; the
-// overlay then takes itself down once no answer can come any more.
+// A reply that ends the session (code 21) calls back neither way: the
+// overlay goes at once, no alert shows and nothing is counted.
 #include "platform/MessageComposer.h"
 #include "platform/ProgressHUD.h"
 #include "platform/Text.h"
@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -27,10 +28,6 @@ class PackageOrder
 public:
     // The delay between the reply and the success alert.
     static constexpr qint64 kSuccessPauseMs = 2000;
-    // After this long without an answer the overlay goes by itself: the
-    // transfer time-out has passed, or the session ended and the silent
-    // re-login runs instead of a reply.
-    static constexpr qint64 kNoAnswerMs = 35000;
 
     struct Style
     {
@@ -55,6 +52,24 @@ public:
     // What the alert says once the order's text message was sent, cancelled
     // or failed.
     static QString composeResultText(MessageComposeResult result);
+
+    // The text message an order code of way "2" asks for: the part before
+    // the first ":" is the recipient, the part after the last ":" the body.
+    // Only a recipient of 3 to 20 digits, optionally after one "+", makes a
+    // message; any other code (no ":", an empty or non-numeric recipient)
+    // makes none.
+    struct TextMessage
+    {
+        QString recipient;
+        QString body;
+    };
+    static std::optional<TextMessage> textMessageOf(const Text &orderCode);
+
+    // Presents the composer filled in with the order code's message over the
+    // presenter (titled when a title is given); the user sends it or not.
+    // Nothing, and no composer, when the code makes no message.
+    static MessageComposer *presentTextMessage(const Text &orderCode, MessageComposeDelegate *delegate,
+                                               QWidget *presenter, const QString &title = QString());
 };
 
 } // namespace tide

@@ -86,15 +86,8 @@ void PromotionRoutingController::showMessageController(const tide::Text &orderCo
         alert->show();
         return;
     }
-    const QStringList parts = orderCode.value_or(QString()).split(QLatin1Char(':'));
-    if (!orderCode || parts.size() < 2)
-        return;
-    auto *composer = new tide::MessageComposer;
-    composer->setRecipients({parts.first()});
-    composer->setBody(parts.last());
-    composer->setMessageComposeDelegate(this);
-    m_composer = composer;
-    composer->present(view());
+    if (tide::MessageComposer *composer = tide::PackageOrder::presentTextMessage(orderCode, this, view()))
+        m_composer = composer;
 }
 
 void PromotionRoutingController::messageComposeViewController(tide::MessageComposer *composer,

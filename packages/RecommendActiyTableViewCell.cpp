@@ -7,6 +7,8 @@
 #include "platform/Images.h"
 #include "platform/View.h"
 
+#include <QPainter>
+
 RecommendActiyTableViewCell::RecommendActiyTableViewCell(QWidget *parent)
     : QWidget(parent)
 {
@@ -42,10 +44,13 @@ void RecommendActiyTableViewCell::setUpdate()
     tide::setFrame(m_labelTimes, QRectF(140 + (h - 50) / 2, 53, width - 150, 10));
     tide::addSubview(this, m_labelTimes);
 
-    auto *line = new QWidget;
-    tide::setFrame(line, QRectF(0, 69, width, 1));
-    tide::setBackgroundColor(line, UIColorColorHex::colorWithHexString(QStringLiteral("#e0e0e0")));
-    tide::addSubview(this, line);
+}
+
+void RecommendActiyTableViewCell::paintEvent(QPaintEvent *)
+{
+    // The separator: half a point high, at y 69.5, the whole row wide.
+    QPainter p(this);
+    p.fillRect(QRectF(0, 69.5, width(), 0.5), UIColorColorHex::colorWithHexString(QStringLiteral("#e0e0e0")));
 }
 
 void RecommendActiyTableViewCell::setImageViews(QWidget *view)

@@ -1,6 +1,7 @@
 #pragma once
 // One promotion row of the promotion lists, 70 points high: the picture on
-// the left, the name and the dates to its right, a thin line at the bottom.
+// the left, the name and the dates to its right, a separator half a point
+// high at its bottom (y 69.5).
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +24,9 @@ public:
     QLabel *labelTimes() const { return m_labelTimes; }
 
     int row = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void setUpdate();

@@ -37,6 +37,7 @@ RecommendDownTableViewCell::RecommendDownTableViewCell(QWidget *parent)
     m_installBtn = new tide::Button;
     m_installBtn->setBackgroundImage(tide::imageNamed(QStringLiteral("xiazai1.png")), tide::Button::Normal);
     m_installBtn->setBackgroundImage(tide::imageNamed(QStringLiteral("xiazai2.png")), tide::Button::Highlighted);
+    m_installBtn->setAccessibleName(QStringLiteral("下载")); // the word of its picture
     tide::setFrame(m_installBtn, QRectF(width - 10 - 55, 46, 55, 25));
     tide::addSubview(this, m_installBtn);
 

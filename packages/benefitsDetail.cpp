@@ -99,10 +99,12 @@ void benefitsDetail::showOrderButton()
     if (way == tide::Text(QStringLiteral("1"))) {
         m_orderButton->setBackgroundImage(tide::imageNamed(QStringLiteral("lijibanli_1.png")), tide::Button::Normal);
         m_orderButton->setBackgroundImage(tide::imageNamed(QStringLiteral("lijibanli_2.png")), tide::Button::Selected);
+        m_orderButton->setAccessibleName(QStringLiteral("立即办理")); // the words of its picture
     } else if (way == tide::Text(QStringLiteral("3")) && !NSStringAddition::isEmpty(m_managerData.manageOrdercode)) {
         m_orderButton->setBackgroundImage(tide::imageNamed(QStringLiteral("lijiqianwng_1.png")), tide::Button::Normal);
         m_orderButton->setBackgroundImage(tide::imageNamed(QStringLiteral("lijiqianwng_2.png")),
                                           tide::Button::Selected);
+        m_orderButton->setAccessibleName(QStringLiteral("立即前往"));
     }
     connect(m_orderButton, &QAbstractButton::clicked, this, &benefitsDetail::clickOrderButton);
     tide::addSubview(bar, m_orderButton);
@@ -203,18 +205,9 @@ void benefitsDetail::showMessageController()
         makeAlert(QStringLiteral("提示信息"), QStringLiteral("设备没有短信功能"), QStringLiteral("确定"))->show();
         return;
     }
-    // No code: nobody to write to. A code without ":" is both the recipient
-    // and the body.
-    if (!m_managerData.manageOrdercode)
-        return;
-    const QStringList parts = m_managerData.manageOrdercode->split(QLatin1Char(':'));
-    auto *composer = new tide::MessageComposer;
-    composer->setRecipients({parts.first()});
-    composer->setBody(parts.last());
-    composer->setMessageComposeDelegate(this);
-    composer->setWindowTitle(QStringLiteral("测试短信"));
-    m_composer = composer;
-    composer->present(view());
+    if (tide::MessageComposer *composer = tide::PackageOrder::presentTextMessage(
+            m_managerData.manageOrdercode, this, view(), QStringLiteral("测试短信")))
+        m_composer = composer;
 }
 
 void benefitsDetail::messageComposeViewController(tide::MessageComposer *composer,

@@ -6,6 +6,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcCredentials, "tide.credentials")
 
 namespace tide {
 
@@ -67,9 +70,17 @@ std::optional<QByteArray> CredentialStore::find(const QString &name)
 
 bool CredentialStore::store(const QString &name, const QByteArray &value)
 {
-    if (!ensurePrivateDir(Sandbox::keychainDir()))
-        return false;
-    return writeFileAtomically(itemPath(name), value);
+    const QString path = itemPath(name);
+    QString error;
+    if (ensurePrivateDir(Sandbox::keychainDir()) && writeFileAtomically(path, value, &error))
+        return true;
+    // As with the phone's keychain, a replacement that fails leaves no item:
+    // an older value must not pass for the new one.
+    const bool gone = !QFileInfo::exists(path) || QFile::remove(path);
+    qCWarning(lcCredentials).noquote() << "cannot store a credential item:"
+                                       << (error.isEmpty() ? QStringLiteral("no keychain folder") : error)
+                                       << (gone ? "; no older copy is left" : "; its older copy could not be removed");
+    return false;
 }
 
 bool CredentialStore::remove(const QString &name)

@@ -5,9 +5,11 @@
 // own owner-only (0600) file written atomically, so an item is either the old
 // or the new value, never a torn one.
 //
-// Failures are silent as on the phone: a find that cannot read answers no
-// item, a store or delete that cannot write leaves things as they were. The
-// boolean results are there for callers that care; nothing has to look.
+// Failures are reported to the log only, as the phone keeps them silent: a
+// find that cannot read answers no item; a store that cannot write leaves no
+// item of that name (never the older value); a delete that cannot remove
+// leaves things as they were. The boolean results are there for callers that
+// care; nothing has to look.
 //
 // Item names are free texts (service names such as "com.brevond.app.imes" or
 // the key store's "backKey"). They are encoded into file names, so no name can
@@ -23,7 +25,8 @@ class CredentialStore
 public:
     // The item stored under the name, or nothing.
     static std::optional<QByteArray> find(const QString &name);
-    // Stores (or replaces) the item. False when it could not be written.
+    // Stores (or replaces) the item. False when it could not be written; the
+    // item of that name is then removed.
     static bool store(const QString &name, const QByteArray &value);
     // Deletes the item. True when no item of that name is left.
     static bool remove(const QString &name);

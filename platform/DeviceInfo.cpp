@@ -6,6 +6,8 @@
 #include "platform/Text.h"
 #include "tide_version.h"
 
+#include <QDebug>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUuid>
 #include <sys/utsname.h>
@@ -94,8 +96,17 @@ QString DeviceInfo::identifierForVendor()
     const QString stored = QString::fromLatin1(readWholeFile(file)).trimmed();
     if (form.match(stored).hasMatch())
         return stored;
+    // One that could not be kept serves the rest of this run, so the run
+    // does not change its identity; the next start makes and tries anew.
+    static QHash<QString, QString> unkept;
+    if (const auto it = unkept.constFind(file); it != unkept.cend())
+        return *it;
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    writeFileAtomically(file, made.toLatin1() + '\n');
+    QString error;
+    if (!writeFileAtomically(file, made.toLatin1() + '\n', &error)) {
+        qWarning().noquote() << "device: the vendor identifier cannot be kept:" << error;
+        unkept.insert(file, made);
+    }
     return made;
 }
 

@@ -36,7 +36,8 @@ public:
 
     // The vendor identifier: an upper-case UUID text ("8-4-4-4-12" hex
     // digits) made once per installation and kept in the data folder, so a
-    // reinstall (a wiped data folder) gives a new one, as on the phone.
+    // reinstall (a wiped data folder) gives a new one, as on the phone. One
+    // that cannot be kept serves the rest of the run and is logged.
     static QString identifierForVendor();
 };
 

@@ -43,6 +43,19 @@ public:
         Headers headers;
     };
 
+    // How a page is made. The defaults are the engine's own.
+    struct Options
+    {
+        // A profile of its own, off the record: nothing kept on disk, no
+        // cache or cookies shared with other pages.
+        bool privateProfile = false;
+        bool transparent = false; // a clear background
+        bool contextMenu = true;
+        // What a page made from local content (an HTML text) may reach.
+        bool localContentReachesFiles = true;
+        bool localContentReachesWeb = false;
+    };
+
     // The page's owner is told through these; any may be left empty.
     struct Hooks
     {
@@ -73,8 +86,8 @@ public:
     virtual void back() = 0;
     virtual void forward() = 0;
     virtual void reload() = 0;
-    // Runs a script in the page; done gets its result later, from the event
-    // loop, unless the page is gone by then.
+    // Runs a script in the page; done (when given) gets its result later,
+    // from the event loop, unless the page is gone by then.
     virtual void runJavaScript(const QString &script, const std::function<void(const QVariant &)> &done) = 0;
 };
 
@@ -83,7 +96,7 @@ class WebEngine
 public:
     virtual ~WebEngine() = default;
     // A new page view inside the parent.
-    virtual WebPage *createPage(QWidget *parent, const WebPage::Hooks &hooks) = 0;
+    virtual WebPage *createPage(QWidget *parent, const WebPage::Hooks &hooks, const WebPage::Options &options) = 0;
 };
 
 // The picture of the default camera.

@@ -3,18 +3,42 @@
 // either land completely or not at all.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace tide {
 
 // Creates the folder and its missing parents, owner-only (0700). True when it
-// exists afterwards.
+// exists afterwards. A folder that exists already keeps its mode (see
+// makeTreesPrivate).
 bool ensurePrivateDir(const QString &path);
 
-// Writes the whole file through a temporary file and a rename, owner-only
-// (0600). The folder is created when missing. False when nothing was written.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes);
+// Writes the whole file through a temporary file in the same folder: open,
+// write, flush, sync to disk, rename over the old file. Every step is checked;
+// when one fails, the temporary file is removed, the old file stays byte for
+// byte and the answer is false with *error saying which step failed and why
+// (the path and the system's reason, never the content). The file is
+// owner-only (0600); its folder is created when missing.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // The whole file, or no data when it cannot be read.
 QByteArray readWholeFile(const QString &path, bool *ok = nullptr);
+
+// Makes the folders at the roots and everything below them owner-only
+// (folders 0700, other entries 0600), and the folders alone, without what
+// they hold, 0700. Symbolic links are left alone and not followed. False with
+// *error when an entry belongs to another user (nothing is changed then) or a
+// mode cannot be set.
+bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone = {}, QString *error = nullptr);
+
+// The steps of a whole-file write, for injected faults.
+enum class WriteStep { Open, Write, Flush, Sync, Rename };
+
+// A fault to inject into whole-file writes (tests): called before each step
+// with the target path; a non-zero answer is taken as the system's error
+// number for that step, which then fails as if the system had refused it.
+using WriteFault = std::function<int(WriteStep step, const QString &path)>;
+// Installs a fault for the writes that follow (an empty one removes it).
+void setWriteFault(WriteFault fault);
 
 } // namespace tide

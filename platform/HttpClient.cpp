@@ -14,6 +14,12 @@ namespace {
 
 int g_pending = 0;
 
+HttpClient::Transport &standIn()
+{
+    static HttpClient::Transport transport;
+    return transport;
+}
+
 QObject *exchangeOwner()
 {
     static QPointer<QObject> owner;
@@ -591,6 +597,8 @@ bool HttpResponse::hasHeader(QByteArrayView name) const
 
 HttpExchange *HttpClient::send(const HttpRequest &request, ResponseBlock done, FailureBlock failed)
 {
+    if (standIn())
+        return standIn()(request, std::move(done), std::move(failed));
     auto *exchange = new Exchange(request, std::move(done), std::move(failed));
     exchange->start();
     return exchange;
@@ -599,6 +607,11 @@ HttpExchange *HttpClient::send(const HttpRequest &request, ResponseBlock done, F
 int HttpClient::pendingCount()
 {
     return g_pending;
+}
+
+void HttpClient::setTransport(Transport transport)
+{
+    standIn() = std::move(transport);
 }
 
 } // namespace tide

@@ -118,6 +118,12 @@ public:
 
     // Requests started and not yet ended.
     static int pendingCount();
+
+    // The fuzz targets put a stand-in in the network's place: it takes every
+    // request instead of a connection and returns the exchange that will
+    // answer it (an empty function: the network again).
+    using Transport = std::function<HttpExchange *(const HttpRequest &, ResponseBlock, FailureBlock)>;
+    static void setTransport(Transport transport);
 };
 
 } // namespace tide

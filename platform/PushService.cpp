@@ -16,6 +16,8 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QWidget>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcPush, "tide.push")
 
@@ -23,8 +25,6 @@ namespace tide {
 
 namespace {
 constexpr int kTokenBytes = 32;
-// A payload line longer than this is not a push; the sender is cut off.
-constexpr qint64 kMaxLine = 256 * 1024;
 // Keys of push alerts on the desktop, apart from local notifications' keys.
 constexpr quint64 kPushKeyBit = quint64(1) << 63;
 // Room in a socket address (108 bytes with the final zero on Linux).
@@ -87,7 +87,7 @@ void PushService::finishRegistration()
     QString error;
     const QByteArray token = deviceToken();
     if (token.size() != kTokenBytes) {
-        error = QStringLiteral("no device token could be made");
+        error = QStringLiteral("no device token could be made and kept");
     } else if (!openInbox(&error)) {
         // error already set
     }
@@ -124,8 +124,13 @@ QByteArray PushService::deviceToken()
     QByteArray token(kTokenBytes, '\0');
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(token.data()),
                                          reinterpret_cast<quint32 *>(token.data() + kTokenBytes));
-    if (!writeFileAtomically(tokenFile(), token.toHex() + '\n'))
-        qCWarning(lcPush) << "cannot keep the device token in" << tokenFile();
+    QString error;
+    if (!writeFileAtomically(tokenFile(), token.toHex() + '\n', &error)) {
+        // A token that is not kept would change at the next start; none is
+        // handed out instead.
+        qCWarning(lcPush).noquote() << "cannot keep a device token:" << error;
+        return {};
+    }
     return token;
 }
 
@@ -170,49 +175,97 @@ bool PushService::openInbox(QString *error)
     return true;
 }
 
+PushInboxFramer::PushInboxFramer(qsizetype maxLine)
+    : m_maxLine(maxLine)
+{
+}
+
+QList<QByteArray> PushInboxFramer::feed(QByteArrayView bytes)
+{
+    QList<QByteArray> lines;
+    while (!bytes.isEmpty()) {
+        const qsizetype newline = bytes.indexOf('\n');
+        const QByteArrayView part = newline < 0 ? bytes : bytes.first(newline);
+        if (!m_skipping && m_line.size() + part.size() > m_maxLine) {
+            // Not a payload: what was gathered goes, and the rest of the
+            // line with it.
+            m_line.clear();
+            m_skipping = true;
+            ++m_dropped;
+        } else if (!m_skipping) {
+            m_line.append(part);
+        }
+        if (newline < 0)
+            break;
+        if (!m_skipping)
+            lines.append(m_line);
+        m_line.clear();
+        m_skipping = false;
+        bytes = bytes.sliced(newline + 1);
+    }
+    return lines;
+}
+
+std::optional<QByteArray> PushInboxFramer::finish()
+{
+    const bool skipped = m_skipping;
+    const QByteArray rest = m_line;
+    m_skipping = false;
+    m_line.clear();
+    if (skipped || rest.isEmpty())
+        return std::nullopt;
+    return rest;
+}
+
 void PushService::onNewConnection()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QLocalSocket *socket = m_server->nextPendingConnection();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket, false); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            readFrom(socket, true);
+        auto framer = std::make_shared<PushInboxFramer>(kMaxInboxLine);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, framer] { readFrom(socket, *framer, false); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket, framer] {
+            readFrom(socket, *framer, true);
             socket->deleteLater();
         });
-        readFrom(socket, false);
+        readFrom(socket, *framer, false);
     }
 }
 
-void PushService::readFrom(QLocalSocket *socket, bool final)
+void PushService::readFrom(QLocalSocket *socket, PushInboxFramer &framer, bool final)
 {
-    while (socket->canReadLine())
-        handleLine(socket->readLine(kMaxLine + 1));
+    const int droppedBefore = framer.dropped();
+    QList<QByteArray> lines = framer.feed(socket->readAll());
     if (final) {
-        const QByteArray rest = socket->readAll();
-        if (!rest.trimmed().isEmpty())
-            handleLine(rest);
-    } else if (socket->bytesAvailable() > kMaxLine) {
-        qCWarning(lcPush) << "push inbox: a sender wrote too much without a line end; cut off";
-        socket->readAll();
-        socket->abort();
+        if (auto rest = framer.finish())
+            lines.append(*rest);
     }
+    for (int i = droppedBefore; i < framer.dropped(); ++i)
+        qCWarning(lcPush) << "push inbox: a line over" << kMaxInboxLine << "bytes was dropped";
+    for (const QByteArray &line : lines)
+        handleLine(line);
+}
+
+std::optional<QVariantMap> PushService::payloadFromLine(const QByteArray &line)
+{
+    if (line.trimmed().isEmpty() || line.size() > kMaxInboxLine)
+        return std::nullopt;
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object().toVariantMap();
 }
 
 void PushService::handleLine(const QByteArray &line)
 {
     if (line.trimmed().isEmpty())
         return;
-    if (line.size() > kMaxLine) {
-        qCWarning(lcPush) << "push inbox: a payload over" << kMaxLine << "bytes was ignored";
-        return;
-    }
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+    const auto payload = payloadFromLine(line);
+    if (!payload) {
         qCWarning(lcPush) << "push inbox: a line that is not a JSON object was ignored";
         return;
     }
-    deliverRemoteNotification(doc.object().toVariantMap());
+    deliverRemoteNotification(*payload);
 }
 
 bool PushService::deliverRemoteNotification(const QVariantMap &payload)

@@ -3,7 +3,8 @@
 // device token (32 random bytes made once per installation, kept in the data
 // folder) and opens the push inbox: a local socket in the data folder,
 // owner-only, on which any process of the same user can hand the running
-// program a payload, one JSON object per line, e.g.
+// program a payload, one JSON object per line (a line over 256 KiB is
+// dropped), e.g.
 //   echo '{"aps":{"alert":"hi"},"action":[{"type":"2"}]}' | socat - UNIX-CONNECT:<socket>
 // A payload reaches the delegate's did-receive hook; while the program is not
 // in front the desktop also shows its alert, as the phone's system would.
@@ -12,11 +13,34 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
 
 namespace tide {
+
+// Splits what a sender writes to the push inbox into lines ("\n" ends each).
+// A line longer than the limit is dropped whole, up to and including its
+// "\n", however the bytes arrive; no more than the limit is ever held.
+class PushInboxFramer
+{
+public:
+    explicit PushInboxFramer(qsizetype maxLine);
+    // The lines the bytes complete, in order, without their "\n".
+    QList<QByteArray> feed(QByteArrayView bytes);
+    // At the end of the stream: the last line when it had no "\n" and was
+    // not too long.
+    std::optional<QByteArray> finish();
+    // How many lines were dropped for their length so far.
+    int dropped() const { return m_dropped; }
+
+private:
+    qsizetype m_maxLine;
+    QByteArray m_line;
+    bool m_skipping = false;
+    int m_dropped = 0;
+};
 
 class PushService : public QObject
 {
@@ -40,7 +64,8 @@ public:
     // four bytes separated by blanks, inside angle brackets
     // ("<0a1b2c3d 4e5f6071 ...>").
     static QString tokenDescription(const QByteArray &token);
-    // The device token of this installation (made and kept on first use).
+    // The device token of this installation (made and kept on first use);
+    // empty when a new one cannot be kept.
     static QByteArray deviceToken();
 
     // The inbox socket's path while registered; empty otherwise.
@@ -57,6 +82,12 @@ public:
     // line to the inbox at the path. False with a message when it cannot.
     static bool sendToInbox(const QString &socketPath, const QVariantMap &payload, QString *error = nullptr);
 
+    // The longest inbox line taken as a payload, in bytes without its "\n".
+    static constexpr qsizetype kMaxInboxLine = 256 * 1024;
+    // The payload one inbox line holds: a JSON object; nothing for a blank
+    // line, a line too long, or anything else.
+    static std::optional<QVariantMap> payloadFromLine(const QByteArray &line);
+
     // Tests: closes the inbox and forgets the registration.
     void reset();
 
@@ -68,7 +99,7 @@ private:
     void finishRegistration();
     bool openInbox(QString *error);
     void onNewConnection();
-    void readFrom(QLocalSocket *socket, bool final);
+    void readFrom(QLocalSocket *socket, PushInboxFramer &framer, bool final);
     void handleLine(const QByteArray &line);
 
     int m_types = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/FileUtil.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,14 +34,18 @@ QString Sandbox::defaultKeychainDir(const QString &dataDir)
     return info.absolutePath() + "/" + info.fileName() + "-keychain";
 }
 
-bool Sandbox::setUp(const QString &dataDir, const QString &keychainDir)
+bool Sandbox::setUp(const QString &dataDir, const QString &keychainDir, QString *error)
 {
     dataRoot() = QDir::cleanPath(QFileInfo(dataDir.isEmpty() ? defaultDataDir() : dataDir).absoluteFilePath());
     keychainRoot() = QDir::cleanPath(
         QFileInfo(keychainDir.isEmpty() ? defaultKeychainDir(dataRoot()) : keychainDir).absoluteFilePath());
-    bool ok = true;
-    for (const QString &dir : {dataRoot(), documentsDir(), cachesDir(), preferencesDir(), keychainRoot()})
-        ok = ensurePrivateDir(dir) && ok;
+    for (const QString &dir : {dataRoot(), documentsDir(), cachesDir(), preferencesDir(), keychainRoot()}) {
+        if (!ensurePrivateDir(dir)) {
+            if (error)
+                *error = QStringLiteral("cannot make the folder %1").arg(dir);
+            return false;
+        }
+    }
     // Settings Qt writes for itself in the user's scope land in the
     // sandbox's preferences (the file dialog writes "QtProject.conf").
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, preferencesDir());
@@ -51,15 +56,21 @@ bool Sandbox::setUp(const QString &dataDir, const QString &keychainDir)
     static const bool userNamedRegistry = qEnvironmentVariableIsSet("GST_REGISTRY");
     if (!userNamedRegistry)
         qputenv("GST_REGISTRY", QFile::encodeName(cachesDir() + "/gstreamer-registry.bin"));
-    return ok;
+    // Folders and files left by an earlier run keep whatever mode they were
+    // given; they are made owner-only again at every start. Only what the
+    // program keeps is touched: the data folder itself, the two trees it
+    // makes in it, and the keychain folder.
+    return makeTreesPrivate({documentsDir(), dataRoot() + QStringLiteral("/Library"), keychainRoot()}, {dataRoot()},
+                            error);
 }
 
 QString Sandbox::toolkitSettingsFile()
 {
     dataDir(); // the sandbox is set up, and Qt's settings point into it
     const QString file = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
-    if (!QFileInfo::exists(file))
-        writeFileAtomically(file, QByteArray());
+    QString error;
+    if (!QFileInfo::exists(file) && !writeFileAtomically(file, QByteArray(), &error))
+        qWarning().noquote() << "sandbox: the toolkit's settings file cannot be made:" << error;
     return file;
 }
 

@@ -13,9 +13,13 @@ namespace tide {
 class Sandbox
 {
 public:
-    // Points the sandbox at these folders (empty: the defaults) and creates
-    // them owner-only. False when a folder cannot be made.
-    static bool setUp(const QString &dataDir = {}, const QString &keychainDir = {});
+    // Points the sandbox at these folders (empty: the defaults), creates
+    // them and makes them owner-only, also when they exist with looser modes:
+    // the data folder, its Documents and Library trees and the keychain
+    // folder with everything in them (folders 0700, files 0600). False, with
+    // *error saying why, when a folder cannot be made, a mode cannot be set,
+    // or an entry belongs to another user.
+    static bool setUp(const QString &dataDir = {}, const QString &keychainDir = {}, QString *error = nullptr);
 
     static QString dataDir();
     static QString documentsDir();

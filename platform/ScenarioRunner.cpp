@@ -1,6 +1,8 @@
 #include "platform/ScenarioRunner.h"
 
 #include "platform/Animation.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/PaintedTexts.h"
 #include "platform/Scheduler.h"
 
 #include <QAbstractButton>
@@ -22,33 +24,11 @@
 namespace tide {
 
 namespace {
-constexpr qint64 kFindTimeoutMs = 3000;
+// Long enough for a portal's answer on a busy machine; only a failing step
+// waits it out.
+constexpr qint64 kFindTimeoutMs = 10000;
+constexpr qint64 kSettleMs = 3000;
 constexpr qint64 kPollMs = 20;
-
-// Splits a line into words; double quotes keep spaces inside a word.
-QStringList words(const QString &line)
-{
-    QStringList out;
-    QString current;
-    bool quoted = false;
-    bool any = false;
-    for (const QChar c : line) {
-        if (c == u'"') {
-            quoted = !quoted;
-            any = true;
-        } else if (c.isSpace() && !quoted) {
-            if (any || !current.isEmpty())
-                out << current;
-            current.clear();
-            any = false;
-        } else {
-            current += c;
-        }
-    }
-    if (any || !current.isEmpty())
-        out << current;
-    return out;
-}
 
 // The part of the widget that shows in the window (clipped by every view it
 // lies in), in window coordinates; empty when it does not show.
@@ -96,11 +76,10 @@ QStringList textsOf(const QWidget *w)
     return texts;
 }
 
-// Whether a touch at the centre of what shows of the widget lands on it.
-bool uncovered(QWidget *w, QWidget *window)
+// Whether a touch at the point (window coordinates) lands on the widget.
+bool reaches(QWidget *w, QWidget *window, const QPointF &point)
 {
-    const QPoint centre = visibleRect(w, window).center();
-    QWidget *hit = window->childAt(centre);
+    QWidget *hit = window->childAt(point.toPoint());
     for (QWidget *v = hit; v; v = v->parentWidget()) {
         if (v == w)
             return true;
@@ -141,65 +120,16 @@ bool ScenarioRunner::load(const QString &file, QString *error)
             *error = QStringLiteral("cannot read the scenario %1").arg(file);
         return false;
     }
-    return parse(QString::fromUtf8(f.readAll()), error);
+    return setScript(QString::fromUtf8(f.readAll()), error);
 }
 
 bool ScenarioRunner::setScript(const QString &text, QString *error)
 {
-    return parse(text, error);
-}
-
-bool ScenarioRunner::parse(const QString &text, QString *error)
-{
     m_steps.clear();
-    const QStringList lines = text.split(u'\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        QStringList w = words(line);
-        const QString command = w.takeFirst();
-        auto bad = [&](const QString &why) {
-            if (error)
-                *error = QStringLiteral("line %1: %2: %3").arg(i + 1).arg(line, why);
-            return false;
-        };
-        // A text may be given unquoted with spaces: the rest of the line.
-        const QString rest = line.mid(command.size()).trimmed();
-        const QString restText = (rest.startsWith(u'"') && rest.endsWith(u'"') && rest.size() >= 2 && w.size() == 1)
-                                     ? w.first()
-                                     : rest;
-        Step step{i + 1, command, {}};
-        if (command == "tap" || command == "expect") {
-            if (rest.isEmpty())
-                return bad("needs a text");
-            step.args << restText;
-        } else if (command == "type") {
-            if (w.size() < 2)
-                return bad("needs a field and a text");
-            step.args << w.first() << w.mid(1).join(u' ');
-        } else if (command == "swipe") {
-            if (w.isEmpty() || !QStringList({"left", "right", "up", "down"}).contains(w.first()))
-                return bad("needs left, right, up or down");
-            step.args << w.first();
-            if (w.size() > 1)
-                step.args << w.mid(1).join(u' ');
-        } else if (command == "wait") {
-            bool ok = false;
-            const int ms = w.value(0).toInt(&ok);
-            if (!ok || ms < 0)
-                return bad("needs milliseconds");
-            step.args << QString::number(ms);
-        } else if (command == "shot") {
-            if (w.size() != 1)
-                return bad("needs one file name");
-            step.args << w.first();
-        } else if (command == "quit") {
-        } else {
-            return bad("unknown command");
-        }
-        m_steps << step;
-    }
+    std::optional<QList<ScenarioStep>> steps = ScenarioScript::parse(text, error);
+    if (!steps)
+        return false;
+    m_steps = std::move(*steps);
     return true;
 }
 
@@ -223,50 +153,60 @@ void ScenarioRunner::pause(qint64 ms)
 void ScenarioRunner::settle()
 {
     QCoreApplication::processEvents();
-    for (qint64 waited = 0; Animation::runningCount() > 0 && waited < kFindTimeoutMs; waited += 16)
+    for (qint64 waited = 0; Animation::runningCount() > 0 && waited < kSettleMs; waited += 16)
         pause(16);
     QCoreApplication::processEvents();
 }
 
-QWidget *ScenarioRunner::findWidget(QWidget *window, const QString &text)
+std::optional<ScenarioRunner::Target> ScenarioRunner::findTarget(QWidget *window, const QString &text, Purpose purpose)
 {
     if (!window)
-        return nullptr;
-    struct Match
-    {
-        QWidget *widget;
+        return std::nullopt;
+    std::optional<Target> best;
+    int bestRank = -1;
+    // Ranks a candidate: the whole text over a part of one, reachable over
+    // covered, for a tap a control over a plain text; among equals the later
+    // one, which lies in front.
+    auto consider = [&](QWidget *w, const QString &shown, const QRectF &area, bool control) {
         int rank;
+        if (shown.trimmed() == text)
+            rank = 8;
+        else if (shown.contains(text))
+            rank = 0;
+        else
+            return;
+        if (reaches(w, window, area.center()))
+            rank += 4;
+        if (purpose == Purpose::Tap && control)
+            rank += 2;
+        if (rank >= bestRank) {
+            best = Target{w, area};
+            bestRank = rank;
+        }
     };
-    QList<Match> matches;
     QList<QWidget *> all = window->findChildren<QWidget *>();
     all.prepend(window);
-    for (int i = 0; i < all.size(); ++i) {
-        QWidget *w = all[i];
-        const QStringList texts = textsOf(w);
-        if (texts.isEmpty() || !isShown(w, window))
+    for (QWidget *w : std::as_const(all)) {
+        const QRect shownRect = visibleRect(w, window);
+        if (shownRect.isEmpty())
             continue;
-        int rank = -1;
-        for (const QString &t : texts) {
-            if (t.trimmed() == text)
-                rank = qMax(rank, 2);
-            else if (t.contains(text))
-                rank = qMax(rank, 1);
-        }
-        if (rank < 0)
-            continue;
-        // In front: exact over partial, reachable over covered, later
-        // (drawn over) over earlier.
-        matches << Match{w, rank * 4 + (uncovered(w, window) ? 2 : 0)};
-    }
-    QWidget *best = nullptr;
-    int bestRank = -1;
-    for (const Match &m : matches) {
-        if (m.rank >= bestRank) {
-            best = m.widget;
-            bestRank = m.rank;
+        const bool control = GestureRecognizer::isControl(w);
+        for (const QString &t : textsOf(w))
+            consider(w, t, shownRect, control);
+        const QPoint origin = w->mapTo(window, QPoint(0, 0));
+        for (const PaintedText &part : paintedTexts(w)) {
+            const QRectF area = part.area.translated(origin) & QRectF(shownRect);
+            if (!part.text.isEmpty() && !area.isEmpty())
+                consider(w, part.text, area, part.control || control);
         }
     }
     return best;
+}
+
+QWidget *ScenarioRunner::findWidget(QWidget *window, const QString &text)
+{
+    const std::optional<Target> target = findTarget(window, text);
+    return target ? target->widget : nullptr;
 }
 
 QWidget *ScenarioRunner::findField(QWidget *window, const QString &field)
@@ -291,6 +231,39 @@ QWidget *ScenarioRunner::findField(QWidget *window, const QString &field)
     return nullptr;
 }
 
+bool ScenarioRunner::hidesTypedText(const QWidget *field)
+{
+    if (!field)
+        return true;
+    if (auto *e = qobject_cast<const QLineEdit *>(field); e && e->echoMode() != QLineEdit::Normal)
+        return true;
+    return field->inputMethodHints().testAnyFlags(Qt::ImhSensitiveData | Qt::ImhHiddenText);
+}
+
+void ScenarioRunner::typeInto(QWidget *widget, const QString &text)
+{
+    auto send = [widget](int key, const QString &chars) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, chars);
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, chars);
+        QCoreApplication::sendEvent(widget, &release);
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\n' || c == u'\r') {
+            send(Qt::Key_Return, QStringLiteral("\r"));
+        } else if (c == u'\t') {
+            send(Qt::Key_Tab, QStringLiteral("\t"));
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            // One key for a character beyond the basic plane.
+            send(Qt::Key_unknown, text.mid(i, 2));
+            ++i;
+        } else {
+            send(Qt::Key_unknown, QString(c));
+        }
+    }
+}
+
 void ScenarioRunner::tapAt(QWidget *window, const QPointF &pos)
 {
     deliver(window, QEvent::MouseButtonPress, pos, Qt::LeftButton);
@@ -310,75 +283,78 @@ void ScenarioRunner::dragAcross(QWidget *window, const QPointF &from, const QPoi
     QCoreApplication::processEvents();
 }
 
-QWidget *ScenarioRunner::waitFor(const std::function<QWidget *()> &find)
+template <typename Found>
+Found ScenarioRunner::waitFor(const std::function<Found()> &find)
 {
     for (qint64 waited = 0;; waited += kPollMs) {
         QCoreApplication::processEvents();
-        if (QWidget *w = find())
-            return w;
+        if (Found found = find())
+            return found;
         if (waited >= kFindTimeoutMs)
-            return nullptr;
+            return Found();
         pause(kPollMs);
     }
 }
 
-bool ScenarioRunner::fail(const Step &step, const QString &why)
+bool ScenarioRunner::fail(const ScenarioStep &step, const QString &why)
 {
-    m_failure = QStringLiteral("line %1: %2 %3: %4").arg(step.line).arg(step.command, step.args.join(u' '), why);
+    m_failure = QStringLiteral("line %1: %2: %3").arg(step.line).arg(ScenarioScript::describe(step, !m_showTyped), why);
     m_log(QStringLiteral("scenario: FAILED ") + m_failure);
     return false;
 }
 
-bool ScenarioRunner::runStep(const Step &step)
+bool ScenarioRunner::runStep(const ScenarioStep &step)
 {
     QWidget *window = m_window;
+    m_showTyped = false;
     if (!window)
         return fail(step, "the window is gone");
     const QString &c = step.command;
-    if (c == "tap") {
-        QWidget *w = waitFor([&] { return findWidget(window, step.args[0]); });
-        if (!w)
+    if (c != u"type")
+        m_log(QStringLiteral("scenario: ") + ScenarioScript::describe(step, true));
+    if (c == u"tap") {
+        const auto target =
+            waitFor<std::optional<Target>>([&] { return findTarget(window, step.args[0], Purpose::Tap); });
+        if (!target)
             return fail(step, "nothing shows this text");
-        tapAt(window, QRectF(visibleRect(w, window)).center());
-    } else if (c == "type") {
-        QWidget *w = waitFor([&] { return findField(window, step.args[0]); });
+        tapAt(window, target->area.center());
+    } else if (c == u"type") {
+        QWidget *w = waitFor<QWidget *>([&] { return findField(window, step.args[0]); });
+        m_showTyped = w && !hidesTypedText(w);
+        m_log(QStringLiteral("scenario: ") + ScenarioScript::describe(step, !m_showTyped));
         if (!w)
             return fail(step, "no such field");
         window->activateWindow();
         w->setFocus(Qt::OtherFocusReason);
-        for (const QChar ch : step.args[1]) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QCoreApplication::sendEvent(w, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QCoreApplication::sendEvent(w, &release);
-        }
-    } else if (c == "swipe") {
+        typeInto(w, step.args[1]);
+    } else if (c == u"swipe") {
         QRectF area = window->rect();
         if (step.args.size() > 1) {
-            QWidget *w = waitFor([&] { return findWidget(window, step.args[1]); });
-            if (!w)
+            const auto target = waitFor<std::optional<Target>>([&] { return findTarget(window, step.args[1]); });
+            if (!target)
                 return fail(step, "nothing shows this text");
-            area = visibleRect(w, window);
+            area = target->area;
         }
         const QPointF centre = area.center();
         const qreal dx = qMin<qreal>(area.width() * 0.4, 140);
         const qreal dy = qMin<qreal>(area.height() * 0.4, 200);
         const QString &way = step.args[0];
-        QPointF delta = way == "left" ? QPointF(-dx, 0) : way == "right" ? QPointF(dx, 0)
-                                                    : way == "up"      ? QPointF(0, -dy)
-                                                                       : QPointF(0, dy);
+        QPointF delta = way == u"left" ? QPointF(-dx, 0)
+            : way == u"right"          ? QPointF(dx, 0)
+            : way == u"up"             ? QPointF(0, -dy)
+                                       : QPointF(0, dy);
         dragAcross(window, centre - delta / 2, centre + delta / 2);
-    } else if (c == "wait") {
+    } else if (c == u"wait") {
         pause(step.args[0].toLongLong());
-    } else if (c == "expect") {
-        if (!waitFor([&] { return findWidget(window, step.args[0]); }))
+    } else if (c == u"expect") {
+        if (!waitFor<std::optional<Target>>([&] { return findTarget(window, step.args[0]); }))
             return fail(step, "nothing visible shows this text");
-    } else if (c == "shot") {
+    } else if (c == u"shot") {
         const QString file = QDir(m_shotDir).absoluteFilePath(step.args[0]);
         QDir().mkpath(QFileInfo(file).absolutePath());
         if (!window->grab().save(file))
             return fail(step, "cannot save " + file);
-    } else if (c == "quit") {
+    } else if (c == u"quit") {
         m_quit = true;
     }
     settle();
@@ -390,8 +366,7 @@ int ScenarioRunner::run()
     m_failure.clear();
     m_quit = false;
     settle();
-    for (const Step &step : std::as_const(m_steps)) {
-        m_log(QStringLiteral("scenario: %1 %2").arg(step.command, step.args.join(u' ')).trimmed());
+    for (const ScenarioStep &step : std::as_const(m_steps)) {
         if (!runStep(step))
             return 1;
         if (m_quit)

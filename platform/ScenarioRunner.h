@@ -1,29 +1,41 @@
 #pragma once
-// Walks a window from a script, for headless runs and end-to-end tests.
-// One command a line ('#' starts a comment):
+// Walks a window from a script, for headless runs and end-to-end tests. The
+// script's lines are described in platform/ScenarioScript.h:
 //
-//   tap TEXT                 taps the visible widget that shows TEXT
-//   type FIELD TEXT          types TEXT into the text field whose
-//                            placeholder (or accessible name) is FIELD
+//   tap TEXT                 taps what shows TEXT
+//   type FIELD TEXT          types TEXT into the text field (one line or
+//                            several) whose placeholder or accessible name is
+//                            FIELD; "\n" in a quoted TEXT is the Return key
 //   swipe left|right|up|down [TEXT]
 //                            drags a finger across the window (or across
-//                            the widget showing TEXT)
+//                            what shows TEXT)
 //   wait MS                  lets the program run for MS milliseconds
-//   expect TEXT              fails unless a visible widget shows TEXT
+//   expect TEXT              fails unless something visible shows TEXT
 //   shot FILE.png            saves a picture of the window
 //   quit                     ends the run
 //
-// A TEXT or FIELD with spaces goes in double quotes. Widgets are found by
-// what they show: a button's or label's text, a text field's text or
-// placeholder, or an accessible name. Touches go through the window like real
-// ones, so a cover (an overlay, an alert) takes them. After each step the
-// runner waits until no animation runs. tap and expect wait up to three
-// seconds for their widget. With the Scheduler in manual mode the runner
-// advances it instead of waiting.
+// Things are found by what they show: a button's or label's text, a text
+// field's text or placeholder, an accessible name, or a text a widget paints
+// itself and reports (platform/PaintedTexts.h: tab-strip segments, picker
+// rows, the tab bar's words, chart labels). The whole text is preferred to a
+// part of one, what a touch reaches to what is covered, for tap a control to
+// a plain text, and what lies in front to what lies behind. Touches go
+// through the window like real ones, so a cover (an overlay, an alert) takes
+// them. After each step the runner waits until no animation runs. tap, type,
+// swipe and expect wait up to ten seconds for what they look for. With the
+// Scheduler in manual mode the runner advances it instead of waiting.
+//
+// The log shows each step as it runs, except what is typed into a password
+// field or a field for codes (a field that hides its text, or one whose input
+// hints mark it sensitive): that shows as a mask, also when the step fails.
+#include "platform/ScenarioScript.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -47,10 +59,26 @@ public:
     int run();
     QString failure() const { return m_failure; }
 
+    // What shows a text: the widget, and the part of the window to touch
+    // (all of what shows of the widget, or the painted part).
+    struct Target
+    {
+        QWidget *widget = nullptr;
+        QRectF area; // window coordinates
+    };
+    enum class Purpose { Read, Tap };
+    static std::optional<Target> findTarget(QWidget *window, const QString &text, Purpose purpose = Purpose::Read);
     // The widget of the window that shows the text, the one in front first.
     static QWidget *findWidget(QWidget *window, const QString &text);
-    // The text field with that placeholder or accessible name.
+    // The text field (one line or several) with that placeholder or
+    // accessible name.
     static QWidget *findField(QWidget *window, const QString &field);
+    // Whether what is typed into the field must not be shown: it hides its
+    // text, or its input hints mark it sensitive or hidden.
+    static bool hidesTypedText(const QWidget *field);
+    // Types the text into the widget key by key; a new line is the Return
+    // key, a tab the Tab key.
+    static void typeInto(QWidget *widget, const QString &text);
     // Touches through the window, in window coordinates.
     static void tapAt(QWidget *window, const QPointF &pos);
     static void dragAcross(QWidget *window, const QPointF &from, const QPointF &to, int steps = 8);
@@ -60,19 +88,16 @@ public:
     static void settle();
 
 private:
-    struct Step
-    {
-        int line;
-        QString command;
-        QStringList args;
-    };
-    bool parse(const QString &text, QString *error);
-    bool runStep(const Step &step);
-    bool fail(const Step &step, const QString &why);
-    QWidget *waitFor(const std::function<QWidget *()> &find);
+    bool runStep(const ScenarioStep &step);
+    bool fail(const ScenarioStep &step, const QString &why);
+    template <typename Found>
+    Found waitFor(const std::function<Found()> &find);
 
     QPointer<QWidget> m_window;
-    QList<Step> m_steps;
+    QList<ScenarioStep> m_steps;
+    // The step under way shows its typed text (false until its field is
+    // known not to hide it).
+    bool m_showTyped = false;
     QString m_shotDir;
     QString m_failure;
     bool m_quit = false;

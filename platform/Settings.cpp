@@ -1,6 +1,8 @@
 #include "platform/Settings.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -17,7 +19,8 @@ const std::vector<std::pair<QString, QString>> &Settings::defaults()
         {"portal/path", "/portalServer/services/PortalService"},
         {"portal/namespace", "http://service.portal.yunze.example"},
         // Shared with the portal: the payload cipher's initialisation vector
-        // (16 characters) and the fixed part of the login key (8 hex digits).
+        // (16 bytes of text, or 32 hex digits) and the fixed part of the login
+        // key (8 hex digits).
         {"crypto/iv", "Yz7tIdE0wAvE2q1c"},
         {"crypto/loginKeyPrefix", "5e1d7a3c"},
         // The push server's token upload.
@@ -85,21 +88,73 @@ void Settings::reset()
     m_file.clear();
 }
 
-bool Settings::load(const QString &file)
+bool Settings::load(const QString &file, QString *error)
 {
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     QFileInfo info(file);
     if (!info.isFile() || !info.isReadable())
-        return false;
+        return fail(QStringLiteral("it cannot be read"));
     QSettings ini(file, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
-        return false;
+        return fail(QStringLiteral("it is not a settings file"));
+    std::map<QString, QString> read;
+    QStringList unknown;
     for (const QString &key : ini.allKeys()) {
         const QVariant v = ini.value(key);
         // QSettings splits "a,b" into a list; keep the text as written.
-        m_values[key] = v.typeId() == QMetaType::QStringList ? v.toStringList().join(u',') : v.toString();
+        const QString text = v.typeId() == QMetaType::QStringList ? v.toStringList().join(u',') : v.toString();
+        if (!isKnownKey(key)) {
+            unknown.append(key);
+            continue;
+        }
+        const QString why = checkValue(key, text);
+        if (!why.isEmpty())
+            return fail(why);
+        read[key] = text;
     }
+    if (read.empty())
+        return fail(QStringLiteral("it holds no setting this program knows"));
+    if (!unknown.isEmpty())
+        qWarning().noquote() << "settings: unknown keys in" << info.absoluteFilePath()
+                             << "were ignored:" << unknown.join(QStringLiteral(", "));
+    for (auto &[key, value] : read)
+        m_values[key] = value;
     m_file = info.absoluteFilePath();
     return true;
+}
+
+bool Settings::isKnownKey(const QString &key)
+{
+    for (const auto &entry : defaults())
+        if (entry.first == key)
+            return true;
+    return false;
+}
+
+std::optional<QByteArray> Settings::ivFromText(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() == 16)
+        return bytes;
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    if (hex.match(text).hasMatch())
+        return QByteArray::fromHex(bytes);
+    return std::nullopt;
+}
+
+QString Settings::checkValue(const QString &key, const QString &value)
+{
+    if (key == QLatin1String("crypto/iv") && !ivFromText(value))
+        return QStringLiteral("crypto/iv must be 16 bytes of text or 32 hexadecimal digits; it has %1 bytes")
+            .arg(value.toUtf8().size());
+    static const QRegularExpression prefix(QStringLiteral("^[0-9A-Fa-f]{8}$"));
+    if (key == QLatin1String("crypto/loginKeyPrefix") && !prefix.match(value).hasMatch())
+        return QStringLiteral("crypto/loginKeyPrefix must be 8 hexadecimal digits");
+    return QString();
 }
 
 QString Settings::value(const QString &key) const
@@ -135,9 +190,7 @@ QString Settings::serviceNamespace() const
 
 QByteArray Settings::aesIv() const
 {
-    QByteArray iv = value("crypto/iv").toUtf8().left(16);
-    iv.append(QByteArray(16 - iv.size(), '\0'));
-    return iv;
+    return ivFromText(value("crypto/iv")).value_or(QByteArray());
 }
 
 QString Settings::loginKeyPrefix() const

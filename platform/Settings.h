@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <map>
+#include <optional>
 
 namespace tide {
 
@@ -16,9 +17,19 @@ class Settings
 public:
     static Settings &instance();
 
-    // Reads the file over the defaults. False (defaults kept) when the file
-    // cannot be read.
-    bool load(const QString &file);
+    // Reads the file over the defaults. False, with *error saying why, when
+    // the file cannot be read, holds no known setting, or gives a shared
+    // value in a form the portal cannot agree with (see checkValue); the
+    // settings are then left as they were.
+    bool load(const QString &file, QString *error = nullptr);
+    // Why a value is not usable for its key ("" when it is): "crypto/iv"
+    // takes 16 bytes of text or 32 hexadecimal digits, "crypto/loginKeyPrefix"
+    // 8 hexadecimal digits; other keys take any text.
+    static QString checkValue(const QString &key, const QString &value);
+    // The initialisation vector a "crypto/iv" text gives: its 16 bytes, or
+    // the 16 bytes its 32 hexadecimal digits spell; nothing for any other
+    // text.
+    static std::optional<QByteArray> ivFromText(const QString &text);
     // Back to the built-in defaults.
     void reset();
     QString loadedFile() const { return m_file; }
@@ -30,11 +41,13 @@ public:
 
     // Every key with its built-in default, in the file's order.
     static const std::vector<std::pair<QString, QString>> &defaults();
+    // Whether the key is one of those.
+    static bool isKnownKey(const QString &key);
 
     // Derived addresses.
     QUrl portalUrl() const;          // the SOAP endpoint
     QString serviceNamespace() const;
-    QByteArray aesIv() const;        // 16 bytes
+    QByteArray aesIv() const;        // 16 bytes; empty when the setting is not usable
     QString loginKeyPrefix() const;  // 8 hex digits
     QUrl pushTokenUrl() const;       // the token upload form
     QUrl storeLookupUrl() const;     // look-up with "?id=" filled in

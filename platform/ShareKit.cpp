@@ -187,7 +187,9 @@ ShareResponse ShareKit::shareTo(const QString &platform, const QString &shareTex
         const QString file = QFileInfo(outboxFile()).absolutePath() + QStringLiteral("/share-")
                              + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-' + platform
                              + QStringLiteral(".png");
-        if (!writeFileAtomically(file, png)) {
+        QString error;
+        if (!writeFileAtomically(file, png, &error)) {
+            qCWarning(lcShare).noquote() << "the shared picture cannot be kept:" << error;
             response.responseCode = ShareResponse::Failed;
             response.message = QStringLiteral("the picture could not be kept");
             return response;

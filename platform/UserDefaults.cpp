@@ -3,6 +3,7 @@
 #include "platform/FileUtil.h"
 #include "platform/Sandbox.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -32,7 +33,11 @@ bool UserDefaults::setInteger(int value, const QString &key)
 {
     QJsonObject all = readAll();
     all.insert(key, value);
-    return writeFileAtomically(Sandbox::userDefaultsFile(), QJsonDocument(all).toJson());
+    QString error;
+    if (writeFileAtomically(Sandbox::userDefaultsFile(), QJsonDocument(all).toJson(), &error))
+        return true;
+    qWarning().noquote() << "user defaults: not written, the file keeps its earlier values:" << error;
+    return false;
 }
 
 } // namespace tide

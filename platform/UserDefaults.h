@@ -10,7 +10,8 @@ class UserDefaults
 public:
     // 0 when the key is missing or the file is unreadable.
     static int integerForKey(const QString &key);
-    // Writes the whole file at once; false when it could not be written.
+    // Writes the whole file at once; false (logged, the file as it was) when
+    // it could not be written.
     static bool setInteger(int value, const QString &key);
     static bool hasKey(const QString &key);
 };

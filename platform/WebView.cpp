@@ -7,9 +7,11 @@
 
 namespace tide {
 
-WebView::WebView(QWidget *parent)
+WebView::WebView(QWidget *parent, const Options &options)
     : QWidget(parent)
 {
+    if (options.transparent)
+        setAttribute(Qt::WA_TranslucentBackground);
     WebEngine *engine = Plugins::get<WebEngine>(QString::fromLatin1(Plugins::web));
     if (!engine) {
         AlertView::show(QStringLiteral("提示信息"), missingMessage(), QStringLiteral("确定"));
@@ -42,7 +44,7 @@ WebView::WebView(QWidget *parent)
         if (!m_closing)
             emit fullScreenRequested(on);
     };
-    m_page = engine->createPage(this, hooks);
+    m_page = engine->createPage(this, hooks, options);
     if (m_page) {
         m_page->widget()->setGeometry(rect());
         followSurface();

@@ -23,8 +23,9 @@ public:
     using Navigation = WebPage::Navigation;
     using Request = WebPage::Request;
     using RequestAnswer = WebPage::RequestAnswer;
+    using Options = WebPage::Options;
 
-    explicit WebView(QWidget *parent = nullptr);
+    explicit WebView(QWidget *parent = nullptr, const Options &options = {});
     ~WebView() override;
 
     // Whether this view has the engine (false without the web plugin).
@@ -42,8 +43,9 @@ public:
     void back();
     void forward();
     void reload();
-    // Runs a script in the page; done gets the result from the event loop.
-    void runJavaScript(const QString &script, const std::function<void(const QVariant &)> &done);
+    // Runs a script in the page; done (when given) gets the result from the
+    // event loop.
+    void runJavaScript(const QString &script, const std::function<void(const QVariant &)> &done = {});
 
 signals:
     void loadStarted();

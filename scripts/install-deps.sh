@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
 # apt-get runs as root, through sudo otherwise; nothing runs when all are there.
+# With "fuzz" it also installs what the fuzz targets need (clang and its
+# libFuzzer and sanitizer runtimes).
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,9 @@ packages=(
   fonts-wqy-microhei fonts-dseg fonts-dejavu-core
   openssl python3 xauth xvfb dbus-daemon
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #include "service/InteractiveLogin.h"
 
 #include "service/MyKeyChainHelper.h"
+#include "service/SessionKeys.h"
 #include "service/SoapCreateJSON.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
@@ -22,7 +23,7 @@ void InteractiveLogin::send(const QString &phoneNumber, const QString &secret, P
     // The number is kept whatever the portal answers, so the login screen
     // offers it again.
     MyKeyChainHelper::saveValue(phoneNumber, QString::fromLatin1(keychain::usename));
-    store(phoneNumber, keys::userKey);
+    SessionKeys::storeSubscriber(phoneNumber);
 
     const QVariantMap payload{{QStringLiteral("usertel"), phoneNumber}, {secretName, secret}};
     PortRequest request = PortRequest::login(

@@ -60,7 +60,8 @@ tide::Text ManageFlowPortModels::stampOf(const Groups &groups)
     return newest;
 }
 
-void ManageFlowPortModels::manageFlowWithSuccess(PortSuccessBlock<Groups> Success, PortFailureBlock andFalure)
+void ManageFlowPortModels::manageFlowWithSuccess(PortSuccessBlock<Groups> Success, PortFailureBlock andFalure,
+                                                 std::function<void()> sessionGone)
 {
     tide::PortRequest request =
         tide::PortRequest::down(QStringLiteral("CheckBusinessActionNew2"), QStringLiteral("getAllBusiness"));
@@ -94,5 +95,6 @@ void ManageFlowPortModels::manageFlowWithSuccess(PortSuccessBlock<Groups> Succes
             andFalure(why.transport() ? QStringLiteral("查询所有业务列表 ---- 获取数据失败！")
                                       : QStringLiteral("查询所有业务列表 --- 获取数据失败！"));
     };
+    request.sessionGone = std::move(sessionGone);
     request.send();
 }

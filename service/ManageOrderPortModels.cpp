@@ -3,7 +3,7 @@
 #include <QDebug>
 
 void ManageOrderPortModels::manageOrderFlowUsageCode(const QString &code, PortSuccessBlock<QStringList> FlowWithSuccess,
-                                                     PortFailureBlock andFalure)
+                                                     PortFailureBlock andFalure, std::function<void()> sessionGone)
 {
     tide::PortRequest request = tide::PortRequest::down(QStringLiteral("BusinessAction"), QStringLiteral("OrderBusiness"));
     request.payload.insert(QStringLiteral("code"), code);
@@ -33,5 +33,6 @@ void ManageOrderPortModels::manageOrderFlowUsageCode(const QString &code, PortSu
             andFalure(tide::unreadableReplyText());
         }
     };
+    request.sessionGone = std::move(sessionGone);
     request.send();
 }

@@ -9,8 +9,8 @@
 
 void MyKeyChainHelper::saveValue(const tide::Text &value, const QString &withService)
 {
-    // The store replaces an item atomically, so a save that fails keeps the
-    // old value rather than leaving none.
+    // As on the phone (delete, then add), a save that fails leaves no item
+    // rather than the older value.
     if (value)
         tide::CredentialStore::store(withService, value->toUtf8());
     else

@@ -7,9 +7,10 @@
 //
 // Item names share one namespace with the key store's secrets ("backKey",
 // "loginKey", "imisKey"); the service names below never collide with them.
-// Failures are silent: a save or delete that cannot be written leaves the
-// item as it was, a load that finds nothing or cannot read the item gives no
-// value. Nothing is cached: every load reads the store.
+// Failures are silent to the caller (the store logs them): a save that cannot
+// be written leaves no item, never the older value; a delete that cannot
+// remove leaves the item as it was; a load that finds nothing or cannot read
+// the item gives no value. Nothing is cached: every load reads the store.
 #include "platform/Text.h"
 
 #include <QString>

@@ -3,6 +3,7 @@
 #include "platform/Settings.h"
 #include "service/LoginIMSIPortModels.h"
 #include "service/NSDataAES256.h"
+#include "service/SessionKeys.h"
 #include "service/SoapCreateJSON.h"
 #include "service/SoapXmlParseHelper.h"
 #include "store/BVEncryptionKeyStore.h"
@@ -198,8 +199,12 @@ void PortRequest::handleReply(const QString &replyText, const Text &sentUserTel)
         return;
     }
     if (reloginOnSessionGone && *code == 21) {
-        // The session is gone: a new one is made quietly for the next request.
-        LoginIMSIPortModels::loginIMSIWithSuccess(nullptr, nullptr);
+        // The session is gone: while the login is remembered a new one is
+        // made quietly for the next request; after a log-out nothing is.
+        if (SessionKeys::hasRememberedLogin())
+            LoginIMSIPortModels::loginIMSIWithSuccess(nullptr, nullptr);
+        if (sessionGone)
+            sessionGone();
         return;
     }
     if (!passes(test, *code)) {

@@ -20,9 +20,10 @@
 // Replying, in this order:
 //  1. The reply is walked into its four values. No record, no code, or a code
 //     that holds no number: a broken reply (failed, Kind::BrokenReply).
-//  2. Code 21 in a request that renews the session: the silent re-login by
-//     SIM identity starts with callbacks that do nothing, and neither handler
-//     runs.
+//  2. Code 21 in a request that renews the session: while the login is
+//     remembered (SessionKeys::hasRememberedLogin) the silent re-login by SIM
+//     identity starts with callbacks that do nothing; neither handler runs,
+//     only `sessionGone` when the member has one.
 //  3. The code test: "below 10" passes every code under 10 (also 0 and
 //     negative codes), "equals 1" only 1. A code that fails it is a refusal
 //     (failed, Kind::Refused, with the reply).
@@ -44,8 +45,9 @@
 // Kind::Transport and the error.
 //
 // Exactly one of the two handlers runs per request, except after code 21,
-// when neither runs. Everything runs on the main thread; the request object
-// is copied into the pending request, so the caller may let it go.
+// when neither runs (sessionGone does). Everything runs on the main thread;
+// the request object is copied into the pending request, so the caller may
+// let it go.
 //
 // A member in a few lines:
 //
@@ -167,6 +169,9 @@ public:
 
     std::function<void(const PortReply &)> accepted;
     std::function<void(const PortFailure &)> failed;
+    // Code 21 in a request that renews the session: told instead of the two
+    // handlers, so a screen can take down what waits for the answer.
+    std::function<void()> sessionGone;
 
     // Posts the request; the handlers run later on the main thread.
     void send() const;

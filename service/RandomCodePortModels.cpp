@@ -1,14 +1,13 @@
 #include "service/RandomCodePortModels.h"
 
 #include "service/MyKeyChainHelper.h"
-#include "store/BVEncryptionKeyStore.h"
-#include "store/KeyStoreKeys.h"
+#include "service/SessionKeys.h"
 
 void RandomCodePortModels::randomCodeWithPhoneNumber(const QString &phoneNumber, PortSuccessBlock<QString> andSuccess,
                                                      PortFailureBlock andFalure)
 {
     MyKeyChainHelper::saveValue(phoneNumber, QString::fromLatin1(tide::keychain::usename));
-    BVEncryptionKeyStore::storeKeyForeEncryption(phoneNumber, QString::fromLatin1(tide::keys::userKey));
+    SessionKeys::storeSubscriber(phoneNumber);
 
     tide::PortRequest request = tide::PortRequest::up(QStringLiteral("RandomCodeAction"), QStringLiteral("downRandomCode"));
     request.payload.insert(QStringLiteral("usertel"), phoneNumber);

@@ -6,6 +6,17 @@ void commitInvateCodePortModes::commitInvateCodeWithInvateCode(const QString &in
                                                                PortSuccessBlock<QString> andSuccess,
                                                                FailureBlock andFalure)
 {
+    commitInvateCodeWithInvateCode(invateCode, std::move(andSuccess),
+                                   OutcomeFailureBlock([andFalure](const tide::Text &text, Outcome) {
+                                       if (andFalure)
+                                           andFalure(text);
+                                   }));
+}
+
+void commitInvateCodePortModes::commitInvateCodeWithInvateCode(const QString &invateCode,
+                                                               PortSuccessBlock<QString> andSuccess,
+                                                               OutcomeFailureBlock andFalure)
+{
     tide::PortRequest request = tide::PortRequest::up(QStringLiteral("SpreadAction"), QStringLiteral("confirmRelation"));
     request.payload.insert(QStringLiteral("invitation"), invateCode);
     request.logsTransportError = false;
@@ -15,12 +26,12 @@ void commitInvateCodePortModes::commitInvateCodeWithInvateCode(const QString &in
             if (andSuccess)
                 andSuccess(*tips);
         } else if (andFalure) {
-            andFalure(std::nullopt);
+            andFalure(std::nullopt, Outcome::NoTips);
         }
     };
     request.failed = [andFalure](const tide::PortFailure &why) {
         if (andFalure)
-            andFalure(tide::portMessageFailureText(why, true));
+            andFalure(tide::portMessageFailureText(why, true), why.refused() ? Outcome::Refused : Outcome::NoAnswer);
     };
     request.send();
 }

@@ -7,30 +7,85 @@
 #include "store/PropertyList.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QVariantMap>
 
 using tide::Text;
 
 namespace {
 
-// The dictionary of the list, or nothing when the file is missing, unreadable
-// or not a property list whose root is a dictionary.
-std::optional<QVariantMap> readDictionary()
+enum class ListState { Missing, Read, Unreadable, Refused };
+
+// The dictionary of the list. Missing: no file; Unreadable: the file is
+// there but cannot be read (its bytes are unknown); Refused: its bytes are
+// not a property list whose root is a dictionary.
+ListState readDictionary(QVariantMap *dictionary)
 {
+    const QString path = BVEncryptionKeyStore::plistPath();
+    if (!QFileInfo::exists(path))
+        return ListState::Missing;
     bool ok = false;
-    const QByteArray bytes = tide::readWholeFile(BVEncryptionKeyStore::plistPath(), &ok);
+    const QByteArray bytes = tide::readWholeFile(path, &ok);
     if (!ok)
-        return std::nullopt;
+        return ListState::Unreadable;
     const auto root = tide::PropertyList::parse(bytes);
     if (!root || root->typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return root->toMap();
+        return ListState::Refused;
+    *dictionary = root->toMap();
+    return ListState::Read;
 }
 
-void writeDictionary(const QVariantMap &dictionary)
+std::optional<QVariantMap> readDictionary()
 {
-    if (!tide::writeFileAtomically(BVEncryptionKeyStore::plistPath(), tide::PropertyList::toXml(dictionary)))
-        qWarning() << "key store: could not write" << BVEncryptionKeyStore::plistPath();
+    QVariantMap dictionary;
+    if (readDictionary(&dictionary) != ListState::Read)
+        return std::nullopt;
+    return dictionary;
+}
+
+// Writes the whole list; on failure the old file stays as it was and one line
+// is logged (key names and values are not).
+bool writeDictionary(const QVariantMap &dictionary)
+{
+    const QString path = BVEncryptionKeyStore::plistPath();
+    const auto bytes = tide::PropertyList::writeXml(dictionary);
+    QString error = QStringLiteral("a value cannot be written as a property list");
+    if (bytes && tide::writeFileAtomically(path, *bytes, &error))
+        return true;
+    qWarning().noquote() << "key store: the list was not written, it keeps its earlier entries:" << error;
+    return false;
+}
+
+// The dictionary a store starts from. A list that is not a property-list
+// dictionary is kept aside as "demo.plist.damaged" (losing nothing a later
+// look could recover) and the store starts from an empty one; a list that
+// cannot be read at all is not replaced.
+std::optional<QVariantMap> dictionaryToChange()
+{
+    QVariantMap dictionary;
+    switch (readDictionary(&dictionary)) {
+    case ListState::Read:
+        return dictionary;
+    case ListState::Missing:
+        return QVariantMap();
+    case ListState::Unreadable:
+        qWarning().noquote() << "key store: the list cannot be read; nothing is stored";
+        return std::nullopt;
+    case ListState::Refused:
+        break;
+    }
+    const QString path = BVEncryptionKeyStore::plistPath();
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside)) {
+        qWarning().noquote() << "key store: the list is not a property list and cannot be kept aside; nothing is "
+                                "stored";
+        return std::nullopt;
+    }
+    qWarning().noquote() << "key store: the list is not a property list; kept as" << aside << "and started anew";
+    return QVariantMap();
 }
 
 Text textOf(const QVariant &value)
@@ -63,14 +118,15 @@ Text findInList(const QString &key)
     return textOf(*it);
 }
 
-// Removes an entry from the list when the list holds it.
-void removeFromList(const QString &key)
+// Removes an entry from the list when the list holds it. True when the list
+// holds no such entry afterwards.
+bool removeFromList(const QString &key)
 {
     auto dictionary = readDictionary();
     if (!dictionary || !dictionary->contains(key))
-        return;
+        return true;
     dictionary->remove(key);
-    writeDictionary(*dictionary);
+    return writeDictionary(*dictionary);
 }
 
 } // namespace
@@ -103,16 +159,19 @@ void BVEncryptionKeyStore::storeKeyForeEncryption(const Text &value, const Text 
         return;
     const QString &key = *andWitchKey;
     if (isCredentialKey(key)) {
-        // The list's old copy goes only once the new value is safely kept.
-        if (tide::CredentialStore::storeText(key, *value))
-            removeFromList(key);
-        else
-            qWarning() << "key store: could not keep a secret in the credential store";
+        // Whether or not the new value was kept, an older copy in the list
+        // must not be found in its place. (The credential store has already
+        // removed its own older copy when it could not keep the new one.)
+        const bool kept = tide::CredentialStore::storeText(key, *value);
+        if (!removeFromList(key) && !kept)
+            qWarning().noquote() << "key store: an older copy of a secret is left in the list";
         return;
     }
-    QVariantMap dictionary = readDictionary().value_or(QVariantMap());
-    dictionary.insert(key, *value);
-    writeDictionary(dictionary);
+    auto dictionary = dictionaryToChange();
+    if (!dictionary)
+        return;
+    dictionary->insert(key, *value);
+    writeDictionary(*dictionary);
 }
 
 void BVEncryptionKeyStore::deleteValueForKey(const Text &key)

@@ -23,10 +23,14 @@ public:
     static tide::Text encrytionKeyStoreFindWith(const tide::Text &key);
 
     // Stores the value (first) under the key (second), keeping every other
-    // entry; the whole list is written at once, so a failed write leaves the
-    // old file whole. Does nothing when the value or the key is absent. A list
-    // that cannot be read is replaced by one holding only this entry.
-    // Failures are silent.
+    // entry; the whole list is written at once, so a failed write (a full
+    // disk) leaves the old file byte for byte and is logged. Does nothing when
+    // the value or the key is absent. A file that is not a property-list
+    // dictionary is kept aside as "demo.plist.damaged" and replaced by a list
+    // holding only this entry; a file that cannot be read at all is left
+    // alone and nothing is stored. A secret that cannot be kept in the
+    // credential store leaves no older copy of it to be found. The caller is
+    // not told.
     static void storeKeyForeEncryption(const tide::Text &value, const tide::Text &andWitchKey);
 
     // Removes the entry of the key; a list that cannot be read is left as it

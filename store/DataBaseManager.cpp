@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 
 using tide::NamedMap;
 using tide::sqlite::Database;
@@ -202,6 +203,9 @@ bool DataBaseManager::ensureHandle()
 
 void DataBaseManager::checkDataBase()
 {
+    // A damaged file would fail its writes for good: it is kept aside and
+    // the ladder and the table check below build a new one.
+    setAsideDamagedFile();
     runLadder();
     // A file that lost its tables gets them back; a ladder that stopped on
     // them can then finish.
@@ -239,35 +243,69 @@ void DataBaseManager::runLadder()
     }
 }
 
-bool DataBaseManager::restoreMissingTables()
+std::optional<QString> DataBaseManager::damage(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    Database db = createDataBaseByPath(path);
+    if (!db.open())
+        return std::nullopt; // not judged: it may be locked or unreadable for now
+    QStringList findings;
+    tide::sqlite::Statement st = db.prepare(QStringLiteral("PRAGMA quick_check"));
+    bool failed = !st.isValid();
+    while (!failed && st.next())
+        findings.append(st.row().text(0).value_or(QString()));
+    if (failed || st.failed()) {
+        // Only SQLite's own verdict counts; a busy or unreadable file is left
+        // as it is.
+        if (!db.isDamaged())
+            return std::nullopt;
+        return db.errorMessage();
+    }
+    if (findings == QStringList{QStringLiteral("ok")})
+        return std::nullopt;
+    return findings.join(u' ').left(200);
+}
+
+void DataBaseManager::setAsideDamagedFile()
 {
     const QString path = dataBaseFilePath();
+    const std::optional<QString> finding = damage(path);
+    if (!finding)
+        return;
+    handle().reset();
+    const QString aside = path + ".damaged";
+    // The journal files go with their database, so that the new file never
+    // takes them for its own.
+    const QStringList companions = {"-journal", "-wal", "-shm"};
+    QFile::remove(aside);
+    for (const QString &suffix : companions)
+        QFile::remove(aside + suffix);
+    if (!QFile::rename(path, aside)) {
+        log("the database file is damaged (" + *finding + ") and cannot be moved aside");
+        return;
+    }
+    for (const QString &suffix : companions)
+        if (QFileInfo::exists(path + suffix))
+            QFile::rename(path + suffix, aside + suffix);
+    log("the database file is damaged (" + *finding + "); kept as " + aside + " and started anew");
+}
+
+bool DataBaseManager::restoreMissingTables()
+{
+    handle() = std::make_unique<Database>(createDataBaseByPath(dataBaseFilePath()));
+    if (!handle()->open()) {
+        log(QStringLiteral("数据库打开失败"));
+        return false;
+    }
+    // One read of the schema table tells which tables are there.
     QStringList present;
     bool readable = false;
-    for (int attempt = 0; attempt < 2 && !readable; ++attempt) {
-        handle() = std::make_unique<Database>(createDataBaseByPath(path));
-        if (!handle()->open()) {
-            log(QStringLiteral("数据库打开失败"));
-            return false;
-        }
-        // One read of the schema table tells which tables are there.
+    {
         tide::sqlite::Statement st = handle()->prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
-        present.clear();
         while (st.next())
             present.append(st.row().text(0).value_or(QString()));
         readable = st.isValid() && !st.failed();
-        if (!readable && attempt == 0 && handle()->isDamaged()) {
-            // Not a database any more: keep the file aside for inspection and
-            // start an empty one, so the offline copies work again.
-            handle().reset();
-            const QString aside = path + ".damaged";
-            QFile::remove(aside);
-            if (!QFile::rename(path, aside)) {
-                log("the database file is damaged and cannot be moved aside");
-                return false;
-            }
-            log("the database file is damaged; kept as " + aside + " and started anew");
-        }
     }
     if (!readable) {
         log("the database file cannot be read");

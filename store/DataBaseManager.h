@@ -29,8 +29,16 @@ public:
     // Brings the file to schema version 3. A step's number is stored only
     // when all its tables (and, for step 1, its columns) exist afterwards.
     // Tables missing from the file (a deleted or damaged database) are made
-    // again whatever the stored version.
+    // again whatever the stored version. First of all, a file that SQLite
+    // finds damaged (not a database, or a quick check that reports anything)
+    // is kept as "dataUsage.sqlite.damaged", with its journal files, and a
+    // new one is built; the log says so.
     static void checkDataBase();
+
+    // What SQLite finds wrong with the database file at the path (its quick
+    // check's report or its error); nothing when the file is sound, missing,
+    // or cannot be judged now (locked, unreadable).
+    static std::optional<QString> damage(const QString &path);
 
     // The stored number of steps, 0 when none is stored.
     static int getOldDataBaseVersion();
@@ -89,6 +97,7 @@ private:
     static std::unique_ptr<tide::sqlite::Database> &handle();
     static bool ensureHandle();
     static void runLadder();
+    static void setAsideDamagedFile();
     static bool restoreMissingTables();
     static bool stepTablesExist(const tide::NamedMap<DataSheet> &tables);
     static DataBase makeStep(int version, const tide::NamedMap<DataSheet> &tables);

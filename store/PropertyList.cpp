@@ -1,6 +1,7 @@
 #include "store/PropertyList.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimeZone>
 #include <QXmlStreamReader>
@@ -20,6 +21,17 @@ constexpr int kMaxDepth = 256;
 
 // Seconds between 1970-01-01 and 2001-01-01, the epoch of binary dates.
 constexpr double kReferenceDateOffset = 978307200.0;
+
+// Dates carry milliseconds; their years (counted astronomically: 0 is 1 BC)
+// lie within this many years of year 0 in both directions. Every date the
+// readers accept falls in it, so every one can be written back.
+constexpr int kMaxDateYear = 999999;
+
+// The processing instruction that carries UTF-16 code units an XML document
+// cannot hold as text (control characters, U+FFFE, U+FFFF, unpaired
+// surrogates), as hexadecimal numbers separated by blanks. Readers that do not
+// know it skip it and lose only those characters.
+const QLatin1String kCharInstruction("tide-char");
 
 QDateTime dateFromReferenceSeconds(double seconds)
 {
@@ -64,6 +76,56 @@ std::optional<QVariant> integerFromText(const QString &raw)
     if (magnitude > qulonglong(std::numeric_limits<qlonglong>::max()))
         return QVariant(magnitude);
     return QVariant(qlonglong(magnitude));
+}
+
+// The astronomical year of a date (year 0 is 1 BC, Qt's year -1).
+int astronomicalYear(const QDate &date)
+{
+    return date.year() > 0 ? date.year() : date.year() + 1;
+}
+
+// A date as written: "[-]YYYY-MM-DDTHH:MM:SS[.mmm]Z" in UTC, the year at least
+// four digits, the milliseconds only when there are some. Dates in years 1 to
+// 9999 on a whole second are in the published form.
+std::optional<QString> dateText(const QDateTime &value)
+{
+    if (!value.isValid())
+        return std::nullopt;
+    const QDateTime utc = value.toUTC();
+    const int year = astronomicalYear(utc.date());
+    if (year > kMaxDateYear || year < -kMaxDateYear)
+        return std::nullopt;
+    QString text = year < 0 ? QStringLiteral("-") : QString();
+    text += QStringLiteral("%1").arg(qAbs(year), 4, 10, QLatin1Char('0'));
+    text += utc.toString(QStringLiteral("-MM-dd'T'HH:mm:ss"));
+    if (const int ms = utc.time().msec())
+        text += QStringLiteral(".%1").arg(ms, 3, 10, QLatin1Char('0'));
+    return text + u'Z';
+}
+
+// Reads what dateText writes (a longer fraction is cut to milliseconds);
+// other ISO 8601 forms are read as the platform reads them.
+std::optional<QDateTime> dateFromText(const QString &raw)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(-?)([0-9]{4,6})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]{1,9}))?Z$"));
+    const QString t = raw.trimmed();
+    const QRegularExpressionMatch m = form.match(t);
+    if (!m.hasMatch()) {
+        const QDateTime d = QDateTime::fromString(t, Qt::ISODate);
+        if (!d.isValid())
+            return std::nullopt;
+        return d.toUTC();
+    }
+    int year = m.captured(2).toInt();
+    if (!m.captured(1).isEmpty())
+        year = -year;
+    const QDate date(year > 0 ? year : year - 1, m.captured(3).toInt(), m.captured(4).toInt());
+    const int ms = m.captured(8).isEmpty() ? 0 : (m.captured(8) + QStringLiteral("00")).left(3).toInt();
+    const QTime time(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt(), ms);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC);
 }
 
 std::optional<QVariant> realFromText(const QString &raw)
@@ -120,12 +182,43 @@ public:
     }
 
 private:
+    // At a start element: its text, up to its end element. Comments and
+    // processing instructions are skipped, except the one that carries
+    // characters XML cannot hold; a child element is an error.
     std::optional<QString> text()
     {
-        const QString t = m_r.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        if (m_r.hasError())
-            return std::nullopt;
-        return t;
+        QString result;
+        while (true) {
+            switch (m_r.readNext()) {
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                result += m_r.text();
+                break;
+            case QXmlStreamReader::EndElement:
+                return result;
+            case QXmlStreamReader::Comment:
+                break;
+            case QXmlStreamReader::ProcessingInstruction:
+                if (m_r.processingInstructionTarget() == kCharInstruction && !appendCodeUnits(result))
+                    return std::nullopt;
+                break;
+            default:
+                return std::nullopt;
+            }
+        }
+    }
+
+    bool appendCodeUnits(QString &out)
+    {
+        const QStringList units = m_r.processingInstructionData().toString().simplified().split(u' ', Qt::SkipEmptyParts);
+        for (const QString &unit : units) {
+            bool ok = false;
+            const uint value = unit.toUInt(&ok, 16);
+            if (!ok || unit.size() > 4 || value > 0xffff)
+                return false;
+            out.append(QChar(char16_t(value)));
+        }
+        return true;
     }
 
     // At a start element: the value it holds; the reader ends on its end
@@ -189,10 +282,10 @@ private:
             const auto t = text();
             if (!t)
                 return std::nullopt;
-            const QDateTime d = QDateTime::fromString(t->trimmed(), Qt::ISODate);
-            if (!d.isValid())
+            const auto d = dateFromText(*t);
+            if (!d)
                 return std::nullopt;
-            return QVariant(d.toUTC());
+            return QVariant(*d);
         }
         if (name == QLatin1String("data")) {
             const auto t = text();
@@ -666,34 +759,50 @@ private:
 
 // --------------------------------------------------------------- XML writing
 
+// Whether a UTF-16 code unit can stand in an XML document as it is (a
+// surrogate only as part of a pair).
+bool xmlCanHold(char16_t u)
+{
+    return u == u'\t' || u == u'\n' || u == u'\r' || (u >= 0x20 && u != 0xfffe && u != 0xffff);
+}
+
 void appendEscaped(QString &out, const QString &text)
 {
     const qsizetype n = text.size();
+    QStringList held; // code units waiting for their processing instruction
+    const auto flush = [&] {
+        if (held.isEmpty())
+            return;
+        out += QLatin1String("<?");
+        out += kCharInstruction;
+        out += u' ';
+        out += held.join(u' ');
+        out += QLatin1String("?>");
+        held.clear();
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         const char16_t u = c.unicode();
-        if (c.isHighSurrogate()) {
-            if (i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-                out.append(c);
-                out.append(text.at(++i));
-            }
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            flush();
+            out.append(c);
+            out.append(text.at(++i));
             continue;
         }
-        if (c.isLowSurrogate())
+        if (c.isSurrogate() || !xmlCanHold(u)) {
+            held.append(QString::number(u, 16));
             continue;
+        }
+        flush();
         switch (u) {
-        case u'&': out.append(QLatin1String("&amp;")); continue;
-        case u'<': out.append(QLatin1String("&lt;")); continue;
-        case u'>': out.append(QLatin1String("&gt;")); continue;
-        case u'\r': out.append(QLatin1String("&#13;")); continue;
-        case u'\t':
-        case u'\n': out.append(c); continue;
-        default: break;
+        case u'&': out.append(QLatin1String("&amp;")); break;
+        case u'<': out.append(QLatin1String("&lt;")); break;
+        case u'>': out.append(QLatin1String("&gt;")); break;
+        case u'\r': out.append(QLatin1String("&#13;")); break;
+        default: out.append(c); break;
         }
-        if (u < 0x20 || u == 0xfffe || u == 0xffff)
-            continue;
-        out.append(c);
     }
+    flush();
 }
 
 QString realText(double d)
@@ -702,11 +811,17 @@ QString realText(double d)
         return QStringLiteral("nan");
     if (std::isinf(d))
         return d > 0 ? QStringLiteral("+infinity") : QStringLiteral("-infinity");
+    if (d == 0 && std::signbit(d))
+        return QStringLiteral("-0");
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
-void writeValue(QString &out, const QVariant &v, int indent)
+// Appends the value at the nesting depth; false when it cannot be written so
+// that the readers take it back (nested too deep, a date out of range).
+bool writeValue(QString &out, const QVariant &v, int indent)
 {
+    if (indent > kMaxDepth)
+        return false;
     const QString tabs(indent, u'\t');
     out.append(tabs);
     switch (v.typeId()) {
@@ -714,71 +829,76 @@ void writeValue(QString &out, const QVariant &v, int indent)
         const QVariantMap map = v.toMap();
         if (map.isEmpty()) {
             out.append(QLatin1String("<dict/>\n"));
-            return;
+            return true;
         }
         out.append(QLatin1String("<dict>\n"));
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             out.append(tabs + u'\t' + QLatin1String("<key>"));
             appendEscaped(out, it.key());
             out.append(QLatin1String("</key>\n"));
-            writeValue(out, it.value(), indent + 1);
+            if (!writeValue(out, it.value(), indent + 1))
+                return false;
         }
         out.append(tabs + QLatin1String("</dict>\n"));
-        return;
+        return true;
     }
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         const QVariantList list = v.toList();
         if (list.isEmpty()) {
             out.append(QLatin1String("<array/>\n"));
-            return;
+            return true;
         }
         out.append(QLatin1String("<array>\n"));
         for (const QVariant &item : list)
-            writeValue(out, item, indent + 1);
+            if (!writeValue(out, item, indent + 1))
+                return false;
         out.append(tabs + QLatin1String("</array>\n"));
-        return;
+        return true;
     }
     case QMetaType::Bool:
         out.append(v.toBool() ? QLatin1String("<true/>\n") : QLatin1String("<false/>\n"));
-        return;
+        return true;
     case QMetaType::Int:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Short:
         out.append(QLatin1String("<integer>") + QString::number(v.toLongLong()) + QLatin1String("</integer>\n"));
-        return;
+        return true;
     case QMetaType::UInt:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
         out.append(QLatin1String("<integer>") + QString::number(v.toULongLong()) + QLatin1String("</integer>\n"));
-        return;
+        return true;
     case QMetaType::Double:
     case QMetaType::Float:
         out.append(QLatin1String("<real>") + realText(v.toDouble()) + QLatin1String("</real>\n"));
-        return;
-    case QMetaType::QDateTime:
-        out.append(QLatin1String("<date>") + v.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))
-                   + QLatin1String("</date>\n"));
-        return;
+        return true;
+    case QMetaType::QDateTime: {
+        const auto text = dateText(v.toDateTime());
+        if (!text)
+            return false;
+        out.append(QLatin1String("<date>") + *text + QLatin1String("</date>\n"));
+        return true;
+    }
     case QMetaType::QByteArray: {
         const QByteArray b64 = v.toByteArray().toBase64();
         if (b64.isEmpty()) {
             out.append(QLatin1String("<data></data>\n"));
-            return;
+            return true;
         }
         out.append(QLatin1String("<data>\n"));
         for (qsizetype i = 0; i < b64.size(); i += 68)
             out.append(tabs + QString::fromLatin1(b64.mid(i, 68)) + u'\n');
         out.append(tabs + QLatin1String("</data>\n"));
-        return;
+        return true;
     }
     default:
         out.append(QLatin1String("<string>"));
         appendEscaped(out, v.toString());
         out.append(QLatin1String("</string>\n"));
-        return;
+        return true;
     }
 }
 
@@ -834,15 +954,21 @@ std::optional<QVariant> PropertyList::parse(const QByteArray &bytes, Format *for
     return xml ? parseXml(bytes) : parseOpenStep(bytes);
 }
 
-QByteArray PropertyList::toXml(const QVariant &root)
+std::optional<QByteArray> PropertyList::writeXml(const QVariant &root)
 {
     QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                  "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                                  "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                                  "<plist version=\"1.0\">\n");
-    writeValue(out, root, 0);
+    if (!writeValue(out, root, 0))
+        return std::nullopt;
     out.append(QLatin1String("</plist>\n"));
     return out.toUtf8();
+}
+
+QByteArray PropertyList::toXml(const QVariant &root)
+{
+    return writeXml(root).value_or(QByteArray());
 }
 
 } // namespace tide

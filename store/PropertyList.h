@@ -28,12 +28,22 @@ public:
     static std::optional<QVariant> parseBinary(const QByteArray &bytes);
     static std::optional<QVariant> parseOpenStep(const QByteArray &bytes);
 
-    // The XML property list of a value (UTF-8, the published document type).
-    // Characters an XML document cannot carry (control characters other than
-    // tab, line feed and carriage return, non-characters, unpaired surrogates)
-    // are left out; a carriage return is written as a character reference so
-    // that it reads back as itself. Values of other types are written as their
-    // text.
+    // The XML property list of a value (UTF-8, the published document type),
+    // written so that parse() gives back the same value, type for type:
+    // - a carriage return is a character reference; UTF-16 code units an XML
+    //   document cannot hold (control characters other than tab, line feed
+    //   and carriage return, U+FFFE, U+FFFF, unpaired surrogates) go into a
+    //   processing instruction <?tide-char 1 d800?> in their place, which
+    //   other readers skip;
+    // - a date is "yyyy-MM-ddTHH:mm:ssZ" in UTC; milliseconds, when it has
+    //   some, follow the seconds (".mmm"), and a year outside 0 to 9999 is
+    //   written with its sign and all its digits (year 0 is 1 BC);
+    // - a real keeps the sign of zero, infinities and NaN.
+    // Values of other types are written as their text. Nothing when the value
+    // cannot be written so (nesting deeper than the readers take, an invalid
+    // date or one beyond year 999999 either way).
+    static std::optional<QByteArray> writeXml(const QVariant &root);
+    // The same, with no data for a value that cannot be written.
     static QByteArray toXml(const QVariant &root);
 };
 

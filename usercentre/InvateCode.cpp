@@ -63,6 +63,8 @@ InvateCode::InvateCode(const QRectF &frame, QWidget *parent)
     m_pageTextField->setFrame(false);
     m_pageTextField->setPlaceholderText(QStringLiteral("请输入邀请码或邀请人手机号码"));
     m_pageTextField->setClearButtonEnabled(true);
+    // A code: kept out of input-method memory and of scenario logs.
+    m_pageTextField->setInputMethodHints(Qt::ImhSensitiveData);
     m_pageTextField->setFont(tide::Fonts::system(15));
     m_pageTextField->setStyleSheet(QStringLiteral("background: transparent;"));
 
@@ -115,30 +117,46 @@ void InvateCode::clickButton(tide::Button *button)
     // The pop-up leaves the window at once and lives on until the reply has
     // been handled.
     QPointer<InvateCode> self(this);
+    using Outcome = commitInvateCodePortModes::Outcome;
     commitInvateCodePortModes::commitInvateCodeWithInvateCode(
         text,
         [self](const QString &tips) {
             if (self)
-                self->submitted(true, tips);
+                self->submitted(Submission::Accepted, tips);
         },
-        [self](const tide::Text &why) {
-            if (self)
-                self->submitted(false, why.value_or(QString()));
+        [self](const tide::Text &why, Outcome outcome) {
+            if (!self)
+                return;
+            if (outcome == Outcome::NoTips)
+                self->submitted(Submission::Accepted, acceptedText());
+            else
+                self->submitted(outcome == Outcome::Refused ? Submission::Refused : Submission::Unanswered,
+                                why.value_or(QString()));
         });
     leaveWindow();
 }
 
-void InvateCode::submitted(bool accepted, const QString &text)
+QString InvateCode::acceptedText()
+{
+    return QStringLiteral("提交成功！");
+}
+
+void InvateCode::submitted(Submission submission, const QString &text)
 {
     m_submitting = false;
-    if (accepted) {
+    if (submission == Submission::Accepted) {
         BVEncryptionKeyStore::storeKeyForeEncryption(QStringLiteral("1"), kInvitedKey);
         if (InvateCodeDelegate *d = delegate())
             d->YiChuJuHua(this);
         tide::AlertView::show(QString(), text, QStringLiteral("OK"));
     } else {
         tide::AlertView::show(QString(), text, QStringLiteral("OK"));
-        BVEncryptionKeyStore::storeKeyForeEncryption(QStringLiteral("0"), kInvitedKey);
+        // Without an answer nothing is known about the invitation: one
+        // accepted earlier stays accepted.
+        const bool keep = submission == Submission::Unanswered
+            && BVEncryptionKeyStore::encrytionKeyStoreFindWith(kInvitedKey) == QStringLiteral("1");
+        if (!keep)
+            BVEncryptionKeyStore::storeKeyForeEncryption(QStringLiteral("0"), kInvitedKey);
         if (InvateCodeDelegate *d = delegate())
             d->YiChuJuHua(this);
     }

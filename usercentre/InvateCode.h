@@ -2,8 +2,10 @@
 // The pop-up in which a subscriber enters the invitation code, or the phone
 // number, of whoever invited them. A non-empty entry is sent to the portal as
 // typed; the pop-up leaves the window at once and, when the reply comes,
-// stores the outcome under "isHasedYaoQing" ("1" accepted, "0" not), tells
-// its delegate and shows the portal's words in an alert.
+// stores the outcome under "isHasedYaoQing" ("1" accepted, "0" refused),
+// tells its delegate and shows the portal's words in an alert ("提交成功！"
+// when an accepting portal says nothing). A submission that gets no answer
+// says why and leaves an accepted "1" as it is.
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -38,8 +40,12 @@ public:
     // Whether a submission of this pop-up waits for its reply.
     bool isSubmitting() const { return m_submitting; }
 
+    // What the alert says when the portal accepts without a text of its own.
+    static QString acceptedText();
+
 private:
-    void submitted(bool accepted, const QString &text);
+    enum class Submission { Accepted, Refused, Unanswered };
+    void submitted(Submission submission, const QString &text);
     void leaveWindow();
 
     QLineEdit *m_pageTextField = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
+#include "platform/ProgressHUD.h"
 #include "platform/Settings.h"
 #include "platform/SystemBrowser.h"
 #include "platform/View.h"
@@ -41,7 +42,7 @@ QLabel *addLabel(QWidget *parent, const QRectF &frame, const QString &text, qrea
 
 QString myVersion()
 {
-    return tide::formatObject(NSStringAddition::getMyVersion());
+    return NSStringAddition::getMyVersion().value_or(QString());
 }
 
 void openStorePage()
@@ -172,16 +173,22 @@ void MeAboutViewController::clickGenXinJianCe(tide::Button *button)
     for (QWidget *child : tide::subviews(button))
         if (tide::tag(child) == kRedDotTag)
             delete child;
-    // The look-up answers later; one check at a time.
+    // The look-up answers later; the overlay shows it is under way and
+    // keeps the page from taking taps meanwhile.
     if (m_checking)
         return;
     m_checking = true;
+    m_HUD = tide::ProgressHUD::showHUDAddedTo(view(), true);
+    m_HUD->setRemoveFromSuperViewOnHide(true);
     GetVersion::getCurrenVersion([this](const QString &storeVersion) { versionArrived(storeVersion); }, this);
 }
 
 void MeAboutViewController::versionArrived(const QString &storeVersion)
 {
     m_checking = false;
+    // The overlay goes before the answer shows, so the page takes taps again.
+    if (m_HUD)
+        m_HUD->hide(false);
     const QString own = myVersion();
     tide::AlertView *alert = nullptr;
     if (GetVersion::isNewerVersion(storeVersion, own)) {

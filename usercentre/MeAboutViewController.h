@@ -3,9 +3,11 @@
 // rows: "检测更新" asks the store for its version and offers the store page
 // when it is newer, "评分支持" opens the store page, "使用小贴士" shows the
 // usage tips. Checking for updates clears the new-version mark
-// ("verSionUpddataHongDian") that lights the user centre's red dots.
+// ("verSionUpddataHongDian") that lights the user centre's red dots at the
+// tap; a progress overlay covers the page until the store answers.
 #include "platform/AlertView.h"
 #include "platform/Button.h"
+#include "platform/ProgressHUD.h"
 #include "platform/ViewController.h"
 
 #include <QPointer>
@@ -41,6 +43,8 @@ public:
     tide::Button *rowButton(int tag) const;
     QWidget *backGroundView() const { return m_backGroundView; }
     bool isCheckingVersion() const { return m_checking; }
+    // The overlay of the running update check, if any.
+    tide::ProgressHUD *HUD() const { return m_HUD; }
 
 protected:
     void viewDidLoad() override;
@@ -49,5 +53,6 @@ protected:
 
 private:
     QPointer<QWidget> m_backGroundView;
+    QPointer<tide::ProgressHUD> m_HUD;
     bool m_checking = false;
 };

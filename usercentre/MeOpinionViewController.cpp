@@ -115,11 +115,13 @@ void MeOpinionViewController::viewDidLoad()
     tide::setFrame(m_phonetextField, QRectF(5, 3, (W - 30) - 2, 44 - 2));
     m_phonetextField->setFrame(false);
     m_phonetextField->setAlignment(Qt::AlignCenter);
-    m_phonetextField->setClearButtonEnabled(true);
     m_phonetextField->setFont(tide::Fonts::system(17));
     m_phonetextField->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_phonetextField->setAccessibleName(QStringLiteral("联系方式"));
     m_phonetextField->setText(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QStringLiteral("userKey")).value_or(QString()));
     connect(m_phonetextField, &QLineEdit::returnPressed, m_phonetextField, [this] { m_phonetextField->clearFocus(); });
+    // Its clear button shows only while it is being edited.
+    m_phonetextField->installEventFilter(this);
 
     // The feedback text.
     auto *textFrame = new tide::ImageView(tide::imageNamed(QStringLiteral("callback_07.png")));
@@ -134,6 +136,7 @@ void MeOpinionViewController::viewDidLoad()
     m_allTextView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_allTextView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_allTextView->installEventFilter(this);
+    m_allTextView->setAccessibleName(QStringLiteral("反馈意见"));
 
     // The bar with "完成" that stands over the keyboard while the text view
     // has it.
@@ -163,6 +166,12 @@ void MeOpinionViewController::viewDidLoad()
 
 bool MeOpinionViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_phonetextField) {
+        if (event->type() == QEvent::FocusIn)
+            m_phonetextField->setClearButtonEnabled(true);
+        else if (event->type() == QEvent::FocusOut)
+            m_phonetextField->setClearButtonEnabled(false);
+    }
     if (watched == m_allTextView && m_keyboardBar) {
         if (event->type() == QEvent::FocusIn) {
             m_keyboardBar->show();
@@ -258,9 +267,13 @@ void MeOpinionViewController::submit()
             if (self)
                 self->accepted();
         },
-        [self](const QString &) {
-            if (self && self->m_HUD)
+        [self](const QString &why) {
+            if (!self)
+                return;
+            // What was entered stays, to be sent again.
+            if (self->m_HUD)
                 self->m_HUD->hide(true);
+            showAlert(why);
         });
 }
 

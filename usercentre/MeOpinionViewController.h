@@ -2,7 +2,8 @@
 // The feedback page behind the user-centre row "意见反馈": a kind ("产品建议"
 // or "上网问题"), a contact mobile number (the subscriber's own at first) and
 // a free text, sent to the portal. After an accepted submission the page
-// waits two seconds, calls the opener's callback once and pops itself.
+// waits two seconds, calls the opener's callback once and pops itself; a
+// refused or failed one says so ("提交失败！") and keeps what was entered.
 #include "platform/Button.h"
 #include "platform/ProgressHUD.h"
 #include "platform/ViewController.h"

@@ -8,6 +8,7 @@
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"
 #include "platform/DeviceInfo.h"
+#include "platform/CharWrapLabel.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
@@ -42,24 +43,6 @@ tide::Text stored(const QString &key)
 {
     return BVEncryptionKeyStore::encrytionKeyStoreFindWith(key);
 }
-
-// A label that wraps its text at any character, as the page text does (the
-// download address has no break opportunities of its own).
-class CharWrapLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere, text());
-    }
-};
 
 QLabel *plainLabel(QWidget *parent, const QFont &font, const QColor &colour)
 {
@@ -216,7 +199,7 @@ void MeShareViewController::buildTopPart()
     tide::addSubview(view(), heading);
 
     const QString code = NSStringAddition::getExpendCodeFromIPhoneNumber(tide::formatObject(stored(QStringLiteral("userKey"))));
-    auto *text = new CharWrapLabel;
+    auto *text = new tide::CharWrapLabel;
     text->setTextFormat(Qt::PlainText);
     text->setFont(tide::Fonts::system(14));
     QPalette pal = text->palette();

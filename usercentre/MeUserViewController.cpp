@@ -13,7 +13,7 @@
 #include "platform/Settings.h"
 #include "platform/View.h"
 #include "service/ChargePortModels.h"
-#include "service/MyKeyChainHelper.h"
+#include "service/SessionKeys.h"
 #include "service/UserFlowUsagePortModels.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
@@ -189,7 +189,12 @@ void MeUserViewController::settingUp(tide::Button *)
 
 void MeUserViewController::clickTuiChu(tide::Button *)
 {
-    MyKeyChainHelper::deleteWithService(QString::fromLatin1(tide::keychain::rember));
+    // Nothing more is asked or told for this account, and no reply can log
+    // it in again.
+    AppDelegate *app = AppDelegate::sharedDelegate();
+    if (app)
+        app->stopReminders();
+    SessionKeys::forgetSession();
     store(QStringLiteral(""), tide::keys::flowEndDaysKey);
     BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
     db.clearAll(QStringLiteral("everyDayFlowTable"));
@@ -204,6 +209,6 @@ void MeUserViewController::clickTuiChu(tide::Button *)
     store(QStringLiteral(""), tide::keys::signstus);
     store(QStringLiteral("0"), tide::keys::isHasedYaoQing);
     db.clearAll(QStringLiteral("HistoryWebsiteTable"));
-    if (AppDelegate *app = AppDelegate::sharedDelegate())
+    if (app)
         app->showSelectAllView();
 }

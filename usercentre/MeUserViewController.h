@@ -25,10 +25,11 @@ public:
     // The top-up: counts "Charge", arms both balance reminders again and
     // opens the operator's pay page in the in-app browser.
     void settingUp(tide::Button *button);
-    // The log-out, at once and without asking: the remembered login, the
-    // session's sign-in, module, threshold and token keys, the usage and
-    // visit tables go; the login screen comes back with the stored phone
-    // number. The phone number and the session key stay.
+    // The log-out, at once and without asking: the reminder timer pauses and
+    // the notices to come are cancelled; the session key, the SIM identity
+    // and the remembered login go, then the session's sign-in, module,
+    // threshold and token keys and the usage and visit tables; the login
+    // screen comes back with the stored phone number, which stays.
     void clickTuiChu(tide::Button *button);
     void showUserMessage();
     void downLoadUser();

@@ -62,6 +62,18 @@ QColor hex(const char *text)
     return UIColorColorHex::colorWithHexString(QString::fromLatin1(text));
 }
 
+// A count as the button shows it: one the portal never gave is none yet.
+QString shownCount(const tide::Text &count)
+{
+    return NSStringAddition::isEmpty(count) ? QStringLiteral("0") : *count;
+}
+
+// A text as an alert shows it: one the portal never gave is no text.
+QString shownText(const QString &text)
+{
+    return NSStringAddition::isEmpty(text) ? QString() : text;
+}
+
 void setTextColour(QLabel *label, const QColor &colour)
 {
     QPalette pal = label->palette();
@@ -246,14 +258,13 @@ void MeViewController::setSignBtnImage()
     QLabel *label = m_signView->numLabel();
     tide::Button *button = m_signView->SignBtn();
     setTextColour(label, Qt::white);
-    const tide::Text signNum = stored(tide::keys::signNum);
+    const QString signNum = shownCount(stored(tide::keys::signNum));
     if (storedEquals(tide::keys::signstus, "0")) {
         button->setBackgroundImage(tide::imageNamed(QStringLiteral("WillSign.png")), tide::Button::Normal);
-        label->setText(isFirstInstallAndSign() ? QStringLiteral("签到")
-                                               : QStringLiteral("签到(%1)").arg(tide::formatObject(signNum)));
+        label->setText(isFirstInstallAndSign() ? QStringLiteral("签到") : QStringLiteral("签到(%1)").arg(signNum));
     } else {
         button->setBackgroundImage(tide::imageNamed(QStringLiteral("Signed.png")), tide::Button::Normal);
-        label->setText(QStringLiteral("已签到(%1次)").arg(tide::formatObject(signNum)));
+        label->setText(QStringLiteral("已签到(%1次)").arg(signNum));
         detachSignAction();
     }
 }
@@ -284,9 +295,10 @@ void MeViewController::signbtnClick(tide::Button *)
                 return;
             self->m_signing = false;
             self->setSignBtnImage();
+            const QString shown = shownText(message);
             const QString text = storedEquals(tide::keys::isFirstInstall, "1") && storedEquals(tide::keys::signNum, "1")
-                                     ? message + QStringLiteral("签到所赠流量可在套餐详情查看。")
-                                     : message;
+                                     ? shown + QStringLiteral("签到所赠流量可在套餐详情查看。")
+                                     : shown;
             tide::AlertView::show(QString(), text, QStringLiteral("我知道了"));
             store(QStringLiteral("0"), tide::keys::isFirstInstall);
             self->detachSignAction();
@@ -372,7 +384,7 @@ void MeViewController::configureCell(MeTableViewCell *cell, const MeIndexPath &p
             version->setTextFormat(Qt::PlainText);
             version->setFont(tide::Fonts::system(17));
             setTextColour(version, Qt::gray);
-            version->setText(QStringLiteral("V") + tide::formatObject(NSStringAddition::getMyVersion()));
+            version->setText(QStringLiteral("V") + NSStringAddition::getMyVersion().value_or(QString()));
             tide::setFrame(version, QRectF(200, 5, 100, 40));
             tide::addSubview(content, version);
             if (storedEquals(tide::keys::verSionUpddataHongDian, "1")) {

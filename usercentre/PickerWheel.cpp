@@ -1,6 +1,7 @@
 #include "usercentre/PickerWheel.h"
 
 #include "platform/Fonts.h"
+#include "platform/PaintedTexts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +12,16 @@ PickerWheel::PickerWheel(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The rows in sight, each where a tap turns the wheel to it.
+    tide::setPaintedTexts(this, [this] {
+        QList<tide::PaintedText> rows;
+        for (int i = 0; i < m_rows.size(); ++i) {
+            const qreal centre = rowCentre(i);
+            if (std::abs(centre - height() / 2.0) <= height() / 2.0)
+                rows.append({m_rows.at(i), QRectF(0, centre - kRowHeight / 2.0, width(), kRowHeight), true});
+        }
+        return rows;
+    });
 }
 
 void PickerWheel::setRows(const QStringList &rows)
@@ -45,6 +56,11 @@ void PickerWheel::setShowsSelectionIndicator(bool shows)
     update();
 }
 
+qreal PickerWheel::rowCentre(int row) const
+{
+    return height() / 2.0 + (row - m_selected) * kRowHeight + m_drag;
+}
+
 int PickerWheel::rowAt(qreal y) const
 {
     const qreal middle = height() / 2.0;
@@ -58,7 +74,7 @@ void PickerWheel::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing);
     const qreal middle = height() / 2.0;
     for (int i = 0; i < m_rows.size(); ++i) {
-        const qreal centre = middle + (i - m_selected) * kRowHeight + m_drag;
+        const qreal centre = rowCentre(i);
         const qreal distance = std::abs(centre - middle) / (height() / 2.0);
         if (distance > 1.0)
             continue;

@@ -35,6 +35,7 @@ protected:
 
 private:
     int rowAt(qreal y) const;
+    qreal rowCentre(int row) const;
 
     QStringList m_rows;
     int m_selected = 0;

@@ -23,6 +23,9 @@ void SignIngStatusView::createBth()
     m_numLabel->setTextFormat(Qt::PlainText);
     m_numLabel->setAlignment(Qt::AlignCenter);
     m_numLabel->setFont(tide::Fonts::system(22));
+    // The label paints its text in its own text colour, not in the colour
+    // of the button it sits on.
+    m_numLabel->setForegroundRole(QPalette::WindowText);
     QPalette pal = m_numLabel->palette();
     pal.setColor(QPalette::WindowText, Qt::white);
     m_numLabel->setPalette(pal);

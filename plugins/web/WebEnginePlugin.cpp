@@ -6,6 +6,7 @@
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -38,8 +39,8 @@ WebPage::Navigation navigationOf(QWebEnginePage::NavigationType type)
 class HookedPage : public QWebEnginePage
 {
 public:
-    HookedPage(const WebPage::Hooks &hooks, QObject *parent)
-        : QWebEnginePage(parent)
+    HookedPage(const WebPage::Hooks &hooks, QWebEngineProfile *profile, QObject *parent)
+        : QWebEnginePage(profile, parent)
         , m_hooks(hooks)
     {
     }
@@ -90,12 +91,32 @@ private:
 class EngineView : public QWebEngineView, public WebPage
 {
 public:
-    EngineView(QWidget *parent, const Hooks &hooks)
+    EngineView(QWidget *parent, const Hooks &hooks, const Options &options)
         : QWebEngineView(parent)
         , m_hooks(hooks)
-        , m_page(new HookedPage(m_hooks, this))
     {
-        m_page->setUrlRequestInterceptor(new HookedRequests(m_hooks, m_page));
+        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+        if (options.privateProfile) {
+            profile = new QWebEngineProfile(this); // off the record
+            profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+            profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        }
+        m_page = new HookedPage(m_hooks, profile, this);
+        // A profile of the page's own sees every request made for it, also
+        // those of no page (workers).
+        if (options.privateProfile)
+            profile->setUrlRequestInterceptor(new HookedRequests(m_hooks, profile));
+        else
+            m_page->setUrlRequestInterceptor(new HookedRequests(m_hooks, m_page));
+        QWebEngineSettings *settings = m_page->settings();
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, options.localContentReachesFiles);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, options.localContentReachesWeb);
+        if (options.transparent) {
+            m_page->setBackgroundColor(Qt::transparent);
+            setAttribute(Qt::WA_TranslucentBackground);
+        }
+        if (!options.contextMenu)
+            setContextMenuPolicy(Qt::NoContextMenu);
         setPage(m_page);
         connect(this, &QWebEngineView::loadStarted, this, [this] {
             if (m_hooks.loadStarted)
@@ -118,9 +139,9 @@ public:
 
     ~EngineView() override
     {
-        // The page goes first, while the view that shows it is still whole:
-        // deleted later among the view's children, it can hang in its own
-        // destructor.
+        // The page goes first, while the view that shows it (and its
+        // profile) are still whole: deleted later among the view's children,
+        // it can hang in its own destructor.
         delete m_page;
         m_page = nullptr;
     }
@@ -152,13 +173,17 @@ public:
 
     void runJavaScript(const QString &script, const std::function<void(const QVariant &)> &done) override
     {
-        if (m_page)
+        if (!m_page)
+            return;
+        if (done)
             m_page->runJavaScript(script, done);
+        else
+            m_page->runJavaScript(script);
     }
 
 private:
     const Hooks m_hooks;
-    HookedPage *m_page;
+    HookedPage *m_page = nullptr;
 };
 
 } // namespace
@@ -170,9 +195,10 @@ class WebEnginePlugin : public QObject, public tide::WebEngine
     Q_INTERFACES(tide::WebEngine)
 
 public:
-    tide::WebPage *createPage(QWidget *parent, const tide::WebPage::Hooks &hooks) override
+    tide::WebPage *createPage(QWidget *parent, const tide::WebPage::Hooks &hooks,
+                              const tide::WebPage::Options &options) override
     {
-        return new EngineView(parent, hooks);
+        return new EngineView(parent, hooks, options);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/AgreementVC.h"
+#include "app/AnimateTabbarView.h"
 #include "app/LonginViewController.h"
 #include "common/IconButton.h"
 #include "common/InvateAndRankSeg.h"
@@ -19,6 +20,8 @@
 #include "platform/TabBarController.h"
 #include "platform/View.h"
 #include "service/MyKeyChainHelper.h"
+#include "usercentre/MeUserChargeView.h"
+#include "usercentre/MeViewController.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -399,4 +402,55 @@ TEST_F(LoginScreen, CountdownGoesOnAfterTheAgreementPage)
     advance(40000);
     EXPECT_EQ(screen->btnH()->currentTitle(), "重新获取");
     EXPECT_EQ(screen->selectTag(), 1);
+}
+
+TEST_F(LoginScreen, ANewNumberNeverSeesTheFiguresOfTheLastOne)
+{
+    const QStringList figures = {"pageAllUse",        "pageHasUse",        "mianFeiDuanXinZongTiaoShu",
+                                 "mianFeiDuanXinYiYing", "mianFeiYuYinZongShiJian", "mianFeiYuYinYiYong"};
+    const struct
+    {
+        const char *what;
+        QString lastNumber;
+        bool figuresStay;
+    } cases[] = {
+        {"the same subscriber again", phone, true},
+        {"another subscriber", QStringLiteral("13800001111"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // What the last subscriber's session left in the store; the login
+        // is not remembered.
+        MyKeyChainHelper::deleteWithService(tide::keychain::rember);
+        store(c.lastNumber, "userKey");
+        for (const QString &key : figures)
+            store("88", key);
+        ASSERT_TRUE(open());
+        EXPECT_EQ(screen->phoneNumberTextField()->text(), c.lastNumber);
+        // The portal's own figures are held back, so what shows first is
+        // what the store holds.
+        addFault("getFees=delay:3000@1");
+        addFault("getPackageBalance=delay:3000@1");
+        tap(screen->waySelector()->segmentButton(1));
+        screen->phoneNumberTextField()->setText(phone);
+        screen->randomCodeTextField()->setText(QString::fromLatin1(simtest::password));
+        tap(screen->orderButtons());
+        ASSERT_TRUE(waitFor([&] { return countLogins("toPassWord") >= 1; }));
+        for (const QString &key : figures)
+            EXPECT_EQ(stored(key).has_value(), c.figuresStay) << key.toStdString();
+        advance(1100);
+        ASSERT_TRUE(waitFor([&] { return showsShell(); }, 5000));
+        tap(app->Animatetabbar()->fourthBtn());
+        advance(500);
+        auto *nav = qobject_cast<tide::NavigationController *>(app->tabBar()->selectedViewController());
+        ASSERT_TRUE(nav);
+        auto *me = qobject_cast<MeViewController *>(nav->viewControllers().value(0));
+        ASSERT_TRUE(me);
+        EXPECT_EQ(me->userChargeView()->labelNumber()->text(), phone);
+        EXPECT_EQ(me->userChargeView()->labelRemain()->text(), c.figuresStay ? "88.00元" : "0.00元");
+        waitForQuietNetwork();
+        clearAlerts();
+        app.reset();
+        tide::PhoneApp::instance().reset();
+    }
 }

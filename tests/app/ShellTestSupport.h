@@ -35,14 +35,7 @@ inline const QString device = QString::fromLatin1(simtest::device);
 inline const QString smsCode = QStringLiteral("246810");
 
 // Runs the event loop until the condition holds (false after the time-out).
-template <class Condition>
-bool waitFor(Condition condition, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using tide::test::waitFor;
 
 // Device services back to a program that has not started.
 void resetDeviceServices();

@@ -296,3 +296,38 @@ TEST(UIPageScrollView, PicturesComeByAddressOverThePlaceholder)
     EXPECT_EQ(frame(third), QRectF(640, 0, 320, bannerHeight()));
     EXPECT_EQ(pager->threeImageView(), third);
 }
+
+TEST(UIPageScrollView, TheIndicatorShowsADotForEveryBanner)
+{
+    for (const int n : {1, 3, 7, 8}) {
+        SCOPED_TRACE(n);
+        PagerTime time;
+        auto window = makePhoneWindow();
+        UIPageScrollView *pager = makeBanners(window.get(), promotions(n), nullptr);
+        PageControl *dots = pager->pageControl();
+        // Centred under the banners, 7 points above their lower edge.
+        EXPECT_EQ(frame(dots).center(), QPointF(160, bannerHeight() - 7));
+        // The dots are what the indicator adds to the picture along its
+        // middle line: count the runs of changed pixels there.
+        const QImage with = grabWidget(pager);
+        dots->hide();
+        const QImage without = grabWidget(pager);
+        dots->show();
+        const qreal dpr = with.devicePixelRatio();
+        const int y = int((bannerHeight() - 7) * dpr);
+        QList<int> widths; // of the runs, in device pixels
+        bool inRun = false;
+        for (int x = 0; x < with.width(); ++x) {
+            const bool changed = with.pixel(x, y) != without.pixel(x, y);
+            if (changed && !inRun)
+                widths << 0;
+            if (changed)
+                ++widths.last();
+            inRun = changed;
+        }
+        EXPECT_EQ(widths.size(), n);
+        // Each dot whole: 7 points across, give or take its soft edge.
+        for (const int width : widths)
+            EXPECT_GE(width, int(6 * dpr)) << widths.size();
+    }
+}

@@ -1,74 +1,122 @@
-// Every seed of the fuzz targets runs through the same checks as an ordinary
-// test, so the seeds keep working between fuzzing sessions.
+// Every seed of the fuzz targets runs through the same property checks as
+// the fuzzer, so the seeds keep working between fuzzing sessions.
 #include "TestSupport.h"
 
-#include "fuzz/ReplyTarget.h"
+#include "fuzz/FuzzSupport.h"
+#include "service/JsonValue.h"
+#include "service/NSDataAES256.h"
+#include "service/SoapXmlParseHelper.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <set>
 
 namespace {
 
-std::vector<std::string> seedsOf(const QString &target)
+struct Seed
+{
+    std::string target;
+    std::string file;
+};
+
+void PrintTo(const Seed &seed, std::ostream *os)
+{
+    *os << seed.target << "/" << seed.file;
+}
+
+QString seedDir(const std::string &target)
+{
+    return tide::test::sourceDir() + "/tests/fuzz/seeds/" + QString::fromStdString(target);
+}
+
+std::vector<std::string> seedFilesOf(const std::string &target)
 {
     std::vector<std::string> names;
-    const QDir dir(tide::test::sourceDir() + "/tests/fuzz/seeds/" + target);
-    for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
+    for (const QString &name : QDir(seedDir(target)).entryList(QDir::Files, QDir::Name))
         names.push_back(name.toStdString());
     return names;
 }
 
-QByteArray seed(const QString &target, const std::string &name)
+std::vector<Seed> allSeeds()
 {
-    QFile file(tide::test::sourceDir() + "/tests/fuzz/seeds/" + target + "/" + QString::fromStdString(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    std::vector<Seed> seeds;
+    for (const tide::fuzz::Target &target : tide::fuzz::targets()) {
+        for (const std::string &file : seedFilesOf(target.name))
+            seeds.push_back({target.name, file});
+    }
+    return seeds;
 }
 
-class ReplySeed : public ::testing::TestWithParam<std::string>
+QByteArray seedBytes(const std::string &target, const std::string &file)
 {
-protected:
-    tide::test::TempSandbox sandbox; // default settings: the seeds' vector
+    QFile f(seedDir(target) + "/" + QString::fromStdString(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+class FuzzSeed : public ::testing::TestWithParam<Seed>
+{
 };
 
-std::string testName(const ::testing::TestParamInfo<std::string> &info)
+std::string testName(const ::testing::TestParamInfo<Seed> &info)
 {
-    std::string name;
-    for (char c : info.param)
+    std::string name = info.param.target + "_";
+    for (char c : info.param.file)
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
 }
 
 } // namespace
 
-TEST_P(ReplySeed, PassesTheReplyPath)
+TEST_P(FuzzSeed, HoldsTheTargetsProperties)
 {
-    const QByteArray bytes = seed("reply", GetParam());
+    const Seed &seed = GetParam();
+    const QByteArray bytes = seedBytes(seed.target, seed.file);
     ASSERT_FALSE(bytes.isNull()) << "unreadable seed";
-    EXPECT_TRUE(tide::fuzz::replyPathHolds(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())));
+    for (const tide::fuzz::Target &target : tide::fuzz::targets()) {
+        if (seed.target == target.name)
+            EXPECT_TRUE(target.holds(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fuzz, ReplySeed, ::testing::ValuesIn(seedsOf("reply")), testName);
+INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzSeed, ::testing::ValuesIn(allSeeds()), testName);
 
-TEST(ReplySeeds, ThereAreSeeds)
+TEST(FuzzSeeds, EveryTargetHasSeeds)
 {
-    EXPECT_GE(seedsOf("reply").size(), 5u);
+    for (const tide::fuzz::Target &target : tide::fuzz::targets())
+        EXPECT_GE(seedFilesOf(target.name).size(), 3u) << target.name;
 }
 
-// The seeds that carry an encrypted package-balance reply really reach the
-// records: the checks above would pass vacuously if they did not decrypt.
-TEST(ReplySeeds, EncryptedSeedsDecryptToJson)
+// The reply seeds reach every request class.
+TEST(FuzzSeeds, EveryRequestClassHasAReplySeed)
 {
-    tide::test::TempSandbox sandbox;
+    std::set<QString> reached;
+    for (const std::string &file : seedFilesOf("reply")) {
+        const QByteArray bytes = seedBytes("reply", file);
+        if (!bytes.isEmpty())
+            reached.insert(tide::fuzz::replyRequestClassOf(uint8_t(bytes.at(0))));
+    }
+    for (const QString &name : tide::fuzz::replyRequestClasses())
+        EXPECT_TRUE(reached.count(name)) << name.toStdString();
+}
+
+// The reply seeds that carry a whole encrypted reply really decrypt: the
+// checks above would pass vacuously if they did not.
+TEST(FuzzSeeds, EncryptedReplySeedsDecryptToJson)
+{
     int decrypted = 0;
-    for (const std::string &name : seedsOf("reply")) {
-        const auto record = SoapXmlParseHelper::SoapMessageResultXml(seed("reply", name));
+    for (const std::string &file : seedFilesOf("reply")) {
+        const QByteArray bytes = seedBytes("reply", file);
+        if (bytes.size() < 2 || bytes.at(1) != '0')
+            continue;
+        const auto record = SoapXmlParseHelper::SoapMessageResultXml(bytes.mid(2));
         if (!record)
             continue;
         const tide::Text plain =
-            NSDataAES256::AES256DecryptWithCiphertext(record->SOAPXMLDataMessage(), tide::fuzz::replyKey());
+            NSDataAES256::AES256DecryptWithCiphertext(record->SOAPXMLDataMessage(), QStringLiteral("Kq3vP9xZ2mL7wR4t"));
         if (plain && tide::JsonValue::parse(plain))
             ++decrypted;
     }

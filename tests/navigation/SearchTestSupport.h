@@ -28,14 +28,7 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace searchtest {
 
-template <class Condition>
-bool waitFor(Condition condition, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using tide::test::waitFor;
 
 // The counted events of one name, as {attribute: value} without "__ct__".
 QList<QVariantMap> events(const QString &name);

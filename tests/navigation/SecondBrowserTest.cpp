@@ -50,13 +50,9 @@ TEST_F(SecondBrowserTest, DocumentsNoPageStartedCarryTheIdentity)
     EXPECT_TRUE(server.requestsFor("/flow").first().headers.contains("web_private_key2"));
 
     // A link followed inside the page carries a referrer and no identity.
-    QPoint linkAt;
-    page->webView()->runJavaScript(
-        "(function(){var r=document.getElementById('next').getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()",
-        [&](const QVariant &v) { linkAt = QPoint(v.toList().value(0).toInt(), v.toList().value(1).toInt()); });
-    ASSERT_TRUE(waitFor([&] { return !linkAt.isNull(); }));
-    QWidget *surface = page->webView()->focusProxy() ? page->webView()->focusProxy() : page->webView();
-    QTest::mouseClick(surface, Qt::LeftButton, {}, linkAt);
+    // The page follows it itself: a synthetic mouse click can land before a
+    // busy machine has laid the page out.
+    page->webView()->runJavaScript("document.getElementById('next').click();");
     ASSERT_TRUE(waitFor([&] { return server.requestsFor("/more").size() == 1; }));
     EXPECT_FALSE(server.requestsFor("/more").first().headers.contains("web_private_key"));
     EXPECT_TRUE(server.requestsFor("/more").first().headers.contains("referer"));

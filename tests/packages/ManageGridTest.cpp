@@ -2,6 +2,7 @@
 // reused cells, and rows of four.
 #include "PackagesTestSupport.h"
 
+#include "packages/ManageCollectionCell.h"
 #include "platform/View.h"
 #include "store/BVDataUsageDB.h"
 
@@ -82,4 +83,34 @@ TEST_F(ManageGrid, AnEmptyCatalogueLeavesTheBannerAlone)
     EXPECT_TRUE(tab()->visibleCells().isEmpty());
     EXPECT_TRUE(tab()->visibleHeaders().isEmpty());
     EXPECT_TRUE(tab()->theMoreButton());
+}
+
+TEST_F(ManageGrid, AnAmountWiderThanItsMedallionWrapsByCharacter)
+{
+    // The cell as the grid makes it, on a dark ground without its medallion,
+    // so that only the amount's white text is light.
+    ManageCollectionCell cell(QRectF(0, 0, 79, 105));
+    tide::setBackgroundColor(&cell, Qt::black);
+    cell.typeImageView()->setImage(QPixmap());
+    const QRectF label = tide::frame(cell.nameLabel());
+    // Rows of the label that hold text, in runs.
+    const auto lines = [&](const QString &text) {
+        cell.nameLabel()->setText(text);
+        const QImage image = tide::test::grabWidget(&cell);
+        const qreal dpr = image.devicePixelRatio();
+        int runs = 0;
+        bool inRun = false;
+        for (int y = int(label.top() * dpr); y < int(label.bottom() * dpr); ++y) {
+            bool lit = false;
+            for (int x = 0; x < image.width() && !lit; ++x)
+                lit = qGray(image.pixel(x, y)) > 160;
+            runs += lit && !inRun;
+            inRun = lit;
+        }
+        return runs;
+    };
+    EXPECT_EQ(lines("500M"), 1);
+    // No place to break at a word: it breaks between characters, over as
+    // many lines as it needs rather than running off the sides.
+    EXPECT_EQ(lines("123456789M"), 2);
 }

@@ -5,6 +5,7 @@
 #include "app/AnimateTabbarView.h"
 #include "app/StatEventDao.h"
 #include "packages/ManageOrderViewController.h"
+#include "packages/PackageNoteView.h"
 #include "packages/TheMoreRecommandVC.h"
 #include "packages/benefitsDetail.h"
 #include "common/MyNavgationView.h"
@@ -125,6 +126,11 @@ TEST_F(ManageTab, APackageOpensItsOrderPageAndComingBackRestoresTheTab)
     EXPECT_EQ(order->topView()->amountLabel()->text(), "1024M/次月生效");
     EXPECT_EQ(order->topView()->priceLabel()->text(), "28元/次月生效");
     EXPECT_TRUE(order->topView()->label()->findChild<QWidget *>("hotMark"));
+    // The description under the header, against the base address.
+    EXPECT_EQ(tide::frame(order->webView()), QRectF(0, 121, 320, 504 - 182));
+    EXPECT_EQ(order->webView()->baseURL(), PackageNoteView::descriptionBaseURL());
+    EXPECT_TRUE(runUntil([&] { return !order->webView()->isLoading(); }));
+    runUntil([] { return false; }, 300);
     screenshot("order-page");
 
     // A leftward swipe does nothing, a rightward one pops the page.
@@ -241,23 +247,42 @@ TEST_F(ManageTab, TappingTheBannerOnShowRoutesItsPromotion)
     }
 }
 
-TEST_F(ManageTab, FailedDownloadsLeaveWhatTheTabShows)
+TEST_F(ManageTab, FailedDownloadsAndEndedSessionsLeaveWhatTheTabShows)
 {
     openPackagesTab();
     const int cells = int(tab()->visibleCells().size());
     const int banners = int(tab()->SourceArray().size());
-    addFault("getAllBusiness=http500@1");
-    addFault("getpromotionlist=code:12:系统繁忙@1");
-    tab()->showManageModelsFlowDown();
-    tab()->showMangeScrollView();
-    EXPECT_TRUE(tide::PhoneApp::instance().isNetworkActivityIndicatorVisible());
-    ASSERT_TRUE(runUntil([&] {
-        return requestsOf("getAllBusiness").size() == 2 && requestsOf("getpromotionlist").size() == 2
-               && !tide::PhoneApp::instance().isNetworkActivityIndicatorVisible();
-    }));
-    runUntil([] { return false; }, 300);
-    EXPECT_EQ(tab()->visibleCells().size(), cells);
-    EXPECT_EQ(tab()->SourceArray().size(), banners);
-    EXPECT_EQ(tide::subviews(tab()->pageScrollViews()).last(), tab()->pageScrollViews()->pageControl());
-    EXPECT_FALSE(alert());
+    const struct
+    {
+        const char *catalogueFault;
+        const char *promotionsFault;
+        int relogins; // each reply that ends the session starts a silent re-login
+    } cases[] = {
+        {"getAllBusiness=http500@1", "getpromotionlist=code:12:系统繁忙@1", 0},
+        {"getAllBusiness=code:21@1", "getpromotionlist=code:21@1", 2},
+    };
+    int sent = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.catalogueFault);
+        const int logins = countLogins("toImsi");
+        addFault(QString::fromUtf8(c.catalogueFault));
+        addFault(QString::fromUtf8(c.promotionsFault));
+        tab()->showManageModelsFlowDown();
+        tab()->showMangeScrollView();
+        ++sent;
+        EXPECT_TRUE(tide::PhoneApp::instance().isNetworkActivityIndicatorVisible());
+        // The indicator goes out as soon as the catalogue's answer is in.
+        ASSERT_TRUE(runUntil([&] {
+            return requestsOf("getAllBusiness").size() == sent && requestsOf("getpromotionlist").size() == sent
+                   && !tide::PhoneApp::instance().isNetworkActivityIndicatorVisible();
+        }));
+        if (c.relogins)
+            EXPECT_TRUE(runUntil([&] { return countLogins("toImsi") == logins + c.relogins; }));
+        runUntil([] { return false; }, 300);
+        EXPECT_EQ(countLogins("toImsi"), logins + c.relogins);
+        EXPECT_EQ(tab()->visibleCells().size(), cells);
+        EXPECT_EQ(tab()->SourceArray().size(), banners);
+        EXPECT_EQ(tide::subviews(tab()->pageScrollViews()).last(), tab()->pageScrollViews()->pageControl());
+        EXPECT_FALSE(alert());
+    }
 }

@@ -33,6 +33,35 @@ ManageDatasPort promotion(const QString &way, const tide::Text &code, const QStr
     return p;
 }
 
+// An order code of way "2" and the message it makes (no recipient: none).
+struct MessageCase
+{
+    tide::Text code;
+    QString recipient;
+    QString body;
+};
+const MessageCase kMessageCases[] = {
+    {QString("10658999:KTYM5"), "10658999", "KTYM5"},
+    {QString("10658999:KT:YM5"), "10658999", "YM5"},
+    {QString("+8610658999:KTYM5"), "+8610658999", "KTYM5"},
+    {QString("100:A"), "100", "A"},
+    {QString("12345678901234567890:A"), "12345678901234567890", "A"},
+    {QString("10086:"), "10086", ""},
+    {QString("10658999"), "", ""},
+    {QString(":KTYM5"), "", ""},
+    {QString("abc:KTYM5"), "", ""},
+    {QString("10:A"), "", ""},
+    {QString("123456789012345678901:A"), "", ""},
+    {QString("++10086:A"), "", ""},
+    {QString("+:A"), "", ""},
+    {QString("10086+:A"), "", ""},
+    {QString(" 10086:A"), "", ""},
+    {QString("100 86:A"), "", ""},
+    {QString::fromUtf8("１００８６:A"), "", ""},
+    {QString(""), "", ""},
+    {std::nullopt, "", ""},
+};
+
 int bannerIndex(ManageViewController *tab, const QString &pcode)
 {
     for (int i = 0; i < tab->SourceArray().size(); ++i)
@@ -64,6 +93,25 @@ protected:
         const int index = bannerIndex(tab(), pcode);
         ASSERT_GE(index, 0) << pcode.toStdString();
         tab()->PageScrollView(tab()->pageScrollViews(), index);
+    }
+
+    // The composer the case asks for, or none and no alert; a composer shown
+    // is cancelled and says so.
+    void expectComposer(tide::MessageComposer *composer, const MessageCase &c)
+    {
+        if (c.recipient.isEmpty()) {
+            EXPECT_FALSE(composer);
+            EXPECT_FALSE(alert());
+            return;
+        }
+        ASSERT_TRUE(composer);
+        EXPECT_EQ(composer->recipients(), QStringList({c.recipient}));
+        EXPECT_EQ(composer->body(), c.body);
+        composer->cancel();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(alert());
+        EXPECT_EQ(alert()->message(), "发送取消");
+        press(0);
     }
 
     void disarm()
@@ -153,20 +201,35 @@ TEST_F(OrderWays, TheOrderPageShowsFailuresUntitledAndArmsNothing)
     EXPECT_EQ(countEvents("SuccessOrder"), 0);
 }
 
-TEST_F(OrderWays, AnEndedSessionShowsNothingAndTheOverlayGoesByItself)
+TEST_F(OrderWays, AnEndedSessionTakesTheOverlayDownAtOnceAndSaysNothing)
 {
+    // From the order page and from a banner of way "1".
     ManageOrderViewController *page = openOrderPage("JYB5");
     ASSERT_TRUE(page);
     addFault("OrderBusiness=code:21@1");
     page->orderFlowNow();
-    // The reply ends the session: the silent re-login runs, no callback.
-    ASSERT_TRUE(runUntil([&] { return requestsOf("OrderBusiness").size() == 1; }));
-    runUntil([] { return false; }, 500);
-    EXPECT_FALSE(alert());
     ASSERT_TRUE(page->HUD());
-    advance(tide::PackageOrder::kNoAnswerMs + 500);
-    EXPECT_FALSE(page->HUD() && page->HUD()->isShowing());
+    EXPECT_TRUE(page->HUD()->isShowing());
+    // The reply ends the session: the silent re-login runs, and the overlay
+    // with its spinner goes as soon as the reply is in.
+    ASSERT_TRUE(runUntil([&] { return !page->HUD() || !page->HUD()->isShowing(); }));
+    EXPECT_EQ(requestsOf("OrderBusiness").size(), 1);
+    EXPECT_TRUE(runUntil([&] { return countLogins("toImsi") == 1; }));
+    advance(3000);
     EXPECT_FALSE(alert());
+    EXPECT_EQ(countEvents("SuccessOrder"), 0);
+    packagesStack()->popViewController(false);
+    settleTransitions();
+
+    addFault("OrderBusiness=code:21@1");
+    tapBanner("HD1002");
+    press(1);
+    ASSERT_TRUE(tab()->HUD());
+    ASSERT_TRUE(runUntil([&] { return !tab()->HUD() || !tab()->HUD()->isShowing(); }));
+    EXPECT_EQ(requestsOf("OrderBusiness").size(), 2);
+    advance(3000);
+    EXPECT_FALSE(alert());
+    EXPECT_EQ(countEvents("SuccessOrder"), 0);
 }
 
 TEST_F(OrderWays, BannerOfWayOneConfirmsThenOrdersWithoutArmingReminders)
@@ -214,35 +277,15 @@ TEST_F(OrderWays, BannerOfWayTwoFillsTheComposerAndReportsItsResult)
     press(0);
 }
 
-TEST_F(OrderWays, TheComposerTakesTheFirstPartAsRecipientAndTheLastAsBody)
+TEST_F(OrderWays, TheComposerOpensOnlyForANumberAndTheUserSends)
 {
-    struct Case
-    {
-        tide::Text code;
-        QStringList recipients; // empty: no composer
-        QString body;
-    };
-    const Case cases[] = {{QString("10658999:KTYM5"), {"10658999"}, "KTYM5"},
-                          {QString("10658999:KT:YM5"), {"10658999"}, "YM5"},
-                          {QString("10658999"), {}, ""},
-                          {std::nullopt, {}, ""}};
-    for (const Case &c : cases) {
-        tab()->showMessageController(c.code);
-        tide::MessageComposer *composer = tab()->messageComposer();
-        if (c.recipients.isEmpty()) {
-            EXPECT_FALSE(composer) << tide::formatObject(c.code).toStdString();
-            EXPECT_FALSE(alert());
-            continue;
-        }
-        ASSERT_TRUE(composer);
-        EXPECT_EQ(composer->recipients(), c.recipients);
-        EXPECT_EQ(composer->body(), c.body);
-        composer->cancel();
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(alert());
-        EXPECT_EQ(alert()->message(), "发送取消");
-        press(0);
+    for (const MessageCase &c : kMessageCases) {
+        SCOPED_TRACE(tide::formatObject(c.code).toStdString());
+        tab()->gotoBenefitvc(promotion("2", c.code));
+        expectComposer(tab()->messageComposer(), c);
     }
+    // Nothing was sent: only the user's "发送" sends.
+    EXPECT_FALSE(QFile::exists(tide::MessageComposer::outboxFile()));
 
     // A device without text messages says so.
     tide::Settings::instance().set("device/canSendText", "0");
@@ -324,8 +367,13 @@ TEST_F(PromotionDetail, ShowsThePromotionAndOrdersByRequest)
     benefitsDetail *page = open(promotion("1", QString("JYB20"), "加油包特惠"));
     EXPECT_EQ(page->nameLabel()->text(), "加油包特惠");
     EXPECT_EQ(page->datesLabel()->text(), "2024年03月01日-2024年04月30日");
-    EXPECT_TRUE(page->webView()->toPlainText().contains("活动说明"));
+    EXPECT_EQ(page->webView()->html(), "<p>活动<b>说明</b></p>");
+    EXPECT_EQ(page->webView()->baseURL(), QUrl(tide::Settings::instance().value("packages/descriptionBase")));
+    EXPECT_EQ(tide::frame(page->webView()), QRectF(0, 80, 320, 504 - 80 - 60));
     EXPECT_EQ(tide::frame(app->Animatetabbar()), QRectF(0, 568 + 49, 320, 49));
+    // The picture once the description has been laid out and drawn.
+    EXPECT_TRUE(runUntil([&] { return !page->webView()->isLoading(); }));
+    runUntil([] { return false; }, 300);
     screenshot("promotion-detail");
 
     page->orderButton()->click();
@@ -345,19 +393,30 @@ TEST_F(PromotionDetail, ShowsThePromotionAndOrdersByRequest)
     EXPECT_EQ(app->flag(2), 1);
 }
 
+TEST_F(PromotionDetail, TheComposerOpensOnlyForANumberAndTheUserSends)
+{
+    for (const MessageCase &c : kMessageCases) {
+        SCOPED_TRACE(tide::formatObject(c.code).toStdString());
+        benefitsDetail *page = open(promotion("2", c.code));
+        page->orderButton()->click();
+        if (page->messageComposer())
+            EXPECT_EQ(page->messageComposer()->windowTitle(), "测试短信");
+        expectComposer(page->messageComposer(), c);
+        packagesStack()->popViewController(false);
+        settleTransitions();
+    }
+    EXPECT_FALSE(QFile::exists(tide::MessageComposer::outboxFile()));
+}
+
 TEST_F(PromotionDetail, TextMessageAndBrowserPaths)
 {
-    // Without a colon the whole code is recipient and body.
-    benefitsDetail *page = open(promotion("2", QString("10658999")));
+    benefitsDetail *page = open(promotion("2", QString("10658999:KTYM5")));
     page->orderButton()->click();
     ASSERT_TRUE(page->messageComposer());
-    EXPECT_EQ(page->messageComposer()->recipients(), QStringList({"10658999"}));
-    EXPECT_EQ(page->messageComposer()->body(), "10658999");
-    EXPECT_EQ(page->messageComposer()->windowTitle(), "测试短信");
-    page->messageComposer()->cancel();
+    page->messageComposer()->send();
     QCoreApplication::processEvents();
     ASSERT_TRUE(alert());
-    EXPECT_EQ(alert()->message(), "发送取消");
+    EXPECT_EQ(alert()->message(), "发送成功");
     press(0);
     packagesStack()->popViewController(false);
     settleTransitions();

@@ -4,6 +4,7 @@
 #include "common/MyNavgationView.h"
 #include "navigation/BrowserViewController.h"
 #include "packages/PromotionPicture.h"
+#include "packages/RecommendActiyTableViewCell.h"
 #include "packages/RecommendViewController.h"
 #include "packages/TheMoreRecommandVC.h"
 #include "platform/PhoneApp.h"
@@ -100,6 +101,24 @@ TEST_F(PromotionLists, TheMoreListsEveryY0PromotionAndRoutesATappedOne)
     press(1);
     ASSERT_TRUE(runUntil([&] { return requestsOf("OrderBusiness").size() == 1; }));
     EXPECT_EQ(payloadOf(requestsOf("OrderBusiness").first())["code"].toString(), "DX9");
+}
+
+TEST_F(PromotionLists, RowsArePartedByAHalfPointLine)
+{
+    TheMoreRecommandVC *page = openTheMore();
+    ASSERT_TRUE(page);
+    ASSERT_FALSE(page->visibleCells().isEmpty());
+    RecommendActiyTableViewCell *cell = page->visibleCells()[0];
+    ASSERT_EQ(tide::frame(cell).height(), 70);
+    const QImage image = tide::test::grabWidget(cell);
+    ASSERT_EQ(image.devicePixelRatio(), 2);
+    // Device rows 139 (y 69.5 to 70) and above it, at a column clear of the
+    // picture and the texts.
+    const int x = image.width() - 4;
+    EXPECT_EQ(image.pixelColor(x, 139), QColor("#e0e0e0"));
+    EXPECT_EQ(image.pixelColor(x, 138), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(x, 137), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(0, 139), QColor("#e0e0e0"));
 }
 
 TEST_F(PromotionLists, TheMoreConsumesAPushOfTypeOneWhileItListens)

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "WriteFailures.h"
 
 #include "platform/CredentialStore.h"
 #include "platform/Sandbox.h"
@@ -109,3 +110,32 @@ TEST(CredentialStore, FailuresAreSilent)
     EXPECT_FALSE(CredentialStore::findText("kept").has_value());
     EXPECT_TRUE(QFileInfo(keychain).isFile());
 }
+
+namespace {
+class CredentialWrite : public tide::test::EveryWriteFailure
+{
+};
+} // namespace
+
+TEST_P(CredentialWrite, AReplacementThatFailsLeavesNoOlderCopy)
+{
+    ASSERT_TRUE(CredentialStore::storeText("backKey", "old-session-key"));
+    ASSERT_TRUE(CredentialStore::storeText("com.brevond.app.imes", "460001234567890"));
+
+    writes->arm();
+    tide::test::LogCapture log;
+    EXPECT_FALSE(CredentialStore::storeText("backKey", "new-session-key"));
+    EXPECT_FALSE(CredentialStore::find("backKey").has_value()) << "the stale value is gone";
+    EXPECT_FALSE(QFile::exists(CredentialStore::itemPath("backKey")));
+    ASSERT_EQ(log.warnings().size(), 1) << log.all().join(u'\n').toStdString();
+    EXPECT_TRUE(log.warnings().first().contains("no older copy is left")) << log.all().join(u'\n').toStdString();
+    EXPECT_FALSE(log.all().join(u'\n').contains("session-key")) << "no secret in the log";
+    // Other items are not touched.
+    EXPECT_EQ(CredentialStore::findText("com.brevond.app.imes"), std::optional<QString>("460001234567890"));
+
+    writes->disarm();
+    ASSERT_TRUE(CredentialStore::storeText("backKey", "new-session-key"));
+    EXPECT_EQ(CredentialStore::findText("backKey"), std::optional<QString>("new-session-key"));
+}
+
+TIDE_EVERY_WRITE_FAILURE(CredentialWrite);

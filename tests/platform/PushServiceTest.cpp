@@ -1,6 +1,10 @@
 // Push registration, the device token's text form and payloads handed to the
 // running program through its inbox.
 #include "DeviceServicesFixture.h"
+#include "WriteFailures.h"
+
+#include "platform/DeviceInfo.h"
+#include "platform/FileUtil.h"
 
 #include <QJsonDocument>
 #include <QFileInfo>
@@ -120,3 +124,139 @@ TEST_F(Push, NothingIsDeliveredToAProgramThatIsNotRunning)
     EXPECT_FALSE(PushService::instance().deliverRemoteNotification(payload));
     EXPECT_TRUE(delegate.pushes.isEmpty());
 }
+
+TEST(PushInbox, AnOverLongLineIsDroppedWholeUpToItsLineEnd)
+{
+    const qsizetype limit = 10;
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QList<QByteArray> lines;
+        int dropped;
+    } cases[] = {
+        {"lines within the limit", "{\"a\":1}\n0123456789\n\n", {"{\"a\":1}", "0123456789", ""}, 0},
+        {"one byte over", "0123456789X\n{}\n", {"{}"}, 1},
+        {"the tail of a long line is no line", "xxxxxxxxxxxxxxxxxxxx{\"a\":1}\n{\"b\":2}\n", {"{\"b\":2}"}, 1},
+        {"two long lines in a row", "aaaaaaaaaaaaaaaa\nbbbbbbbbbbbbbbbbbbbb{}\n{}\n", {"{}"}, 2},
+        {"a last line without its end", "{}\n{\"c\":3}", {"{}", "{\"c\":3}"}, 0},
+        {"a long last line without its end", "{}\nxxxxxxxxxxxxxxx{\"c\":3}", {"{}"}, 1},
+        {"nothing", "", {}, 0},
+    };
+    for (const auto &c : cases) {
+        // Whole, then a byte at a time, then in pieces of three: the same.
+        for (const qsizetype piece : {c.bytes.size() + 1, qsizetype(1), qsizetype(3)}) {
+            PushInboxFramer framer(limit);
+            QList<QByteArray> lines;
+            for (qsizetype at = 0; at < c.bytes.size(); at += piece)
+                lines += framer.feed(QByteArrayView(c.bytes).sliced(at, std::min(piece, c.bytes.size() - at)));
+            if (const auto rest = framer.finish())
+                lines.append(*rest);
+            EXPECT_EQ(lines, c.lines) << c.what << " in pieces of " << piece;
+            EXPECT_EQ(framer.dropped(), c.dropped) << c.what << " in pieces of " << piece;
+        }
+    }
+}
+
+TEST(PushInbox, ALineHoldsAPayloadOnlyAsAJsonObject)
+{
+    EXPECT_TRUE(PushService::payloadFromLine("{\"action\":[{\"type\":\"1\"}]}").has_value());
+    EXPECT_TRUE(PushService::payloadFromLine(" {} \r").has_value());
+    for (const QByteArray &line : {QByteArray(), QByteArray("[1]"), QByteArray("\"x\""), QByteArray("{"),
+                                   QByteArray("{}{}"), QByteArray(PushService::kMaxInboxLine - 2, ' ') + "{}{}",
+                                   QByteArray(PushService::kMaxInboxLine, ' ') + "{}"})
+        EXPECT_FALSE(PushService::payloadFromLine(line).has_value()) << line.left(20).toStdString();
+}
+
+TEST_F(Push, TheInboxDropsAnOverLongLineAndDeliversWhatFollows)
+{
+    PhoneApp::instance().launch();
+    registerNow();
+    const QString inbox = PushService::instance().inboxPath();
+    ASSERT_FALSE(inbox.isEmpty());
+    const QByteArray hidden = R"({"action":[{"type":"2","code":"HIDDEN"}]})";
+    const QByteArray shown = R"({"action":[{"type":"4","code":"SHOWN"}]})";
+
+    test::LogCapture log;
+    QLocalSocket sender;
+    sender.connectToServer(inbox);
+    ASSERT_TRUE(sender.waitForConnected(2000));
+    // A line whose tail alone would be a payload, then a payload.
+    sender.write(QByteArray(PushService::kMaxInboxLine, ' ') + hidden + "\n");
+    sender.write(shown + "\n");
+    // And a last one that never ends before the sender leaves, too long.
+    sender.write(QByteArray(PushService::kMaxInboxLine + 1, ' ') + hidden);
+    ASSERT_TRUE(sender.waitForBytesWritten(5000));
+    sender.disconnectFromServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.all().join(u'\n').count("was dropped") == 2; }, 10000)) << log.all().join(u'\n').toStdString();
+    ASSERT_EQ(delegate.pushes.size(), 1);
+    EXPECT_EQ(delegate.pushes.first().value("action").toList().last().toMap().value("code").toString(), "SHOWN");
+}
+
+namespace {
+class PushTokenWrite : public test::EveryWriteFailure
+{
+protected:
+    void SetUp() override
+    {
+        EveryWriteFailure::SetUp();
+        if (IsSkipped())
+            return;
+        test::resetDeviceServices();
+        Scheduler::instance().setManual(true);
+        PhoneApp::instance().setDelegate(&delegate);
+        PhoneApp::instance().launch();
+    }
+    void TearDown() override
+    {
+        test::resetDeviceServices();
+        Scheduler::instance().setManual(false);
+        EveryWriteFailure::TearDown();
+    }
+    void registerNow()
+    {
+        PushService::instance().reset();
+        PushService::instance().registerForRemoteNotifications();
+        Scheduler::instance().runDue();
+    }
+    test::RecordingAppDelegate delegate;
+};
+} // namespace
+
+TEST_P(PushTokenWrite, ATokenThatCannotBeKeptIsNotHandedOut)
+{
+    const QString tokenFile = writes->dataDir() + "/Library/Push/device-token";
+    writes->arm();
+    test::LogCapture log;
+    registerNow();
+    EXPECT_TRUE(delegate.token.isEmpty());
+    EXPECT_EQ(delegate.registrationError, "no device token could be made and kept");
+    EXPECT_FALSE(QFile::exists(tokenFile));
+    EXPECT_EQ(log.warnings().filter("cannot keep a device token").size(), 1) << log.all().join(u'\n').toStdString();
+
+    writes->disarm();
+    registerNow();
+    ASSERT_EQ(delegate.token.size(), 32);
+    EXPECT_EQ(readWholeFile(tokenFile).trimmed(), delegate.token.toHex());
+    // Once kept, a failing disk does not change it.
+    const QByteArray kept = delegate.token;
+    writes->arm();
+    delegate.token.clear();
+    registerNow();
+    EXPECT_EQ(delegate.token, kept);
+}
+
+
+TEST_P(PushTokenWrite, AVendorIdentifierThatCannotBeKeptServesTheRun)
+{
+    const QString file = writes->dataDir() + "/Library/vendor-identifier";
+    writes->arm();
+    test::LogCapture log;
+    const QString first = DeviceInfo::identifierForVendor();
+    EXPECT_EQ(first.size(), 36);
+    EXPECT_EQ(DeviceInfo::identifierForVendor(), first) << "the same all through the run";
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(log.warnings().size(), 1) << log.all().join(u'\n').toStdString();
+}
+
+TIDE_EVERY_WRITE_FAILURE(PushTokenWrite);

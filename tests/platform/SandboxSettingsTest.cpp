@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "WriteFailures.h"
 
 #include "platform/FileUtil.h"
 #include "platform/Sandbox.h"
@@ -105,3 +106,109 @@ TEST(Settings, ShippedFileMatchesBuiltInDefaults)
     for (const auto &[key, value] : Settings::defaults())
         EXPECT_EQ(s.value(key), value) << key.toStdString();
 }
+
+namespace {
+
+QString writeConf(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(content);
+    return path;
+}
+
+} // namespace
+
+TEST(Settings, AFileWithoutOneSettingOrWithABadSharedValueIsRefusedWhole)
+{
+    test::TempSandbox box;
+    auto &s = Settings::instance();
+    const struct
+    {
+        const char *what;
+        QByteArray content;
+        const char *why;
+    } cases[] = {
+        {"empty", "", "holds no setting"},
+        {"prose", "These are not settings.\nNot one of them.\n", "no setting"},
+        {"binary garbage", QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\x00=", 15), "no setting"},
+        {"only unknown keys", "[portal]\nhostname=example\n[other]\nkey=1\n", "holds no setting"},
+        {"only comments", "; portal\n# crypto\n", "holds no setting"},
+        {"IV of 15 bytes", "[portal]\nport=4999\n[crypto]\niv=123456789012345\n", "crypto/iv"},
+        {"IV of 17 bytes", "[portal]\nport=4999\n[crypto]\niv=12345678901234567\n", "crypto/iv"},
+        {"IV of 16 characters, not 16 bytes", "[portal]\nport=4999\n[crypto]\niv=潮汐12345678901234\n", "crypto/iv"},
+        {"IV of 31 hex digits", "[portal]\nport=4999\n[crypto]\niv=00112233445566778899aabbccddeef\n", "crypto/iv"},
+        {"IV of 32 digits, not all hex", "[portal]\nport=4999\n[crypto]\niv=00112233445566778899aabbccddeeXX\n",
+         "crypto/iv"},
+        {"empty IV", "[portal]\nport=4999\n[crypto]\niv=\n", "crypto/iv"},
+        {"prefix of 7 hex digits", "[portal]\nport=4999\n[crypto]\nloginKeyPrefix=5e1d7a3\n", "loginKeyPrefix"},
+        {"prefix of 9 hex digits", "[portal]\nport=4999\n[crypto]\nloginKeyPrefix=5e1d7a3c0\n", "loginKeyPrefix"},
+        {"prefix not hex", "[portal]\nport=4999\n[crypto]\nloginKeyPrefix=5e1d7a3g\n", "loginKeyPrefix"},
+    };
+    for (const auto &c : cases) {
+        s.reset();
+        const QString file = writeConf(box.root() + "/bad.conf", c.content);
+        QString why;
+        EXPECT_FALSE(s.load(file, &why)) << c.what;
+        EXPECT_TRUE(why.contains(QLatin1String(c.why))) << c.what << ": " << why.toStdString();
+        EXPECT_FALSE(why.contains("1234567890") || why.contains("aabbcc")) << "the value is not repeated";
+        // Nothing of a refused file is taken.
+        EXPECT_EQ(s.value("portal/port"), "4555") << c.what;
+        EXPECT_EQ(s.aesIv(), QByteArray("Yz7tIdE0wAvE2q1c")) << c.what;
+        EXPECT_TRUE(s.loadedFile().isEmpty()) << c.what;
+    }
+}
+
+TEST(Settings, TheIvIsSixteenBytesOrThirtyTwoHexDigits)
+{
+    test::TempSandbox box;
+    auto &s = Settings::instance();
+    const struct
+    {
+        const char *text;
+        QByteArray iv;
+    } cases[] = {
+        {"Yz7tIdE0wAvE2q1c", "Yz7tIdE0wAvE2q1c"},
+        {"00112233445566778899aabbccddeeff", QByteArray::fromHex("00112233445566778899aabbccddeeff")},
+        {"FFFEFDFC80818283A0B0C0D0E0F00102", QByteArray::fromHex("fffefdfc80818283a0b0c0d0e0f00102")},
+        {"潮汐ab12345678", QStringLiteral("潮汐ab12345678").toUtf8()},
+    };
+    for (const auto &c : cases) {
+        s.reset();
+        const QString file = writeConf(box.root() + "/iv.conf", QByteArray("[crypto]\niv=") + c.text + "\n");
+        QString why;
+        ASSERT_TRUE(s.load(file, &why)) << c.text << ": " << why.toStdString();
+        EXPECT_EQ(s.aesIv(), c.iv) << c.text;
+        EXPECT_EQ(s.aesIv().size(), 16);
+    }
+    // A value set by hand in a wrong form gives no IV rather than a padded one.
+    s.set("crypto/iv", "short");
+    EXPECT_TRUE(s.aesIv().isEmpty());
+    // The built-in defaults are valid settings themselves.
+    for (const auto &[key, value] : Settings::defaults())
+        EXPECT_EQ(Settings::checkValue(key, value), QString()) << key.toStdString();
+}
+
+namespace {
+class UserDefaultsWrite : public test::EveryWriteFailure
+{
+};
+} // namespace
+
+TEST_P(UserDefaultsWrite, AFailedWriteKeepsTheFileAndReportsIt)
+{
+    ASSERT_TRUE(UserDefaults::setInteger(2, "data_base_version"));
+    const QByteArray before = readWholeFile(Sandbox::userDefaultsFile());
+    writes->arm();
+    test::LogCapture log;
+    EXPECT_FALSE(UserDefaults::setInteger(3, "data_base_version"));
+    EXPECT_EQ(readWholeFile(Sandbox::userDefaultsFile()), before);
+    EXPECT_EQ(UserDefaults::integerForKey("data_base_version"), 2);
+    EXPECT_EQ(log.warnings().size(), 1) << log.all().join(u'\n').toStdString();
+    writes->disarm();
+    EXPECT_TRUE(UserDefaults::setInteger(3, "data_base_version"));
+    EXPECT_EQ(UserDefaults::integerForKey("data_base_version"), 3);
+}
+
+TIDE_EVERY_WRITE_FAILURE(UserDefaultsWrite);

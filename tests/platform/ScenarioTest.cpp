@@ -5,12 +5,16 @@
 #include "platform/Button.h"
 #include "platform/Fonts.h"
 #include "platform/NavigationController.h"
+#include "platform/PaintedTexts.h"
 #include "platform/ScenarioRunner.h"
 #include "platform/View.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 using namespace tide;
@@ -158,4 +162,132 @@ TEST(ScenarioRunner, TapsLandOnWhatCoversTheText)
     // The button is found but the cover takes the tap: no second page.
     EXPECT_EQ(runner.run(), 1);
     NavigationBar::setAppearance({});
+}
+
+namespace {
+
+// Two segments it paints itself, told through the painted-texts hook; it
+// keeps the position of each tap that reaches it.
+class PaintedStrip : public QWidget
+{
+public:
+    explicit PaintedStrip(QWidget *parent)
+        : QWidget(parent)
+    {
+        setPaintedTexts(this, [this] {
+            return QList<PaintedText>{{"甲", QRectF(0, 0, width() / 2.0, height()), true},
+                                      {"乙", QRectF(width() / 2.0, 0, width() / 2.0, height()), true}};
+        });
+    }
+    QList<QPointF> taps;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.drawText(QRectF(0, 0, width() / 2.0, height()), Qt::AlignCenter, "甲");
+        p.drawText(QRectF(width() / 2.0, 0, width() / 2.0, height()), Qt::AlignCenter, "乙");
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override { taps << event->position(); }
+};
+
+struct FieldsPage
+{
+    std::unique_ptr<QWidget> window = test::makeWindow();
+    PaintedStrip *strip = new PaintedStrip(window.get());
+    QLabel *plain = addLabel(window.get(), "乙", QRect(0, 500, 320, 40));
+    QLineEdit *password = new QLineEdit(window.get());
+    QLineEdit *code = new QLineEdit(window.get());
+    QLineEdit *phone = new QLineEdit(window.get());
+    QPlainTextEdit *text = new QPlainTextEdit(window.get());
+
+    FieldsPage()
+    {
+        strip->setGeometry(20, 20, 280, 40);
+        password->setPlaceholderText("请输入服务密码");
+        password->setEchoMode(QLineEdit::Password);
+        password->setGeometry(20, 80, 280, 40);
+        code->setPlaceholderText("请输入邀请码");
+        code->setInputMethodHints(Qt::ImhSensitiveData);
+        code->setGeometry(20, 130, 280, 40);
+        phone->setPlaceholderText("请输入手机号");
+        phone->setGeometry(20, 180, 280, 40);
+        text->setAccessibleName("反馈意见");
+        text->setGeometry(20, 230, 280, 120);
+        for (QWidget *w :
+             {static_cast<QWidget *>(strip), static_cast<QWidget *>(plain), static_cast<QWidget *>(password),
+              static_cast<QWidget *>(code), static_cast<QWidget *>(phone), static_cast<QWidget *>(text)})
+            w->show();
+    }
+
+    int run(const QString &script, QStringList *log, QString *failure = nullptr)
+    {
+        ScenarioRunner runner(window.get());
+        runner.setLog([log](const QString &line) { *log << line; });
+        QString error;
+        if (!runner.setScript(script, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return -1;
+        }
+        const int status = runner.run();
+        if (failure)
+            *failure = runner.failure();
+        return status;
+    }
+};
+
+} // namespace
+
+// A painted part is found by its text and tapped in its own area; for a tap a
+// control goes before a plain label that shows the same text.
+TEST(ScenarioRunner, TapsPaintedPartsByTheirText)
+{
+    ManualTime time;
+    FieldsPage page;
+    QStringList log;
+    EXPECT_EQ(page.run("expect 甲\ntap 乙\ntap 甲\n", &log), 0) << log.join('\n').toStdString();
+    ASSERT_EQ(page.strip->taps.size(), 2);
+    EXPECT_GT(page.strip->taps[0].x(), 140); // the right half
+    EXPECT_LT(page.strip->taps[1].x(), 140); // the left half
+
+    // Covered, the part is still seen but the cover takes the tap.
+    auto *cover = new QWidget(page.window.get());
+    cover->setGeometry(0, 0, 320, 100);
+    cover->show();
+    EXPECT_EQ(page.run("expect 甲\ntap 甲\n", &log), 0);
+    EXPECT_EQ(page.strip->taps.size(), 2);
+}
+
+TEST(ScenarioRunner, TypesLinesAndQuotesIntoATextView)
+{
+    ManualTime time;
+    FieldsPage page;
+    QStringList log;
+    ASSERT_EQ(page.run("type 反馈意见 \"第一行\\n他说：\\\"好\\\"\"\ntype 请输入手机号 1 3\"8\n", &log), 0)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(page.text->toPlainText(), "第一行\n他说：\"好\"");
+    EXPECT_EQ(page.phone->text(), "1 3\"8");
+    EXPECT_TRUE(log.contains("scenario: type 请输入手机号 \"1 3\\\"8\"")) << log.join('\n').toStdString();
+}
+
+// What goes into a password field or a field for codes reaches the field but
+// never the log, not even when the step fails.
+TEST(ScenarioRunner, NeverLogsWhatIsTypedIntoPasswordsOrCodes)
+{
+    ManualTime time;
+    FieldsPage page;
+    QStringList log;
+    ASSERT_EQ(
+        page.run("type 请输入服务密码 135790\ntype 请输入邀请码 \"K7 Q2\"\ntype 请输入手机号 13800138000\n", &log), 0);
+    EXPECT_EQ(page.password->text(), "135790");
+    EXPECT_EQ(page.code->text(), "K7 Q2");
+    EXPECT_EQ(log,
+              QStringList({"scenario: type 请输入服务密码 ******", "scenario: type 请输入邀请码 ******",
+                           "scenario: type 请输入手机号 13800138000"}));
+
+    log.clear();
+    QString failure;
+    EXPECT_EQ(page.run("type 没有这个框 246810\n", &log, &failure), 1);
+    EXPECT_EQ(failure, "line 1: type 没有这个框 ******: no such field");
+    EXPECT_FALSE(log.join('\n').contains("246810")) << log.join('\n').toStdString();
 }

@@ -3,9 +3,11 @@
 #include "TestSupport.h"
 
 #include "platform/CredentialStore.h"
+#include "platform/FileUtil.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using tide::Text;
@@ -88,4 +90,20 @@ TEST(MyKeyChainHelper, AnItemThatCannotBeReadIsNoValue)
     tide::test::TempSandbox sandbox;
     ASSERT_TRUE(tide::CredentialStore::store(tide::keychain::usename, QByteArray("\xff\xfe\x80", 3)));
     EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::usename), std::nullopt);
+}
+
+TEST(MyKeyChainHelper, ASaveThatFailsLeavesNoOlderValue)
+{
+    tide::test::TempSandbox sandbox;
+    MyKeyChainHelper::saveValue(QString("460021571234567"), tide::keychain::imes);
+    MyKeyChainHelper::saveValue(QString("1"), tide::keychain::rember);
+    // Only the SIM identity's item cannot be written.
+    const QString blocked = tide::CredentialStore::fileNameFor(tide::keychain::imes);
+    tide::setWriteFault([&](tide::WriteStep step, const QString &path) {
+        return step == tide::WriteStep::Flush && path.endsWith(blocked) ? ENOSPC : 0;
+    });
+    MyKeyChainHelper::saveValue(QString("460029999999999"), tide::keychain::imes);
+    tide::setWriteFault({});
+    EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::imes), std::nullopt);
+    EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::rember), Text("1"));
 }

@@ -7,6 +7,7 @@
 #include "service/LoginIMSIPortModels.h"
 #include "service/LoginPortModels.h"
 #include "service/LoginSeverKeyModels.h"
+#include "service/ManageOrderPortModels.h"
 #include "service/RandomCodePortModels.h"
 #include "service/UserFlowUsagePortModels.h"
 #include "store/BVDataUsageDB.h"
@@ -335,6 +336,45 @@ TEST_F(PortalTest, AShortDeviceIdentifierStillLogsIn)
     EXPECT_EQ(cb.successes, 1) << cb.text.toStdString();
     EXPECT_EQ(stored("loginKey"), Text("5e1d7a3cab12"));
     EXPECT_EQ(LoginIMSIPortModels::loginKeyWithDeviceId(""), "5e1d7a3c");
+}
+
+TEST_F(PortalTest, Code21RenewsTheSessionOnlyWhileTheLoginIsRemembered)
+{
+    const struct
+    {
+        const char *what;
+        tide::Text remember;
+        bool simIdentity;
+        int relogins;
+    } cases[] = {
+        {"remembered", QString("1"), true, 1},
+        {"automatic login off", QString("0"), true, 0},
+        {"logged out: no remember item", std::nullopt, true, 0},
+        {"no SIM identity", QString("1"), false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        loginWithPassword();
+        MyKeyChainHelper::saveValue(c.remember, tide::keychain::rember);
+        if (!c.simIdentity)
+            MyKeyChainHelper::deleteWithService(tide::keychain::imes);
+        sim->control("POST", "/_sim/sessions/expire", QJsonObject{});
+        const int before = countLogins("toImsi");
+        const int orders = int(simtest::requestsWhere(requests(), "methodName", "OrderBusiness").size());
+
+        Callbacks cb;
+        int gone = 0;
+        ManageOrderPortModels::manageOrderFlowUsageCode(
+            "JYB5", [&](const QStringList &) { ++cb.successes; }, cb.onFailure(), [&] { ++gone; });
+        ASSERT_TRUE(waitFor([&] { return gone == 1; }));
+        EXPECT_EQ(simtest::requestsWhere(requests(), "methodName", "OrderBusiness").size(), orders + 1);
+        if (c.relogins)
+            ASSERT_TRUE(waitFor([&] { return countLogins("toImsi") == before + c.relogins; }));
+        settle();
+        EXPECT_EQ(countLogins("toImsi"), before + c.relogins);
+        EXPECT_EQ(cb.calls(), 0);
+        EXPECT_EQ(gone, 1);
+    }
 }
 
 TEST_F(PortalTest, Code21OnADownRequestRenewsTheSessionSilently)

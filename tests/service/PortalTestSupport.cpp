@@ -90,6 +90,9 @@ void PortalTest::loginWithPassword()
         });
     ASSERT_TRUE(waitFor([&] { return calls == 1; }));
     ASSERT_TRUE(text.isEmpty()) << text.toStdString();
+    // Remembered, as the login screen leaves it with its box ticked (the
+    // default): a lapsed session is renewed by itself.
+    MyKeyChainHelper::saveValue(QStringLiteral("1"), QString::fromLatin1(tide::keychain::rember));
 }
 
 void PortalTest::expectLoggedIn()

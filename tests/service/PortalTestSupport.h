@@ -39,14 +39,7 @@ inline tide::Text keychain(const char *service)
 }
 
 // Runs the event loop until the condition holds (false after the time-out).
-template <class Condition>
-bool waitFor(Condition condition, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using tide::test::waitFor;
 
 // Lets pending deliveries run, to see that nothing more arrives.
 void settle(int ms = 300);
@@ -70,7 +63,8 @@ protected:
     // The portal's session key for this device.
     QString sessionKey() const;
 
-    // Logs in with the service password through the program's own class.
+    // Logs in with the service password through the program's own class,
+    // the login remembered.
     void loginWithPassword();
     // What an accepted login leaves behind.
     void expectLoggedIn();

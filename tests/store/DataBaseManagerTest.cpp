@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace storetest;
@@ -218,6 +219,91 @@ TEST(DataBaseManager, DamagedFileIsSetAsideAndRebuilt)
     QFile aside(dbPath() + ".damaged");
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), QByteArray(4096, 'x'));
+}
+
+namespace {
+
+// Overwrites one page of the database file (pages count from 1).
+void damagePage(int page, char fill, int offset = 0, int length = -1)
+{
+    const int pageSize = column0("PRAGMA page_size").value(0).value_or("0").toInt();
+    ASSERT_GT(pageSize, 0);
+    QFile file(dbPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(qint64(page - 1) * pageSize + offset));
+    const int n = length < 0 ? pageSize - offset : length;
+    ASSERT_EQ(file.write(QByteArray(n, fill)), n);
+}
+
+int pageCount()
+{
+    return column0("PRAGMA page_count").value(0).value_or("0").toInt();
+}
+
+int rootPage(const QString &table)
+{
+    return column0("SELECT rootpage FROM sqlite_master WHERE name = '" + table + "'").value(0).value_or("0").toInt();
+}
+
+} // namespace
+
+TEST(DataBaseManager, AFileWithDamagedPagesIsSetAsideAndRebuilt)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"the table's first page has no valid kind", [] { damagePage(rootPage("dayTable"), '\xff', 0, 1); }},
+        {"the last page, one of rows, is overwritten", [] { damagePage(pageCount(), '\x5a'); }},
+        {"the page list of a page is garbage", [] { damagePage(rootPage("dayTable"), '\x7f', 12, 64); }},
+    };
+    for (const auto &c : cases) {
+        tide::test::TempSandbox sandbox;
+        DataBaseManager::checkDataBase();
+        // Enough rows for the table to span many pages.
+        ASSERT_TRUE(exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                         "INSERT INTO dayTable (yMDay, wifiSent) SELECT '2024-03-' || i, printf('%060d', i) FROM n"));
+        ASSERT_EQ(rowCount("dayTable"), 400);
+        ASSERT_TRUE(exec("insert into flowProductTable (name, code) values(?, ?)", {QString("包"), QString("P1")}));
+        c.damage();
+        // The file still opens and names its tables: only pages are damaged.
+        ASSERT_EQ(tables(), kAllTables) << c.what;
+        ASSERT_TRUE(DataBaseManager::damage(dbPath()).has_value()) << c.what;
+        QFile damaged(dbPath());
+        ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+        const QByteArray bytes = damaged.readAll();
+        damaged.close();
+
+        tide::test::LogCapture log;
+        DataBaseManager::checkDataBase();
+
+        EXPECT_TRUE(log.all().join(u'\n').contains("the database file is damaged")) << c.what << "\n" << log.all().join(u'\n').toStdString();
+        EXPECT_TRUE(log.all().join(u'\n').contains("kept as " + dbPath() + ".damaged")) << c.what;
+        QFile aside(dbPath() + ".damaged");
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly)) << c.what;
+        EXPECT_EQ(aside.readAll(), bytes) << c.what;
+        // A new file with every table, which takes writes again.
+        EXPECT_EQ(tables(), kAllTables) << c.what;
+        EXPECT_EQ(columns("flowProductTable"), kProductColumns) << c.what;
+        EXPECT_EQ(rowCount("dayTable"), 0) << c.what;
+        EXPECT_FALSE(DataBaseManager::damage(dbPath()).has_value()) << c.what;
+        EXPECT_TRUE(exec("insert into dayTable (yMDay) values(?)", {QString("2024-04-01")})) << c.what;
+        EXPECT_EQ(storedVersion(), 3);
+    }
+}
+
+TEST(DataBaseManager, ASoundFileIsLeftAsItIs)
+{
+    tide::test::TempSandbox sandbox;
+    DataBaseManager::checkDataBase();
+    addSomeRows();
+    tide::test::LogCapture log;
+    DataBaseManager::checkDataBase();
+    expectRowsKept();
+    EXPECT_FALSE(QFile::exists(dbPath() + ".damaged"));
+    EXPECT_FALSE(log.all().join(u'\n').contains("damaged"));
+    EXPECT_FALSE(DataBaseManager::damage(dbPath() + ".missing").has_value());
 }
 
 TEST(DataBaseManager, StatementTexts)

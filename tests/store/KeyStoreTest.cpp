@@ -1,5 +1,7 @@
+#include "BinaryPlist.h"
 #include "PlistTools.h"
 #include "TestSupport.h"
+#include "WriteFailures.h"
 
 #include "platform/CredentialStore.h"
 #include "platform/FileUtil.h"
@@ -180,6 +182,8 @@ TEST_F(KeyStore, MissingOrCorruptListReadsAsAbsent)
         EXPECT_EQ(readRaw(), c.bytes) << c.what << ": a delete leaves an unreadable list as it is";
         Store::storeKeyForeEncryption("1", "isFirstInstall");
         EXPECT_EQ(parsedByOurReader(), (QVariantMap{{"isFirstInstall", QString("1")}})) << c.what;
+        // What could not be read is kept aside, not lost.
+        EXPECT_EQ(tide::readWholeFile(plist() + ".damaged"), c.bytes) << c.what;
     }
     EXPECT_EQ(parsedBySecondReader(), (QJsonObject{{"isFirstInstall", "1"}}));
 
@@ -299,8 +303,10 @@ TEST_F(KeyStore, WrittenListIsAValidXmlPropertyList)
         expected.insert(QString::fromUtf8(c.key), c.readBack);
     }
     EXPECT_EQ(parsedBySecondReader(), expected);
+    // The store's own reader gets back every value as it was stored, also the
+    // characters XML cannot hold.
     for (const auto &c : cases)
-        EXPECT_EQ(Store::encrytionKeyStoreFindWith(QString::fromUtf8(c.key)), Text(c.readBack)) << c.key;
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith(QString::fromUtf8(c.key)), Text(c.value)) << c.key;
 }
 
 TEST_F(KeyStore, ReadsEveryListFormatThePhoneReads)
@@ -322,6 +328,115 @@ TEST_F(KeyStore, ReadsEveryListFormatThePhoneReads)
     QJsonObject expected = entries;
     expected.insert("signNum", "4");
     EXPECT_EQ(parsedBySecondReader(), expected);
+}
+
+TEST_F(KeyStore, AListWithValuesTheWriterOnceRefusedKeepsEveryEntry)
+{
+    // A binary list as an older program left it: 39 texts and a date far
+    // beyond year 9999. A store reads it, writes it back and the next start
+    // reads it again.
+    QVariantMap older;
+    for (int i = 0; i < 39; ++i)
+        older.insert(QStringLiteral("key%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("value %1").arg(i));
+    older.insert("farDate", QDateTime(QDate(20000, 1, 1), QTime(0, 0), Qt::UTC));
+    older.insert("control", QString("a") + QChar(0x01));
+    writeRaw(plisttest::BinaryPlist::write(older));
+
+    Store::storeKeyForeEncryption("1", "isFirstInstall");
+
+    const QVariantMap now = parsedByOurReader();
+    EXPECT_EQ(now.size(), 42);
+    for (int i = 0; i < 39; ++i) {
+        const QString key = QStringLiteral("key%1").arg(i, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith(key), Text(QStringLiteral("value %1").arg(i))) << key.toStdString();
+    }
+    EXPECT_EQ(now.value("farDate"), older.value("farDate"));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("control"), Text(QString("a") + QChar(0x01)));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("isFirstInstall"), Text("1"));
+    EXPECT_FALSE(QFile::exists(plist() + ".damaged"));
+}
+
+namespace {
+
+class KeyStoreWrite : public tide::test::EveryWriteFailure
+{
+};
+
+QByteArray listBytes()
+{
+    return tide::readWholeFile(Store::plistPath());
+}
+
+} // namespace
+
+TEST_P(KeyStoreWrite, AStoreThatCannotBeWrittenKeepsTheListByteForByte)
+{
+    // About the 2,450 bytes a full disk once emptied.
+    for (int i = 0; i < 39; ++i)
+        Store::storeKeyForeEncryption(QStringLiteral("value-%1 of the list").arg(i), QStringLiteral("key%1").arg(i));
+    Store::storeKeyForeEncryption("1", "HasShowIntroduceView");
+    const QByteArray before = listBytes();
+    ASSERT_GT(before.size(), 2000);
+
+    writes->arm();
+    tide::test::LogCapture log;
+    Store::storeKeyForeEncryption("13800138000", "userKey");
+    Store::storeKeyForeEncryption("0", "HasShowIntroduceView");
+    Store::deleteValueForKey("key0");
+
+    EXPECT_EQ(listBytes(), before);
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("HasShowIntroduceView"), Text("1"));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("key0"), Text("value-0 of the list"));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), none);
+    ASSERT_EQ(log.warnings().size(), 3) << "one line per failed store:\n" << log.all().join(u'\n').toStdString();
+    for (const QString &line : log.warnings()) {
+        EXPECT_TRUE(line.contains(": key store: the list was not written")) << line.toStdString();
+        EXPECT_FALSE(line.contains("13800138000") || line.contains("userKey") || line.contains("value-"))
+            << "no key or value in the log: " << line.toStdString();
+    }
+    EXPECT_EQ(QDir(QFileInfo(plist()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"demo.plist"})
+        << "no temporary file is left behind";
+
+    writes->disarm();
+    Store::storeKeyForeEncryption("13800138000", "userKey");
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), Text("13800138000"));
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("key39"), none);
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("key38"), Text("value-38 of the list"));
+}
+
+TEST_P(KeyStoreWrite, ASessionKeyThatCannotBeKeptLeavesNoOlderOne)
+{
+    Store::storeKeyForeEncryption("OLDSESSIONKEY000", "backKey");
+    Store::storeKeyForeEncryption("13800138000", "userKey");
+    ASSERT_EQ(Store::encrytionKeyStoreFindWith("backKey"), Text("OLDSESSIONKEY000"));
+
+    writes->arm();
+    tide::test::LogCapture log;
+    Store::storeKeyForeEncryption("NEWSESSIONKEY111", "backKey");
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("backKey"), none);
+    EXPECT_FALSE(log.all().join(u'\n').contains("SESSIONKEY")) << log.all().join(u'\n').toStdString();
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), Text("13800138000"));
+
+    writes->disarm();
+    Store::storeKeyForeEncryption("NEWSESSIONKEY111", "backKey");
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("backKey"), Text("NEWSESSIONKEY111"));
+}
+
+TIDE_EVERY_WRITE_FAILURE(KeyStoreWrite);
+
+TEST_F(KeyStore, ASecretThatCannotBeKeptIsNotFoundInAnOlderList)
+{
+    // An older list still holds the session key; the credential item cannot
+    // be written, the list can.
+    writeRaw(tide::PropertyList::toXml(QVariantMap{{"backKey", QString("OLDSESSIONKEY000")}, {"userKey", QString("139")}}));
+    tide::setWriteFault([](tide::WriteStep step, const QString &path) {
+        return step == tide::WriteStep::Write && path.endsWith(".item") ? ENOSPC : 0;
+    });
+    Store::storeKeyForeEncryption("NEWSESSIONKEY111", "backKey");
+    tide::setWriteFault({});
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("backKey"), none);
+    EXPECT_EQ(parsedByOurReader(), (QVariantMap{{"userKey", QString("139")}}));
 }
 
 TEST(KeyStoreKeys, RegistryHoldsEveryKeyOnce)

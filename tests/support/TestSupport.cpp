@@ -68,11 +68,19 @@ QStringList &captured()
     static QStringList list;
     return list;
 }
+
+// The indices in captured() of warnings and worse.
+QList<qsizetype> &warningsAt()
+{
+    static QList<qsizetype> list;
+    return list;
+}
 } // namespace
 
 LogCapture::LogCapture()
 {
     captured().clear();
+    warningsAt().clear();
     QLoggingCategory::setFilterRules(QString());
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
@@ -82,9 +90,19 @@ LogCapture::~LogCapture()
     qInstallMessageHandler(m_previous);
 }
 
-void LogCapture::handler(QtMsgType, const QMessageLogContext &context, const QString &message)
+void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        warningsAt() << captured().size();
     captured() << QString::fromLatin1(context.category ? context.category : "default") + ": " + message;
+}
+
+QStringList LogCapture::warnings() const
+{
+    QStringList list;
+    for (const qsizetype at : warningsAt())
+        list << captured().at(at);
+    return list;
 }
 
 QStringList LogCapture::all() const

@@ -1,6 +1,8 @@
 #pragma once
 // Shared test fixtures: a private sandbox per test, the pinned clock and zone.
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -37,6 +39,16 @@ QString binaryDir();
 // Renders a widget offscreen into an image at the device scale.
 QImage grabWidget(class QWidget *widget);
 
+// Runs the event loop until the condition holds (false after the time-out).
+template <class Condition>
+bool waitFor(Condition condition, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
 // Every log message written while it lives that the categories' built-in
 // levels let through (programmatic filter rules are cleared; the tests run
 // without QT_LOGGING_RULES).
@@ -48,6 +60,8 @@ public:
     // The messages that mention the text, as "category: message".
     QStringList mentioning(const QString &text) const;
     QStringList all() const;
+    // Those logged as warnings or worse.
+    QStringList warnings() const;
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);

@@ -1,6 +1,7 @@
 // The feedback page against the simulated portal: the checks before
 // sending, the kind panel, an accepted submission that thanks the user
-// through the opener's callback and leaves, and a refused one.
+// through the opener's callback and leaves, refused and failed ones, and the
+// contact field's clear button.
 #include "SharePagesFixture.h"
 
 #include "platform/AnalyticsKit.h"
@@ -141,31 +142,72 @@ TEST_F(FeedbackPage, TheKindIsChosenOnThePanel)
     EXPECT_EQ(sent()[0].toObject()["json"].toObject()["content"], "晚上上网很慢");
 }
 
-TEST_F(FeedbackPage, ARefusedSubmissionOnlyTakesTheOverlayAway)
+TEST_F(FeedbackPage, ARefusedOrFailedSubmissionSaysSoAndKeepsTheEntries)
 {
-    // Blanks only count as a text and go as typed; the portal refuses them.
-    fill(phone, "   ");
-    tap(page->submitButton());
-    ASSERT_TRUE(waitFor([&] { return sent().size() == 1; }));
-    EXPECT_EQ(sent()[0].toObject()["json"].toObject()["content"], "   ");
-    ASSERT_TRUE(waitFor([&] { return !page->HUD() || !page->HUD()->isShowing(); }));
-    advance(3000);
-    EXPECT_TRUE(thanks.isEmpty());
-
-    addFault("submitQuestion=code:11:系统繁忙@1");
-    fill(phone, "网速慢");
-    tap(page->submitButton());
-    ASSERT_TRUE(waitFor([&] { return sent().size() == 2; }));
-    ASSERT_TRUE(waitFor([&] { return !page->HUD() || !page->HUD()->isShowing(); }));
-    advance(3000);
-    EXPECT_TRUE(thanks.isEmpty());
-    EXPECT_EQ(alertMessage(), "");
-    EXPECT_EQ(nav()->topViewController(), page.data());
-    EXPECT_EQ(page->allTextView()->toPlainText(), "网速慢");
+    struct Case
+    {
+        const char *what;
+        const char *fault;
+        QString text;
+    };
+    const Case cases[] = {
+        // Blanks only count as a text and go as typed; the portal refuses them.
+        {"refused in the reply", "", "   "},
+        {"refused by its code", "submitQuestion=code:11:系统繁忙@1", "网速慢"},
+        {"no reply", "submitQuestion=http500@1", "晚上上网很慢"},
+    };
+    int sends = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.fault)
+            addFault(QString::fromUtf8(c.fault));
+        fill(phone, c.text);
+        tap(page->submitButton());
+        ++sends;
+        ASSERT_TRUE(waitFor([&] { return sent().size() == sends; }));
+        EXPECT_EQ(sent().last().toObject()["json"].toObject()["content"], c.text);
+        ASSERT_TRUE(waitFor([] { return !alertMessage().isEmpty(); }));
+        EXPECT_EQ(alertTitle(), "");
+        EXPECT_EQ(alertMessage(), "提交失败！");
+        EXPECT_EQ(alertButtons(), QStringList{"确定"});
+        EXPECT_FALSE(page->HUD() && page->HUD()->isShowing());
+        clearAlerts();
+        advance(3000);
+        EXPECT_TRUE(thanks.isEmpty());
+        EXPECT_EQ(nav()->topViewController(), page.data());
+        EXPECT_EQ(page->phonetextField()->text(), phone);
+        EXPECT_EQ(page->allTextView()->toPlainText(), c.text);
+    }
 
     // The page can send again.
     tap(page->submitButton());
-    ASSERT_TRUE(waitFor([&] { return sent().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return sent().size() == sends + 1; }));
+}
+
+TEST_F(FeedbackPage, TheContactClearButtonShowsOnlyWhileEditing)
+{
+    QLineEdit *field = page->phonetextField();
+    ASSERT_EQ(field->text(), phone);
+    // Where the clear button sits: the field's right end.
+    const auto clearButtonPainted = [&] {
+        const QImage image = tide::test::grabWidget(field);
+        const qreal dpr = image.devicePixelRatio();
+        const QRect end(int((field->width() - 26) * dpr), 0, int(26 * dpr), image.height());
+        int dark = 0;
+        for (int y = end.top(); y <= end.bottom(); ++y)
+            for (int x = end.left(); x <= end.right(); ++x)
+                dark += qAlpha(image.pixel(x, y)) > 128 && qGray(image.pixel(x, y)) < 200;
+        return dark > 4;
+    };
+    // The number is centred and ends well before the button's place.
+    EXPECT_FALSE(clearButtonPainted());
+    field->window()->activateWindow();
+    field->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitFor(clearButtonPainted, 5000));
+    page->allTextView()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitFor([&] { return !clearButtonPainted(); }, 5000));
 }
 
 TEST_F(FeedbackPage, KeyboardKeysGiveUpTheKeyboard)

@@ -8,6 +8,7 @@
 #include "platform/Images.h"
 #include "platform/ProgressHUD.h"
 #include "platform/View.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "usercentre/InvateCode.h"
 #include "usercentre/MeShareViewController.h"
 
@@ -178,4 +179,49 @@ TEST_F(InvitationPopup, AReplyAfterThePageHasGoneIsStillStoredAndShown)
     ASSERT_TRUE(waitFor([] { return !alertMessage().isEmpty(); }));
     EXPECT_EQ(alertMessage(), "填写成功！您和好友各获得50M流量");
     EXPECT_EQ(stored("isHasedYaoQing"), QStringLiteral("1"));
+}
+
+TEST_F(InvitationPopup, OnlyTheAnswerOfThePortalDecidesTheStoredOutcome)
+{
+    struct Case
+    {
+        const char *what;
+        const char *fault;
+        tide::Text before;
+        QString after;
+        QString message; // empty: the transport error's words, whatever they are
+    };
+    const Case cases[] = {
+        {"no reply after an accepted code", "confirmRelation=http500@1", QString("1"), "1", ""},
+        {"no reply, nothing accepted yet", "confirmRelation=http500@1", std::nullopt, "0", ""},
+        {"no reply after a refusal", "confirmRelation=http500@1", QString("0"), "0", ""},
+        {"refused after an accepted code", "confirmRelation=code:14:今天的邀请已满@1", QString("1"), "0", "今天的邀请已满"},
+        {"accepted without tips", "confirmRelation=message:{}@1", QString("0"), "1", InvateCode::acceptedText()},
+        {"a reply without a result code", "confirmRelation=emptycode@1", QString("1"), "1",
+         "服务器返回的数据有误，请稍后再试！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A page opened afresh shows its invite button; the outcome stored
+        // before is set once it is there.
+        nav()->popViewController(false);
+        nav()->finishTransitions();
+        BVEncryptionKeyStore::deleteValueForKey(QStringLiteral("isHasedYaoQing"));
+        page = new MeShareViewController;
+        push(page);
+        ASSERT_TRUE(waitFor([&] { return page->hasSpeadRankArray(); }));
+        if (c.before)
+            store(*c.before, "isHasedYaoQing");
+        addFault(QString::fromUtf8(c.fault));
+        submit("YZ2015");
+        ASSERT_TRUE(waitFor([] { return !alertMessage().isEmpty(); }));
+        if (!c.message.isEmpty())
+            EXPECT_EQ(alertMessage(), c.message);
+        EXPECT_EQ(alertButtons(), QStringList{"OK"});
+        EXPECT_EQ(stored("isHasedYaoQing"), c.after);
+        // The page offers the invitation again only when none stands.
+        EXPECT_EQ(page->yaoqingma() != nullptr, c.after != "1");
+        clearAlerts();
+        advance(1000);
+    }
 }

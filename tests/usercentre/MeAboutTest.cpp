@@ -48,9 +48,19 @@ TEST_F(MeAbout, NewerStoreVersionOffersTheStorePage)
     // The portal's store offers 1.0.1; its first answer is held back so the
     // check is seen under way.
     addFault("lookup=delay:1000@1");
+    store("1", "verSionUpddataHongDian");
     tap(about->rowButton(MeAboutViewController::kUpdateTag));
     EXPECT_TRUE(about->isCheckingVersion());
+    // The mark is cleared at the tap; the overlay says the check runs and
+    // takes the taps meant for the rows meanwhile.
+    EXPECT_EQ(stored("verSionUpddataHongDian"), QString("0"));
+    ASSERT_TRUE(about->HUD());
+    EXPECT_TRUE(about->HUD()->isShowing());
+    EXPECT_TRUE(about->HUD()->isVisible());
+    tap(about->rowButton(MeAboutViewController::kRateTag));
+    EXPECT_TRUE(opened().isEmpty());
     ASSERT_TRUE(waitFor([] { return tide::AlertView::current() != nullptr; }));
+    EXPECT_FALSE(about->HUD() && about->HUD()->isVisible());
     tide::AlertView *alert = tide::AlertView::current();
     EXPECT_EQ(alert->tag(), MeAboutViewController::kNewerAlertTag);
     EXPECT_EQ(alert->message(), "检测到最新版本1.0.1是否更新？");

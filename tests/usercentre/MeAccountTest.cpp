@@ -9,6 +9,8 @@
 #include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/PhoneApp.h"
+#include "platform/Scheduler.h"
+#include "platform/LocalNotificationCenter.h"
 #include "platform/Settings.h"
 #include "platform/TabBarController.h"
 #include "platform/View.h"
@@ -145,8 +147,8 @@ TEST_F(MeAccount, LogOutEmptiesTheSessionAndReturnsToTheLoginWithTheNumber)
     for (const char *key : {"flowEndDaysKey", "useFlowType", "useFlowNow", "usePageNow", "isUploadToken"})
         store("9", key);
     store("1", "isHasedYaoQing");
-    const tide::Text backKey = stored("backKey");
-    ASSERT_TRUE(backKey.has_value());
+    ASSERT_TRUE(stored("backKey").has_value());
+    store(imsi, "imisKey");
 
     tap(page->exitButton());
     QCoreApplication::processEvents();
@@ -157,8 +159,13 @@ TEST_F(MeAccount, LogOutEmptiesTheSessionAndReturnsToTheLoginWithTheNumber)
         EXPECT_EQ(stored(key), QString("")) << key;
     EXPECT_EQ(stored("signNum"), QString("0"));
     EXPECT_EQ(stored("isHasedYaoQing"), QString("0"));
+    // The number stays for the login screen; the session and the SIM
+    // identity go.
     EXPECT_EQ(stored("userKey"), phone);
-    EXPECT_EQ(stored("backKey"), backKey);
+    EXPECT_EQ(keychain(tide::keychain::usename), phone);
+    EXPECT_FALSE(stored("backKey").has_value());
+    EXPECT_FALSE(stored("imisKey").has_value());
+    EXPECT_FALSE(keychain(tide::keychain::imes).has_value());
     EXPECT_EQ(db.queryEveryDayFlowData().value_or(QList<EveryDayFlowDatas>{{}}).size(), 0);
     EXPECT_EQ(db.queryHistoryMonthDatas().value_or(QList<HistoryMonthDatas>{{}}).size(), 0);
     EXPECT_EQ(db.queryMyFlowsTable().value_or(QList<UserFlowUsageDatas>{{}}).size(), 0);
@@ -176,4 +183,63 @@ TEST_F(MeAccount, LogOutEmptiesTheSessionAndReturnsToTheLoginWithTheNumber)
     ASSERT_TRUE(loginScreen());
     EXPECT_FALSE(showsShell());
     EXPECT_EQ(loginScreen()->phoneNumberTextField()->text(), phone);
+}
+
+TEST_F(MeAccount, AfterLogOutNothingLogsInAgainOrRemindsOfTheAccount)
+{
+    store("1", "realTimes");
+    MeUserViewController *page = openAccount();
+    ASSERT_TRUE(page);
+    waitForQuietNetwork();
+    // The reminders run for the account: the timer ticks and a notice waits.
+    ASSERT_TRUE(app->timer());
+    app->timer()->start();
+    ASSERT_FALSE(app->timer()->isPaused());
+    app->moneyNoti();
+    ASSERT_EQ(tide::LocalNotificationCenter::instance().scheduledLocalNotifications().size(), 1);
+
+    // The session ends at the portal while the page's next queries are on
+    // their way; their replies come after the log-out, with code 21.
+    sim->control("POST", "/_sim/sessions/expire", QJsonObject{});
+    addFault("getFees=delay:1500@1");
+    addFault("getPackageBalance=delay:1500@1");
+    const int fees = countRequests("getFees");
+    const int balances = countRequests("getPackageBalance");
+    // The start logged in silently once; nothing more may.
+    const int logins = countLogins("toImsi");
+    const qsizetype seen = requests().size();
+    page->showUserMessage();
+    page->downLoadUser();
+    tap(page->exitButton());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(loginScreen());
+
+    EXPECT_TRUE(app->timer()->isPaused());
+    EXPECT_TRUE(tide::LocalNotificationCenter::instance().scheduledLocalNotifications().isEmpty());
+    ASSERT_TRUE(waitFor([&] {
+        return countRequests("getFees") == fees + 1 && countRequests("getPackageBalance") == balances + 1;
+    }));
+    waitForQuietNetwork();
+    settleRequests();
+    const QJsonArray sent = requests();
+    for (qsizetype i = seen; i < sent.size(); ++i) {
+        const QJsonObject request = sent[i].toObject();
+        if (request["methodName"].toString() == "getFees" || request["methodName"].toString() == "getPackageBalance")
+            EXPECT_EQ(request["reply"].toObject()["code"].toString(), QString("21"));
+    }
+    EXPECT_EQ(countLogins("toImsi"), logins);
+
+    // Nor later: the time passes and the application comes back to the front.
+    advance(AppDelegate::kReminderIntervalMs + 1000);
+    tide::PhoneApp::instance().resignActive();
+    tide::PhoneApp::instance().becomeActive();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(app->timer());
+    EXPECT_TRUE(app->timer()->isPaused());
+    advance(AppDelegate::kReminderIntervalMs + 1000);
+    waitForQuietNetwork();
+    EXPECT_EQ(app->reminderTicks(), 0);
+    EXPECT_EQ(countLogins("toImsi"), logins);
+    EXPECT_TRUE(tide::LocalNotificationCenter::instance().scheduledLocalNotifications().isEmpty());
+    EXPECT_TRUE(loginScreen());
 }

@@ -170,23 +170,30 @@ TEST_F(MeTab, SignButtonFollowsTheStoredState)
     const struct
     {
         tide::Text signstus;
-        QString signNum;
+        tide::Text signNum;
         QString isFirstInstall;
         QString label;
         bool tappable;
     } cases[] = {
-        {QString("0"), "0", "1", "签到", true},
-        {QString("0"), "0", "0", "签到(0)", true},
-        {QString("0"), "3", "1", "签到(3)", true},
-        {QString("1"), "3", "1", "已签到(3次)", false},
-        {QString(""), "3", "1", "已签到(3次)", false},
-        {std::nullopt, "5", "0", "已签到(5次)", false},
+        {QString("0"), QString("0"), "1", "签到", true},
+        {QString("0"), QString("0"), "0", "签到(0)", true},
+        {QString("0"), QString("3"), "1", "签到(3)", true},
+        {QString("1"), QString("3"), "1", "已签到(3次)", false},
+        {QString(""), QString("3"), "1", "已签到(3次)", false},
+        {std::nullopt, QString("5"), "0", "已签到(5次)", false},
+        // A count the portal never gave is none.
+        {QString("0"), std::nullopt, "0", "签到(0)", true},
+        {QString("0"), QString("(null)"), "0", "签到(0)", true},
+        {QString("1"), std::nullopt, "1", "已签到(0次)", false},
+        {QString("1"), QString("(null)"), "0", "已签到(0次)", false},
     };
     for (const auto &c : cases) {
         BVEncryptionKeyStore::deleteValueForKey(QString("signstus"));
+        BVEncryptionKeyStore::deleteValueForKey(QString("signNum"));
         if (c.signstus)
             store(*c.signstus, "signstus");
-        store(c.signNum, "signNum");
+        if (c.signNum)
+            store(*c.signNum, "signNum");
         store(c.isFirstInstall, "isFirstInstall");
         me->mainTableView()->reloadData(); // attaches the action again, as a redraw does
         me->setSignBtnImage();
@@ -339,4 +346,68 @@ TEST_F(MeTab, FeedbackThanksTheUserOverTheTab)
     EXPECT_TRUE(me->HUD()->isShowing());
     advance(1500);
     EXPECT_FALSE(me->HUD() && me->HUD()->isShowing());
+}
+
+namespace {
+
+// How many pixels of the picture lie within a small distance of the colour.
+int pixelsNear(const QImage &image, const QColor &colour, int tolerance = 28)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue())
+                <= tolerance)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST_F(MeTab, TheSignInTextIsPaintedInTheColourOfItsState)
+{
+    MeViewController *me = openTab();
+    ASSERT_TRUE(me);
+    ASSERT_TRUE(waitFor([&] { return me->mainTableView()->indexPaths().size() == 5; }));
+    QLabel *label = me->signView()->numLabel();
+    // The button with the label on it, inside its edges.
+    const auto painted = [&] {
+        const QImage image = tide::test::grabWidget(me->signView()->SignBtn());
+        const int inset = int(4 * image.devicePixelRatio());
+        return image.copy(image.rect().adjusted(inset, inset, -inset, -inset));
+    };
+    const QColor signing("#eab6b2");
+    const QColor black(Qt::black);
+    // The button's own picture behind the text has none of these colours.
+    const QImage bare = [&] {
+        const QString text = label->text();
+        label->setText(QString());
+        const QImage image = painted();
+        label->setText(text);
+        return image;
+    }();
+    ASSERT_EQ(pixelsNear(bare, Qt::white), 0);
+    ASSERT_EQ(pixelsNear(bare, signing), 0);
+
+    // Not signed: white text, nothing dark.
+    EXPECT_EQ(label->text(), "签到(3)");
+    EXPECT_GT(pixelsNear(painted(), Qt::white), 40);
+    EXPECT_EQ(pixelsNear(painted(), black, 120), 0);
+
+    // Signing: the text in its own colour.
+    addFault("doSignIn=delay:1500@1");
+    tap(me->signView()->SignBtn());
+    EXPECT_EQ(label->text(), "正在签到...");
+    EXPECT_GT(pixelsNear(painted(), signing), 40);
+    EXPECT_EQ(pixelsNear(painted(), Qt::white), 0);
+    EXPECT_EQ(pixelsNear(painted(), black, 120), 0);
+
+    // Signed: white again.
+    ASSERT_TRUE(waitFor([] { return tide::AlertView::current() != nullptr; }));
+    tide::AlertView::current()->pressButton(0);
+    EXPECT_EQ(label->text(), "已签到(4次)");
+    EXPECT_GT(pixelsNear(painted(), Qt::white), 40);
+    EXPECT_EQ(pixelsNear(painted(), signing), 0);
 }

@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -88,11 +89,11 @@ int runPortalSim(int argc, char **argv)
         return die(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
 
     tide::Settings &settings = tide::Settings::instance();
-    if (parser.isSet(config)) {
-        if (!settings.load(parser.value(config)))
-            return die(QStringLiteral("cannot read the settings file %1").arg(parser.value(config)));
-    } else {
-        settings.load(tide::Settings::defaultFile());
+    const QString settingsFile = parser.isSet(config) ? parser.value(config) : tide::Settings::defaultFile();
+    if (parser.isSet(config) || QFileInfo::exists(settingsFile)) {
+        QString why;
+        if (!settings.load(settingsFile, &why))
+            return die(QStringLiteral("cannot use the settings file %1: %2").arg(settingsFile, why));
     }
 
     QTimeZone tz = QTimeZone::systemTimeZone();

@@ -1,0 +1,54 @@
+#include "service/SessionKeys.h"
+
+#include "service/MyKeyChainHelper.h"
+#include "store/BVEncryptionKeyStore.h"
+#include "store/KeyStoreKeys.h"
+
+namespace {
+
+QString name(const char *key)
+{
+    return QString::fromLatin1(key);
+}
+
+tide::Text stored(const char *key)
+{
+    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(name(key));
+}
+
+bool present(const tide::Text &value)
+{
+    return value && !value->isEmpty();
+}
+
+} // namespace
+
+bool SessionKeys::hasSession()
+{
+    return present(stored(tide::keys::backKey));
+}
+
+bool SessionKeys::hasRememberedLogin()
+{
+    return MyKeyChainHelper::getValueWithService(name(tide::keychain::rember)) == QStringLiteral("1")
+        && MyKeyChainHelper::getValueWithService(name(tide::keychain::imes)).has_value();
+}
+
+void SessionKeys::storeSubscriber(const QString &phoneNumber)
+{
+    if (stored(tide::keys::userKey) != phoneNumber) {
+        for (const char *key : {tide::keys::pageAllUse, tide::keys::pageHasUse, tide::keys::mianFeiYuYinZongShiJian,
+                                tide::keys::mianFeiYuYinYiYong, tide::keys::mianFeiDuanXinZongTiaoShu,
+                                tide::keys::mianFeiDuanXinYiYing})
+            BVEncryptionKeyStore::deleteValueForKey(name(key));
+    }
+    BVEncryptionKeyStore::storeKeyForeEncryption(phoneNumber, name(tide::keys::userKey));
+}
+
+void SessionKeys::forgetSession()
+{
+    MyKeyChainHelper::deleteWithService(name(tide::keychain::rember));
+    MyKeyChainHelper::deleteWithService(name(tide::keychain::imes));
+    BVEncryptionKeyStore::deleteValueForKey(name(tide::keys::imisKey));
+    BVEncryptionKeyStore::deleteValueForKey(name(tide::keys::backKey));
+}

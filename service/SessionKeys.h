@@ -1,0 +1,31 @@
+#pragma once
+// Who is logged in, as the stores say it, and the two moments that change it:
+// a number entered for a login, and a log-out.
+//
+// The session is the key "backKey" of the last accepted login. The
+// remembered login is what lets the program log in again by itself: the
+// keychain's remember item "1" together with the SIM identity of the last
+// login. The silent re-login runs only while a login is remembered.
+#include <QString>
+
+class SessionKeys
+{
+public:
+    // Whether a session key is stored.
+    static bool hasSession();
+    // Whether the login is remembered: the remember item is "1" and a SIM
+    // identity is kept.
+    static bool hasRememberedLogin();
+
+    // Keeps the phone number a login is made for under "userKey". When it is
+    // another number than the one stored, what the portal told about the
+    // earlier subscriber goes first: the balance, the bill and the free
+    // message and minute counts, so none of it shows as the new subscriber's.
+    static void storeSubscriber(const QString &phoneNumber);
+
+    // Ends the session on log-out: the session key, the SIM identity (the
+    // key-store copy and the keychain item) and the remember item go, so no
+    // request can renew the session by itself. The phone number stays for
+    // the login screen.
+    static void forgetSession();
+};

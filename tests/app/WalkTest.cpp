@@ -1,0 +1,106 @@
+// The walk `make run` takes without a display (scripts/walk.scenario, as the
+// repository holds it), run by the program against the simulated portal on
+// free ports: it logs in, reads the monthly usage report and sends a
+// feedback, and its log never shows the code typed at the login.
+#include "SimProcess.h"
+#include "TestSupport.h"
+
+#include "platform/ScenarioScript.h"
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace tide;
+
+namespace {
+
+QString walkFile()
+{
+    return test::sourceDir() + "/scripts/walk.scenario";
+}
+
+// The steps of the walk, read as the program reads them.
+QList<ScenarioStep> walkSteps()
+{
+    QFile f(walkFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return ScenarioScript::parse(QString::fromUtf8(f.readAll())).value_or(QList<ScenarioStep>());
+}
+
+// The text a type step of the walk puts into the field.
+QString typedInto(const QString &field)
+{
+    for (const ScenarioStep &step : walkSteps()) {
+        if (step.command == "type" && step.args.value(0) == field)
+            return step.args.value(1);
+    }
+    return {};
+}
+
+QJsonObject recorded(const QJsonArray &requests, const QString &action, const QString &method)
+{
+    for (const QJsonValue &v : requests) {
+        const QJsonObject r = v.toObject();
+        if (r["action"].toString() == action && r["methodName"].toString() == method)
+            return r;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(Walk, LogsInReadsTheMonthlyReportAndSendsFeedback)
+{
+    const QString feedback = typedInto("反馈意见");
+    ASSERT_TRUE(feedback.contains('\n') && feedback.contains('"')) << "the walk types two lines with quotes";
+    const QString code = typedInto("请输入验证码");
+    ASSERT_FALSE(code.isEmpty());
+
+    simtest::SimProcess sim;
+    ASSERT_TRUE(sim.started()) << sim.output().toStdString();
+    test::TempSandbox box;
+    const QString config = box.root() + "/tide.conf";
+    QFile f(config);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[portal]\nport=%1\n[push]\nport=%2\n").arg(sim.portalPort()).arg(sim.pushPort()).toUtf8());
+    f.close();
+
+    QProcess tide;
+    tide.start(test::binaryDir() + "/tide",
+               {"--config", config, "--offscreen", "--data-dir", box.dataDir(), "--keychain-dir", box.keychainDir(),
+                "--scenario", walkFile(), "--shot-dir", box.root()});
+    ASSERT_TRUE(tide.waitForFinished(240000)) << "the walk did not end";
+    const QString output = QString::fromUtf8(tide.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(tide.readAllStandardError());
+    ASSERT_EQ(tide.exitCode(), 0) << errors.toStdString() << output.toStdString();
+    EXPECT_TRUE(output.contains("scenario: quit"));
+
+    // The code went into its field, masked in the log.
+    EXPECT_TRUE(output.contains("scenario: type 请输入验证码 ******")) << output.toStdString();
+    EXPECT_FALSE(output.contains(code));
+
+    // The monthly report on screen: its segment, painted dark grey, is the
+    // selected one; the daily one is not.
+    const QImage monthly(box.root() + "/walk-details-monthly.png");
+    ASSERT_EQ(monthly.size(), QSize(640, 1136));
+    const QColor selected = monthly.pixelColor(330, 150);
+    EXPECT_LT(std::abs(selected.red() - 0x83) + std::abs(selected.green() - 0x83) + std::abs(selected.blue() - 0x83),
+              30)
+        << selected.name().toStdString();
+    EXPECT_GT(qGray(monthly.pixel(40, 150)), 200);
+    EXPECT_EQ(QImage(box.root() + "/walk-feedback-sent.png").size(), QSize(640, 1136));
+
+    // The portal was asked for the past months and got the feedback as typed,
+    // of the second kind, from the logged-in number.
+    const QJsonArray requests = sim.control("GET", "/_sim/requests?since=0")["requests"].toArray();
+    EXPECT_FALSE(recorded(requests, "PackageBalanceAction", "getHistoryPackageBalance").isEmpty());
+    const QJsonObject sent = recorded(requests, "ComplaintAction", "submitQuestion")["json"].toObject();
+    EXPECT_EQ(sent["content"].toString(), feedback);
+    EXPECT_EQ(sent["type"].toString(), "1");
+    EXPECT_EQ(sent["linkaddress"].toString(), QString::fromLatin1(simtest::phone));
+}

@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""Writes the seeds of the fuzz targets into tests/fuzz/seeds/NAME/.
+
+Encrypted messages are made with the openssl command line, with the session
+key of fuzz/ReplyTarget.cpp and the default initialisation vector of
+resources/tide.conf, exactly as the portal encrypts them. The reply seeds'
+lists come from the simulated portal's scenario.
+"""
+import datetime
+import json
+import os
+import plistlib
+import subprocess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+KEY = b"Kq3vP9xZ2mL7wR4t"
+IV = b"Yz7tIdE0wAvE2q1c"
+SCENARIO = json.load(open(os.path.join(ROOT, "tools", "portal-sim", "scenario", "yunze.json"), encoding="utf-8"))
+
+
+def write(target, name, data):
+    out = os.path.join(HERE, "seeds", target)
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+
+
+def encrypt(text):
+    return subprocess.run(
+        ["openssl", "enc", "-aes-128-cbc", "-K", KEY.hex(), "-iv", IV.hex(), "-a", "-A"],
+        input=text.encode("utf-8"), capture_output=True, check=True).stdout.decode().strip()
+
+
+def expand(value):
+    """The scenario's ${...} placeholders, filled in plainly."""
+    text = json.dumps(value, ensure_ascii=False)
+    for name, fill in (("${base}", "http://127.0.0.1:4555"), ("${monthEnd}", "2026-12-31")):
+        text = text.replace(name, fill)
+    while "${cnday" in text:
+        start = text.index("${cnday")
+        end = text.index("}", start)
+        text = text[:start] + "2026年12月31日" + text[end + 1:]
+    return json.loads(text)
+
+
+# ------------------------------------------------------------------ replies
+# The order of fuzz/ReplyTarget.cpp's table: the first byte picks the class.
+CLASSES = ["UserFlowUsagePortModels", "ChargePortModels", "HistoryFlowPortModels", "EveryDayUsesModels",
+           "ManageFlowPortModels", "ManageOrderPortModels", "RecommendNewFavorable", "WebSiteListPortModels",
+           "SearchModesPortModels", "NavhotwordPortModels", "NavCardModelPortModels", "NavCardSortPortModels",
+           "UserSignInInfoPortModels", "QIANSUSignInPortModels", "ModelStatuesPortModels", "MyExpendRankPortModels",
+           "ExpendRankingModels", "MySpeadPoatModels", "commitInvateCodePortModes", "submitDeviceInfoPortMoels",
+           "OpinionPortModels", "uploadUserActionPortModels", "uploadTokenPortModels", "RandomCodePortModels",
+           "LoginPortModels", "LoginSeverKeyModels", "LoginIMSIPortModels"]
+
+
+def selector(name):
+    """A printable first byte that picks the class (byte % 32)."""
+    index = CLASSES.index(name)
+    return chr(next(b for b in range(0x30, 0x7f) if b % 32 == index))
+
+
+def built(name, code, message, key="", time="2026-12-14 10:00:00", plain=False):
+    text = message if isinstance(message, str) else json.dumps(message, ensure_ascii=False)
+    return selector(name) + ("2" if plain else "1") + f"{key}\n{code}\n{time}\n{text}"
+
+
+def raw(name, body, mode="0"):
+    return (selector(name) + mode).encode("utf-8") + (body if isinstance(body, bytes) else body.encode("utf-8"))
+
+
+def envelope(key, code, message, time, op="down", pretty=False):
+    esc = message.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+    values = [f"<ns1:key>{key}</ns1:key>", f"<ns1:code>{code}</ns1:code>",
+              f"<ns1:message>{esc}</ns1:message>", f"<ns1:servertime>{time}</ns1:servertime>"]
+    parts = ['<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/" '
+             'xmlns:xsd="http://www.w3.org/2001/XMLSchema" '
+             'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">',
+             "<soap:Body>", f'<ns1:{op}Response xmlns:ns1="http://service.portal.yunze.example">',
+             "<ns1:out>", *values, "</ns1:out>", f"</ns1:{op}Response>", "</soap:Body>", "</soap:Envelope>"]
+    sep = "\n  " if pretty else ""
+    head = '<?xml version="1.0" encoding="UTF-8"?>\n' if pretty else ""
+    return head + sep.join(parts) + ("\n" if pretty else "")
+
+
+def item(t, scope, i, name, alluse, hasuse, unit="MB"):
+    d = {"scope": scope, "id": i, "name": name, "alluse": alluse, "hasuse": hasuse,
+         "remainuse": "0", "unit": unit, "begintime": "2026-12-01", "endtime": "2026-12-31",
+         "remark": "", "enable": "1"}
+    if t is not None:
+        d["type"] = t
+    return d
+
+
+sub = SCENARIO["subscribers"][0]
+balance = {
+    "alluse": "1024.00", "hasuse": 300.5, "paybegintime": "2026-12-01", "payendtime": "2026-12-31",
+    "remainuse": "723.50", "time": "2026-12-14 10:00:00", "todayuse": -1, "unit": "MB",
+    "pitems": [item("0", "1", 20231214153012000123, "国内流量包", "1024", "300.5"),
+               item("19", "2", "7", "闲时流量", "500", "0"),
+               item("20", "3", "8", "免费语音", "12.5", "3", "分钟"),
+               item("30", "3", "9", "免费短信", "100", "7", "条"),
+               item("25", "3", "10", "dropped", "1", "1"),
+               item(None, "1", "11", "no type", "1", None)],
+}
+
+
+def listed(name, rows=3, **extra):
+    return [dict(expand(r), **extra) for r in SCENARIO[name][:rows]]
+
+
+def reply_seeds():
+    seeds = {
+        # Whole replies as the portal sends them.
+        "balance-raw.xml": raw("UserFlowUsagePortModels", envelope(
+            "", "1", encrypt(json.dumps(balance, ensure_ascii=False, indent=2)), "2026-12-14 10:00:00")),
+        "balance-pretty-raw.xml": raw("UserFlowUsagePortModels", envelope(
+            "", "0", encrypt(json.dumps(balance, ensure_ascii=False)), "2026-12-14 10:00:00", pretty=True)),
+        "order-raw.xml": raw("ManageOrderPortModels", envelope(
+            "", "1", encrypt('{"secondflag":"1","optsn":20231214153012000123}'), "2026-12-14 10:00:01")),
+        "code-21-raw.xml": raw("ChargePortModels", envelope("", "21", "", "2026-12-14 10:00:02")),
+        "site-list-raw.xml": raw("WebSiteListPortModels", envelope("", "1", json.dumps(
+            [{"id": 1, "name": "导航", "url": "http://a.example/?x=1&y=<2>", "actiontype": "0"},
+             {"id": "2", "actiontype": 1}, {"name": None, "sort": 1.50e1}], ensure_ascii=False),
+            "2026-12-14 10:00:03", op="up")),
+        "login-raw.xml": raw("LoginIMSIPortModels", envelope(
+            "S3ss10nK3y000001", "0", '{"message":"success","imsi":"460001234567890","tips":"欢迎"}',
+            "2026-12-14 10:00:04", op="login")),
+        "fault-raw.xml": raw("ChargePortModels",
+                             '<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>'
+                             "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>boom</faultstring>"
+                             "</soap:Fault></soap:Body></soap:Envelope>"),
+        "header-raw.xml": raw("OpinionPortModels",
+                              '<e:Envelope xmlns:e="urn:e"><e:Header/><e:Body><r><a>k</a><b>1</b><c>m</c>'
+                              "<d>t</d></r></e:Body></e:Envelope>"),
+        "cdata-comment-raw.xml": raw("commitInvateCodePortModes",
+                                     "<E><r><!--k--><b> 1 </b><c><![CDATA[{\"tips\":\"<b>&amp;</b>\"}]]></c>"
+                                     "<d>&#x6f6e;&lt;</d></r></E>"),
+        "doctype-raw.xml": raw("RandomCodePortModels",
+                               '<!DOCTYPE E [<!ENTITY x "secret">]><E><a>&x;</a><b>1</b><c>m</c><d>t</d></E>'),
+        "message-raw.b64": raw("ExpendRankingModels", encrypt('[{"rankno":1,"usertel":"139****5678","spreadnum":12}]')),
+        "message-spaced-raw.b64": raw("MySpeadPoatModels", "YW Jj\r\n=ZGVm\tZw=="),
+        "records-raw.json": raw("EveryDayUsesModels", json.dumps(
+            [{"billday": "20261214", "totalres": 123456789012345678901234567890, "g4res": 1.25e-3, "flag": True,
+              "none": None}, {}])),
+        "server-error.txt": raw("ChargePortModels", "<html>服务器内部错误</html>", mode="4"),
+        "no-connection.txt": raw("uploadTokenPortModels", "", mode="5"),
+        # The portal's replies of every class, built by the target.
+        "balance.txt": built("UserFlowUsagePortModels", "0", balance),
+        "balance-empty.txt": built("UserFlowUsagePortModels", "0", {}),
+        "balance-refused.txt": built("UserFlowUsagePortModels", "11", "号码不存在", plain=True),
+        "fees.txt": built("ChargePortModels", "0", expand(sub["balance"])),
+        "history.txt": built("HistoryFlowPortModels", "0", expand(sub["history"][:3])),
+        "everyday.txt": built("EveryDayUsesModels", "0", [
+            {"billday": "20261213", "totalres": "51200", "idleres": "0", "busyres": "51200", "freeres": "0",
+             "billres": "51200", "gjres": "0", "sjres": "0", "snres": "51200"}]),
+        "catalogue.txt": built("ManageFlowPortModels", "0", listed("catalogue", 4)),
+        "order.txt": built("ManageOrderPortModels", "0",
+                           {"secondflag": "1", "optsn": "YZ202612141000000001", "message": "订购成功"}),
+        "order-refused.txt": built("ManageOrderPortModels", "13", "您的话费余额不足，请充值后再订购", plain=True),
+        "promotions.txt": built("RecommendNewFavorable", "0",
+                                listed("promotions", 2) + [dict(listed("promotions", 1)[0], actiontype="1")]),
+        "sites.txt": built("WebSiteListPortModels", "1", listed("sites", 3, actiontype="0"), plain=True),
+        "engines.txt": built("SearchModesPortModels", "1", listed("engines", 2, actiontype="0"), plain=True),
+        "hotwords.txt": built("NavhotwordPortModels", "1", listed("hotwords", 2, actiontype="0"), plain=True),
+        "cards.txt": built("NavCardModelPortModels", "1", listed("cardContents", 3, actiontype="0"), plain=True),
+        "card-order.txt": built("NavCardSortPortModels", "1", listed("cards", 3), plain=True),
+        "sign-info.txt": built("UserSignInInfoPortModels", "1", {"issign": "0", "monthsignnum": 3}),
+        "sign-in.txt": built("QIANSUSignInPortModels", "1",
+                             {"monthsignnum": 4, "message": "签到成功！恭喜您获得10M流量，本月已签到4次"}),
+        "modules.txt": built("ModelStatuesPortModels", "1", expand(sub["modules"])),
+        "my-rank.txt": built("MyExpendRankPortModels", "1", expand(sub["myRank"]), plain=True),
+        "ranking.txt": built("ExpendRankingModels", "1", listed("ranking", 3), plain=True),
+        "invitations.txt": built("MySpeadPoatModels", "1", expand(sub["invitations"][:3]), plain=True),
+        "invite-code.txt": built("commitInvateCodePortModes", "1", {"tips": "邀请成功"}, plain=True),
+        "device-info.txt": built("submitDeviceInfoPortMoels", "0", {"message": "success"}),
+        "feedback.txt": built("OpinionPortModels", "1", {"message": "success"}, plain=True),
+        "user-actions.txt": built("uploadUserActionPortModels", "1", {"message": "success"}, plain=True),
+        "token.txt": built("uploadTokenPortModels", "", "success"),
+        "random-code.txt": built("RandomCodePortModels", "1", {"message": "success"}, plain=True),
+        "login-code.txt": built("LoginPortModels", "0",
+                                {"message": "success", "imsi": sub["imsi"], "tips": sub["tips"]},
+                                key="S3ss10nK3y000001"),
+        "login-password.txt": built("LoginSeverKeyModels", "13", "服务密码错误，请重新输入", plain=True),
+        "login-imsi.txt": built("LoginIMSIPortModels", "0",
+                                {"message": "success", "imsi": sub["imsi"], "tips": sub["tips"]},
+                                key="S3ss10nK3y000002"),
+    }
+    for name, data in seeds.items():
+        write("reply", name, data)
+    gbk = envelope("", "1", '{"message":"余额不足"}', "2026-12-14 10:00:05", op="up")
+    write("reply", "gbk-raw.xml", raw("OpinionPortModels", ('<?xml version="1.0" encoding="GBK"?>' + gbk).encode("gbk"), mode="3"))
+
+
+# ---------------------------------------------------------------- key store
+def key_store_seeds():
+    entries = {"userKey": "13957121234", "IDFA": "6B1E3C9A-1111-2222-3333-9F8E7D6C5B4A",
+               "finallyTimes": "2026-12-14 10:00:00", "HasShowIntroduceView": "1", "signNum": "3",
+               "pageAllUse": "1024.00", "locationProvince": "浙江 & <杭州>"}
+    write("keystore", "entries.xml", plistlib.dumps(entries, fmt=plistlib.FMT_XML))
+    write("keystore", "entries.bplist", plistlib.dumps(entries, fmt=plistlib.FMT_BINARY))
+    kinds = {"text": "t\r\nab", "int": 12, "big": 2 ** 63 + 5, "neg": -7, "real": 0.1, "yes": True, "no": False,
+             "date": datetime.datetime(2015, 6, 1, 10, 0, 0), "data": b"\x00\x01\xff",
+             "list": [1, "two", [3.5]], "dict": {"a": {"b": "c"}}, "empty": ""}
+    write("keystore", "kinds.xml", plistlib.dumps(kinds, fmt=plistlib.FMT_XML))
+    write("keystore", "kinds.bplist", plistlib.dumps(kinds, fmt=plistlib.FMT_BINARY))
+    write("keystore", "old-text.plist",
+          '// an older list\n{\n  userKey = 13957121234;\n  "loc" = "\\U6d59\\U6c5f \\"x\\"\\n";\n'
+          '  list = (a, "b c", <0a1b>);\n  /* nested */ d = { k = v; };\n}\n')
+    write("keystore", "strings.strings", '"a" = "1";\nb = 2;\n')
+    write("keystore", "not-a-dictionary.xml", plistlib.dumps(["a", 1], fmt=plistlib.FMT_XML))
+
+
+# ----------------------------------------------------------------- settings
+def settings_seeds():
+    with open(os.path.join(ROOT, "resources", "tide.conf"), "rb") as f:
+        write("settings", "default.conf", f.read())
+    write("settings", "few.conf", "[portal]\nhost=portal.yunze.example\nport=80\n[crypto]\niv=0123456789abcdef\n")
+    write("settings", "quoted.conf",
+          '[domains]\nspecialTop="a.example,b.example"\n[web]\nhost = "http://h.example:8080" ; note\n'
+          '[invite]\nalphabet=8KXM2QWD5RTZ3YHN6PFV7JCG9BSLA4UE\n[crypto]\niv=\\x41\\x42\n')
+    write("settings", "garbage.conf", "\x00\x01 not an ini [ file\n=\n[\n")
+
+
+# ------------------------------------------------------------ user defaults
+def user_defaults_seeds():
+    write("userdefaults", "version.json", '{\n    "data_base_version": 3\n}\n')
+    write("userdefaults", "kinds.json", '{"a": 1.5, "b": "2", "c": null, "d": [1], "e": {"x": 1}, "f": true, '
+                                        '"big": 12345678901234567890}')
+    write("userdefaults", "not-an-object.json", "[3]")
+    write("userdefaults", "broken.json", '{"data_base_version": 3')
+
+
+# --------------------------------------------------------------------- push
+def push_seeds():
+    payload = {"aps": {"alert": "流量包限时优惠", "badge": 2, "sound": "default"},
+               "action": [{"type": "1"}, {"type": "2", "detailtype": "0", "code": "P100"}]}
+    line = json.dumps(payload, ensure_ascii=False, separators=(",", ":"))
+    write("push", "payloads.txt", b"\xff\x07" + (line + "\n" + '{"action":[{"type":"4"}]}\n').encode("utf-8"))
+    write("push", "over-long.txt", "\x20\x03" + "x" * 40 + '{"aps":{"alert":"tail"}}\n{"a":1}\nlast')
+    write("push", "mixed.txt", "\x08\x11" + "\n \n[1,2]\nnot json\r\n{\"b\":{\"c\":[1.5e300,-0]}}\n")
+
+
+# ------------------------------------------------------------------- lookup
+def lookup_seeds():
+    store = SCENARIO["store"]
+    write("lookup", "found.json", "0" + json.dumps({"resultCount": 1, "results": [
+        {"version": store["version"], "trackName": store["trackName"], "releaseNotes": store["releaseNotes"]}]},
+        ensure_ascii=False))
+    write("lookup", "none.json", '0{"resultCount":0,"results":[]}')
+    write("lookup", "odd.json", '0{"results":[{"version":" "},{"version":"9"}]}\n1.10\n1.9\n2b.0.3')
+    write("lookup", "server-error.txt", "6<html>503</html>")
+    write("lookup", "no-connection.txt", "7")
+
+
+if __name__ == "__main__":
+    reply_seeds()
+    key_store_seeds()
+    settings_seeds()
+    user_defaults_seeds()
+    push_seeds()
+    lookup_seeds()

@@ -1,0 +1,183 @@
+// A package's or promotion's description in its web view, against a small
+// web server on 127.0.0.1: pictures from the web show against the base
+// address of the setting; a local file's picture and the program's own
+// resources are never read. The server answers every request with a red
+// picture.
+#include "TestSupport.h"
+#include "LoopbackHttpServer.h"
+
+#include "packages/PackageNoteView.h"
+#include "platform/AlertView.h"
+#include "platform/Plugins.h"
+#include "platform/Settings.h"
+#include "platform/View.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using tide::test::waitFor;
+
+QByteArray png(const QColor &colour)
+{
+    QImage image(48, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Pixels of the picture close to the colour.
+int pixelsNear(const QImage &image, const QColor &colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue())
+                 <= 24;
+        }
+    return n;
+}
+
+} // namespace
+
+class DescriptionView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.reply = tide::test::LoopbackHttpServer::httpReply(200, "OK", "image/png", png(Qt::red));
+        window = std::make_unique<QWidget>();
+        tide::setFrame(window.get(), QRectF(0, 0, 320, 300));
+        tide::setBackgroundColor(window.get(), Qt::white);
+        view = new PackageNoteView(window.get());
+        tide::setFrame(view, QRectF(0, 0, 320, 300));
+        window->show();
+        QCoreApplication::processEvents();
+    }
+
+    QImage painted() const { return tide::test::grabWidget(window.get()); }
+
+    // The paths the server was asked for.
+    QList<QByteArray> asked() const
+    {
+        QList<QByteArray> paths;
+        for (const auto &request : server.received)
+            paths << request.target;
+        return paths;
+    }
+
+    tide::test::TempSandbox sandbox;
+    tide::test::LoopbackHttpServer server;
+    std::unique_ptr<QWidget> window;
+    PackageNoteView *view = nullptr;
+};
+
+TEST_F(DescriptionView, ShowsPicturesFromTheWebButNoLocalFile)
+{
+    // A red picture on the web under the base address, and a blue one as a
+    // file beside the program.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = QDir(dir.path()).filePath("blue.png");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(png(Qt::blue));
+    out.close();
+
+    tide::Settings::instance().set("packages/descriptionBase", server.url("/desc/"));
+    const QString html = QStringLiteral("<body style='margin:0;background:white'>"
+                                        "<img src='red.png' width='48' height='48'>"
+                                        "<img src='%1' width='48' height='48'>"
+                                        "<p>流量包说明</p></body>")
+                             .arg(QUrl::fromLocalFile(file).toString());
+    view->loadHTMLString(html, PackageNoteView::descriptionBaseURL());
+    EXPECT_EQ(view->baseURL(), QUrl(server.url("/desc/")));
+
+    // The web picture is asked for under the base address, and shows.
+    ASSERT_TRUE(waitFor([&] { return asked().contains("/desc/red.png"); })) << asked().size() << " requests";
+    ASSERT_TRUE(waitFor([&] { return pixelsNear(painted(), Qt::red) > 1000; }));
+    const QString shots = QDir(tide::test::binaryDir()).filePath("screenshots/packages");
+    QDir().mkpath(shots);
+    painted().save(QDir(shots).filePath("description.png"));
+    // The file's picture does not.
+    EXPECT_EQ(pixelsNear(painted(), Qt::blue), 0);
+    for (const QByteArray &path : asked())
+        EXPECT_TRUE(path == "/desc/red.png" || path == "/favicon.ico") << path.toStdString();
+}
+
+TEST_F(DescriptionView, TheProgramsOwnResourcesAreNotReachable)
+{
+    // A picture built into the program's libraries; were it read, the page
+    // would turn green.
+    const QString resource = QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-apply-32.png");
+    ASSERT_TRUE(QFile::exists(resource));
+    view->loadHTMLString(QStringLiteral("<body style='margin:0;background:white'>"
+                                        "<img src='qrc%1' onload=\"document.body.style.background='#00ff00'\">"
+                                        "<img src='red.png' width='48' height='48'></body>")
+                             .arg(resource),
+                         QUrl(server.url("/")));
+    ASSERT_TRUE(waitFor([&] { return pixelsNear(painted(), Qt::red) > 1000; }));
+    // What the page may still do once its pictures are in.
+    waitFor([] { return false; }, 500);
+    EXPECT_EQ(pixelsNear(painted(), QColor("#00ff00")), 0);
+}
+
+TEST_F(DescriptionView, LocalBaseAddressesOpenNoFiles)
+{
+    // A description whose base is a folder of local files finds nothing in
+    // it: its relative picture is not read.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile out(QDir(dir.path()).filePath("blue.png"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(png(Qt::blue));
+    out.close();
+
+    view->loadHTMLString(QStringLiteral("<body style='margin:0;background:white'>"
+                                        "<img src='blue.png' width='48' height='48'>"
+                                        "<img src='%1' width='48' height='48'></body>")
+                             .arg(server.url("/red.png")),
+                         QUrl::fromLocalFile(dir.path() + "/"));
+    ASSERT_TRUE(waitFor([&] { return pixelsNear(painted(), Qt::red) > 1000; }));
+    EXPECT_EQ(pixelsNear(painted(), Qt::blue), 0);
+}
+
+TEST_F(DescriptionView, WithoutTheWebPluginTheUserIsToldAndNothingIsFetched)
+{
+    QTemporaryDir empty;
+    tide::Plugins::setSearchPaths({empty.path()});
+    struct Restore
+    {
+        ~Restore()
+        {
+            while (tide::AlertView *alert = tide::AlertView::current())
+                alert->dismiss();
+            tide::Plugins::setSearchPaths({});
+        }
+    } restore;
+    tide::setKeyWindow(window.get());
+
+    auto *bare = new PackageNoteView(window.get());
+    tide::setFrame(bare, QRectF(0, 0, 320, 300));
+    bare->show();
+    bare->loadHTMLString(QStringLiteral("<body><img src='red.png' width='48' height='48'></body>"),
+                         QUrl(server.url("/desc/")));
+    tide::AlertView *alert = tide::AlertView::current();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), QStringLiteral("未安装网页组件，无法打开网页"));
+    EXPECT_EQ(bare->html(), QStringLiteral("<body><img src='red.png' width='48' height='48'></body>"));
+    EXPECT_FALSE(bare->isLoading()) << "nothing is on its way";
+    waitFor([] { return false; }, 300);
+    EXPECT_TRUE(asked().isEmpty());
+}
