@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace tide {
 
@@ -98,12 +101,24 @@ bool Settings::load(const QString &file, QString *error)
     QFileInfo info(file);
     if (!info.isFile() || !info.isReadable())
         return fail(QStringLiteral("it cannot be read"));
-    QSettings ini(file, QSettings::IniFormat);
+    // QSettings keeps what it parsed per file name and, on a second reading of
+    // an unchanged file, forgets that the first reading failed. Each load
+    // therefore parses a private copy under a name never used before.
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("it cannot be read"));
+    const QByteArray bytes = source.readAll();
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/tide-settings-XXXXXX.conf"));
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
+        return fail(QStringLiteral("it cannot be read"));
+    QSettings ini(copy.fileName(), QSettings::IniFormat);
+    // The file is parsed on first use: list the keys before asking how it went.
+    const QStringList keys = ini.allKeys();
     if (ini.status() != QSettings::NoError)
-        return fail(QStringLiteral("it is not a settings file"));
+        return fail(QStringLiteral("it is not a settings file: a line is neither a [section], a key=value nor a ;comment"));
     std::map<QString, QString> read;
     QStringList unknown;
-    for (const QString &key : ini.allKeys()) {
+    for (const QString &key : keys) {
         const QVariant v = ini.value(key);
         // QSettings splits "a,b" into a list; keep the text as written.
         const QString text = v.typeId() == QMetaType::QStringList ? v.toStringList().join(u',') : v.toString();

@@ -221,6 +221,8 @@ def settings_seeds():
           '[domains]\nspecialTop="a.example,b.example"\n[web]\nhost = "http://h.example:8080" ; note\n'
           '[invite]\nalphabet=8KXM2QWD5RTZ3YHN6PFV7JCG9BSLA4UE\n[crypto]\niv=\\x41\\x42\n')
     write("settings", "garbage.conf", "\x00\x01 not an ini [ file\n=\n[\n")
+    # A line QSettings cannot parse among good ones: refused the first time and every time after.
+    write("settings", "bad-line.conf", "[portal]\nhost[portal]\nhost=portal.yunze.example\nport=80\n")
 
 
 # ------------------------------------------------------------ user defaults

@@ -131,10 +131,11 @@ TEST(Settings, AFileWithoutOneSettingOrWithABadSharedValueIsRefusedWhole)
         const char *why;
     } cases[] = {
         {"empty", "", "holds no setting"},
-        {"prose", "These are not settings.\nNot one of them.\n", "no setting"},
+        {"prose", "These are not settings.\nNot one of them.\n", "not a settings file"},
         {"binary garbage", QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\x00=", 15), "no setting"},
         {"only unknown keys", "[portal]\nhostname=example\n[other]\nkey=1\n", "holds no setting"},
-        {"only comments", "; portal\n# crypto\n", "holds no setting"},
+        {"only comments", "; portal\n; crypto\n", "holds no setting"},
+        {"a comment that is not one", "# the test portal\n[portal]\nport=4999\n", "neither a [section]"},
         {"IV of 15 bytes", "[portal]\nport=4999\n[crypto]\niv=123456789012345\n", "crypto/iv"},
         {"IV of 17 bytes", "[portal]\nport=4999\n[crypto]\niv=12345678901234567\n", "crypto/iv"},
         {"IV of 16 characters, not 16 bytes", "[portal]\nport=4999\n[crypto]\niv=潮汐12345678901234\n", "crypto/iv"},
@@ -145,6 +146,7 @@ TEST(Settings, AFileWithoutOneSettingOrWithABadSharedValueIsRefusedWhole)
         {"prefix of 7 hex digits", "[portal]\nport=4999\n[crypto]\nloginKeyPrefix=5e1d7a3\n", "loginKeyPrefix"},
         {"prefix of 9 hex digits", "[portal]\nport=4999\n[crypto]\nloginKeyPrefix=5e1d7a3c0\n", "loginKeyPrefix"},
         {"prefix not hex", "[portal]\nport=4999\n[crypto]\nloginKeyPrefix=5e1d7a3g\n", "loginKeyPrefix"},
+        {"a line that is neither key nor section", "[portal]\nhost[porta\x95]\nport=80\n", "not a settings file"},
     };
     for (const auto &c : cases) {
         s.reset();
@@ -157,6 +159,9 @@ TEST(Settings, AFileWithoutOneSettingOrWithABadSharedValueIsRefusedWhole)
         EXPECT_EQ(s.value("portal/port"), "4555") << c.what;
         EXPECT_EQ(s.aesIv(), QByteArray("Yz7tIdE0wAvE2q1c")) << c.what;
         EXPECT_TRUE(s.loadedFile().isEmpty()) << c.what;
+        // Read again unchanged, it is refused again.
+        EXPECT_FALSE(s.load(file)) << c.what << ", second reading";
+        EXPECT_EQ(s.value("portal/port"), "4555") << c.what << ", second reading";
     }
 }
 
