@@ -50,6 +50,17 @@ QString imageFile(const QString &name)
     return resourcePath("images/" + file);
 }
 
+// The program's pictures are PNG files: read as such at once, without first
+// asking every image plugin of the system (which loads each of them) whether
+// it knows the format.
+void readAsNamed(QImageReader &reader)
+{
+    if (reader.fileName().endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        reader.setFormat("png");
+        reader.setAutoDetectImageFormat(false);
+    }
+}
+
 } // namespace
 
 QSizeF imageSize(const QString &name)
@@ -58,7 +69,9 @@ QSizeF imageSize(const QString &name)
     if (it != decoded().constEnd())
         return it->deviceIndependentSize();
     // The picture's header alone.
-    const QSize pixels = QImageReader(imageFile(name)).size();
+    QImageReader reader(imageFile(name));
+    readAsNamed(reader);
+    const QSize pixels = reader.size();
     return pixels.isValid() ? QSizeF(pixels) / DeviceInfo::scale() : QSizeF();
 }
 
@@ -71,6 +84,7 @@ QPixmap imageNamed(const QString &name)
     // Decoded straight into the pixmap: no shared cache copy to detach from
     // when the scale is set, no second copy for the pixmap's format.
     QImageReader reader(imageFile(name));
+    readAsNamed(reader);
     QImage image = reader.read();
     QPixmap pixmap;
     if (!image.isNull()) {

@@ -161,8 +161,11 @@ void BVEncryptionKeyStore::storeKeyForeEncryption(const Text &value, const Text 
     if (isCredentialKey(key)) {
         // Whether or not the new value was kept, an older copy in the list
         // must not be found in its place. (The credential store has already
-        // removed its own older copy when it could not keep the new one.)
-        const bool kept = tide::CredentialStore::storeText(key, *value);
+        // removed its own older copy when it could not keep the new one.) A
+        // value kept already is not written again: every start stores the
+        // same keys once more.
+        const bool kept = tide::CredentialStore::findText(key) == std::optional<QString>(*value) ||
+                          tide::CredentialStore::storeText(key, *value);
         if (!removeFromList(key) && !kept)
             qWarning().noquote() << "key store: an older copy of a secret is left in the list";
         return;
@@ -170,6 +173,9 @@ void BVEncryptionKeyStore::storeKeyForeEncryption(const Text &value, const Text 
     auto dictionary = dictionaryToChange();
     if (!dictionary)
         return;
+    const auto held = dictionary->constFind(key);
+    if (held != dictionary->cend() && held->typeId() == QMetaType::QString && held->toString() == *value)
+        return; // the list holds it already: no need to write it again
     dictionary->insert(key, *value);
     writeDictionary(*dictionary);
 }

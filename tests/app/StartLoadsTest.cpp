@@ -1,0 +1,75 @@
+// What a start of the real program loads before its first frame: not the web
+// engine, the camera stack or the code reader (their plugins come when a
+// screen needs them), and none of the system's image plugins, which the
+// program's own pictures do not need.
+#include "TestSupport.h"
+
+#include "platform/Clock.h"
+#include "service/MyKeyChainHelper.h"
+#include "store/BVEncryptionKeyStore.h"
+#include "store/KeyStoreKeys.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace tide;
+
+namespace {
+
+// The files the dynamic loader opened while the program started and quit.
+QStringList loadedFiles(const test::TempSandbox &box)
+{
+    QProcess tide;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LD_DEBUG", "files");
+    env.insert("XDG_CONFIG_HOME", box.root() + "/no-config");
+    tide.setProcessEnvironment(env);
+    tide.start(test::binaryDir() + "/tide", {"--offscreen", "--quit-after", "0", "--data-dir", box.dataDir(),
+                                             "--keychain-dir", box.keychainDir()});
+    if (!tide.waitForFinished(120000) || tide.exitCode() != 0) {
+        ADD_FAILURE() << "the program did not start and quit: exit " << tide.exitCode() << ", "
+                      << tide.readAllStandardError().right(600).toStdString();
+        return {};
+    }
+    QStringList files;
+    static const QRegularExpression opened(QStringLiteral("file=(\\S+)"));
+    for (const QString &line : QString::fromLocal8Bit(tide.readAllStandardError()).split(u'\n')) {
+        const QRegularExpressionMatch m = opened.match(line);
+        if (m.hasMatch())
+            files.append(m.captured(1));
+    }
+    files.removeDuplicates();
+    return files;
+}
+
+void rememberLogin()
+{
+    auto store = [](const char *key, const QString &value) {
+        BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
+    };
+    store(keys::HasShowIntroduceView, "1");
+    store(keys::userKey, "13957121234");
+    store(keys::finallyTimes, Clock::now().toString("yyyy-MM-dd HH:mm:ss"));
+    MyKeyChainHelper::saveValue(QStringLiteral("1"), QString::fromLatin1(keychain::rember));
+    MyKeyChainHelper::saveValue(QStringLiteral("460021571234567"), QString::fromLatin1(keychain::imes));
+}
+
+} // namespace
+
+TEST(ProgramStart, LoadsNoEngineAndNoImagePlugin)
+{
+    for (const bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered ? "remembered login" : "first install");
+        test::TempSandbox box;
+        if (remembered)
+            rememberLogin();
+        const QStringList files = loadedFiles(box);
+        ASSERT_FALSE(files.filter(QRegularExpression("libQt6Widgets")).isEmpty()) << "the loader's report was read: " << files.size();
+        static const QRegularExpression unwanted(
+            QStringLiteral("WebEngine|Multimedia|ZXing|tide-web|tide-scanner|imageformats/|libQt6Svg"));
+        const QStringList found = files.filter(unwanted);
+        EXPECT_TRUE(found.isEmpty()) << found.join(", ").toStdString();
+    }
+}
