@@ -60,7 +60,7 @@ const struct
     const char *why;
 } kBadFiles[] = {
     {"a missing file", std::nullopt, "it cannot be read"},
-    {"garbage", QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16), "it holds no setting"},
+    {"garbage", QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16), "it is not a settings file"},
     {"an empty file", QByteArray(), "it holds no setting"},
     {"an IV cut short", "[crypto]\niv=Yz7tIdE0wAvE2q1\n", "crypto/iv must be 16 bytes of text or 32 hexadecimal digits"},
     {"a login key part of letters", "[crypto]\nloginKeyPrefix=tidetide\n",
