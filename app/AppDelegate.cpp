@@ -11,6 +11,7 @@
 #include "platform/AnalyticsKit.h"
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
+#include "platform/Images.h"
 #include "platform/LocalNotificationCenter.h"
 #include "platform/PhoneApp.h"
 #include "platform/PushService.h"
@@ -107,6 +108,12 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
         getpushdataWithDIC(actions.isEmpty() ? QVariantMap() : actions.last().toMap());
     }
 
+    // The introduction's first picture is decoded on another core while the
+    // database and the kits are made.
+    const bool introduce = stored(tide::keys::HasShowIntroduceView) != QStringLiteral("1");
+    if (introduce)
+        tide::prefetchImage(IntroduceVC::imageNameForPage(0, tide::DeviceInfo::screenSize().height()));
+
     // 3, 4. The database, and the install mark.
     DataBaseManager::checkDataBase();
     store(QStringLiteral("1"), tide::keys::isFirstInstall);
@@ -136,7 +143,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
     app.attachWindow(m_window.get());
 
     // 14. The introduction once, else the main view.
-    if (stored(tide::keys::HasShowIntroduceView) != QStringLiteral("1")) {
+    if (introduce) {
         setRoot(new IntroduceVC);
         store(QStringLiteral("1"), tide::keys::HasShowIntroduceView);
     } else {

@@ -105,7 +105,9 @@ void DesktopNotifier::show(quint64 key, const QString &title, const QString &bod
 
 void DesktopNotifier::closeAll()
 {
-    if (hasDesktop()) {
+    // Nothing shown on the desktop is left to close: the bus is not even
+    // looked for (on a machine without one that costs a connection attempt).
+    if (!m_open.empty() && hasDesktop()) {
         for (const auto &[id, key] : m_open) {
             QDBusMessage call =
                 QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QImageReader>
 
+#include <future>
+
 namespace tide {
 
 QString resourceDir()
@@ -61,7 +63,30 @@ void readAsNamed(QImageReader &reader)
     }
 }
 
+QImage readImage(const QString &file)
+{
+    QImageReader reader(file);
+    readAsNamed(reader);
+    return reader.read();
+}
+
+// Pictures being decoded on another thread.
+QHash<QString, std::shared_future<QImage>> &pending()
+{
+    static QHash<QString, std::shared_future<QImage>> running;
+    return running;
+}
+
 } // namespace
+
+void prefetchImage(const QString &name)
+{
+    if (decoded().contains(name) || pending().contains(name))
+        return;
+    // The path is worked out here: the resource folder is found once, on
+    // this thread.
+    pending().insert(name, std::async(std::launch::async, readImage, imageFile(name)).share());
+}
 
 QSizeF imageSize(const QString &name)
 {
@@ -83,9 +108,13 @@ QPixmap imageNamed(const QString &name)
         return *it;
     // Decoded straight into the pixmap: no shared cache copy to detach from
     // when the scale is set, no second copy for the pixmap's format.
-    QImageReader reader(imageFile(name));
-    readAsNamed(reader);
-    QImage image = reader.read();
+    QImage image;
+    if (const auto running = pending().constFind(name); running != pending().constEnd()) {
+        image = running->get();
+        pending().erase(running);
+    } else {
+        image = readImage(imageFile(name));
+    }
     QPixmap pixmap;
     if (!image.isNull()) {
         image.setDevicePixelRatio(DeviceInfo::scale());

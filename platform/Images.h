@@ -20,5 +20,9 @@ QPixmap imageNamed(const QString &name);
 // The named image's size in points, without decoding it when it has not been
 // yet; empty when there is no such image.
 QSizeF imageSize(const QString &name);
+// Starts decoding the named image on another thread, for a screen that will
+// ask for it soon; imageNamed() then takes the result, waiting for it when
+// it is not ready yet. Call from the main thread.
+void prefetchImage(const QString &name);
 
 } // namespace tide

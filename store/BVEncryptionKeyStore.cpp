@@ -170,14 +170,34 @@ void BVEncryptionKeyStore::storeKeyForeEncryption(const Text &value, const Text 
             qWarning().noquote() << "key store: an older copy of a secret is left in the list";
         return;
     }
+    storeKeysForeEncryption({{*value, key}});
+}
+
+void BVEncryptionKeyStore::storeKeysForeEncryption(const QList<std::pair<QString, QString>> &valuesAndKeys)
+{
+    QList<std::pair<QString, QString>> listed;
+    for (const auto &[value, key] : valuesAndKeys) {
+        if (isCredentialKey(key))
+            storeKeyForeEncryption(value, key);
+        else
+            listed.append({value, key});
+    }
+    if (listed.isEmpty())
+        return;
     auto dictionary = dictionaryToChange();
     if (!dictionary)
         return;
-    const auto held = dictionary->constFind(key);
-    if (held != dictionary->cend() && held->typeId() == QMetaType::QString && held->toString() == *value)
-        return; // the list holds it already: no need to write it again
-    dictionary->insert(key, *value);
-    writeDictionary(*dictionary);
+    bool changed = false;
+    for (const auto &[value, key] : listed) {
+        const auto held = dictionary->constFind(key);
+        // A value the list holds already needs no write.
+        if (held != dictionary->cend() && held->typeId() == QMetaType::QString && held->toString() == value)
+            continue;
+        dictionary->insert(key, value);
+        changed = true;
+    }
+    if (changed)
+        writeDictionary(*dictionary);
 }
 
 void BVEncryptionKeyStore::deleteValueForKey(const Text &key)

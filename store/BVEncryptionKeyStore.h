@@ -10,7 +10,10 @@
 // The names of every key the program uses are in store/KeyStoreKeys.h.
 #include "platform/Text.h"
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 class BVEncryptionKeyStore
 {
@@ -32,6 +35,10 @@ public:
     // credential store leaves no older copy of it to be found. The caller is
     // not told.
     static void storeKeyForeEncryption(const tide::Text &value, const tide::Text &andWitchKey);
+
+    // Stores several values (value, key) as storeKeyForeEncryption() does
+    // one by one, with the list written once for all of them.
+    static void storeKeysForeEncryption(const QList<std::pair<QString, QString>> &valuesAndKeys);
 
     // Removes the entry of the key; a list that cannot be read is left as it
     // is. Does nothing when the key is absent.

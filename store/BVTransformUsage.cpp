@@ -27,18 +27,15 @@ tide::Text stored(const char *key)
     return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
 }
 
-void store(const QString &value, const char *key)
-{
-    BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
-}
-
 // Keeps the reading as the one the next step counts from.
 void storeReading(const QString &time, const QStringList &reading)
 {
-    store(time, keys::time);
-    store(reading.value(0), keys::systemtime);
+    QList<std::pair<QString, QString>> entries = {{time, QString::fromLatin1(keys::time)},
+                                                  {reading.value(0), QString::fromLatin1(keys::systemtime)}};
     for (int i = 0; i < 4; ++i)
-        store(reading.value(i + 1), kCounterKeys[i]);
+        entries.append({reading.value(i + 1), QString::fromLatin1(kCounterKeys[i])});
+    // One write of the list for the whole reading.
+    BVEncryptionKeyStore::storeKeysForeEncryption(entries);
 }
 
 } // namespace

@@ -217,30 +217,39 @@ void DataBaseManager::checkDataBase()
 
 void DataBaseManager::runLadder()
 {
-    int version = getOldDataBaseVersion();
+    const int before = getOldDataBaseVersion();
+    int version = before;
+    // Every step's work goes to the disk in one transaction, and the version
+    // reached is noted once, after it. The steps can run again at any time
+    // (a table or column there already is left alone), so a start that ends
+    // half-way simply does them again at the next one.
+    const bool together = version < 3 && ensureHandle() && handle()->exec(QStringLiteral("BEGIN IMMEDIATE"));
     if (version == 0) {
-        if (!createVersion0Databse()) {
+        if (createVersion0Databse())
+            version = 1;
+        else
             log("schema step 0 incomplete; it runs again at the next start");
-            return;
-        }
-        tide::UserDefaults::setInteger(1, kVersionKey);
-        version = 1;
     }
     if (version == 1) {
-        if (!createVersion1Databse()) {
+        if (createVersion1Databse())
+            version = 2;
+        else
             log("schema step 1 incomplete; it runs again at the next start");
-            return;
-        }
-        tide::UserDefaults::setInteger(2, kVersionKey);
-        version = 2;
     }
     if (version == 2) {
-        if (!createVersion2Databse()) {
+        if (createVersion2Databse())
+            version = 3;
+        else
             log("schema step 2 incomplete; it runs again at the next start");
-            return;
-        }
-        tide::UserDefaults::setInteger(3, kVersionKey);
     }
+    if (together && !(handle() && handle()->exec(QStringLiteral("COMMIT")))) {
+        if (handle())
+            handle()->exec(QStringLiteral("ROLLBACK"));
+        log("schema steps not written; they run again at the next start");
+        return;
+    }
+    if (version != before)
+        tide::UserDefaults::setInteger(version, kVersionKey);
 }
 
 std::optional<QString> DataBaseManager::damage(const QString &path)
@@ -398,15 +407,20 @@ void DataBaseManager::createDataBase(const DataBase &dataBase)
 {
     if (!dataBase.dataBasePath || dataBase.dataBasePath->isEmpty())
         return;
-    handle() = std::make_unique<Database>(createDataBaseByPath(*dataBase.dataBasePath));
-    handle()->open();
+    // The ladder's open handle on the same file is kept: its transaction
+    // holds the steps' work.
+    if (!handle() || !handle()->isOpen() || handle()->path() != *dataBase.dataBasePath) {
+        handle() = std::make_unique<Database>(createDataBaseByPath(*dataBase.dataBasePath));
+        handle()->open();
+    }
     auto createAll = [&] {
         for (const auto &entry : dataBase.dataSheets)
             createDataSheet(entry.second);
         return true;
     };
     // The step's tables in one transaction: one write to the disk instead of
-    // one per table. When that cannot be had, table by table as they come.
+    // one per table. Inside the ladder's transaction, or when that cannot be
+    // had, table by table as they come.
     if (!handle()->transaction(createAll))
         createAll();
 }

@@ -102,3 +102,19 @@ TEST(Images, ASizeIsReadWithoutDecodingThePicture)
     EXPECT_EQ(imageSize(name), fromHeader) << "and the same once decoded";
     EXPECT_TRUE(imageSize(QStringLiteral("no-such-picture.png")).isEmpty());
 }
+
+TEST(Images, APictureDecodedAheadIsTheSamePicture)
+{
+    const QString ahead = QStringLiteral("YZIntroduceIMG2.png");
+    const QImage direct(resourcePath(QStringLiteral("images/") + ahead));
+    ASSERT_FALSE(direct.isNull());
+    prefetchImage(ahead);
+    prefetchImage(ahead); // asked twice, decoded once
+    const QPixmap picture = imageNamed(ahead);
+    EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(direct.size()) / picture.devicePixelRatio());
+    EXPECT_EQ(picture.toImage().convertToFormat(QImage::Format_ARGB32),
+              direct.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(imageNamed(ahead).cacheKey(), picture.cacheKey()) << "kept like any other picture";
+    prefetchImage(QStringLiteral("no-such-picture-ahead.png"));
+    EXPECT_TRUE(imageNamed(QStringLiteral("no-such-picture-ahead.png")).isNull());
+}

@@ -1,6 +1,7 @@
 // Building and upgrading the schema of "dataUsage.sqlite" at start-up.
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
+#include "platform/FileUtil.h"
 #include "platform/Sandbox.h"
 #include "store/DataBaseManager.h"
 
@@ -80,6 +81,25 @@ TEST(DataBaseManager, FirstStartBuildsAllFifteenTables)
     EXPECT_EQ(columns("NavCardSortingTable"), (QStringList{"cardid", "cardname", "seq", "show"}));
     EXPECT_EQ(storedVersion(), 3);
     EXPECT_EQ(DataBaseManager::allTableNames().size(), 15);
+}
+
+TEST(DataBaseManager, AFirstStartWritesTheSchemaAndTheVersionOnce)
+{
+    tide::test::TempSandbox sandbox;
+    int versionWrites = 0;
+    tide::setWriteFault([&](tide::WriteStep step, const QString &path) {
+        if (step == tide::WriteStep::Open && path.endsWith("defaults.json"))
+            ++versionWrites;
+        return 0;
+    });
+    DataBaseManager::checkDataBase();
+    tide::setWriteFault({});
+    EXPECT_EQ(versionWrites, 1);
+    EXPECT_EQ(storedVersion(), 3);
+    EXPECT_EQ(tables(), kAllTables);
+    // One transaction: no journal is left behind, and the file is sound.
+    EXPECT_FALSE(QFile::exists(dbPath() + "-journal"));
+    EXPECT_EQ(DataBaseManager::damage(dbPath()), std::nullopt);
 }
 
 TEST(DataBaseManager, UpgradesFromOneAndTwoRunOnlyTheMissingSteps)

@@ -157,6 +157,31 @@ TEST_F(KeyStore, OtherEntriesSurviveAStore)
     EXPECT_EQ(parsedBySecondReader(), expected);
 }
 
+TEST_F(KeyStore, SeveralValuesGoToTheListInOneWrite)
+{
+    Store::storeKeyForeEncryption("13800138000", "userKey");
+    int listWrites = 0;
+    tide::setWriteFault([&](tide::WriteStep step, const QString &path) {
+        if (step == tide::WriteStep::Open && path == plist())
+            ++listWrites;
+        return 0;
+    });
+    Store::storeKeysForeEncryption({{"2026-12-14 10:00:00", "time"},
+                                    {"boot-1", "systemtime"},
+                                    {"secret-1", "backKey"},
+                                    {"13800138000", "userKey"}});
+    EXPECT_EQ(listWrites, 1);
+    // Values the list holds already are not written again.
+    Store::storeKeysForeEncryption({{"boot-1", "systemtime"}, {"13800138000", "userKey"}});
+    tide::setWriteFault({});
+    EXPECT_EQ(listWrites, 1);
+    EXPECT_EQ(parsedBySecondReader(),
+              (QJsonObject{{"userKey", "13800138000"}, {"time", "2026-12-14 10:00:00"}, {"systemtime", "boot-1"}}));
+    // The secret went to the credential store, as one store alone sends it.
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("backKey"), Text("secret-1"));
+    EXPECT_EQ(tide::CredentialStore::findText("backKey"), std::optional<QString>("secret-1"));
+}
+
 TEST_F(KeyStore, MissingOrCorruptListReadsAsAbsent)
 {
     const struct {
