@@ -15,7 +15,6 @@
 #include "store/WebSiteListDatas.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QJsonObject>
 #include <QList>
@@ -66,14 +65,7 @@ QList<Event> events(const QString &name = {});
 // A click on a widget, as the finger does it.
 void tap(QWidget *widget, QPointF at = QPointF(-1, -1));
 // Runs the event loop until the condition holds (false after the time-out).
-template <class Condition>
-bool waitFor(Condition condition, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using tide::test::waitFor;
 // Lets the scheduler run.
 void advance(qint64 ms);
 

@@ -7,7 +7,6 @@
 #include "platform/View.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPainter>
 #include <gtest/gtest.h>
 #include <memory>
@@ -29,15 +28,6 @@ protected:
     }
 };
 
-template <class Condition>
-bool waitUntil(Condition condition, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
 } // namespace
 
 TEST(AfterFirstPaint, RunsOnceFromTheLoopAfterTheViewIsPainted)
@@ -54,7 +44,7 @@ TEST(AfterFirstPaint, RunsOnceFromTheLoopAfterTheViewIsPainted)
     EXPECT_EQ(runs, 0) << "not before the view is shown and painted";
 
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return runs == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return runs == 1; }));
     EXPECT_EQ(paintsSeen, 1) << "the first frame was drawn without waiting for the work";
     view.repaint();
     view.update();
