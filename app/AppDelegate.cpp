@@ -5,6 +5,7 @@
 #include "app/IntroduceVC.h"
 #include "app/LonginViewController.h"
 #include "app/PhoneWindow.h"
+#include "common/Gauge.h"
 #include "common/NSStringAddition.h"
 #include "navigation/WebNavigationViewController.h"
 #include "packages/ManageViewController.h"
@@ -108,11 +109,14 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
         getpushdataWithDIC(actions.isEmpty() ? QVariantMap() : actions.last().toMap());
     }
 
-    // The introduction's first picture is decoded on another core while the
-    // database and the kits are made.
+    // The first screen's largest pictures are decoded on another core while
+    // the database and the kits are made: the introduction's first page, or
+    // the usage tab's dial when a remembered login goes straight to it.
     const bool introduce = stored(tide::keys::HasShowIntroduceView) != QStringLiteral("1");
     if (introduce)
         tide::prefetchImage(IntroduceVC::imageNameForPage(0, tide::DeviceInfo::screenSize().height()));
+    else if (iFRemmberLogin() && !NSStringAddition::isEmpty(stored(tide::keys::userKey)))
+        Gauge::prefetchPictures();
 
     // 3, 4. The database, and the install mark.
     DataBaseManager::checkDataBase();

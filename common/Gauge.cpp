@@ -81,6 +81,12 @@ void Gauge::Needle::paintEvent(QPaintEvent *)
 
 // ---- Gauge ----
 
+void Gauge::prefetchPictures()
+{
+    tide::prefetchImage(QStringLiteral("biaopanzhengchang2.png"));
+    tide::prefetchImage(QStringLiteral("zhizhen.png"));
+}
+
 Gauge::Gauge(const QRectF &frame, QWidget *parent)
     : QWidget(parent)
 {

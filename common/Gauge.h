@@ -63,6 +63,9 @@ public:
     // step beyond, back to the target.
     void pointToAngle(float angle, float Duration);
     static float transToRadian(float angle);
+    // Starts decoding the dial and the needle on another core, for a screen
+    // about to show a gauge.
+    static void prefetchPictures();
     // Builds the needle and the labels again, the needle's pivot 3.5 below the
     // middle. (Named so as not to hide QWidget::show.)
     void showAgain();
