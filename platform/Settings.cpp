@@ -108,10 +108,11 @@ bool Settings::load(const QString &file, QString *error)
     if (!source.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("it cannot be read"));
     const QByteArray bytes = source.readAll();
+    // Without a usable temporary folder the file itself is parsed: only a
+    // second load in the same run could then see the stale parse.
     QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/tide-settings-XXXXXX.conf"));
-    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
-        return fail(QStringLiteral("it cannot be read"));
-    QSettings ini(copy.fileName(), QSettings::IniFormat);
+    const bool copied = copy.open() && copy.write(bytes) == bytes.size() && copy.flush();
+    QSettings ini(copied ? copy.fileName() : info.absoluteFilePath(), QSettings::IniFormat);
     // The file is parsed on first use: list the keys before asking how it went.
     const QStringList keys = ini.allKeys();
     if (ini.status() != QSettings::NoError)

@@ -96,6 +96,18 @@ TEST(Settings, LoadsFileOverDefaults)
     // Keys the file lacks keep their defaults.
     EXPECT_EQ(s.value("push/path"), "/iosPush/putiostoken.do");
     EXPECT_FALSE(s.load(box.root() + "/missing.conf"));
+
+    // Without a temporary folder (a file stands where it should be) the
+    // file is read all the same.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(file));
+    s.reset();
+    EXPECT_TRUE(s.load(file));
+    EXPECT_EQ(s.portalUrl().port(), 4999);
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
 }
 
 TEST(Settings, ShippedFileMatchesBuiltInDefaults)
