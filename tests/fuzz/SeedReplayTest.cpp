@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ScenarioTarget.h"
 #include "service/JsonValue.h"
 #include "service/NSDataAES256.h"
 #include "service/SoapXmlParseHelper.h"
@@ -39,10 +40,19 @@ std::vector<std::string> seedFilesOf(const std::string &target)
     return names;
 }
 
+// The fuzzer's targets, and the scenario reader, which is fuzzed by a
+// program of its own.
+const QList<tide::fuzz::Target> &replayedTargets()
+{
+    static const QList<tide::fuzz::Target> all =
+        tide::fuzz::targets() + QList<tide::fuzz::Target>{{"scenario", tide::fuzz::scenarioHolds}};
+    return all;
+}
+
 std::vector<Seed> allSeeds()
 {
     std::vector<Seed> seeds;
-    for (const tide::fuzz::Target &target : tide::fuzz::targets()) {
+    for (const tide::fuzz::Target &target : replayedTargets()) {
         for (const std::string &file : seedFilesOf(target.name))
             seeds.push_back({target.name, file});
     }
@@ -76,7 +86,7 @@ TEST_P(FuzzSeed, HoldsTheTargetsProperties)
     const Seed &seed = GetParam();
     const QByteArray bytes = seedBytes(seed.target, seed.file);
     ASSERT_FALSE(bytes.isNull()) << "unreadable seed";
-    for (const tide::fuzz::Target &target : tide::fuzz::targets()) {
+    for (const tide::fuzz::Target &target : replayedTargets()) {
         if (seed.target == target.name)
             EXPECT_TRUE(target.holds(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())));
     }
@@ -86,8 +96,24 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzSeed, ::testing::ValuesIn(allSeeds()), testNa
 
 TEST(FuzzSeeds, EveryTargetHasSeeds)
 {
-    for (const tide::fuzz::Target &target : tide::fuzz::targets())
+    for (const tide::fuzz::Target &target : replayedTargets())
         EXPECT_GE(seedFilesOf(target.name).size(), 3u) << target.name;
+}
+
+// The scenario seeds reach both sides of the reader: scripts it takes and
+// lines it refuses.
+TEST(FuzzSeeds, ScenarioSeedsCoverAcceptedAndRefusedScripts)
+{
+    int accepted = 0;
+    int refused = 0;
+    for (const std::string &file : seedFilesOf("scenario")) {
+        if (tide::ScenarioScript::parse(QString::fromUtf8(seedBytes("scenario", file))))
+            ++accepted;
+        else
+            ++refused;
+    }
+    EXPECT_GE(accepted, 3);
+    EXPECT_GE(refused, 3);
 }
 
 // The reply seeds reach every request class.

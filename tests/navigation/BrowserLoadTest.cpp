@@ -124,13 +124,7 @@ TEST_F(BrowserLoadTest, FirstRequestCarriesTheIdentityAndLaterOnesDoNot)
 TEST_F(BrowserLoadTest, ARecordGivesTheTitleAndTheCloseButtonPops)
 {
     server.setPage("/pay.html", "<html><head><title>缴费</title></head><body>pay</body></html>");
-    auto *browser = new BrowserViewController;
-    ManageDatasPort record;
-    record.managepname = QStringLiteral("云泽营业厅");
-    record.manageOrdercode = server.url("/pay.html");
-    browser->setBrowserDatas(record);
-    nav()->pushViewController(browser, false);
-    settle();
+    auto *browser = pushBrowser<BrowserViewController>(QStringLiteral("云泽营业厅"), server.url("/pay.html"));
     EXPECT_EQ(titleOf(browser), QStringLiteral("云泽营业厅"));
     ASSERT_TRUE(waitFor([&] { return titleOf(browser) == QStringLiteral("缴费"); }));
     browser->bottomView()->cancelBtn()->click();
@@ -199,13 +193,7 @@ TEST_F(BrowserLoadTest, WithoutTheWebPluginTheBrowsersSaySoAndClose)
     settle();
     EXPECT_NE(nav()->topViewController(), browser);
 
-    auto *second = new BrowserViewForFlow;
-    ManageDatasPort record;
-    record.managepname = QStringLiteral("流量");
-    record.manageOrdercode = server.url("/page1");
-    second->setBrowserDatas(record);
-    nav()->pushViewController(second, false);
-    settle();
+    auto *second = pushBrowser<BrowserViewForFlow>(QStringLiteral("流量"), server.url("/page1"));
     alert = tide::AlertView::current();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), message);

@@ -104,13 +104,7 @@ TEST_F(IdentityHeadersTest, ARedirectToAnotherHostLeavesTheIdentityBehind)
 TEST_F(IdentityHeadersTest, TheSecondBrowserPageKeepsTheSameRule)
 {
     for (const QString &address : {operatorHost.url("/out"), other.url("/s")}) {
-        auto *second = new BrowserViewForFlow;
-        ManageDatasPort record;
-        record.managepname = QStringLiteral("流量");
-        record.manageOrdercode = address;
-        second->setBrowserDatas(record);
-        nav()->pushViewController(second, false);
-        settle();
+        auto *second = pushBrowser<BrowserViewForFlow>(QStringLiteral("流量"), address);
         ASSERT_TRUE(waitFor([&] { return !second->webView()->title().isEmpty() &&
                                          second->webView()->title() != second->webView()->url().toString(); }))
             << address.toStdString();

@@ -6,6 +6,7 @@
 
 #include "platform/NavigationController.h"
 #include "platform/Text.h"
+#include "store/ManageDatasPort.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -62,6 +63,20 @@ protected:
     QWidget *window();
     // Ends running pushes and pops.
     void settle();
+    // A browser page (BrowserViewController or BrowserViewForFlow) for the
+    // record of that name and address, pushed and settled.
+    template <class Page>
+    Page *pushBrowser(const QString &name, const QString &address)
+    {
+        auto *page = new Page;
+        ManageDatasPort record;
+        record.managepname = name;
+        record.manageOrdercode = address;
+        page->setBrowserDatas(record);
+        nav()->pushViewController(page, false);
+        settle();
+        return page;
+    }
 
     tide::test::TempSandbox sandbox;
     std::unique_ptr<QWidget> m_window;

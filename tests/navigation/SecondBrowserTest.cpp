@@ -31,13 +31,7 @@ TEST_F(SecondBrowserTest, DocumentsNoPageStartedCarryTheIdentity)
     tide::Settings::instance().set("browser/identityHosts", QStringLiteral("127.0.0.1:%1").arg(server.port()));
     server.setPage("/flow", "<html><head><title>流量页</title></head><body><a id='next' href='/more'>更多</a></body></html>");
     server.setPage("/more", "<html><head><title>更多</title></head><body>more</body></html>");
-    auto *page = new BrowserViewForFlow;
-    ManageDatasPort record;
-    record.managepname = QStringLiteral("流量");
-    record.manageOrdercode = server.url("/flow");
-    page->setBrowserDatas(record);
-    nav()->pushViewController(page, false);
-    settle();
+    auto *page = pushBrowser<BrowserViewForFlow>(QStringLiteral("流量"), server.url("/flow"));
     EXPECT_FALSE(page->barItem(0)->isEnabled());
     EXPECT_TRUE(page->barItem(4)->isEnabled());
     EXPECT_EQ(tide::tag(page->barItem(6)), 1003);
