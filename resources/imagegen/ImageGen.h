@@ -7,6 +7,7 @@
 //   }
 //
 // Painting is in points; the generator renders at two pixels per point.
+#include <QImage>
 #include <QPainter>
 #include <QSizeF>
 #include <QString>
@@ -24,6 +25,9 @@ struct GeneratedImage
 
 void addImage(const QString &name, QSizeF points, ImagePainter paint);
 std::vector<GeneratedImage> &generatedImages();
+// The image painted at the generator's scale of two pixels per point, on a
+// transparent canvas.
+QImage paintImage(const GeneratedImage &image);
 
 struct ImageRegistrar
 {

@@ -1,12 +1,12 @@
 // Paints every registered image into the folder given on the command line,
-// at two pixels per point. Files whose bytes would not change are left alone.
+// at two pixels per point, as PNG files made for fast reading (PngFile.h).
+// Files whose bytes would not change are left alone.
 #include "ImageGen.h"
+#include "PngFile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QSet>
 #include <cstdio>
 
@@ -28,23 +28,13 @@ int main(int argc, char **argv)
         }
         names.insert(image.name);
     }
-    constexpr qreal scale = 2.0;
     int written = 0;
     for (const GeneratedImage &image : generatedImages()) {
-        const QSize pixels((image.points * scale).toSize());
-        QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
-        canvas.fill(Qt::transparent);
-        {
-            QPainter painter(&canvas);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.scale(scale, scale);
-            image.paint(painter, image.points);
+        const QByteArray bytes = pngFile(paintImage(image));
+        if (bytes.isEmpty()) {
+            std::fprintf(stderr, "imagegen: cannot encode %s\n", qPrintable(image.name));
+            return 1;
         }
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        canvas.save(&buffer, "PNG");
         const QString path = out + "/" + image.name;
         QFile existing(path);
         if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
