@@ -9,6 +9,15 @@
 
 namespace {
 const QRectF kImageFrame(0, 0, 80, 44);
+const QString kRedDotPicture = QStringLiteral("xitingxiaohongdian.png");
+const QString kBackgroundPicture = QStringLiteral("tabBar_white.png");
+
+// The tab's picture, plain or highlighted.
+QString tabPicture(int tab, bool highlighted)
+{
+    return highlighted ? QStringLiteral("tabBar_%1_on").arg(tab) : QStringLiteral("tabBar_%1").arg(tab);
+}
+
 // The words under the icons, painted into the tab pictures
 // (resources/images/app_shell.cpp).
 const QString kTabWords[] = {QStringLiteral("流量"), QStringLiteral("办理"), QStringLiteral("导航"),
@@ -34,25 +43,33 @@ void bounceStep(tide::ImageView *image, qreal from, qreal to, qint64 ms, std::fu
 }
 } // namespace
 
+QStringList AnimateTabbarView::pictureNames()
+{
+    QStringList names{kRedDotPicture, kBackgroundPicture};
+    for (int i = 0; i < 4; ++i)
+        names << tabPicture(i, false) << tabPicture(i, true);
+    return names;
+}
+
 AnimateTabbarView::AnimateTabbarView(const QRectF &frame, QWidget *parent)
     : QWidget(parent)
 {
     tide::setFrame(this, frame);
     tide::setBackgroundColor(this, Qt::white);
 
-    m_redDot = new tide::ImageView(tide::imageNamed(QStringLiteral("xitingxiaohongdian.png")));
+    m_redDot = new tide::ImageView(tide::imageNamed(kRedDotPicture));
     tide::setFrame(m_redDot, QRectF(50, 5, 5.25, 5.5));
     tide::setTag(m_redDot, kRedDotTag);
 
     m_backBtn = new tide::Button;
     tide::setFrame(m_backBtn, QRectF(0, 0, 320, kHeight));
-    const QPixmap white = tide::imageNamed(QStringLiteral("tabBar_white.png"));
+    const QPixmap white = tide::imageNamed(kBackgroundPicture);
     m_backBtn->setBackgroundImage(white, tide::Button::Normal);
     m_backBtn->setBackgroundImage(white, tide::Button::Selected);
 
     for (int i = 0; i < 4; ++i) {
-        auto *image = new tide::ImageView(tide::imageNamed(QStringLiteral("tabBar_%1").arg(i)));
-        image->setHighlightedImage(tide::imageNamed(QStringLiteral("tabBar_%1_on").arg(i)));
+        auto *image = new tide::ImageView(tide::imageNamed(tabPicture(i, false)));
+        image->setHighlightedImage(tide::imageNamed(tabPicture(i, true)));
         tide::setFrame(image, kImageFrame);
         auto *button = new tide::Button;
         tide::setFrame(button, QRectF(80 * i, 0, 80, kHeight));

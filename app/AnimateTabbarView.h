@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QRectF>
+#include <QStringList>
 #include <QWidget>
 
 
@@ -24,6 +25,9 @@ public:
 
     explicit AnimateTabbarView(const QRectF &frame, QWidget *parent = nullptr);
     ~AnimateTabbarView() override;
+    // The pictures a new bar holds: the red dot, the white background and
+    // each tab's picture, plain and highlighted.
+    static QStringList pictureNames();
 
     int g_selectedTag() const { return m_selectedTag; }
     // Highlights the button of the tag without bounce and without telling

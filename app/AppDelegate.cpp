@@ -5,7 +5,6 @@
 #include "app/IntroduceVC.h"
 #include "app/LonginViewController.h"
 #include "app/PhoneWindow.h"
-#include "common/Gauge.h"
 #include "common/NSStringAddition.h"
 #include "navigation/WebNavigationViewController.h"
 #include "packages/ManageViewController.h"
@@ -109,14 +108,19 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
         getpushdataWithDIC(actions.isEmpty() ? QVariantMap() : actions.last().toMap());
     }
 
-    // The first screen's largest pictures are decoded on another core while
-    // the database and the kits are made: the introduction's first page, or
-    // the usage tab's dial when a remembered login goes straight to it.
+    // The first screen's pictures are decoded on other cores while the
+    // database and the kits are made: the introduction's first page; or,
+    // when a remembered login goes straight to the tab shell, on one thread
+    // the usage tab's (its dial first) and on another the window's icon and
+    // the navigation and tab bars'.
     const bool introduce = stored(tide::keys::HasShowIntroduceView) != QStringLiteral("1");
-    if (introduce)
+    if (introduce) {
         tide::prefetchImage(IntroduceVC::imageNameForPage(0, tide::DeviceInfo::screenSize().height()));
-    else if (iFRemmberLogin() && !NSStringAddition::isEmpty(stored(tide::keys::userKey)))
-        Gauge::prefetchPictures();
+    } else if (iFRemmberLogin() && !NSStringAddition::isEmpty(stored(tide::keys::userKey))) {
+        tide::prefetchImages(FlowViewController::pictureNames());
+        tide::prefetchImages(PhoneWindow::pictureNames() + BVNavigationController::pictureNames() +
+                             AnimateTabbarView::pictureNames());
+    }
 
     // 3, 4. The database, and the install mark.
     DataBaseManager::checkDataBase();

@@ -8,6 +8,18 @@
 
 namespace {
 const QString kPageName = QStringLiteral("BVNavigationController");
+
+// Bars on system 7 and later reach up under the status bar.
+QString barPicture()
+{
+    return tide::DeviceInfo::systemVersionNumber() >= 7.0 ? QStringLiteral("nav_bg_ios7.png")
+                                                           : QStringLiteral("nav_bg.png");
+}
+} // namespace
+
+QStringList BVNavigationController::pictureNames()
+{
+    return {barPicture()};
 }
 
 BVNavigationController::BVNavigationController(tide::ViewController *root, QObject *parent)
@@ -23,10 +35,7 @@ void BVNavigationController::initialize()
         return;
     done = true;
     tide::NavigationBarAppearance look;
-    // Bars on system 7 and later reach up under the status bar.
-    look.backgroundImage = tide::imageNamed(tide::DeviceInfo::systemVersionNumber() >= 7.0
-                                                ? QStringLiteral("nav_bg_ios7.png")
-                                                : QStringLiteral("nav_bg.png"));
+    look.backgroundImage = tide::imageNamed(barPicture());
     look.barTintColor = UIColorColorHex::colorWithHexString(QStringLiteral("#3e9be1"));
     look.titleColor = Qt::white;
     tide::NavigationBar::setAppearance(look);

@@ -4,6 +4,8 @@
 // picture, the bar colour "#3e9be1", white titles, light status-bar content.
 #include "platform/NavigationController.h"
 
+#include <QStringList>
+
 class BVNavigationController : public tide::NavigationController
 {
     Q_OBJECT
@@ -12,6 +14,8 @@ public:
 
     // The look of the navigation bars; done once, by the first stack made.
     static void initialize();
+    // The bars' picture, which initialize() decodes.
+    static QStringList pictureNames();
     // Light content (1).
     int preferredStatusBarStyle() const { return 1; }
 

@@ -3,6 +3,15 @@
 #include "platform/DeviceInfo.h"
 #include "platform/Images.h"
 
+namespace {
+const QString kIcon = QStringLiteral("icon_120.png");
+}
+
+QStringList PhoneWindow::pictureNames()
+{
+    return {kIcon};
+}
+
 PhoneWindow::PhoneWindow(QWidget *parent)
     : QWidget(parent)
 {
@@ -12,7 +21,7 @@ PhoneWindow::PhoneWindow(QWidget *parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    const QPixmap icon = tide::imageNamed("icon_120.png");
+    const QPixmap icon = tide::imageNamed(kIcon);
     if (!icon.isNull())
         setWindowIcon(icon);
 }

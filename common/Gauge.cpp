@@ -14,13 +14,16 @@ namespace {
 constexpr int kPointerTag = 100;
 constexpr int kDigitsTag = 101;
 constexpr float kOverloadShare = 0.9f;
+const QString kDial = QStringLiteral("biaopanzhengchang2.png");
+const QString kOverloadDial = QStringLiteral("biaopanchaozai.png");
+const QString kNeedle = QStringLiteral("zhizhen.png");
 } // namespace
 
 // ---- Needle ----
 
 Gauge::Needle::Needle(QWidget *parent)
     : QWidget(parent)
-    , m_image(tide::imageNamed("zhizhen.png"))
+    , m_image(tide::imageNamed(kNeedle))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     tide::setFrame(this, tide::bounds(parent));
@@ -81,10 +84,9 @@ void Gauge::Needle::paintEvent(QPaintEvent *)
 
 // ---- Gauge ----
 
-void Gauge::prefetchPictures()
+QStringList Gauge::pictureNames()
 {
-    tide::prefetchImage(QStringLiteral("biaopanzhengchang2.png"));
-    tide::prefetchImage(QStringLiteral("zhizhen.png"));
+    return {kDial, kNeedle};
 }
 
 Gauge::Gauge(const QRectF &frame, QWidget *parent)
@@ -101,7 +103,7 @@ Gauge::Gauge(const QRectF &frame, QWidget *parent)
     m_gaugeAngle = -90.0f;
     m_selectTag = 0;
     m_angleperValue = (m_maxAngle - m_minAngle) / (m_maxNum - m_minNum);
-    m_gaugeView = tide::imageNamed("biaopanzhengchang2.png");
+    m_gaugeView = tide::imageNamed(kDial);
     makeNeedle(-3.5);
     setTextLabel();
     m_pointer->setRotation(-90.0);
@@ -145,10 +147,10 @@ float Gauge::parseToAngle(float value)
     m_unitLabel->setText(tide::cformat("%.0f", double(value * 100)));
     if (value >= kOverloadShare) {
         m_selectTag = 1;
-        m_gaugeView = tide::imageNamed("biaopanchaozai.png");
+        m_gaugeView = tide::imageNamed(kOverloadDial);
     } else {
         m_selectTag = 0;
-        m_gaugeView = tide::imageNamed("biaopanzhengchang2.png");
+        m_gaugeView = tide::imageNamed(kDial);
     }
     update();
     const float v = qBound(m_minNum, value * 100, m_maxNum);

@@ -5,6 +5,7 @@
 // percent from its rest at −90° (0 %) to at most +122° (106 %).
 #include <QPixmap>
 #include <QRectF>
+#include <QStringList>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -63,9 +64,9 @@ public:
     // step beyond, back to the target.
     void pointToAngle(float angle, float Duration);
     static float transToRadian(float angle);
-    // Starts decoding the dial and the needle on another core, for a screen
-    // about to show a gauge.
-    static void prefetchPictures();
+    // The pictures a new gauge shows, the larger first: the dial and the
+    // needle.
+    static QStringList pictureNames();
     // Builds the needle and the labels again, the needle's pivot 3.5 below the
     // middle. (Named so as not to hide QWidget::show.)
     void showAgain();

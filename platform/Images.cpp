@@ -5,11 +5,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QLoggingCategory>
 
 #include <future>
+#include <utility>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcImages, "tide.images", QtInfoMsg)
 
 namespace tide {
 
@@ -70,22 +76,64 @@ QImage readImage(const QString &file)
     return reader.read();
 }
 
-// Pictures being decoded on another thread.
+// Pictures being decoded on another thread, each with a future of its own.
 QHash<QString, std::shared_future<QImage>> &pending()
 {
     static QHash<QString, std::shared_future<QImage>> running;
     return running;
 }
 
+// The threads decoding batches of pictures. They are waited for before the
+// application object goes: a decoder reads through Qt's image plugin
+// registry, which goes with it.
+std::vector<std::future<void>> &batches()
+{
+    static std::vector<std::future<void>> threads;
+    return threads;
+}
+
+void waitForBatches()
+{
+    for (std::future<void> &batch : batches())
+        batch.wait();
+}
+
 } // namespace
+
+void prefetchImages(const QStringList &names)
+{
+    std::vector<std::pair<QString, std::promise<QImage>>> work;
+    for (const QString &name : names) {
+        if (decoded().contains(name) || pending().contains(name))
+            continue;
+        std::promise<QImage> promise;
+        pending().insert(name, promise.get_future().share());
+        // The path is worked out here: the resource folder is found once, on
+        // this thread.
+        work.emplace_back(imageFile(name), std::move(promise));
+    }
+    if (work.empty())
+        return;
+    // Threads that have ended are let go.
+    std::erase_if(batches(), [](const std::future<void> &batch) {
+        return batch.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    static const bool waitsAtQuit = (qAddPostRoutine(waitForBatches), true);
+    Q_UNUSED(waitsAtQuit);
+    batches().push_back(std::async(std::launch::async, [work = std::move(work)]() mutable {
+        for (auto &[file, promise] : work) {
+            // The promise goes once kept: the picture is then held by the
+            // future alone, and the pixmap made of it takes it over without
+            // a copy.
+            std::promise<QImage> kept = std::move(promise);
+            kept.set_value(readImage(file));
+        }
+    }));
+}
 
 void prefetchImage(const QString &name)
 {
-    if (decoded().contains(name) || pending().contains(name))
-        return;
-    // The path is worked out here: the resource folder is found once, on
-    // this thread.
-    pending().insert(name, std::async(std::launch::async, readImage, imageFile(name)).share());
+    prefetchImages({name});
 }
 
 QSizeF imageSize(const QString &name)
@@ -110,10 +158,17 @@ QPixmap imageNamed(const QString &name)
     // when the scale is set, no second copy for the pixmap's format.
     QImage image;
     if (const auto running = pending().constFind(name); running != pending().constEnd()) {
+        QElapsedTimer waited;
+        waited.start();
         image = running->get();
         pending().erase(running);
+        qCDebug(lcImages, "%s taken from a prefetch, after waiting %.1f ms", qPrintable(name),
+                waited.nsecsElapsed() / 1e6);
     } else {
+        QElapsedTimer decoding;
+        decoding.start();
         image = readImage(imageFile(name));
+        qCDebug(lcImages, "%s decoded where asked for, in %.1f ms", qPrintable(name), decoding.nsecsElapsed() / 1e6);
     }
     QPixmap pixmap;
     if (!image.isNull()) {
@@ -122,6 +177,14 @@ QPixmap imageNamed(const QString &name)
     }
     cache.insert(name, pixmap);
     return pixmap;
+}
+
+void forgetImages()
+{
+    waitForBatches();
+    batches().clear();
+    pending().clear();
+    decoded().clear();
 }
 
 } // namespace tide

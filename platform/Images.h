@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 namespace tide {
 
@@ -16,6 +17,8 @@ QString resourceDir();
 QString resourcePath(const QString &relative);
 
 // The named image at the device scale; a null pixmap when there is none.
+// Each image is decoded once. One decoded here rather than by a prefetch is
+// logged at debug level ("tide.images").
 QPixmap imageNamed(const QString &name);
 // The named image's size in points, without decoding it when it has not been
 // yet; empty when there is no such image.
@@ -24,5 +27,13 @@ QSizeF imageSize(const QString &name);
 // ask for it soon; imageNamed() then takes the result, waiting for it when
 // it is not ready yet. Call from the main thread.
 void prefetchImage(const QString &name);
+// The same for a batch of images, decoded one after the other on one other
+// thread in the order given: one thread for the batch, as starting a thread
+// costs too.
+void prefetchImages(const QStringList &names);
+// Forgets every decoded image, once those being decoded are done: the next
+// imageNamed() of each reads its file again, as in a new process (the tests
+// start the program many times in one).
+void forgetImages();
 
 } // namespace tide

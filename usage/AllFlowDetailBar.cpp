@@ -20,6 +20,8 @@ const QColor kValueColour("#0d8dea");
 const QColor kTitleColour("#888888");
 // The platform's standard red.
 const QColor kRed(255, 0, 0);
+const QString kWarningPicture = QStringLiteral("chaoTaoJingShi.png");
+const QString kFramePicture = QStringLiteral("alflowdetailbarBG.png");
 
 QString megabytes(double mb)
 {
@@ -27,6 +29,11 @@ QString megabytes(double mb)
 }
 
 } // namespace
+
+QStringList AllFlowDetailBar::pictureNames()
+{
+    return {kWarningPicture, kFramePicture};
+}
 
 AllFlowDetailBar::AllFlowDetailBar(const QRectF &frame, QWidget *parent)
     : QWidget(parent)
@@ -53,12 +60,12 @@ AllFlowDetailBar::AllFlowDetailBar(const QRectF &frame, QWidget *parent)
     m_ExpendLabels = valueLabel(QRectF(third + 35.5, 20, third, 20), Qt::AlignLeft | Qt::AlignVCenter);
     m_timeLabels = valueLabel(QRectF(2 * third, 20, third, 20), Qt::AlignCenter);
 
-    m_warningIMGV = new tide::ImageView(tide::imageNamed(QStringLiteral("chaoTaoJingShi.png")), this);
+    m_warningIMGV = new tide::ImageView(tide::imageNamed(kWarningPicture), this);
     tide::setFrame(m_warningIMGV, QRectF(third + 20, 23.75, 12.5, 12.5));
     m_warningIMGV->hide();
 
     // The frame over everything; it lets touches through.
-    auto *overlay = new tide::ImageView(tide::imageNamed(QStringLiteral("alflowdetailbarBG.png")), this);
+    auto *overlay = new tide::ImageView(tide::imageNamed(kFramePicture), this);
     tide::setFrame(overlay, QRectF(0, 0, w, h));
     tide::setUserInteractionEnabled(overlay, false);
     overlay->raise();

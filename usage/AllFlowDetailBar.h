@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRectF>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 
@@ -21,6 +22,8 @@ class AllFlowDetailBar : public QWidget
 public:
     // Every value shows "---"; the warning icon is not on the bar.
     explicit AllFlowDetailBar(const QRectF &frame, QWidget *parent = nullptr);
+    // The pictures a new bar holds: the warning icon and the frame.
+    static QStringList pictureNames();
 
     // Recomputes the three columns: today's use (todayUseMegabytes), the use
     // beyond the package ("beyondFlownew") and the days left to the record's

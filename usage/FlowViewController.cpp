@@ -6,6 +6,7 @@
 #include "app/SettingTableViewController.h"
 #include "app/StatEventDao.h"
 #include "common/CardPagerView.h"
+#include "common/Gauge.h"
 #include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
@@ -46,6 +47,12 @@ namespace {
 
 // The room a row's disclosure indicator takes at its right edge.
 constexpr qreal kAccessoryWidth = 33;
+
+// The settings button's pictures, plain and pressed, and the two rows' icons.
+const QString kSettingsPicture = QStringLiteral("shezhi01.png");
+const QString kSettingsPressedPicture = QStringLiteral("shezhi02.png");
+const QString kPackageRowPicture = QStringLiteral("taocan.png");
+const QString kUsageRowPicture = QStringLiteral("liuliang.png");
 
 // A row of the page: a white cell whose content area holds the row's views,
 // with a disclosure indicator at the right when asked.
@@ -93,6 +100,13 @@ QSize screenSize()
 
 } // namespace
 
+QStringList FlowViewController::pictureNames()
+{
+    return Gauge::pictureNames() + AllFlowDetailBar::pictureNames() +
+           QStringList{kSettingsPicture, kSettingsPressedPicture, kPackageRowPicture, kUsageRowPicture, kLinePicture,
+                       kLastScopePicture};
+}
+
 FlowViewController::FlowViewController(QObject *parent)
     : tide::ViewController(parent)
 {
@@ -137,8 +151,8 @@ void FlowViewController::showTitleAndTabBar()
 
     auto *settings = new tide::Button;
     tide::setFrame(settings, QRectF(0, 0, 27, 27));
-    settings->setImage(tide::imageNamed(QStringLiteral("shezhi01.png")), tide::Button::Normal);
-    settings->setImage(tide::imageNamed(QStringLiteral("shezhi02.png")), tide::Button::Highlighted);
+    settings->setImage(tide::imageNamed(kSettingsPicture), tide::Button::Normal);
+    settings->setImage(tide::imageNamed(kSettingsPressedPicture), tide::Button::Highlighted);
     settings->setAccessibleName(QStringLiteral("设置"));
     connect(settings, &QAbstractButton::clicked, this, [this, settings] { settingUp(settings); });
     navigationItem()->setRightItem(settings);
@@ -173,16 +187,16 @@ void FlowViewController::showRedDot()
 void FlowViewController::showButtonViews()
 {
     const qreal width = screenSize().width();
-    m_bottoMmeal = new FlowBottomViews(QRectF(0, 0, width, 50), QStringLiteral("套餐详情"), QStringLiteral("taocan.png"),
+    m_bottoMmeal = new FlowBottomViews(QRectF(0, 0, width, 50), QStringLiteral("套餐详情"), kPackageRowPicture,
                                        10);
     m_bottoMmeal->setDelegate(this);
     for (const QRectF &line : {QRectF(0, 49, width, 1), QRectF(0, 0, width, 1)}) {
-        auto *image = new tide::ImageView(tide::imageNamed(QStringLiteral("miaobian.png")), m_bottoMmeal);
+        auto *image = new tide::ImageView(tide::imageNamed(kLinePicture), m_bottoMmeal);
         tide::setFrame(image, line);
         tide::setUserInteractionEnabled(image, false);
     }
     m_bottomFlow = new FlowBottomViews(QRectF(0, 0, width, 50), QStringLiteral("流量详情"),
-                                       QStringLiteral("liuliang.png"), 11);
+                                       kUsageRowPicture, 11);
     m_bottomFlow->setDelegate(this);
 }
 

@@ -47,6 +47,10 @@ public:
     explicit FlowViewController(QObject *parent = nullptr);
     ~FlowViewController() override;
 
+    // The pictures the tab shows when it first appears, the gauge's dial
+    // first: a start that goes straight to the tab decodes them ahead.
+    static QStringList pictureNames();
+
     // ---- the page (a table of one section of three rows) ----
     int numberOfSectionsInTableView() const { return 1; }
     int numberOfRowsInSection(int section) const { return section == 0 ? kRowCount : 0; }
@@ -164,4 +168,9 @@ private:
     QPointer<QLabel> m_lab;
     QPointer<tide::Button> m_periodNotice;
     int m_selectedRow = -1;
+
+    // The line along the rows' and the cards' edges, and the last scope's
+    // background in the strip.
+    static inline const QString kLinePicture = QStringLiteral("miaobian.png");
+    static inline const QString kLastScopePicture = QStringLiteral("TABBAIbottem.png");
 };

@@ -60,7 +60,7 @@ QWidget *FlowViewController::cardPagerView(CardPagerView *cardPagerView, int ind
             button->setBackgroundImage(tide::imageNamed(QStringLiteral("TABBAI.png")), tide::Button::Selected);
         } else {
             button->setBackgroundImage(QPixmap(), tide::Button::Normal);
-            button->setBackgroundImage(tide::imageNamed(QStringLiteral("TABBAIbottem.png")), tide::Button::Selected);
+            button->setBackgroundImage(tide::imageNamed(kLastScopePicture), tide::Button::Selected);
         }
         const QString title = m_displayItems && index < m_displayItems->size()
                                   ? tide::formatObject(m_displayItems->at(index).scopeData)
@@ -106,7 +106,7 @@ void FlowViewController::fillCard(QWidget *cardView, int index)
         card->usgePercent()->setGaugeValue(0.0f, false);
     }
     if (!tide::viewWithTag(card, kCardLineTag)) {
-        auto *line = new tide::ImageView(tide::imageNamed(QStringLiteral("miaobian.png")), card);
+        auto *line = new tide::ImageView(tide::imageNamed(kLinePicture), card);
         tide::setFrame(line, QRectF(0, 0, tide::DeviceInfo::screenSize().width(), 1));
         tide::setTag(line, kCardLineTag);
         tide::setUserInteractionEnabled(line, false);

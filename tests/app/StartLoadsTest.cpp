@@ -1,13 +1,18 @@
 // What a start of the real program loads before its first frame: not the web
 // engine, the camera stack or the code reader (their plugins come when a
 // screen needs them), and none of the system's image plugins, which the
-// program's own pictures do not need.
+// program's own pictures do not need; and where a remembered login's first
+// screen gets its pictures decoded.
 #include "TestSupport.h"
 
+#include "app/AnimateTabbarView.h"
+#include "app/BVNavigationController.h"
+#include "app/PhoneWindow.h"
 #include "platform/Clock.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
+#include "usage/FlowViewController.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,13 +22,14 @@ using namespace tide;
 
 namespace {
 
-// The files the dynamic loader opened while the program started and quit.
-QStringList loadedFiles(const test::TempSandbox &box)
+// What the program wrote to its standard error when it started in the
+// sandbox and quit after its first frame, with the environment variable set.
+QString startAndQuit(const test::TempSandbox &box, const QString &variable, const QString &value)
 {
     QProcess tide;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("LD_DEBUG", "files");
+    env.insert(variable, value);
     env.insert("XDG_CONFIG_HOME", box.root() + "/no-config");
     tide.setProcessEnvironment(env);
     tide.start(test::binaryDir() + "/tide", {"--offscreen", "--quit-after", "0", "--data-dir", box.dataDir(),
@@ -33,9 +39,15 @@ QStringList loadedFiles(const test::TempSandbox &box)
                       << tide.readAllStandardError().right(600).toStdString();
         return {};
     }
+    return QString::fromLocal8Bit(tide.readAllStandardError());
+}
+
+// The files the dynamic loader opened while the program started and quit.
+QStringList loadedFiles(const test::TempSandbox &box)
+{
     QStringList files;
     static const QRegularExpression opened(QStringLiteral("file=(\\S+)"));
-    for (const QString &line : QString::fromLocal8Bit(tide.readAllStandardError()).split(u'\n')) {
+    for (const QString &line : startAndQuit(box, "LD_DEBUG", "files").split(u'\n')) {
         const QRegularExpressionMatch m = opened.match(line);
         if (m.hasMatch())
             files.append(m.captured(1));
@@ -71,5 +83,23 @@ TEST(ProgramStart, LoadsNoEngineAndNoImagePlugin)
             QStringLiteral("WebEngine|Multimedia|ZXing|tide-web|tide-scanner|imageformats/|libQt6Svg"));
         const QStringList found = files.filter(unwanted);
         EXPECT_TRUE(found.isEmpty()) << found.join(", ").toStdString();
+    }
+}
+
+TEST(ProgramStart, ARememberedLoginFindsItsFirstScreenDecodedByOtherThreads)
+{
+    test::TempSandbox box;
+    rememberLogin();
+    const QStringList log =
+        startAndQuit(box, "QT_LOGGING_RULES", "tide.images.debug=true").split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(test::imagesLogged(log, test::ImageSource::WhereAsked).join(", "), QString())
+        << "decoded on the main thread while it built the first screen";
+    // The window, the bars and the usage tab took every picture they show
+    // from the threads.
+    const QStringList prefetched = test::imagesLogged(log, test::ImageSource::Prefetch);
+    for (const QStringList &shown : {PhoneWindow::pictureNames(), BVNavigationController::pictureNames(),
+                                      AnimateTabbarView::pictureNames(), FlowViewController::pictureNames()}) {
+        for (const QString &name : shown)
+            EXPECT_TRUE(prefetched.contains(name)) << name.toStdString();
     }
 }

@@ -1,5 +1,5 @@
 // Work kept off the first frame: what runs after a view's first paint, and
-// pictures decoded when first shown.
+// pictures decoded when first shown or ahead on other threads.
 #include "TestSupport.h"
 
 #include "platform/ImageView.h"
@@ -107,4 +107,42 @@ TEST(Images, APictureDecodedAheadIsTheSamePicture)
     EXPECT_EQ(imageNamed(ahead).cacheKey(), picture.cacheKey()) << "kept like any other picture";
     prefetchImage(QStringLiteral("no-such-picture-ahead.png"));
     EXPECT_TRUE(imageNamed(QStringLiteral("no-such-picture-ahead.png")).isNull());
+}
+
+TEST(Images, ABatchDecodedAheadGivesThePicturesDecodedWhereAskedFor)
+{
+    // An opaque picture (stored as RGB) and one with transparent parts.
+    const QStringList names{QStringLiteral("nav_bg_ios7.png"), QStringLiteral("zhizhen.png")};
+    QList<QImage> ahead;
+    {
+        test::ImageLogCapture log;
+        prefetchImages(names + QStringList{QStringLiteral("no-such-picture-in-a-batch.png")});
+        for (const QString &name : names)
+            ahead << imageNamed(name).toImage();
+        EXPECT_TRUE(imageNamed(QStringLiteral("no-such-picture-in-a-batch.png")).isNull());
+        EXPECT_EQ(log.logged(test::ImageSource::Prefetch),
+                  names + QStringList{QStringLiteral("no-such-picture-in-a-batch.png")});
+        EXPECT_EQ(log.logged(test::ImageSource::WhereAsked), QStringList());
+    }
+
+    forgetImages();
+    test::ImageLogCapture log;
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        const QImage asked = imageNamed(names[i]).toImage();
+        ASSERT_FALSE(asked.isNull());
+        EXPECT_EQ(asked, ahead[i]);
+        EXPECT_EQ(asked.devicePixelRatio(), ahead[i].devicePixelRatio());
+    }
+    EXPECT_EQ(log.logged(test::ImageSource::WhereAsked), names) << "forgotten, they are read again";
+}
+
+TEST(Images, ForgettingWaitsForTheBatchesUnderWay)
+{
+    const QStringList names{QStringLiteral("YZIntroduceIMG1.png"), QStringLiteral("biaopanzhengchang2.png")};
+    prefetchImages(names);
+    forgetImages();
+    test::ImageLogCapture log;
+    EXPECT_FALSE(imageNamed(names[0]).isNull());
+    EXPECT_EQ(log.logged(test::ImageSource::WhereAsked), names.mid(0, 1));
 }

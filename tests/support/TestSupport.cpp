@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace tide::test {
@@ -113,6 +114,30 @@ QStringList LogCapture::all() const
 QStringList LogCapture::mentioning(const QString &text) const
 {
     return captured().filter(text);
+}
+
+QStringList imagesLogged(const QStringList &lines, ImageSource source)
+{
+    static const QRegularExpression line(QStringLiteral("tide\\.images: (\\S+) (decoded where asked for|taken from a prefetch)"));
+    const QString how = source == ImageSource::WhereAsked ? QStringLiteral("decoded where asked for")
+                                                          : QStringLiteral("taken from a prefetch");
+    QStringList names;
+    for (const QString &text : lines) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (m.hasMatch() && m.captured(2) == how)
+            names << m.captured(1);
+    }
+    return names;
+}
+
+ImageLogCapture::ImageLogCapture()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("tide.images.debug=true"));
+}
+
+ImageLogCapture::~ImageLogCapture()
+{
+    QLoggingCategory::setFilterRules(QString());
 }
 
 } // namespace tide::test

@@ -68,4 +68,19 @@ private:
     QtMessageHandler m_previous;
 };
 
+// How imageNamed() came by each picture, from the images' debug log
+// ("tide.images"): decoded where it was asked for, or taken from a prefetch.
+enum class ImageSource { WhereAsked, Prefetch };
+// The names of the pictures the log lines give as got that way; the lines
+// as LogCapture keeps them or as a program writes them to its standard error.
+QStringList imagesLogged(const QStringList &lines, ImageSource source);
+// The images' debug log on, for the life of the object (see LogCapture).
+class ImageLogCapture : public LogCapture
+{
+public:
+    ImageLogCapture();
+    ~ImageLogCapture();
+    QStringList logged(ImageSource source) const { return imagesLogged(all(), source); }
+};
+
 } // namespace tide::test
