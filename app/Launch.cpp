@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -114,6 +117,13 @@ bool applyLaunchOptions(const LaunchOptions &options, QString &message)
 
 int runTide(int argc, char **argv)
 {
+#ifdef __GLIBC__
+    // Every thread allocates from the main thread's heap. With an arena of
+    // their own, the threads that decode the first screen's pictures would
+    // each take fresh pages where the main heap has room to spare, and the
+    // start's peak memory would grow by what they hold.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
