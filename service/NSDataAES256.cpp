@@ -2,10 +2,13 @@
 
 #include "platform/Settings.h"
 
+#include <QDebug>
+#include <QLibrary>
 #include <QStringDecoder>
 #include <array>
 #include <memory>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
 namespace {
 
@@ -32,9 +35,54 @@ bool isBase64Space(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
+// The cipher comes from the system's OpenSSL library, loaded the first time
+// something is encrypted or decrypted: a start encrypts nothing before its
+// first screen is shown, and loading the library costs time and memory.
+struct Cipher
+{
+    decltype(&EVP_CIPHER_CTX_new) ctxNew = nullptr;
+    decltype(&EVP_CIPHER_CTX_free) ctxFree = nullptr;
+    decltype(&EVP_aes_128_cbc) aes128Cbc = nullptr;
+    decltype(&EVP_CipherInit_ex) init = nullptr;
+    decltype(&EVP_CipherUpdate) update = nullptr;
+    decltype(&EVP_CipherFinal_ex) final = nullptr;
+
+    bool isLoaded() const { return ctxNew && ctxFree && aes128Cbc && init && update && final; }
+};
+
+template <class F>
+void resolve(QLibrary &library, F &function, const char *name)
+{
+    function = reinterpret_cast<F>(library.resolve(name));
+}
+
+const Cipher &cipher()
+{
+    static const Cipher loaded = [] {
+        Cipher c;
+        // The library the program was built against ("libcrypto.so.3").
+        QLibrary library(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
+        if (!library.load()) {
+            qWarning().noquote() << "the cipher library cannot be loaded:" << library.errorString();
+            return c;
+        }
+        resolve(library, c.ctxNew, "EVP_CIPHER_CTX_new");
+        resolve(library, c.ctxFree, "EVP_CIPHER_CTX_free");
+        resolve(library, c.aes128Cbc, "EVP_aes_128_cbc");
+        resolve(library, c.init, "EVP_CipherInit_ex");
+        resolve(library, c.update, "EVP_CipherUpdate");
+        resolve(library, c.final, "EVP_CipherFinal_ex");
+        if (!c.isLoaded())
+            qWarning().noquote() << "the cipher library lacks a function:" << library.errorString();
+        // The library stays loaded for the rest of the run.
+        return c;
+    }();
+    return loaded;
+}
+
 struct CipherCtxFree
 {
-    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX *ctx) const { cipher().ctxFree(ctx); }
 };
 
 std::optional<QByteArray> crypt(const QByteArray &input, const QString &keyText, bool encrypt)
@@ -43,23 +91,26 @@ std::optional<QByteArray> crypt(const QByteArray &input, const QString &keyText,
     const QByteArray iv = tide::Settings::instance().aesIv();
     if (iv.size() != kBlock)
         return std::nullopt;
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+    const Cipher &c = cipher();
+    if (!c.isLoaded())
+        return std::nullopt;
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(c.ctxNew());
     if (!ctx)
         return std::nullopt;
     const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
     const auto *v = reinterpret_cast<const unsigned char *>(iv.constData());
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1)
+    if (c.init(ctx.get(), c.aes128Cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1)
         return std::nullopt;
     // The output never exceeds the input plus one block.
     QByteArray out(input.size() + kBlock, '\0');
     auto *o = reinterpret_cast<unsigned char *>(out.data());
     int written = 0;
-    if (EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char *>(input.constData()),
+    if (c.update(ctx.get(), o, &written, reinterpret_cast<const unsigned char *>(input.constData()),
                          int(input.size()))
         != 1)
         return std::nullopt;
     int last = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), o + written, &last) != 1)
+    if (c.final(ctx.get(), o + written, &last) != 1)
         return std::nullopt;
     out.resize(written + last);
     return out;

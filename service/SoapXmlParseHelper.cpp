@@ -1,10 +1,75 @@
 #include "service/SoapXmlParseHelper.h"
 
+#include <QDebug>
+#include <QLibrary>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlversion.h>
 #include <memory>
 
 namespace {
+
+// The XML reader comes from the system's libxml2, loaded the first time a
+// reply is read: a start reads no reply before its first screen is shown.
+struct XmlLibrary
+{
+    decltype(&xmlInitParser) initParser = nullptr;
+    decltype(&xmlSetGenericErrorFunc) setGenericErrorFunc = nullptr;
+    decltype(&xmlSetStructuredErrorFunc) setStructuredErrorFunc = nullptr;
+    decltype(&xmlNewParserCtxt) newParserCtxt = nullptr;
+    decltype(&xmlStopParser) stopParser = nullptr;
+    decltype(&xmlFreeParserCtxt) freeParserCtxt = nullptr;
+    decltype(&xmlCtxtReadMemory) ctxtReadMemory = nullptr;
+    decltype(&xmlFreeDoc) freeDoc = nullptr;
+    decltype(&xmlDocGetRootElement) docGetRootElement = nullptr;
+    decltype(&xmlNodeGetContent) nodeGetContent = nullptr;
+    // The library's deallocator is a variable holding the function.
+    xmlFreeFunc *freeMemory = nullptr;
+
+    bool isLoaded() const
+    {
+        return initParser && setGenericErrorFunc && setStructuredErrorFunc && newParserCtxt && stopParser
+            && freeParserCtxt && ctxtReadMemory && freeDoc && docGetRootElement && nodeGetContent && freeMemory && *freeMemory;
+    }
+};
+
+template <class F>
+void resolve(QLibrary &library, F &function, const char *name)
+{
+    function = reinterpret_cast<F>(library.resolve(name));
+}
+
+const XmlLibrary &xml()
+{
+    static const XmlLibrary loaded = [] {
+        XmlLibrary x;
+        // The library the program was built against ("libxml2.so.2").
+        QLibrary library(QStringLiteral("xml2"), 2);
+        if (!library.load()) {
+            qWarning().noquote() << "the XML library cannot be loaded:" << library.errorString();
+            return x;
+        }
+        resolve(library, x.initParser, "xmlInitParser");
+        resolve(library, x.setGenericErrorFunc, "xmlSetGenericErrorFunc");
+        resolve(library, x.setStructuredErrorFunc, "xmlSetStructuredErrorFunc");
+        resolve(library, x.newParserCtxt, "xmlNewParserCtxt");
+        resolve(library, x.stopParser, "xmlStopParser");
+        resolve(library, x.freeParserCtxt, "xmlFreeParserCtxt");
+        resolve(library, x.ctxtReadMemory, "xmlCtxtReadMemory");
+        resolve(library, x.freeDoc, "xmlFreeDoc");
+        resolve(library, x.docGetRootElement, "xmlDocGetRootElement");
+        resolve(library, x.nodeGetContent, "xmlNodeGetContent");
+        resolve(library, x.freeMemory, "xmlFree");
+        if (!x.isLoaded()) {
+            qWarning().noquote() << "the XML library lacks a function:" << library.errorString();
+            return x;
+        }
+        x.initParser();
+        // The library stays loaded for the rest of the run.
+        return x;
+    }();
+    return loaded;
+}
 
 struct ParseState
 {
@@ -17,14 +82,14 @@ void refuseDoctype(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
 {
     auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     static_cast<ParseState *>(ctxt->_private)->sawDoctype = true;
-    xmlStopParser(ctxt);
+    xml().stopParser(ctxt);
 }
 
 void refuseEntity(void *ctx, const xmlChar *, int, const xmlChar *, const xmlChar *, xmlChar *)
 {
     auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     static_cast<ParseState *>(ctxt->_private)->sawDoctype = true;
-    xmlStopParser(ctxt);
+    xml().stopParser(ctxt);
 }
 
 // libxml2 reports some errors (undecodable bytes, I/O) outside the parser
@@ -34,21 +99,21 @@ void ignoreStructuredError(void *, xmlErrorPtr) {}
 
 struct CtxtFree
 {
-    void operator()(xmlParserCtxt *c) const { xmlFreeParserCtxt(c); }
+    void operator()(xmlParserCtxt *c) const { xml().freeParserCtxt(c); }
 };
 
 struct DocFree
 {
-    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
+    void operator()(xmlDoc *d) const { xml().freeDoc(d); }
 };
 
 tide::Text contentOf(xmlNodePtr node)
 {
-    xmlChar *content = xmlNodeGetContent(node);
+    xmlChar *content = xml().nodeGetContent(node);
     if (!content)
         return std::nullopt;
     QString text = QString::fromUtf8(reinterpret_cast<const char *>(content));
-    xmlFree(content);
+    (*xml().freeMemory)(content);
     return text;
 }
 
@@ -62,18 +127,16 @@ int countNodes(xmlNodePtr first)
 
 std::optional<SOAPXMLData> parseReply(const QByteArray &bytes, const char *encoding)
 {
-    static const bool initialised = [] {
-        xmlInitParser();
-        return true;
-    }();
-    (void)initialised;
+    const XmlLibrary &x = xml();
+    if (!x.isLoaded())
+        return std::nullopt;
     // Per thread in libxml2, so set for every parse.
-    xmlSetGenericErrorFunc(nullptr, ignoreError);
-    xmlSetStructuredErrorFunc(nullptr, ignoreStructuredError);
+    x.setGenericErrorFunc(nullptr, ignoreError);
+    x.setStructuredErrorFunc(nullptr, ignoreStructuredError);
     if (bytes.isEmpty())
         return std::nullopt;
 
-    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
+    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(x.newParserCtxt());
     if (!ctxt || !ctxt->sax)
         return std::nullopt;
     ParseState state;
@@ -87,10 +150,10 @@ std::optional<SOAPXMLData> parseReply(const QByteArray &bytes, const char *encod
     if (encoding)
         options |= XML_PARSE_IGNORE_ENC;
     std::unique_ptr<xmlDoc, DocFree> doc(
-        xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), nullptr, encoding, options));
+        x.ctxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), nullptr, encoding, options));
     if (!doc || state.sawDoctype || !ctxt->wellFormed || doc->intSubset || doc->extSubset)
         return std::nullopt;
-    xmlNodePtr root = xmlDocGetRootElement(doc.get());
+    xmlNodePtr root = x.docGetRootElement(doc.get());
     if (!root)
         return std::nullopt;
 
