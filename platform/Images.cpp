@@ -1,6 +1,7 @@
 #include "platform/Images.h"
 
 #include "platform/DeviceInfo.h"
+#include "platform/PictureBuffer.h"
 #include "tide_version.h"
 
 #include <QCoreApplication>
@@ -73,7 +74,11 @@ QImage readImage(const QString &file)
 {
     QImageReader reader(file);
     readAsNamed(reader);
-    return reader.read();
+    // A whole-screen picture goes into memory that takes few page faults.
+    QImage image = largePictureBuffer(reader.size(), reader.imageFormat());
+    if (!reader.read(&image))
+        return {};
+    return image;
 }
 
 // Pictures being decoded on another thread, each with a future of its own.
