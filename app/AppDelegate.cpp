@@ -11,6 +11,7 @@
 #include "platform/AnalyticsKit.h"
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
+#include "platform/Fonts.h"
 #include "platform/Images.h"
 #include "platform/LocalNotificationCenter.h"
 #include "platform/PhoneApp.h"
@@ -109,21 +110,29 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
     }
 
     // The first screen's pictures are decoded on other cores while the
-    // database and the kits are made: the introduction's first page; or,
-    // when a remembered login goes straight to the tab shell, on one thread
-    // the usage tab's (its dial first) and on another the window's icon and
-    // the navigation and tab bars'.
+    // database and the kits are made: the introduction's first page and,
+    // beside it, the window's icon; or, when a remembered login goes
+    // straight to the tab shell, on one thread the usage tab's (its dial
+    // first) and on another the window's icon and the navigation and tab
+    // bars'.
     const bool introduce = stored(tide::keys::HasShowIntroduceView) != QStringLiteral("1");
     if (introduce) {
         tide::prefetchImage(IntroduceVC::imageNameForPage(0, tide::DeviceInfo::screenSize().height()));
+        tide::prefetchImages(PhoneWindow::pictureNames());
     } else if (iFRemmberLogin() && !NSStringAddition::isEmpty(stored(tide::keys::userKey))) {
         tide::prefetchImages(FlowViewController::pictureNames());
         tide::prefetchImages(PhoneWindow::pictureNames() + BVNavigationController::pictureNames() +
                              AnimateTabbarView::pictureNames());
+        // The usage tab is full of text: the font is looked up meanwhile.
+        tide::Fonts::warmUp();
     }
 
-    // 3, 4. The database, and the install mark.
-    DataBaseManager::checkDataBase();
+    // 3, 4. The database, and the install mark. The database is checked on
+    // another thread, and the first metering step (12) taken there right
+    // after, while the window, the kits and the device identifier are made
+    // and the first screen is laid out; nothing opens the database on this
+    // thread before both have ended.
+    DataBaseManager::startCheckingDataBase([] { BVTransformUsage::timeNowShow(); });
     store(QStringLiteral("1"), tide::keys::isFirstInstall);
 
     // 5, 6. The window; the notification counter and the arming flags.
@@ -139,10 +148,10 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
     tide::AnalyticsKit::setAppVersion(NSStringAddition::getMyVersion().value_or(tide::DeviceInfo::appVersion()));
     tide::ShareKit::instance().registerFromSettings(storePage);
 
-    // 10 - 12. Badge, device identifier and login key, a first metering step.
+    // 10 - 12. Badge, device identifier and login key; the first metering
+    // step is on its way (above).
     app.setApplicationIconBadgeNumber(0);
     storeIDFAWithKeyChain();
-    BVTransformUsage::timeNowShow();
 
     // 13. The window in front.
     tide::setBackgroundColor(m_window.get(), Qt::white);
@@ -166,6 +175,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
     } else {
         pushService.registerForRemoteNotificationTypes(kRemoteNotificationTypes);
     }
+    // The start is over when the database and the metering step are too.
+    DataBaseManager::waitForCheck();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Environment.h"
 #include "platform/Fonts.h"
 #include "platform/PhoneApp.h"
+#include "platform/Plugins.h"
 #include "platform/Sandbox.h"
 #include "platform/ScenarioRunner.h"
 #include "platform/Settings.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -115,6 +117,10 @@ bool applyLaunchOptions(const LaunchOptions &options, QString &message)
     return true;
 }
 
+namespace {
+int runLaunched(QApplication &app, const LaunchOptions &options);
+}
+
 int runTide(int argc, char **argv)
 {
 #ifdef __GLIBC__
@@ -148,6 +154,24 @@ int runTide(int argc, char **argv)
     }
     tide::Fonts::install();
 
+    const int status = runLaunched(app, options);
+    // Every file of the program is written when it changes and the delegate
+    // has ended the session above; what is left is the libraries' own
+    // tidying of memory the system takes back at once (the font database
+    // alone takes several milliseconds). It is skipped, unless a plugin ran:
+    // the web engine writes its own files when it ends.
+    if (!tide::Plugins::anyLoaded()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
+
+namespace {
+
+int runLaunched(QApplication &app, const LaunchOptions &options)
+{
+    QString message;
     // The application object starts the program with the application
     // delegate, which makes the window and shows the first screen.
     AppDelegate delegate;
@@ -182,3 +206,5 @@ int runTide(int argc, char **argv)
     }
     return app.exec();
 }
+
+} // namespace

@@ -2,9 +2,25 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QScreen>
 
+#include <future>
+
 namespace tide {
+
+void Fonts::warmUp()
+{
+    static std::future<void> done;
+    if (done.valid())
+        return;
+    const QFont font = system(14);
+    done = std::async(std::launch::async, [font] {
+        QFontMetrics metrics(font);
+        // Chinese and Latin text, as the screens show.
+        metrics.horizontalAdvance(QStringLiteral("下拉刷新 流量 12.5MB"));
+    });
+}
 
 QString Fonts::cjkFamily()
 {

@@ -12,6 +12,12 @@ public:
     // Registers the substitutes and makes the CJK font the program's default.
     // Call once after the application object exists.
     static void install();
+    // Lays out a line of text in the program's font on another core, once:
+    // the font database's first look-up of the font (its matching and its
+    // fallbacks, shared by all threads) is then done by the time the first
+    // screen lays out its texts. Call after install(), for a first screen
+    // that shows text.
+    static void warmUp();
 
     // The platform's system font at a size in points (1 point = 1 logical
     // pixel of the phone screen).

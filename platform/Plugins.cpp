@@ -22,6 +22,7 @@ struct Registry
     QRecursiveMutex lock; // code is read off the main thread
     QStringList paths; // empty: the default folders
     QHash<QString, QPointer<QObject>> loaded;
+    bool everLoaded = false;
 };
 
 Registry &registry()
@@ -60,6 +61,13 @@ void Plugins::setSearchPaths(const QStringList &paths)
     registry().loaded.clear();
 }
 
+bool Plugins::anyLoaded()
+{
+    Registry &r = registry();
+    QMutexLocker locked(&r.lock);
+    return r.everLoaded;
+}
+
 QObject *Plugins::load(const QString &name, QString *error)
 {
     Registry &r = registry();
@@ -81,6 +89,7 @@ QObject *Plugins::load(const QString &name, QString *error)
         }
         qCInfo(lcPlugins).noquote() << "loaded" << file;
         r.loaded.insert(name, root);
+        r.everLoaded = true;
         return root;
     }
     qCWarning(lcPlugins).noquote() << why;

@@ -34,6 +34,10 @@ public:
     // found or does not load.
     static QObject *load(const QString &name, QString *error = nullptr);
 
+    // Whether a plugin has been loaded in this run (the web engine keeps its
+    // own files and must be ended in order).
+    static bool anyLoaded();
+
     // The plugin's interface T, or nullptr when the plugin is missing or does
     // not offer it.
     template <class T>

@@ -19,6 +19,8 @@ BVDataUsageDB &BVDataUsageDB::sharedBVDataUsageDB()
 
 QString BVDataUsageDB::dataBasePath()
 {
+    // A file still being checked is not opened.
+    DataBaseManager::waitForCheck();
     return DataBaseManager::dataBaseFilePath();
 }
 

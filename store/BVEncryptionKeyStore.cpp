@@ -10,11 +10,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutex>
+#include <QRecursiveMutex>
 #include <QVariantMap>
 
 using tide::Text;
 
 namespace {
+
+// Changes to the list read it, change it and write it whole; two threads
+// (the start's metering step runs beside the first screen) must not
+// interleave them.
+QRecursiveMutex &changeLock()
+{
+    static QRecursiveMutex lock;
+    return lock;
+}
 
 enum class ListState { Missing, Read, Unreadable, Refused };
 
@@ -30,10 +41,26 @@ ListState readDictionary(QVariantMap *dictionary)
     const QByteArray bytes = tide::readWholeFile(path, &ok);
     if (!ok)
         return ListState::Unreadable;
+    // The list is read at every look-up and changes seldom: the bytes read
+    // last time and their dictionary are kept, and the same bytes are not
+    // parsed again.
+    static QMutex lastMutex;
+    static QByteArray lastBytes;
+    static QVariantMap lastDictionary;
+    {
+        const QMutexLocker lock(&lastMutex);
+        if (!lastBytes.isNull() && bytes == lastBytes) {
+            *dictionary = lastDictionary;
+            return ListState::Read;
+        }
+    }
     const auto root = tide::PropertyList::parse(bytes);
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return ListState::Refused;
     *dictionary = root->toMap();
+    const QMutexLocker lock(&lastMutex);
+    lastBytes = bytes;
+    lastDictionary = *dictionary;
     return ListState::Read;
 }
 
@@ -122,6 +149,7 @@ Text findInList(const QString &key)
 // holds no such entry afterwards.
 bool removeFromList(const QString &key)
 {
+    const QMutexLocker locked(&changeLock());
     auto dictionary = readDictionary();
     if (!dictionary || !dictionary->contains(key))
         return true;
@@ -157,6 +185,7 @@ void BVEncryptionKeyStore::storeKeyForeEncryption(const Text &value, const Text 
 {
     if (!value || !andWitchKey)
         return;
+    const QMutexLocker locked(&changeLock());
     const QString &key = *andWitchKey;
     if (isCredentialKey(key)) {
         // Whether or not the new value was kept, an older copy in the list
@@ -175,6 +204,7 @@ void BVEncryptionKeyStore::storeKeyForeEncryption(const Text &value, const Text 
 
 void BVEncryptionKeyStore::storeKeysForeEncryption(const QList<std::pair<QString, QString>> &valuesAndKeys)
 {
+    const QMutexLocker locked(&changeLock());
     QList<std::pair<QString, QString>> listed;
     for (const auto &[value, key] : valuesAndKeys) {
         if (isCredentialKey(key))
@@ -204,6 +234,7 @@ void BVEncryptionKeyStore::deleteValueForKey(const Text &key)
 {
     if (!key)
         return;
+    const QMutexLocker locked(&changeLock());
     if (isCredentialKey(*key))
         tide::CredentialStore::remove(*key);
     removeFromList(*key);

@@ -4,6 +4,10 @@
 #include "platform/UserDefaults.h"
 
 #include <QDebug>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <QFile>
 #include <QFileInfo>
 
@@ -213,6 +217,48 @@ void DataBaseManager::checkDataBase()
         runLadder();
     // Nothing needs the schema handle once the file is built.
     handle().reset();
+}
+
+namespace {
+
+// The check running on another thread, if any.
+struct BackgroundCheck
+{
+    std::mutex lock;
+    std::future<void> running;
+    std::atomic<std::thread::id> worker;
+};
+
+BackgroundCheck &backgroundCheck()
+{
+    static BackgroundCheck check;
+    return check;
+}
+
+} // namespace
+
+void DataBaseManager::startCheckingDataBase(std::function<void()> then)
+{
+    BackgroundCheck &check = backgroundCheck();
+    const std::lock_guard locked(check.lock);
+    if (check.running.valid())
+        return;
+    check.running = std::async(std::launch::async, [then = std::move(then)] {
+        backgroundCheck().worker = std::this_thread::get_id();
+        checkDataBase();
+        if (then)
+            then();
+    });
+}
+
+void DataBaseManager::waitForCheck()
+{
+    BackgroundCheck &check = backgroundCheck();
+    if (check.worker.load() == std::this_thread::get_id())
+        return;
+    const std::lock_guard locked(check.lock);
+    if (check.running.valid())
+        check.running.get();
 }
 
 void DataBaseManager::runLadder()

@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,12 @@ public:
     // is kept as "dataUsage.sqlite.damaged", with its journal files, and a
     // new one is built; the log says so.
     static void checkDataBase();
+    // The same on another thread, followed there by then(), so that the
+    // start can go on meanwhile. Every handle on the file (BVDataUsageDB)
+    // opened on another thread first waits for both to end.
+    static void startCheckingDataBase(std::function<void()> then = {});
+    // Returns when no check started above is running.
+    static void waitForCheck();
 
     // What SQLite finds wrong with the database file at the path (its quick
     // check's report or its error); nothing when the file is sound, missing,

@@ -3,11 +3,16 @@
 #include "TestSupport.h"
 #include "platform/FileUtil.h"
 #include "platform/Sandbox.h"
+#include "store/BVDBData.h"
+#include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace storetest;
@@ -413,3 +418,31 @@ TEST(DataBaseManager, MigrationOperationsCompareAndApplySchemas)
 }
 
 } // namespace
+
+TEST(DataBaseManager, ACheckOnAnotherThreadIsWaitedForByEveryHandle)
+{
+    tide::test::TempSandbox sandbox;
+    // The work that follows the check writes a row some time later; a query
+    // made meanwhile on this thread must see the finished file with the row.
+    std::atomic<bool> written = false;
+    DataBaseManager::startCheckingDataBase([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        BVDBData day;
+        day.dbDataYearMDHours = QStringLiteral("2026-12-14");
+        day.dbDataUseGprsReceived = QStringLiteral("7");
+        BVDataUsageDB::sharedBVDataUsageDB().insertData(day, 1);
+        written = true;
+    });
+    const auto counts = BVDataUsageDB::sharedBVDataUsageDB().queryWitchHas(QStringLiteral("2026-12-14"), 1);
+    EXPECT_TRUE(written);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(tables(), kAllTables);
+    DataBaseManager::waitForCheck();
+
+    // Nothing running: waiting returns at once, and a second check can start.
+    DataBaseManager::waitForCheck();
+    QFile::remove(dbPath());
+    DataBaseManager::startCheckingDataBase();
+    DataBaseManager::waitForCheck();
+    EXPECT_EQ(tables(), kAllTables);
+}

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <thread>
 
 using tide::Text;
 using Store = BVEncryptionKeyStore;
@@ -476,4 +477,33 @@ TEST(KeyStoreKeys, RegistryHoldsEveryKeyOnce)
     for (const char *key : {"verSionUpddataHongDian", "flowNowCanAllUsePersent", "mianFeiDuanXinYiYing",
                             "searchModesLastUpdadtaTime", "NavCardModellastUpdataTime", "isHasedYaoQing"})
         EXPECT_TRUE(all.contains(key)) << key;
+}
+
+TEST_F(KeyStore, TwoThreadsStoringAtOnceLoseNoEntry)
+{
+    // The start's metering step stores its reading on another thread while
+    // the first screen stores its own keys: each change reads, changes and
+    // writes the whole list.
+    auto storeMany = [](const QString &prefix) {
+        for (int i = 0; i < 25; ++i)
+            Store::storeKeyForeEncryption(QString::number(i), prefix + QString::number(i));
+    };
+    std::thread other(storeMany, QStringLiteral("other"));
+    storeMany(QStringLiteral("main"));
+    other.join();
+    for (const char *prefix : {"main", "other"})
+        for (int i = 0; i < 25; ++i)
+            EXPECT_EQ(Store::encrytionKeyStoreFindWith(prefix + QString::number(i)), Text(QString::number(i)))
+                << prefix << i;
+}
+
+TEST_F(KeyStore, AListChangedBehindItsBackIsReadAnew)
+{
+    Store::storeKeyForeEncryption("13800138000", "userKey");
+    ASSERT_EQ(Store::encrytionKeyStoreFindWith("userKey"), Text("13800138000"));
+    // Another writer (an older copy put back, say) changes the file's bytes.
+    QByteArray bytes = readRaw();
+    bytes.replace("13800138000", "13900139000");
+    writeRaw(bytes);
+    EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), Text("13900139000"));
 }
