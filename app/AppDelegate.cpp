@@ -121,8 +121,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
         tide::prefetchImages(PhoneWindow::pictureNames());
     } else if (iFRemmberLogin() && !NSStringAddition::isEmpty(stored(tide::keys::userKey))) {
         tide::prefetchImages(FlowViewController::pictureNames());
-        tide::prefetchImages(PhoneWindow::pictureNames() + BVNavigationController::pictureNames() +
-                             AnimateTabbarView::pictureNames());
+        tide::prefetchImages(PhoneWindow::pictureNames() + BVNavigationController::pictureNames()
+                             + AnimateTabbarView::pictureNames());
         // The usage tab is full of text: the font is looked up meanwhile.
         tide::Fonts::warmUp();
     }

@@ -13,7 +13,7 @@ const QString kPageName = QStringLiteral("BVNavigationController");
 QString barPicture()
 {
     return tide::DeviceInfo::systemVersionNumber() >= 7.0 ? QStringLiteral("nav_bg_ios7.png")
-                                                           : QStringLiteral("nav_bg.png");
+                                                          : QStringLiteral("nav_bg.png");
 }
 } // namespace
 

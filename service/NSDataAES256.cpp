@@ -105,8 +105,7 @@ std::optional<QByteArray> crypt(const QByteArray &input, const QString &keyText,
     QByteArray out(input.size() + kBlock, '\0');
     auto *o = reinterpret_cast<unsigned char *>(out.data());
     int written = 0;
-    if (c.update(ctx.get(), o, &written, reinterpret_cast<const unsigned char *>(input.constData()),
-                         int(input.size()))
+    if (c.update(ctx.get(), o, &written, reinterpret_cast<const unsigned char *>(input.constData()), int(input.size()))
         != 1)
         return std::nullopt;
     int last = 0;

@@ -29,7 +29,8 @@ struct XmlLibrary
     bool isLoaded() const
     {
         return initParser && setGenericErrorFunc && setStructuredErrorFunc && newParserCtxt && stopParser
-            && freeParserCtxt && ctxtReadMemory && freeDoc && docGetRootElement && nodeGetContent && freeMemory && *freeMemory;
+            && freeParserCtxt && ctxtReadMemory && freeDoc && docGetRootElement && nodeGetContent && freeMemory
+            && *freeMemory;
     }
 };
 

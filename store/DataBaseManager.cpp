@@ -4,12 +4,12 @@
 #include "platform/UserDefaults.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
-#include <QFile>
-#include <QFileInfo>
 
 using tide::NamedMap;
 using tide::sqlite::Database;

@@ -98,7 +98,7 @@ TEST(ProgramStart, ARememberedLoginFindsItsFirstScreenDecodedByOtherThreads)
     // from the threads.
     const QStringList prefetched = test::imagesLogged(log, test::ImageSource::Prefetch);
     for (const QStringList &shown : {PhoneWindow::pictureNames(), BVNavigationController::pictureNames(),
-                                      AnimateTabbarView::pictureNames(), FlowViewController::pictureNames()}) {
+                                     AnimateTabbarView::pictureNames(), FlowViewController::pictureNames()}) {
         for (const QString &name : shown)
             EXPECT_TRUE(prefetched.contains(name)) << name.toStdString();
     }

@@ -32,7 +32,8 @@ TEST(PictureBuffer, ADecoderFillsItInPlaceWithTheSamePixels)
         QImage source(640, 1136, format);
         for (int y = 0; y < source.height(); ++y)
             for (int x = 0; x < source.width(); ++x)
-                source.setPixel(x, y, qRgba(x % 256, y % 256, (x * y) % 256, format == QImage::Format_RGB32 ? 255 : (x + y) % 256));
+                source.setPixel(
+                    x, y, qRgba(x % 256, y % 256, (x * y) % 256, format == QImage::Format_RGB32 ? 255 : (x + y) % 256));
         const QString file = dir.filePath(QStringLiteral("page.png"));
         ASSERT_TRUE(source.save(file, "PNG"));
 

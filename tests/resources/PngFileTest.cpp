@@ -1,8 +1,8 @@
 // The generated pictures' PNG files: every picture the generator paints reads
 // back with the very pixels painted, the opaque ones stored as RGB and the
 // others with their alpha.
-#include "ImageGen.h"
 #include "PngFile.h"
+#include "ImageGen.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -75,9 +75,19 @@ TEST(PngFile, StoredAsRgbOnlyWhenEveryPixelIsOpaque)
     const QRect all(0, 0, 8, 6);
     const Case cases[] = {
         {"filled", [all](QPainter &p) { p.fillRect(all, QColor(30, 120, 200)); }, 2},
-        {"one corner left clear", [](QPainter &p) { p.fillRect(QRect(0, 0, 8, 5), Qt::red); p.fillRect(QRect(1, 5, 7, 1), Qt::red); }, 6},
+        {"one corner left clear",
+         [](QPainter &p) {
+             p.fillRect(QRect(0, 0, 8, 5), Qt::red);
+             p.fillRect(QRect(1, 5, 7, 1), Qt::red);
+         },
+         6},
         {"half-transparent", [all](QPainter &p) { p.fillRect(all, QColor(255, 0, 0, 128)); }, 6},
-        {"antialiased circle", [](QPainter &p) { p.setBrush(Qt::blue); p.drawEllipse(QRectF(0.5, 0.5, 6, 5)); }, 6},
+        {"antialiased circle",
+         [](QPainter &p) {
+             p.setBrush(Qt::blue);
+             p.drawEllipse(QRectF(0.5, 0.5, 6, 5));
+         },
+         6},
         {"nothing", [](QPainter &) {}, 6},
     };
     for (const Case &c : cases) {

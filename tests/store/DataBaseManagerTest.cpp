@@ -1,19 +1,19 @@
 // Building and upgrading the schema of "dataUsage.sqlite" at start-up.
+#include "store/DataBaseManager.h"
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
 #include "platform/FileUtil.h"
 #include "platform/Sandbox.h"
 #include "store/BVDBData.h"
 #include "store/BVDataUsageDB.h"
-#include "store/DataBaseManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace storetest;
 

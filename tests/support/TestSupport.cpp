@@ -118,7 +118,8 @@ QStringList LogCapture::mentioning(const QString &text) const
 
 QStringList imagesLogged(const QStringList &lines, ImageSource source)
 {
-    static const QRegularExpression line(QStringLiteral("tide\\.images: (\\S+) (decoded where asked for|taken from a prefetch)"));
+    static const QRegularExpression line(
+        QStringLiteral("tide\\.images: (\\S+) (decoded where asked for|taken from a prefetch)"));
     const QString how = source == ImageSource::WhereAsked ? QStringLiteral("decoded where asked for")
                                                           : QStringLiteral("taken from a prefetch");
     QStringList names;
