@@ -110,19 +110,16 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
     }
 
     // The first screen's pictures are decoded on other cores while the
-    // database and the kits are made: the introduction's first page and,
-    // beside it, the window's icon; or, when a remembered login goes
-    // straight to the tab shell, on one thread the usage tab's (its dial
-    // first) and on another the window's icon and the navigation and tab
-    // bars'.
+    // database and the kits are made: the introduction's first page; or,
+    // when a remembered login goes straight to the tab shell, on one thread
+    // the usage tab's (its dial first) and on another the navigation and tab
+    // bars'. (The window's icon waits for the first frame.)
     const bool introduce = stored(tide::keys::HasShowIntroduceView) != QStringLiteral("1");
     if (introduce) {
         tide::prefetchImage(IntroduceVC::imageNameForPage(0, tide::DeviceInfo::screenSize().height()));
-        tide::prefetchImages(PhoneWindow::pictureNames());
     } else if (iFRemmberLogin() && !NSStringAddition::isEmpty(stored(tide::keys::userKey))) {
         tide::prefetchImages(FlowViewController::pictureNames());
-        tide::prefetchImages(PhoneWindow::pictureNames() + BVNavigationController::pictureNames()
-                             + AnimateTabbarView::pictureNames());
+        tide::prefetchImages(BVNavigationController::pictureNames() + AnimateTabbarView::pictureNames());
         // The usage tab is full of text: the font is looked up meanwhile.
         tide::Fonts::warmUp();
     }

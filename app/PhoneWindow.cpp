@@ -3,13 +3,10 @@
 #include "platform/DeviceInfo.h"
 #include "platform/Images.h"
 
+#include <QEvent>
+
 namespace {
 const QString kIcon = QStringLiteral("icon_120.png");
-}
-
-QStringList PhoneWindow::pictureNames()
-{
-    return {kIcon};
 }
 
 PhoneWindow::PhoneWindow(QWidget *parent)
@@ -21,9 +18,26 @@ PhoneWindow::PhoneWindow(QWidget *parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    const QPixmap icon = tide::imageNamed(kIcon);
-    if (!icon.isNull())
-        setWindowIcon(icon);
+}
+
+bool PhoneWindow::event(QEvent *event)
+{
+    const bool firstFrame = event->type() == QEvent::UpdateRequest && !m_framed;
+    const bool handled = QWidget::event(event);
+    if (firstFrame) {
+        // The icon is the desktop's (task bar, window list), not part of the
+        // phone's screen: it is taken once the first frame is on the screen.
+        m_framed = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QPixmap icon = tide::imageNamed(kIcon);
+                if (!icon.isNull())
+                    setWindowIcon(icon);
+            },
+            Qt::QueuedConnection);
+    }
+    return handled;
 }
 
 void PhoneWindow::setRootWidget(QWidget *root)

@@ -7,7 +7,6 @@
 
 #include "app/AnimateTabbarView.h"
 #include "app/BVNavigationController.h"
-#include "app/PhoneWindow.h"
 #include "platform/Clock.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
@@ -94,11 +93,11 @@ TEST(ProgramStart, ARememberedLoginFindsItsFirstScreenDecodedByOtherThreads)
         startAndQuit(box, "QT_LOGGING_RULES", "tide.images.debug=true").split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(test::imagesLogged(log, test::ImageSource::WhereAsked).join(", "), QString())
         << "decoded on the main thread while it built the first screen";
-    // The window, the bars and the usage tab took every picture they show
-    // from the threads.
+    // The bars and the usage tab took every picture they show from the
+    // threads.
     const QStringList prefetched = test::imagesLogged(log, test::ImageSource::Prefetch);
-    for (const QStringList &shown : {PhoneWindow::pictureNames(), BVNavigationController::pictureNames(),
-                                     AnimateTabbarView::pictureNames(), FlowViewController::pictureNames()}) {
+    for (const QStringList &shown :
+         {BVNavigationController::pictureNames(), AnimateTabbarView::pictureNames(), FlowViewController::pictureNames()}) {
         for (const QString &name : shown)
             EXPECT_TRUE(prefetched.contains(name)) << name.toStdString();
     }

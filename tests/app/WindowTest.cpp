@@ -87,6 +87,17 @@ TEST(Window, SubstituteFontsResolve)
     }
 }
 
+TEST(Window, TakesItsIconOnceItsFirstFrameIsShown)
+{
+    PhoneWindow window;
+    EXPECT_TRUE(window.windowIcon().isNull()) << "nothing decoded before the first frame";
+    window.show();
+    ASSERT_TRUE(test::waitFor([&] { return !window.windowIcon().isNull(); }));
+    const QPixmap expected = imageNamed("icon_120.png");
+    EXPECT_EQ(window.windowIcon().pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+              expected.toImage().convertToFormat(QImage::Format_ARGB32));
+}
+
 TEST(Window, GeneratedImagesLoadAtDeviceScale)
 {
     const QPixmap icon = imageNamed("icon_120.png");
