@@ -14,6 +14,8 @@
 #include <QRecursiveMutex>
 #include <QVariantMap>
 
+#include <sys/stat.h>
+
 using tide::Text;
 
 namespace {
@@ -29,28 +31,75 @@ QRecursiveMutex &changeLock()
 
 enum class ListState { Missing, Read, Unreadable, Refused };
 
+// What tells one state of the list's file from another: it is replaced
+// whole (a new inode) at every write, and any other change moves its times.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileIdentity &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+            && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FileIdentity> identityOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// The list is looked up many times at every start and changes seldom: the
+// file's identity, its bytes and their dictionary are kept, and a file
+// whose identity or bytes are unchanged is not read or parsed again.
+struct LastRead
+{
+    QMutex lock;
+    std::optional<FileIdentity> identity;
+    QByteArray bytes;
+    QVariantMap dictionary;
+};
+
+LastRead &lastRead()
+{
+    static LastRead last;
+    return last;
+}
+
 // The dictionary of the list. Missing: no file; Unreadable: the file is
 // there but cannot be read (its bytes are unknown); Refused: its bytes are
 // not a property list whose root is a dictionary.
 ListState readDictionary(QVariantMap *dictionary)
 {
     const QString path = BVEncryptionKeyStore::plistPath();
-    if (!QFileInfo::exists(path))
+    const std::optional<FileIdentity> identity = identityOf(path);
+    if (!identity)
         return ListState::Missing;
+    LastRead &last = lastRead();
+    {
+        const QMutexLocker locked(&last.lock);
+        if (last.identity == identity) {
+            *dictionary = last.dictionary;
+            return ListState::Read;
+        }
+    }
     bool ok = false;
     const QByteArray bytes = tide::readWholeFile(path, &ok);
     if (!ok)
         return ListState::Unreadable;
-    // The list is read at every look-up and changes seldom: the bytes read
-    // last time and their dictionary are kept, and the same bytes are not
-    // parsed again.
-    static QMutex lastMutex;
-    static QByteArray lastBytes;
-    static QVariantMap lastDictionary;
     {
-        const QMutexLocker lock(&lastMutex);
-        if (!lastBytes.isNull() && bytes == lastBytes) {
-            *dictionary = lastDictionary;
+        const QMutexLocker locked(&last.lock);
+        if (!last.bytes.isNull() && bytes == last.bytes) {
+            last.identity = identity;
+            *dictionary = last.dictionary;
             return ListState::Read;
         }
     }
@@ -58,9 +107,10 @@ ListState readDictionary(QVariantMap *dictionary)
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return ListState::Refused;
     *dictionary = root->toMap();
-    const QMutexLocker lock(&lastMutex);
-    lastBytes = bytes;
-    lastDictionary = *dictionary;
+    const QMutexLocker locked(&last.lock);
+    last.identity = identity;
+    last.bytes = bytes;
+    last.dictionary = *dictionary;
     return ListState::Read;
 }
 
