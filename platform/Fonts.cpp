@@ -20,6 +20,9 @@ void Fonts::warmUp()
         // Chinese and Latin text, as the screens show.
         metrics.horizontalAdvance(QStringLiteral("下拉刷新 流量 12.5MB"));
     });
+    // The font database goes with the application object: the look-up ends
+    // before it does.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { done.wait(); });
 }
 
 QString Fonts::cjkFamily()
