@@ -1,9 +1,8 @@
 #include "service/NSDataAES256.h"
 
 #include "platform/Settings.h"
+#include "platform/SystemLibrary.h"
 
-#include <QDebug>
-#include <QLibrary>
 #include <QStringDecoder>
 #include <array>
 #include <memory>
@@ -46,35 +45,22 @@ struct Cipher
     decltype(&EVP_CipherInit_ex) init = nullptr;
     decltype(&EVP_CipherUpdate) update = nullptr;
     decltype(&EVP_CipherFinal_ex) final = nullptr;
-
-    bool isLoaded() const { return ctxNew && ctxFree && aes128Cbc && init && update && final; }
+    bool loaded = false;
 };
-
-template <class F>
-void resolve(QLibrary &library, F &function, const char *name)
-{
-    function = reinterpret_cast<F>(library.resolve(name));
-}
 
 const Cipher &cipher()
 {
     static const Cipher loaded = [] {
         Cipher c;
         // The library the program was built against ("libcrypto.so.3").
-        QLibrary library(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
-        if (!library.load()) {
-            qWarning().noquote() << "the cipher library cannot be loaded:" << library.errorString();
-            return c;
-        }
-        resolve(library, c.ctxNew, "EVP_CIPHER_CTX_new");
-        resolve(library, c.ctxFree, "EVP_CIPHER_CTX_free");
-        resolve(library, c.aes128Cbc, "EVP_aes_128_cbc");
-        resolve(library, c.init, "EVP_CipherInit_ex");
-        resolve(library, c.update, "EVP_CipherUpdate");
-        resolve(library, c.final, "EVP_CipherFinal_ex");
-        if (!c.isLoaded())
-            qWarning().noquote() << "the cipher library lacks a function:" << library.errorString();
-        // The library stays loaded for the rest of the run.
+        tide::SystemLibrary library("cipher", QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
+        library.resolve(c.ctxNew, "EVP_CIPHER_CTX_new");
+        library.resolve(c.ctxFree, "EVP_CIPHER_CTX_free");
+        library.resolve(c.aes128Cbc, "EVP_aes_128_cbc");
+        library.resolve(c.init, "EVP_CipherInit_ex");
+        library.resolve(c.update, "EVP_CipherUpdate");
+        library.resolve(c.final, "EVP_CipherFinal_ex");
+        c.loaded = library.complete();
         return c;
     }();
     return loaded;
@@ -92,7 +78,7 @@ std::optional<QByteArray> crypt(const QByteArray &input, const QString &keyText,
     if (iv.size() != kBlock)
         return std::nullopt;
     const Cipher &c = cipher();
-    if (!c.isLoaded())
+    if (!c.loaded)
         return std::nullopt;
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(c.ctxNew());
     if (!ctx)

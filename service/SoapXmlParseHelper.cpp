@@ -1,7 +1,7 @@
 #include "service/SoapXmlParseHelper.h"
 
-#include <QDebug>
-#include <QLibrary>
+#include "platform/SystemLibrary.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlversion.h>
@@ -25,48 +25,29 @@ struct XmlLibrary
     decltype(&xmlNodeGetContent) nodeGetContent = nullptr;
     // The library's deallocator is a variable holding the function.
     xmlFreeFunc *freeMemory = nullptr;
-
-    bool isLoaded() const
-    {
-        return initParser && setGenericErrorFunc && setStructuredErrorFunc && newParserCtxt && stopParser
-            && freeParserCtxt && ctxtReadMemory && freeDoc && docGetRootElement && nodeGetContent && freeMemory
-            && *freeMemory;
-    }
+    bool loaded = false;
 };
-
-template <class F>
-void resolve(QLibrary &library, F &function, const char *name)
-{
-    function = reinterpret_cast<F>(library.resolve(name));
-}
 
 const XmlLibrary &xml()
 {
     static const XmlLibrary loaded = [] {
         XmlLibrary x;
         // The library the program was built against ("libxml2.so.2").
-        QLibrary library(QStringLiteral("xml2"), 2);
-        if (!library.load()) {
-            qWarning().noquote() << "the XML library cannot be loaded:" << library.errorString();
-            return x;
-        }
-        resolve(library, x.initParser, "xmlInitParser");
-        resolve(library, x.setGenericErrorFunc, "xmlSetGenericErrorFunc");
-        resolve(library, x.setStructuredErrorFunc, "xmlSetStructuredErrorFunc");
-        resolve(library, x.newParserCtxt, "xmlNewParserCtxt");
-        resolve(library, x.stopParser, "xmlStopParser");
-        resolve(library, x.freeParserCtxt, "xmlFreeParserCtxt");
-        resolve(library, x.ctxtReadMemory, "xmlCtxtReadMemory");
-        resolve(library, x.freeDoc, "xmlFreeDoc");
-        resolve(library, x.docGetRootElement, "xmlDocGetRootElement");
-        resolve(library, x.nodeGetContent, "xmlNodeGetContent");
-        resolve(library, x.freeMemory, "xmlFree");
-        if (!x.isLoaded()) {
-            qWarning().noquote() << "the XML library lacks a function:" << library.errorString();
-            return x;
-        }
-        x.initParser();
-        // The library stays loaded for the rest of the run.
+        tide::SystemLibrary library("XML", QStringLiteral("xml2"), 2);
+        library.resolve(x.initParser, "xmlInitParser");
+        library.resolve(x.setGenericErrorFunc, "xmlSetGenericErrorFunc");
+        library.resolve(x.setStructuredErrorFunc, "xmlSetStructuredErrorFunc");
+        library.resolve(x.newParserCtxt, "xmlNewParserCtxt");
+        library.resolve(x.stopParser, "xmlStopParser");
+        library.resolve(x.freeParserCtxt, "xmlFreeParserCtxt");
+        library.resolve(x.ctxtReadMemory, "xmlCtxtReadMemory");
+        library.resolve(x.freeDoc, "xmlFreeDoc");
+        library.resolve(x.docGetRootElement, "xmlDocGetRootElement");
+        library.resolve(x.nodeGetContent, "xmlNodeGetContent");
+        library.resolve(x.freeMemory, "xmlFree");
+        x.loaded = library.complete() && *x.freeMemory;
+        if (x.loaded)
+            x.initParser();
         return x;
     }();
     return loaded;
@@ -129,7 +110,7 @@ int countNodes(xmlNodePtr first)
 std::optional<SOAPXMLData> parseReply(const QByteArray &bytes, const char *encoding)
 {
     const XmlLibrary &x = xml();
-    if (!x.isLoaded())
+    if (!x.loaded)
         return std::nullopt;
     // Per thread in libxml2, so set for every parse.
     x.setGenericErrorFunc(nullptr, ignoreError);
