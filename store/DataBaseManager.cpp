@@ -241,8 +241,10 @@ void DataBaseManager::startCheckingDataBase(std::function<void()> then)
 {
     BackgroundCheck &check = backgroundCheck();
     const std::lock_guard locked(check.lock);
+    // An earlier check (and its follow-up) ends first: each start's own
+    // follow-up runs.
     if (check.running.valid())
-        return;
+        check.running.get();
     check.running = std::async(std::launch::async, [then = std::move(then)] {
         backgroundCheck().worker = std::this_thread::get_id();
         checkDataBase();

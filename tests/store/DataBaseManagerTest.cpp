@@ -445,4 +445,15 @@ TEST(DataBaseManager, ACheckOnAnotherThreadIsWaitedForByEveryHandle)
     DataBaseManager::startCheckingDataBase();
     DataBaseManager::waitForCheck();
     EXPECT_EQ(tables(), kAllTables);
+
+    // A check started while another runs still runs its own follow-up.
+    std::atomic<int> followUps = 0;
+    const auto slowly = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ++followUps;
+    };
+    DataBaseManager::startCheckingDataBase(slowly);
+    DataBaseManager::startCheckingDataBase(slowly);
+    DataBaseManager::waitForCheck();
+    EXPECT_EQ(followUps, 2);
 }
