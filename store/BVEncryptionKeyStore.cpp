@@ -58,13 +58,12 @@ std::optional<FileIdentity> identityOf(const QString &path)
 }
 
 // The list is looked up many times at every start and changes seldom: the
-// file's identity, its bytes and their dictionary are kept, and a file
-// whose identity or bytes are unchanged is not read or parsed again.
+// file's identity and its dictionary are kept, and a file whose identity is
+// unchanged is not read or parsed again.
 struct LastRead
 {
     QMutex lock;
     std::optional<FileIdentity> identity;
-    QByteArray bytes;
     QVariantMap dictionary;
 };
 
@@ -95,21 +94,12 @@ ListState readDictionary(QVariantMap *dictionary)
     const QByteArray bytes = tide::readWholeFile(path, &ok);
     if (!ok)
         return ListState::Unreadable;
-    {
-        const QMutexLocker locked(&last.lock);
-        if (!last.bytes.isNull() && bytes == last.bytes) {
-            last.identity = identity;
-            *dictionary = last.dictionary;
-            return ListState::Read;
-        }
-    }
     const auto root = tide::PropertyList::parse(bytes);
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return ListState::Refused;
     *dictionary = root->toMap();
     const QMutexLocker locked(&last.lock);
     last.identity = identity;
-    last.bytes = bytes;
     last.dictionary = *dictionary;
     return ListState::Read;
 }
