@@ -34,6 +34,7 @@ bool PhoneWindow::event(QEvent *event)
                 const QPixmap icon = tide::imageNamed(kIcon);
                 if (!icon.isNull())
                     setWindowIcon(icon);
+                emit firstFrameShown();
             },
             Qt::QueuedConnection);
     }
