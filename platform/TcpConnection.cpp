@@ -18,6 +18,8 @@
 #include <openssl/opensslv.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -154,6 +156,48 @@ SSL_CTX *tlsContext()
     context = made;
     return context;
 }
+
+// OpenSSL writes to the socket with write(), which raises SIGPIPE when the
+// peer has dropped the connection, and SIGPIPE ends the program. While a TLS
+// call runs, the signal is held back for this thread, and one it raised is
+// taken away before it is let through again (the call sees EPIPE).
+class SigpipeHeld
+{
+public:
+    SigpipeHeld()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
+        m_wasPending = isPending();
+    }
+
+    ~SigpipeHeld()
+    {
+        const int savedErrno = errno;
+        if (!m_wasPending && isPending()) {
+            const timespec now = {};
+            sigtimedwait(&m_pipe, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+        errno = savedErrno;
+    }
+
+    SigpipeHeld(const SigpipeHeld &) = delete;
+    SigpipeHeld &operator=(const SigpipeHeld &) = delete;
+
+private:
+    static bool isPending()
+    {
+        sigset_t pending;
+        sigemptyset(&pending);
+        return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    }
+
+    sigset_t m_pipe;
+    sigset_t m_previous;
+    bool m_wasPending = false;
+};
 
 bool isRetry(int error)
 {
@@ -388,7 +432,11 @@ void TcpConnection::handshake()
 {
     const Tls &t = tls();
     t.clearError();
-    const int result = t.doHandshake(m_ssl);
+    int result = 0;
+    {
+        const SigpipeHeld held;
+        result = t.doHandshake(m_ssl);
+    }
     if (result == 1) {
         m_state = State::Connected;
         watch(true, !m_out.isEmpty());
@@ -438,7 +486,11 @@ void TcpConnection::flush()
         const qsizetype chunk = std::min<qsizetype>(m_out.size(), INT_MAX);
         if (t) {
             t->clearError();
-            const int sent = t->write(m_ssl, m_out.constData(), int(chunk));
+            int sent = 0;
+            {
+                const SigpipeHeld held;
+                sent = t->write(m_ssl, m_out.constData(), int(chunk));
+            }
             if (sent > 0) {
                 m_out.remove(0, sent);
                 written += sent;
@@ -502,7 +554,12 @@ void TcpConnection::receive(bool closing)
     while (closing || taken < kReadPerTurn) {
         if (t) {
             t->clearError();
-            const int count = t->read(m_ssl, buffer, int(sizeof buffer));
+            int count = 0;
+            {
+                // A read may write as well (an answer to a key update).
+                const SigpipeHeld held;
+                count = t->read(m_ssl, buffer, int(sizeof buffer));
+            }
             if (count > 0) {
                 m_in.append(buffer, count);
                 taken += count;
