@@ -1,11 +1,11 @@
 #include "platform/HttpClient.h"
 
 #include "platform/Scheduler.h"
+#include "platform/TcpConnection.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QPointer>
-#include <QSslSocket>
-#include <QTcpSocket>
 #include <cstring>
 
 namespace tide {
@@ -157,22 +157,21 @@ private:
         const quint16 port = quint16(url.port(secure ? 443 : 80));
         m_out = requestBytes(secure);
 
-        if (secure) {
-            if (!QSslSocket::supportsSsl()) {
-                fail(HttpError::Kind::SecureChannelFailed, QStringLiteral("TLS is not available"));
-                return;
-            }
-            auto *socket = new QSslSocket(this);
-            m_socket = socket;
-            connect(socket, &QSslSocket::encrypted, this, [this] { writeRequest(); });
-            listen();
-            socket->connectToHostEncrypted(url.host(), port);
-        } else {
-            m_socket = new QTcpSocket(this);
-            connect(m_socket, &QTcpSocket::connected, this, [this] { writeRequest(); });
-            listen();
-            m_socket->connectToHost(url.host(), port);
+        if (secure && !TcpConnection::tlsAvailable()) {
+            qWarning("TLS is not available");
+            fail(HttpError::Kind::SecureChannelFailed, QStringLiteral("TLS is not available"));
+            return;
         }
+        // For https, connected() comes once the TLS handshake is done: the
+        // request never goes out in the clear.
+        m_connection = new TcpConnection(this);
+        connect(m_connection, &TcpConnection::connected, this, [this] { writeRequest(); });
+        connect(m_connection, &TcpConnection::readyRead, this, [this] { readAvailable(); });
+        connect(m_connection, &TcpConnection::bytesWritten, this, [this] { armTimer(); });
+        connect(m_connection, &TcpConnection::disconnected, this, [this] { closed(); });
+        connect(m_connection, &TcpConnection::errorOccurred, this,
+                [this](TcpConnection::Failure failure, const QString &detail) { connectionError(failure, detail); });
+        m_connection->connectToHost(url.host(QUrl::FullyEncoded), port, secure);
     }
 
     QByteArray requestBytes(bool secure) const
@@ -197,14 +196,6 @@ private:
         return out;
     }
 
-    void listen()
-    {
-        connect(m_socket, &QTcpSocket::readyRead, this, [this] { readAvailable(); });
-        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { armTimer(); });
-        connect(m_socket, &QTcpSocket::disconnected, this, [this] { closed(); });
-        connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) { socketError(error); });
-    }
-
     void writeRequest()
     {
         if (m_ended)
@@ -213,7 +204,7 @@ private:
         armTimer();
         // Written once; whatever happens to the connection from here on, the
         // request is never written again.
-        m_socket->write(m_out);
+        m_connection->write(m_out);
         m_out.clear();
     }
 
@@ -229,9 +220,9 @@ private:
 
     void readAvailable()
     {
-        if (m_ended || !m_socket)
+        if (m_ended || !m_connection)
             return;
-        const QByteArray data = m_socket->readAll();
+        const QByteArray data = m_connection->readAll();
         if (data.isEmpty())
             return;
         m_anyReplyByte = true;
@@ -240,33 +231,23 @@ private:
         consume();
     }
 
-    void socketError(QAbstractSocket::SocketError error)
+    void connectionError(TcpConnection::Failure failure, const QString &detail)
     {
-        if (m_ended)
+        switch (failure) {
+        case TcpConnection::Failure::HostNotFound:
+            fail(HttpError::Kind::HostNotFound, detail);
             return;
-        switch (error) {
-        case QAbstractSocket::RemoteHostClosedError:
-            closed();
+        case TcpConnection::Failure::Refused:
+            fail(HttpError::Kind::ConnectionRefused, detail);
             return;
-        case QAbstractSocket::HostNotFoundError:
-            fail(HttpError::Kind::HostNotFound, QStringLiteral("host not found"));
+        case TcpConnection::Failure::Unreachable:
+            fail(HttpError::Kind::NetworkUnreachable, detail);
             return;
-        case QAbstractSocket::ConnectionRefusedError:
-            fail(HttpError::Kind::ConnectionRefused, QStringLiteral("connection refused"));
+        case TcpConnection::Failure::SecureChannel:
+            fail(HttpError::Kind::SecureChannelFailed, detail);
             return;
-        case QAbstractSocket::NetworkError:
-            fail(HttpError::Kind::NetworkUnreachable, QStringLiteral("network unreachable"));
-            return;
-        case QAbstractSocket::SocketTimeoutError:
-            fail(HttpError::Kind::TimedOut, QStringLiteral("socket time-out"));
-            return;
-        case QAbstractSocket::SslHandshakeFailedError:
-        case QAbstractSocket::SslInternalError:
-        case QAbstractSocket::SslInvalidUserDataError:
-            fail(HttpError::Kind::SecureChannelFailed, QStringLiteral("TLS handshake failed"));
-            return;
-        default:
-            fail(HttpError::Kind::Other, QStringLiteral("socket error %1").arg(int(error)));
+        case TcpConnection::Failure::Other:
+            fail(HttpError::Kind::Other, detail);
             return;
         }
     }
@@ -533,9 +514,9 @@ private:
             Scheduler::instance().cancel(m_timer);
             m_timer = 0;
         }
-        if (m_socket) {
-            m_socket->disconnect(this);
-            m_socket->abort();
+        if (m_connection) {
+            m_connection->disconnect(this);
+            m_connection->abort();
         }
         deleteLater();
     }
@@ -564,7 +545,7 @@ private:
     HttpRequest m_request;
     HttpClient::ResponseBlock m_done;
     HttpClient::FailureBlock m_failed;
-    QTcpSocket *m_socket = nullptr;
+    TcpConnection *m_connection = nullptr;
     QByteArray m_out;
     QByteArray m_in;
     bool m_anyReplyByte = false;

@@ -1,16 +1,25 @@
 // The HTTP client of the requests that must go out once, against small
 // servers on 127.0.0.1.
 #include "LoopbackHttpServer.h"
+#include "SelfSignedCertificate.h"
 #include "TestSupport.h"
 
 #include "platform/HttpClient.h"
 #include "platform/Scheduler.h"
+#include "platform/TcpConnection.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using tide::HttpClient;
@@ -313,4 +322,228 @@ TEST_F(HttpClientTest, ASecureAddressNeedsASecureServer)
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->kind, HttpError::Kind::SecureChannelFailed);
     EXPECT_FALSE(heard.contains("secret")); // the request never went out in the clear
+}
+
+namespace {
+
+// https against servers on 127.0.0.1 whose certificates the test makes:
+// "localhost" (by name and by address) and "elsewhere.test", both trusted
+// through SSL_CERT_FILE, and one the client does not trust.
+class SecureHttpClientTest : public HttpClientTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_trusted = tide::test::SelfSignedCertificate::make("localhost", "DNS:localhost,IP:127.0.0.1");
+        s_elsewhere = tide::test::SelfSignedCertificate::make("elsewhere.test", "DNS:elsewhere.test");
+        s_untrusted = tide::test::SelfSignedCertificate::make("localhost", "DNS:localhost,IP:127.0.0.1");
+    }
+
+    void SetUp() override
+    {
+        if (!QSslSocket::supportsSsl())
+            GTEST_SKIP() << "no TLS for the test's servers";
+        ASSERT_FALSE(s_trusted.certificate.isEmpty());
+        ASSERT_TRUE(m_trust.isValid());
+        const QString file = m_trust.filePath("trusted.pem");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(s_trusted.certificate + s_elsewhere.certificate);
+        out.close();
+        m_savedFile = qgetenv("SSL_CERT_FILE");
+        m_hadFile = qEnvironmentVariableIsSet("SSL_CERT_FILE");
+        qputenv("SSL_CERT_FILE", QFile::encodeName(file));
+        tide::TcpConnection::reloadTrustedCertificates();
+    }
+
+    void TearDown() override
+    {
+        HttpClientTest::TearDown();
+        if (m_hadFile)
+            qputenv("SSL_CERT_FILE", m_savedFile);
+        else
+            qunsetenv("SSL_CERT_FILE");
+        tide::TcpConnection::reloadTrustedCertificates();
+    }
+
+    static QSslConfiguration serving(const tide::test::SelfSignedCertificate &identity)
+    {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(QSslCertificate(identity.certificate));
+        configuration.setPrivateKey(QSslKey(identity.privateKey, QSsl::Ec));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        return configuration;
+    }
+
+    static inline tide::test::SelfSignedCertificate s_trusted, s_elsewhere, s_untrusted;
+    QTemporaryDir m_trust;
+    QByteArray m_savedFile;
+    bool m_hadFile = false;
+};
+
+} // namespace
+
+TEST_F(SecureHttpClientTest, TheServerMustProveItIsTheHostAskedFor)
+{
+    enum Server { Trusted, Elsewhere, Untrusted };
+    const struct
+    {
+        const char *what;
+        Server server;
+        const char *host;
+        bool succeeds;
+    } cases[] = {
+        {"a trusted certificate for the name", Trusted, "localhost", true},
+        {"a trusted certificate for the address", Trusted, "127.0.0.1", true},
+        {"a certificate nobody trusts", Untrusted, "localhost", false},
+        {"a trusted certificate for another name", Elsewhere, "localhost", false},
+        {"a trusted certificate without the address", Elsewhere, "127.0.0.1", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const tide::test::SelfSignedCertificate &identity =
+            c.server == Trusted ? s_trusted : c.server == Elsewhere ? s_elsewhere : s_untrusted;
+        LoopbackHttpServer secure(serving(identity));
+        secure.reply = LoopbackHttpServer::httpReply(200, "OK", "text/plain", "secret kept");
+        const Outcome outcome = exchange(post(secure.url("/order", c.host), "secret"));
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_TRUE(outcome.onMainThread);
+        if (c.succeeds) {
+            ASSERT_TRUE(outcome.response) << outcome.error->detail.toStdString();
+            EXPECT_EQ(outcome.response->status, 200);
+            EXPECT_EQ(outcome.response->body, "secret kept");
+            ASSERT_EQ(secure.received.size(), 1);
+            EXPECT_EQ(secure.received[0].target, "/order");
+            EXPECT_EQ(secure.received[0].body, "secret");
+        } else {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->kind, HttpError::Kind::SecureChannelFailed);
+            EXPECT_FALSE(outcome.error->detail.contains("127.0.0.1"));
+            EXPECT_TRUE(outcome.error->detail.startsWith("the certificate is not trusted"))
+                << outcome.error->detail.toStdString();
+            EXPECT_TRUE(secure.received.isEmpty()); // nothing went to a server not proven
+        }
+    }
+}
+
+TEST_F(SecureHttpClientTest, TheHostNameGoesOutForTheServerToChooseByAndAnAddressDoesNot)
+{
+    // A server that keeps the client's first TLS record (its hello, in the
+    // clear) and then hangs up.
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    QByteArray hello;
+    QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&] {
+        while (QTcpSocket *socket = listener.nextPendingConnection()) {
+            socket->setParent(&listener);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&hello, socket] {
+                hello += socket->readAll();
+                if (hello.size() >= 5 && hello.size() >= 5 + ((quint8(hello[3]) << 8) | quint8(hello[4])))
+                    socket->abort();
+            });
+        }
+    });
+    for (const char *host : {"localhost", "127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        hello.clear();
+        const Outcome outcome =
+            exchange(post(QStringLiteral("https://%1:%2/").arg(QLatin1String(host)).arg(listener.serverPort())));
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind, HttpError::Kind::SecureChannelFailed);
+        ASSERT_GE(hello.size(), 5);
+        EXPECT_EQ(quint8(hello[0]), 0x16); // a handshake record
+        EXPECT_EQ(hello.contains(host), std::string(host) == "localhost");
+    }
+}
+
+TEST_F(SecureHttpClientTest, LargeBodiesGoBothWaysWhole)
+{
+    QByteArray request(3 * 1024 * 1024, Qt::Uninitialized);
+    QByteArray reply(5 * 1024 * 1024 + 3, Qt::Uninitialized);
+    for (qsizetype i = 0; i < request.size(); ++i)
+        request[i] = char('a' + i % 23);
+    for (qsizetype i = 0; i < reply.size(); ++i)
+        reply[i] = char('A' + i % 19);
+    LoopbackHttpServer secure(serving(s_trusted));
+    for (LoopbackHttpServer *target : {&server, &secure}) {
+        SCOPED_TRACE(target == &server ? "http" : "https");
+        target->reply = LoopbackHttpServer::httpReply(200, "OK", "application/octet-stream", reply);
+        const Outcome outcome = exchange(post(target->url("/", "localhost"), request));
+        ASSERT_TRUE(outcome.response) << outcome.error->detail.toStdString();
+        EXPECT_TRUE(outcome.response->body == reply);
+        ASSERT_EQ(target->received.size(), 1);
+        EXPECT_TRUE(target->received[0].body == request);
+    }
+}
+
+TEST_F(HttpClientTest, HostNamesAreLookedUpWithoutHoldingTheEventLoop)
+{
+    // "localhost" reaches the server on 127.0.0.1.
+    server.reply = LoopbackHttpServer::httpReply(200, "OK", "text/plain", "by name");
+    const Outcome named = exchange(post(server.url("/", "localhost")));
+    ASSERT_TRUE(named.response) << named.error->detail.toStdString();
+    EXPECT_EQ(named.response->body, "by name");
+    EXPECT_TRUE(named.onMainThread);
+    ASSERT_EQ(server.received.size(), 1);
+    EXPECT_EQ(server.received[0].headers.value("host"), "localhost:" + QByteArray::number(server.port()));
+
+    // A name that does not resolve fails, after the loop has gone on: the
+    // event posted behind the request's start runs before the answer comes.
+    for (const char *scheme : {"http", "https"}) {
+        SCOPED_TRACE(scheme);
+        const std::shared_ptr<Outcome> outcome = start(post(QStringLiteral("%1://nowhere.invalid/").arg(scheme)));
+        bool loopWentOn = false;
+        QMetaObject::invokeMethod(qApp, [&] { loopWentOn = outcome->calls == 0; }, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, 60000));
+        EXPECT_TRUE(loopWentOn);
+        EXPECT_EQ(outcome->calls, 1);
+        EXPECT_TRUE(outcome->onMainThread);
+        ASSERT_TRUE(outcome->error);
+        EXPECT_EQ(outcome->error->kind, HttpError::Kind::HostNotFound);
+        EXPECT_FALSE(outcome->error->detail.contains("nowhere"));
+    }
+    EXPECT_EQ(server.connections, 1);
+}
+
+TEST_F(SecureHttpClientTest, AServerThatHangsUpDuringALongRequestEndsItAsClosed)
+{
+    // The program itself does not ignore SIGPIPE (the test's servers do, as
+    // Qt Network sets it aside when it takes a connection): a write to a
+    // connection the peer has dropped must not raise it. Once a server has
+    // taken the connection, SIGPIPE is counted instead.
+    static volatile sig_atomic_t raised = 0;
+    raised = 0;
+    struct sigaction previous = {};
+    sigaction(SIGPIPE, nullptr, &previous);
+    const auto restore = qScopeGuard([&] { sigaction(SIGPIPE, &previous, nullptr); });
+
+    // Each server takes the connection (after the handshake, for TLS) and
+    // drops it at once, while the client is still writing.
+    const auto hangUp = [](QTcpServer *server) {
+        struct sigaction counting = {};
+        counting.sa_handler = [](int) { raised = 1; };
+        sigaction(SIGPIPE, &counting, nullptr);
+        while (QTcpSocket *socket = server->nextPendingConnection()) {
+            socket->abort();
+            socket->deleteLater();
+        }
+    };
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&] { hangUp(&plain); });
+    QSslServer secure;
+    secure.setSslConfiguration(serving(s_trusted));
+    ASSERT_TRUE(secure.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&secure, &QTcpServer::pendingConnectionAvailable, &secure, [&] { hangUp(&secure); });
+
+    const QByteArray body(16 * 1024 * 1024, 'x');
+    for (const QString &url : {QStringLiteral("http://localhost:%1/").arg(plain.serverPort()),
+                               QStringLiteral("https://localhost:%1/").arg(secure.serverPort())}) {
+        SCOPED_TRACE(url.toStdString());
+        const Outcome outcome = exchange(post(url, body));
+        EXPECT_EQ(outcome.calls, 1);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind, HttpError::Kind::ClosedWithoutReply) << outcome.error->detail.toStdString();
+        EXPECT_EQ(raised, 0);
+    }
 }

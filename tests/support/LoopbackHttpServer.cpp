@@ -1,5 +1,6 @@
 #include "LoopbackHttpServer.h"
 
+#include <QSslServer>
 #include <QTcpSocket>
 
 namespace tide::test {
@@ -13,20 +14,43 @@ QList<QByteArray> LoopbackHttpServer::Received::headerNames() const
 }
 
 LoopbackHttpServer::LoopbackHttpServer()
+    : m_server(std::make_unique<QTcpServer>())
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    listen();
+}
+
+LoopbackHttpServer::LoopbackHttpServer(const QSslConfiguration &tls)
+    : m_secure(true)
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    m_server = std::move(server);
+    listen();
+}
+
+void LoopbackHttpServer::listen()
+{
+    m_server->listen(QHostAddress::LocalHost, 0);
+    const auto take = [this] {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             ++connections;
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
+            // Bytes may have come with the end of the handshake.
+            if (socket->bytesAvailable() > 0)
+                onData(socket);
         }
-    });
+    };
+    // A TLS server hands a connection over once its handshake is done.
+    if (m_secure)
+        connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, take);
+    else
+        connect(m_server.get(), &QTcpServer::newConnection, this, take);
 }
 
-QString LoopbackHttpServer::url(const QString &path) const
+QString LoopbackHttpServer::url(const QString &path, const QString &host) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+    return QStringLiteral("%1://%2:%3%4").arg(m_secure ? "https" : "http", host).arg(port()).arg(path);
 }
 
 QByteArray LoopbackHttpServer::httpReply(int status, const QByteArray &reason, const QByteArray &contentType,

@@ -2,7 +2,8 @@
 // A small HTTP server on 127.0.0.1 for the tests of the program's HTTP
 // clients: it reads each request whole (by its Content-Length), keeps it,
 // and then answers with a canned reply, closes the connection without a
-// word, or never answers.
+// word, or never answers. Made with a TLS configuration it is an https
+// server: a request is read once the handshake is done.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -10,7 +11,10 @@
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <memory>
 #include <utility>
+
+class QSslConfiguration;
 
 class QTcpSocket;
 
@@ -39,9 +43,12 @@ public:
     int connections = 0;
 
     LoopbackHttpServer();
+    explicit LoopbackHttpServer(const QSslConfiguration &tls);
 
-    quint16 port() const { return m_server.serverPort(); }
-    QString url(const QString &path = QStringLiteral("/")) const;
+    quint16 port() const { return m_server->serverPort(); }
+    // http (or https) on the given host (a name or address that reaches
+    // 127.0.0.1) and the server's port.
+    QString url(const QString &path = QStringLiteral("/"), const QString &host = QStringLiteral("127.0.0.1")) const;
 
     // A reply with a Content-Length body and "Connection: close".
     static QByteArray httpReply(int status, const QByteArray &reason, const QByteArray &contentType,
@@ -50,9 +57,11 @@ public:
     static QByteArray redirect(int status, const QString &location);
 
 private:
+    void listen();
     void onData(QTcpSocket *socket);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_secure = false;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
