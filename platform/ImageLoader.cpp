@@ -1,22 +1,47 @@
 #include "platform/ImageLoader.h"
 
+#include "platform/HttpClient.h"
 #include "platform/ImageView.h"
-#include "platform/Network.h"
 #include "platform/Scheduler.h"
 
 #include <QImage>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QLoggingCategory>
 #include <QUrl>
+
+Q_LOGGING_CATEGORY(lcImageLoader, "tide.imageloader", QtInfoMsg)
 
 namespace tide {
 
 namespace {
 
+constexpr qint64 kTimeoutMs = 30000;
+constexpr int kMaxRedirects = 5;
+
 bool isFetchable(const QUrl &url)
 {
     return url.isValid() && !url.host().isEmpty() &&
            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Where a redirect from the address leads: its "Location" resolved against
+// the address. None (an invalid address) when it has none, leads to anything
+// but http or https, or from https down to http.
+QUrl redirectTarget(const QUrl &from, const HttpResponse &reply)
+{
+    const QByteArray location = reply.header("Location").trimmed();
+    if (location.isEmpty())
+        return {};
+    const QUrl to = from.resolved(QUrl::fromEncoded(location));
+    if (!isFetchable(to))
+        return {};
+    if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
+        return {};
+    return to;
 }
 
 int costKB(const QPixmap &p)
@@ -76,22 +101,41 @@ void ImageLoader::load(const QString &address, QObject *context, Completion done
     waiters.append({context, context != nullptr, std::move(done)});
     if (waiters.size() > 1)
         return; // a request for this address is already on its way
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = networkManager()->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, address, reply] { finished(address, reply); });
+    fetch(address, url, 0);
 }
 
-void ImageLoader::finished(const QString &address, QNetworkReply *reply)
+void ImageLoader::fetch(const QString &address, const QUrl &url, int redirects)
 {
-    reply->deleteLater();
-    QPixmap pixmap;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && (status == 0 || (status >= 200 && status < 300))) {
-        QImage image;
-        if (image.loadFromData(reply->readAll()))
-            pixmap = QPixmap::fromImage(image);
-    }
+    HttpRequest request;
+    request.url = url;
+    request.timeoutMs = kTimeoutMs;
+    HttpClient::send(
+        request,
+        [this, address, url, redirects](const HttpResponse &reply) {
+            if (isRedirect(reply.status)) {
+                const QUrl next = redirectTarget(url, reply);
+                if (next.isValid() && redirects < kMaxRedirects) {
+                    fetch(address, next, redirects + 1);
+                } else {
+                    qCDebug(lcImageLoader) << "a picture's redirect was not followed after" << redirects << "hops";
+                    finished(address, QPixmap());
+                }
+                return;
+            }
+            QPixmap pixmap;
+            QImage image;
+            if (reply.status >= 200 && reply.status < 300 && image.loadFromData(reply.body))
+                pixmap = QPixmap::fromImage(image);
+            finished(address, pixmap);
+        },
+        [this, address](const HttpError &error) {
+            qCDebug(lcImageLoader).noquote() << "a picture could not be fetched:" << error.detail;
+            finished(address, QPixmap());
+        });
+}
+
+void ImageLoader::finished(const QString &address, const QPixmap &pixmap)
+{
     const bool ok = !pixmap.isNull();
     if (ok)
         m_cache.insert(address, new QPixmap(pixmap), costKB(pixmap));

@@ -1,7 +1,11 @@
 #pragma once
 // Pictures loaded by address (http or https) through the program's HTTP
 // client, kept in a memory cache. Loads of one address that overlap share
-// one request. A caller passes a context object; when the context is gone by
+// one request. A request that hears nothing for 30 seconds fails. Redirects
+// (301, 302, 303, 307, 308) are followed, at most five in a row, to http or
+// https addresses only and never from https down to http; a picture may
+// safely be fetched again, so each hop is a new GET. Only a 2xx reply whose
+// body is a picture is a loaded picture. A caller passes a context object; when the context is gone by
 // the time the reply comes, nothing is called (a screen closed during a slow
 // load is safe). For image views and buttons: the placeholder shows at once,
 // the loaded picture replaces it, a failed load keeps the placeholder, and
@@ -15,7 +19,7 @@
 #include <QPointer>
 #include <functional>
 
-class QNetworkReply;
+class QUrl;
 
 namespace tide {
 
@@ -47,7 +51,10 @@ private:
         bool hasContext;
         Completion done;
     };
-    void finished(const QString &address, QNetworkReply *reply);
+    // Asks for the picture of the address at url, after that many redirects.
+    void fetch(const QString &address, const QUrl &url, int redirects);
+    // Caches the picture (when there is one) and tells those still waiting.
+    void finished(const QString &address, const QPixmap &pixmap);
 
     mutable QCache<QString, QPixmap> m_cache;
     QHash<QString, QList<Waiter>> m_pending;

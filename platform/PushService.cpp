@@ -12,12 +12,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QWidget>
-#include <memory>
 
 Q_LOGGING_CATEGORY(lcPush, "tide.push")
 
@@ -25,10 +22,10 @@ namespace tide {
 
 namespace {
 constexpr int kTokenBytes = 32;
+// How long a sender waits for the inbox to take its payload.
+constexpr int kSendTimeoutMs = 2000;
 // Keys of push alerts on the desktop, apart from local notifications' keys.
 constexpr quint64 kPushKeyBit = quint64(1) << 63;
-// Room in a socket address (108 bytes with the final zero on Linux).
-constexpr int kMaxSocketPath = 100;
 
 QString tokenFile()
 {
@@ -52,6 +49,10 @@ PushService &PushService::instance()
 
 PushService::PushService()
 {
+    m_inbox.onReceived([this](LocalSocketServer::ConnectionId sender, QByteArrayView bytes) {
+        readFrom(sender, bytes, false);
+    });
+    m_inbox.onEnded([this](LocalSocketServer::ConnectionId sender) { readFrom(sender, {}, true); });
     connect(&DesktopNotifier::instance(), &DesktopNotifier::activated, this, [](quint64 key) {
         if (!(key & kPushKeyBit))
             return;
@@ -137,7 +138,7 @@ QByteArray PushService::deviceToken()
 QString PushService::defaultInboxPath()
 {
     const QString path = Sandbox::dataDir() + QStringLiteral("/Library/Push/inbox.sock");
-    if (QFile::encodeName(path).size() <= kMaxSocketPath)
+    if (QFile::encodeName(path).size() <= LocalSocketServer::maxPathBytes())
         return path;
     // A data folder too deep for a socket address: a name of its own in the
     // temporary folder, still owner-only.
@@ -148,30 +149,25 @@ QString PushService::defaultInboxPath()
 
 QString PushService::inboxPath() const
 {
-    return m_server ? m_server->fullServerName() : QString();
+    return m_inbox.path();
 }
 
 bool PushService::openInbox(QString *error)
 {
     const QString path = defaultInboxPath();
-    if (m_server && m_server->isListening() && m_server->fullServerName() == path)
+    if (m_inbox.isListening() && m_inbox.path() == path)
         return true;
-    delete m_server;
+    m_inbox.close();
+    m_framers.clear();
     if (!ensurePrivateDir(QFileInfo(path).absolutePath())) {
         *error = QStringLiteral("cannot make the folder of %1").arg(path);
         return false;
     }
-    auto *server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    // A socket file left by an earlier run would block the address.
-    QLocalServer::removeServer(path);
-    if (!server->listen(path)) {
-        *error = QStringLiteral("cannot open the push inbox %1: %2").arg(path, server->errorString());
-        delete server;
+    QString reason;
+    if (!m_inbox.listen(path, &reason)) {
+        *error = QStringLiteral("cannot open the push inbox %1: %2").arg(path, reason);
         return false;
     }
-    connect(server, &QLocalServer::newConnection, this, &PushService::onNewConnection);
-    m_server = server;
     return true;
 }
 
@@ -217,30 +213,22 @@ std::optional<QByteArray> PushInboxFramer::finish()
     return rest;
 }
 
-void PushService::onNewConnection()
+void PushService::readFrom(LocalSocketServer::ConnectionId sender, QByteArrayView bytes, bool final)
 {
-    while (m_server && m_server->hasPendingConnections()) {
-        QLocalSocket *socket = m_server->nextPendingConnection();
-        auto framer = std::make_shared<PushInboxFramer>(kMaxInboxLine);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, framer] { readFrom(socket, *framer, false); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, framer] {
-            readFrom(socket, *framer, true);
-            socket->deleteLater();
-        });
-        readFrom(socket, *framer, false);
-    }
-}
-
-void PushService::readFrom(QLocalSocket *socket, PushInboxFramer &framer, bool final)
-{
+    const auto at = m_framers.try_emplace(sender, kMaxInboxLine).first;
+    PushInboxFramer &framer = at->second;
     const int droppedBefore = framer.dropped();
-    QList<QByteArray> lines = framer.feed(socket->readAll());
+    QList<QByteArray> lines = framer.feed(bytes);
+    const int dropped = framer.dropped() - droppedBefore;
     if (final) {
         if (auto rest = framer.finish())
             lines.append(*rest);
+        m_framers.erase(at);
     }
-    for (int i = droppedBefore; i < framer.dropped(); ++i)
+    for (int i = 0; i < dropped; ++i)
         qCWarning(lcPush) << "push inbox: a line over" << kMaxInboxLine << "bytes was dropped";
+    // The delegate may reset the service while it hears a payload: nothing
+    // of the framer is looked at from here on.
     for (const QByteArray &line : lines)
         handleLine(line);
 }
@@ -293,32 +281,21 @@ bool PushService::deliverRemoteNotification(const QVariantMap &payload)
 
 bool PushService::sendToInbox(const QString &socketPath, const QVariantMap &payload, QString *error)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(2000)) {
-        if (error)
-            *error = socket.errorString();
-        return false;
-    }
     QByteArray line = QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson(QJsonDocument::Compact);
     line.append('\n');
-    if (socket.write(line) != line.size() || !socket.waitForBytesWritten(2000)) {
+    QString reason;
+    if (!LocalSocketServer::send(socketPath, line, kSendTimeoutMs, &reason)) {
         if (error)
-            *error = socket.errorString();
+            *error = QStringLiteral("cannot hand the payload to the push inbox %1: %2").arg(socketPath, reason);
         return false;
     }
-    socket.disconnectFromServer();
     return true;
 }
 
 void PushService::reset()
 {
-    if (m_server) {
-        const QString path = m_server->fullServerName();
-        m_server->close();
-        delete m_server;
-        QLocalServer::removeServer(path);
-    }
+    m_inbox.close();
+    m_framers.clear();
     if (m_registering)
         Scheduler::instance().cancel(m_registerTask);
     m_types = 0;

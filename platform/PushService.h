@@ -6,17 +6,18 @@
 // program a payload, one JSON object per line (a line over 256 KiB is
 // dropped), e.g.
 //   echo '{"aps":{"alert":"hi"},"action":[{"type":"2"}]}' | socat - UNIX-CONNECT:<socket>
+// Any number of senders may be connected at once, each with its own line
+// framing; a last line without its "\n" counts when the sender hangs up.
 // A payload reaches the delegate's did-receive hook; while the program is not
 // in front the desktop also shows its alert, as the phone's system would.
+#include "platform/LocalSocketServer.h"
+
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <map>
 #include <optional>
-
-class QLocalServer;
-class QLocalSocket;
 
 namespace tide {
 
@@ -79,7 +80,8 @@ public:
     bool deliverRemoteNotification(const QVariantMap &payload);
 
     // A sender for other processes (and tests): writes the payload as one
-    // line to the inbox at the path. False with a message when it cannot.
+    // line to the inbox at the path, waiting two seconds at most. False with
+    // a message when it cannot.
     static bool sendToInbox(const QString &socketPath, const QVariantMap &payload, QString *error = nullptr);
 
     // The longest inbox line taken as a payload, in bytes without its "\n".
@@ -98,15 +100,16 @@ private:
     PushService();
     void finishRegistration();
     bool openInbox(QString *error);
-    void onNewConnection();
-    void readFrom(QLocalSocket *socket, PushInboxFramer &framer, bool final);
+    void readFrom(LocalSocketServer::ConnectionId sender, QByteArrayView bytes, bool final);
     void handleLine(const QByteArray &line);
 
     int m_types = 0;
     QByteArray m_token;
     bool m_registering = false;
     quint64 m_registerTask = 0;
-    QPointer<QLocalServer> m_server;
+    LocalSocketServer m_inbox;
+    // The line framing of each connected sender.
+    std::map<LocalSocketServer::ConnectionId, PushInboxFramer> m_framers;
     quint64 m_notificationKey = 0;
 };
 

@@ -13,7 +13,6 @@
 #include "platform/PushService.h"
 #include "platform/ScenarioRunner.h"
 #include "platform/Scheduler.h"
-#include "platform/Network.h"
 #include "platform/Settings.h"
 #include "platform/ShareKit.h"
 #include "platform/SystemBrowser.h"
@@ -24,8 +23,6 @@
 #include "store/BVEncryptionKeyStore.h"
 
 #include <QKeyEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QLineEdit>
 
 namespace shelltest {
@@ -122,12 +119,8 @@ void ShellTest::TearDown()
 void waitForQuietNetwork(int ms)
 {
     const auto busy = [] {
-        if (tide::HttpClient::pendingCount() > 0)
-            return true;
-        for (QNetworkReply *reply : tide::networkManager()->findChildren<QNetworkReply *>())
-            if (!reply->isFinished())
-                return true;
-        return false;
+        // Pictures are fetched through the same client.
+        return tide::HttpClient::pendingCount() > 0;
     };
     waitFor([&] { return !busy(); }, ms);
     QCoreApplication::processEvents();

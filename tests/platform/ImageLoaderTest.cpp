@@ -1,6 +1,7 @@
 #include "KitTestSupport.h"
 #include "TestSupport.h"
 
+#include "platform/HttpClient.h"
 #include "platform/ImageLoader.h"
 #include "platform/ImageView.h"
 
@@ -16,8 +17,10 @@ using namespace tide;
 
 namespace {
 // A picture server on 127.0.0.1: "/ok-*" answers at once with a picture,
-// "/slow-*" holds its answer until release(), "/missing-*" answers 404 and
-// "/broken-*" sends bytes that are no picture.
+// "/slow-*" holds its answer until release(), "/missing-*" answers 404,
+// "/broken-*" sends bytes that are no picture, "/moved-*" redirects to the
+// same name under "/ok-" by a relative address, "/gone-*" to the same name
+// under "/moved-" by an absolute one, and "/loop" redirects to itself.
 class PictureServer : public QObject
 {
 public:
@@ -62,12 +65,19 @@ private:
             answer(socket, "404 Not Found", "no");
         else if (path.startsWith("/broken"))
             answer(socket, "200 OK", "this is not a picture");
+        else if (path.startsWith("/moved-"))
+            answer(socket, "302 Found", {}, "Location: ok-" + path.mid(7).toLatin1() + "\r\n");
+        else if (path.startsWith("/gone-"))
+            answer(socket, "301 Moved Permanently", {}, "Location: " + url("/moved-" + path.mid(6)).toLatin1() + "\r\n");
+        else if (path == "/loop")
+            answer(socket, "307 Temporary Redirect", {}, "Location: /loop\r\n");
         else
             answer(socket, "200 OK", m_png);
     }
-    static void answer(QTcpSocket *socket, const QByteArray &status, const QByteArray &body)
+    static void answer(QTcpSocket *socket, const QByteArray &status, const QByteArray &body,
+                       const QByteArray &headers = {})
     {
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: image/png\r\nContent-Length: " +
+        socket->write("HTTP/1.1 " + status + "\r\n" + headers + "Content-Type: image/png\r\nContent-Length: " +
                       QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
@@ -181,4 +191,141 @@ TEST(ImageLoader, OnlyTheLastAddressAskedForAViewShows)
     server.release(); // the older, slower picture arrives last
     ASSERT_TRUE(waitUntil([&] { return ImageLoader::shared().pendingCount() == 0; }));
     EXPECT_EQ(colourOf(button.backgroundImage()), qRgb(0, 0, 255));
+}
+
+TEST(ImageLoader, RedirectsAreFollowedUpToFiveHops)
+{
+    ImageLoader::shared().clearCache();
+    PictureServer server;
+    const struct
+    {
+        const char *path;
+        bool loads;
+        QStringList hits; // what the server was asked for, in any order
+    } cases[] = {
+        {"/moved-a.png", true, {"/moved-a.png", "/ok-a.png"}},                   // relative
+        {"/gone-b.png", true, {"/gone-b.png", "/moved-b.png", "/ok-b.png"}},     // absolute, then relative
+        {"/loop", false, {"/loop", "/loop", "/loop", "/loop", "/loop", "/loop"}}, // the first ask and five hops
+    };
+    for (const auto &c : cases) {
+        ImageView view;
+        bool finished = false;
+        bool success = !c.loads;
+        setImageWithURL(&view, server.url(c.path), placeholder(), [&](const QPixmap &, bool ok) {
+            finished = true;
+            success = ok;
+        });
+        ASSERT_TRUE(waitUntil([&] { return finished; })) << c.path;
+        EXPECT_EQ(success, c.loads) << c.path;
+        EXPECT_EQ(colourOf(view.image()), c.loads ? qRgb(255, 0, 0) : qRgb(0, 0, 255)) << c.path;
+        for (const QString &hit : c.hits)
+            EXPECT_EQ(server.hits(hit), c.hits.count(hit)) << c.path << " asked for " << hit.toStdString();
+    }
+    // The picture is kept under the address asked for.
+    EXPECT_FALSE(ImageLoader::shared().cachedImage(server.url("/gone-b.png")).isNull());
+}
+
+namespace {
+// Stands in for the network: answers each address from a table of replies
+// (anything else fails as a refused connection) and notes what was asked.
+class CannedSite
+{
+public:
+    explicit CannedSite(QHash<QString, HttpResponse> replies)
+        : m_replies(std::move(replies))
+    {
+        HttpClient::setTransport([this](const HttpRequest &request, HttpClient::ResponseBlock done,
+                                        HttpClient::FailureBlock failed) -> HttpExchange * {
+            asked << request.method + ' ' + request.url.toEncoded();
+            auto *exchange = new Exchange;
+            const auto known = m_replies.find(request.url.toString());
+            const std::optional<HttpResponse> reply =
+                known == m_replies.end() ? std::nullopt : std::optional<HttpResponse>(*known);
+            QMetaObject::invokeMethod(
+                exchange,
+                [exchange, reply, done, failed] {
+                    exchange->deleteLater();
+                    if (reply)
+                        done(*reply);
+                    else
+                        failed(HttpError{HttpError::Kind::ConnectionRefused, QStringLiteral("refused")});
+                },
+                Qt::QueuedConnection);
+            return exchange;
+        });
+    }
+    ~CannedSite() { HttpClient::setTransport({}); }
+
+    static HttpResponse redirect(int status, const QByteArray &location)
+    {
+        HttpResponse reply;
+        reply.status = status;
+        reply.headers = {{"Location", location}};
+        return reply;
+    }
+    static HttpResponse picture()
+    {
+        QImage image(2, 2, QImage::Format_ARGB32);
+        image.fill(Qt::green);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        HttpResponse reply;
+        reply.status = 200;
+        reply.body = buffer.data();
+        return reply;
+    }
+
+    QByteArrayList asked;
+
+private:
+    struct Exchange : HttpExchange
+    {
+        void abort() override { deleteLater(); }
+    };
+    QHash<QString, HttpResponse> m_replies;
+};
+} // namespace
+
+TEST(ImageLoader, ARedirectLeadsOnlyToHttpOrHttpsAndNeverDownFromHttps)
+{
+    ImageLoader::shared().clearCache();
+    HttpResponse missing;
+    missing.status = 404;
+    CannedSite site({
+        {"https://pics.test/down.png", CannedSite::redirect(302, "http://pics.test/a.png")},
+        {"https://pics.test/up.png", CannedSite::redirect(308, "https://cdn.test/a.png")},
+        {"http://pics.test/secure.png", CannedSite::redirect(303, "https://cdn.test/a.png")},
+        {"https://pics.test/file.png", CannedSite::redirect(301, "file:///etc/passwd")},
+        {"https://pics.test/nowhere.png", CannedSite::redirect(302, "")},
+        {"https://pics.test/to-missing.png", CannedSite::redirect(302, "/missing.png")},
+        {"https://pics.test/missing.png", missing},
+        {"http://pics.test/a.png", CannedSite::picture()},
+        {"https://cdn.test/a.png", CannedSite::picture()},
+    });
+    const struct
+    {
+        const char *address;
+        bool loads;
+        QByteArrayList asked;
+    } cases[] = {
+        {"https://pics.test/down.png", false, {"GET https://pics.test/down.png"}},
+        {"https://pics.test/up.png", true, {"GET https://pics.test/up.png", "GET https://cdn.test/a.png"}},
+        {"http://pics.test/secure.png", true, {"GET http://pics.test/secure.png", "GET https://cdn.test/a.png"}},
+        {"https://pics.test/file.png", false, {"GET https://pics.test/file.png"}},
+        {"https://pics.test/nowhere.png", false, {"GET https://pics.test/nowhere.png"}},
+        {"https://pics.test/to-missing.png", false,
+         {"GET https://pics.test/to-missing.png", "GET https://pics.test/missing.png"}},
+    };
+    for (const auto &c : cases) {
+        site.asked.clear();
+        std::optional<bool> loaded;
+        ImageLoader::shared().load(c.address, nullptr, [&](const QPixmap &image, bool ok) {
+            loaded = ok;
+            EXPECT_EQ(image.isNull(), !ok);
+        });
+        ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); })) << c.address;
+        EXPECT_EQ(*loaded, c.loads) << c.address;
+        EXPECT_EQ(site.asked, c.asked) << c.address;
+    }
 }

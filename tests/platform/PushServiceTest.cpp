@@ -7,10 +7,17 @@
 #include "platform/FileUtil.h"
 
 #include <QJsonDocument>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace tide;
 using tide::test::DeviceServices;
@@ -191,6 +198,110 @@ TEST_F(Push, TheInboxDropsAnOverLongLineAndDeliversWhatFollows)
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.all().join(u'\n').count("was dropped") == 2; }, 10000)) << log.all().join(u'\n').toStdString();
     ASSERT_EQ(delegate.pushes.size(), 1);
     EXPECT_EQ(delegate.pushes.first().value("action").toList().last().toMap().value("code").toString(), "SHOWN");
+}
+
+TEST_F(Push, SendersAtOnceKeepTheirOwnLinesAndAHangUpEndsOnlyTheirs)
+{
+    PhoneApp::instance().launch();
+    registerNow();
+    const QString inbox = PushService::instance().inboxPath();
+    ASSERT_FALSE(inbox.isEmpty());
+    const auto line = [](const char *code) { return QByteArray(R"({"action":[{"type":"4","code":")") + code + R"("}]})"; };
+    const auto codes = [&] {
+        QStringList seen;
+        for (const QVariantMap &push : std::as_const(delegate.pushes))
+            seen << push.value("action").toList().last().toMap().value("code").toString();
+        return seen;
+    };
+    QLocalSocket first, second, third;
+    for (QLocalSocket *sender : {&first, &second, &third}) {
+        sender->connectToServer(inbox);
+        ASSERT_TRUE(sender->waitForConnected(2000));
+    }
+    test::LogCapture log;
+
+    // The first sender's line comes in two parts with another's in between.
+    const QByteArray a = line("A");
+    first.write(a.left(10));
+    ASSERT_TRUE(first.waitForBytesWritten(2000));
+    second.write(line("B") + "\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codes() == QStringList{"B"}; }, 10000)) << codes().join(',').toStdString();
+    first.write(a.mid(10) + "\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codes() == QStringList{"B", "A"}; }, 10000)) << codes().join(',').toStdString();
+
+    // A sender that hangs up in the middle of a line: its whole lines count,
+    // the broken one is no payload.
+    third.write(line("C") + "\n" + line("D").left(15));
+    ASSERT_TRUE(third.waitForBytesWritten(2000));
+    third.disconnectFromServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.warnings().filter("not a JSON object").isEmpty(); }, 10000));
+    EXPECT_EQ(codes(), (QStringList{"B", "A", "C"}));
+
+    // One whose last line is whole but has no line end: it counts at the
+    // hang-up. The others are still heard.
+    first.write(line("E"));
+    ASSERT_TRUE(first.waitForBytesWritten(2000));
+    first.disconnectFromServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codes().size() == 4; }, 10000));
+    second.write(line("F") + "\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codes().size() == 5; }, 10000));
+    EXPECT_EQ(codes(), (QStringList{"B", "A", "C", "E", "F"}));
+    EXPECT_EQ(log.warnings().filter("not a JSON object").size(), 1) << log.all().join(u'\n').toStdString();
+}
+
+namespace {
+// A socket file as a run that crashed leaves it: bound, nobody listening.
+bool leaveStaleSocket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+} // namespace
+
+TEST_F(Push, TheInboxOfACrashedRunIsReplacedAndTheInboxGoesWithTheService)
+{
+    const QString path = PushService::defaultInboxPath();
+    ASSERT_TRUE(ensurePrivateDir(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(leaveStaleSocket(path));
+    QString error;
+    EXPECT_FALSE(PushService::sendToInbox(path, payload, &error));
+    EXPECT_TRUE(error.contains("nothing listens at that path")) << error.toStdString();
+
+    PhoneApp::instance().launch();
+    registerNow();
+    ASSERT_EQ(PushService::instance().inboxPath(), path) << delegate.registrationError.toStdString();
+    struct stat file{};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &file), 0);
+    EXPECT_TRUE(S_ISSOCK(file.st_mode));
+    EXPECT_EQ(file.st_mode & 0777, 0600u) << "only the owner may send";
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"device-token", QFileInfo(path).fileName()}))
+        << "nothing is left of setting it up";
+    ASSERT_TRUE(PushService::sendToInbox(path, payload, &error)) << error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.pushes.size() == 1; }, 10000));
+
+    PushService::instance().reset();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(PushService::sendToInbox(path, payload, &error));
+    EXPECT_TRUE(error.contains("there is no socket at that path")) << error.toStdString();
+}
+
+TEST(PushInbox, APathTooLongForALocalSocketIsAClearError)
+{
+    const QString path = QDir::tempPath() + "/" + QString(120, u'x') + ".sock";
+    QString error;
+    EXPECT_FALSE(PushService::sendToInbox(path, {{"aps", QVariantMap{}}}, &error));
+    EXPECT_TRUE(error.contains("too long for a local socket")) << error.toStdString();
 }
 
 namespace {

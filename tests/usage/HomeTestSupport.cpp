@@ -6,7 +6,6 @@
 #include "platform/Animation.h"
 #include "platform/DeviceInfo.h"
 #include "platform/HttpClient.h"
-#include "platform/Network.h"
 #include "platform/PhoneApp.h"
 #include "platform/ScenarioRunner.h"
 #include "platform/Scheduler.h"
@@ -15,8 +14,6 @@
 #include "platform/View.h"
 
 #include <QDir>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 namespace hometest {
 
@@ -94,12 +91,8 @@ FlowViewController *HomeTest::showTab(bool wait)
 void HomeTest::waitQuiet()
 {
     const auto busy = [] {
-        if (tide::HttpClient::pendingCount() > 0)
-            return true;
-        for (QNetworkReply *reply : tide::networkManager()->findChildren<QNetworkReply *>())
-            if (!reply->isFinished())
-                return true;
-        return false;
+        // Pictures are fetched through the same client.
+        return tide::HttpClient::pendingCount() > 0;
     };
     waitFor([&] { return !busy(); });
     QCoreApplication::processEvents();
