@@ -2,7 +2,10 @@
 # static library made of all its .cpp files, every test folder one test
 # executable made of all its .cpp files.
 
-set(TIDE_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
+# Qt's network module is not among them: the program speaks HTTP and its push
+# inbox on the system's sockets (platform/), so that starting it does not load
+# the module and what it brings (Kerberos, proxy look-up).
+set(TIDE_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets)
 
 function(tide_pch_target)
   add_library(tide_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
