@@ -23,7 +23,6 @@
 #include "platform/View.h"
 #include "service/LoginIMSIPortModels.h"
 #include "service/MyKeyChainHelper.h"
-#include "service/NSDataAES256.h"
 #include "service/SessionKeys.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/BVTransformUsage.h"
@@ -124,10 +123,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
     } else if (iFRemmberLogin() && !NSStringAddition::isEmpty(stored(tide::keys::userKey))) {
         tide::prefetchImages(FlowViewController::pictureNames());
         tide::prefetchImages(BVNavigationController::pictureNames() + AnimateTabbarView::pictureNames());
-        // The usage tab is full of text: the font is looked up meanwhile;
-        // and it sends its first requests: the cipher is loaded meanwhile.
+        // The usage tab is full of text: the font is looked up meanwhile.
         tide::Fonts::warmUp();
-        NSDataAES256::loadCipherAhead();
     }
 
     // 3, 4. The database, and the install mark. The database is checked on

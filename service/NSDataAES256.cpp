@@ -5,7 +5,6 @@
 
 #include <QStringDecoder>
 #include <array>
-#include <future>
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
@@ -103,14 +102,6 @@ std::optional<QByteArray> crypt(const QByteArray &input, const QString &keyText,
 }
 
 } // namespace
-
-void NSDataAES256::loadCipherAhead()
-{
-    // Kept until the program ends, which waits for the load.
-    static std::future<void> loading;
-    if (!loading.valid())
-        loading = std::async(std::launch::async, [] { cipher(); });
-}
 
 QByteArray NSDataAES256::aesKey(const QString &keyText)
 {

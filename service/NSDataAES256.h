@@ -37,9 +37,4 @@ public:
     static std::optional<QByteArray> AES256Decrypt(const QByteArray &cipher, const QString &keyText);
     // The 16 key bytes made from a key text.
     static QByteArray aesKey(const QString &keyText);
-
-    // Loads the cipher's library on another core now, for a start whose
-    // first screen sends requests: the first encryption then finds it
-    // loaded (or waits for the load under way) instead of loading it.
-    static void loadCipherAhead();
 };
