@@ -9,6 +9,7 @@
 #include "platform/Sandbox.h"
 #include "platform/ScenarioRunner.h"
 #include "platform/Settings.h"
+#include "store/BVEncryptionKeyStore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -16,9 +17,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -123,13 +121,6 @@ int runLaunched(QApplication &app, const LaunchOptions &options);
 
 int runTide(int argc, char **argv)
 {
-#ifdef __GLIBC__
-    // Every thread allocates from the main thread's heap. With an arena of
-    // their own, the threads that decode the first screen's pictures would
-    // each take fresh pages where the main heap has room to spare, and the
-    // start's peak memory would grow by what they hold.
-    mallopt(M_ARENA_MAX, 1);
-#endif
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -145,6 +136,13 @@ int runTide(int argc, char **argv)
         return 0;
     }
     tide::prepareEnvironment(options.offscreen, options.scale);
+    // After a first start, the first screen shows text (the login screen or
+    // the tab shell, not the introduction's pictures): the font configuration,
+    // most of the first text's cost, is then read on another core while the
+    // application object is made. Every start writes the key store.
+    const QString dataDir = options.dataDir.isEmpty() ? tide::Sandbox::defaultDataDir() : options.dataDir;
+    if (QFileInfo::exists(BVEncryptionKeyStore::plistPathIn(tide::Sandbox::cachesDirOf(dataDir))))
+        tide::Fonts::readConfigurationAhead();
     QApplication app(argc, argv);
     QApplication::setApplicationName("tide");
     QApplication::setApplicationVersion(tide::DeviceInfo::appVersion());

@@ -1,5 +1,7 @@
 #include "platform/Fonts.h"
 
+#include "platform/SystemLibrary.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -9,13 +11,40 @@
 
 namespace tide {
 
+namespace {
+
+std::shared_future<void> &configurationRead()
+{
+    static std::shared_future<void> read;
+    return read;
+}
+
+} // namespace
+
+void Fonts::readConfigurationAhead()
+{
+    if (configurationRead().valid())
+        return;
+    configurationRead() = std::async(std::launch::async, [] {
+        // The library the platform's font database reads it with (loaded
+        // with Qt already): reading it twice at once would only do it twice.
+        SystemLibrary fontconfig("font configuration", QStringLiteral("fontconfig"), 1);
+        int (*init)() = nullptr;
+        fontconfig.resolve(init, "FcInit");
+        if (fontconfig.complete())
+            init();
+    }).share();
+}
+
 void Fonts::warmUp()
 {
     static std::future<void> done;
     if (done.valid())
         return;
     const QFont font = system(14);
-    done = std::async(std::launch::async, [font] {
+    done = std::async(std::launch::async, [font, configuration = configurationRead()] {
+        if (configuration.valid())
+            configuration.wait();
         QFontMetrics metrics(font);
         // Chinese and Latin text, as the screens show.
         metrics.horizontalAdvance(QStringLiteral("下拉刷新 流量 12.5MB"));

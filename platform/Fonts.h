@@ -12,6 +12,10 @@ public:
     // Registers the substitutes and makes the CJK font the program's default.
     // Call once after the application object exists.
     static void install();
+    // Reads the system's font configuration (fontconfig's files and caches)
+    // on another core, once: call before the application object is made, so
+    // that the font database's first look-up finds it read.
+    static void readConfigurationAhead();
     // Lays out a line of text in the program's font on another core, once:
     // the font database's first look-up of the font (its matching and its
     // fallbacks, shared by all threads) is then done by the time the first

@@ -88,7 +88,12 @@ QString Sandbox::documentsDir()
 
 QString Sandbox::cachesDir()
 {
-    return dataDir() + "/Library/Caches";
+    return cachesDirOf(dataDir());
+}
+
+QString Sandbox::cachesDirOf(const QString &dataDir)
+{
+    return dataDir + "/Library/Caches";
 }
 
 QString Sandbox::preferencesDir()

@@ -24,6 +24,8 @@ public:
     static QString dataDir();
     static QString documentsDir();
     static QString cachesDir();
+    // The caches folder a data folder has (or will have once set up).
+    static QString cachesDirOf(const QString &dataDir);
     static QString preferencesDir();
     static QString userDefaultsFile();
     // Where Qt's own dialogs keep their state (the file dialog its folders

@@ -204,6 +204,11 @@ QString BVEncryptionKeyStore::plistPath()
     return BVAppUtil::getCachesPath() + QStringLiteral("demo.plist");
 }
 
+QString BVEncryptionKeyStore::plistPathIn(const QString &cachesDir)
+{
+    return cachesDir + QStringLiteral("/demo.plist");
+}
+
 bool BVEncryptionKeyStore::isCredentialKey(const QString &key)
 {
     return tide::keys::credentialKeys().contains(key);

@@ -48,4 +48,6 @@ public:
     static bool isCredentialKey(const QString &key);
     // The property list's path.
     static QString plistPath();
+    // Its path in a caches folder.
+    static QString plistPathIn(const QString &cachesDir);
 };
