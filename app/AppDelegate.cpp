@@ -32,10 +32,7 @@
 #include "usercentre/MeViewController.h"
 
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QVariantList>
-#include <memory>
-#include <utility>
 
 Q_LOGGING_CATEGORY(lcShell, "tide.shell", QtInfoMsg)
 
@@ -169,24 +166,18 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
 
     // 15. Remote notifications. The settings are kept at once; the token and
     // the push inbox, which nothing on the first screen shows, are asked for
-    // once the first frame is on the screen (or after a second, for a window
-    // the desktop does not show yet).
+    // once the first frame is on the screen.
     auto &pushService = tide::PushService::instance();
     const bool settingsFirst = tide::DeviceInfo::systemVersionNumber() >= 8.0;
     if (settingsFirst)
         pushService.registerUserNotificationSettings(kRemoteNotificationTypes);
-    auto asked = std::make_shared<bool>(false);
-    auto registerOnce = [asked, settingsFirst] {
-        if (std::exchange(*asked, true))
-            return;
+    app.afterFirstFrame(this, [settingsFirst] {
         auto &push = tide::PushService::instance();
         if (settingsFirst)
             push.registerForRemoteNotifications();
         else
             push.registerForRemoteNotificationTypes(kRemoteNotificationTypes);
-    };
-    connect(m_window.get(), &PhoneWindow::firstFrameShown, this, registerOnce, Qt::SingleShotConnection);
-    QTimer::singleShot(1000, this, registerOnce);
+    });
     // The start is over when the database and the metering step are too.
     DataBaseManager::waitForCheck();
     return true;

@@ -34,7 +34,6 @@ bool PhoneWindow::event(QEvent *event)
                 const QPixmap icon = tide::imageNamed(kIcon);
                 if (!icon.isNull())
                     setWindowIcon(icon);
-                emit firstFrameShown();
             },
             Qt::QueuedConnection);
     }

@@ -14,12 +14,6 @@ public:
     void setRootWidget(QWidget *root);
     QWidget *rootWidget() const { return m_root; }
 
-signals:
-    // Once, when the first frame has been put on the screen and the event
-    // loop has turned: work that shows nothing on the first screen waits for
-    // it.
-    void firstFrameShown();
-
 protected:
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

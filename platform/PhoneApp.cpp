@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QWidget>
 
 Q_LOGGING_CATEGORY(lcApp, "tide.app", QtInfoMsg)
@@ -30,8 +31,14 @@ void PhoneApp::attachWindow(QWidget *window)
     }
     m_window = window;
     m_baseTitle.clear();
-    if (!window)
+    // A new window has shown nothing yet; what waited for a window that is
+    // gone is dropped.
+    m_framed = false;
+    m_framePending = false;
+    if (!window) {
+        m_afterFrame.clear();
         return;
+    }
     m_baseTitle = window->windowTitle();
     window->installEventFilter(this);
     updateWindowTitle();
@@ -177,11 +184,51 @@ void PhoneApp::reset()
     m_statusBarStyle = 0;
 }
 
+void PhoneApp::afterFirstFrame(QObject *context, std::function<void()> work)
+{
+    if (!m_window || m_framed) {
+        work();
+        return;
+    }
+    m_afterFrame.append({context, std::move(work)});
+    if (m_afterFrame.size() == 1) {
+        QPointer<QWidget> window = m_window;
+        QTimer::singleShot(1000, this, [this, window] {
+            if (window == m_window)
+                framed();
+        });
+    }
+}
+
+void PhoneApp::framed()
+{
+    m_framed = true;
+    const auto waiting = std::exchange(m_afterFrame, {});
+    for (const auto &[context, work] : waiting)
+        if (context)
+            work();
+}
+
 bool PhoneApp::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window)
         return false;
     switch (event->type()) {
+    case QEvent::UpdateRequest:
+        // The first frame is painted while this event is handled: what waits
+        // for it runs once the loop has turned.
+        if (!m_framed && !m_framePending) {
+            m_framePending = true;
+            QPointer<QWidget> window = m_window;
+            QMetaObject::invokeMethod(
+                this,
+                [this, window] {
+                    if (window == m_window && !m_framed)
+                        framed();
+                },
+                Qt::QueuedConnection);
+        }
+        break;
     case QEvent::WindowStateChange:
         if (m_window->isMinimized())
             enterBackground();

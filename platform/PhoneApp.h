@@ -13,11 +13,13 @@
 // Each event goes first to the delegate, then out as a signal that screens
 // connect to while they want to hear it (removeObserver() disconnects a
 // screen from every signal at once).
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -50,6 +52,16 @@ public:
     // badge. Not owned; forgotten when destroyed.
     void attachWindow(QWidget *window);
     QWidget *window() const { return m_window; }
+
+    // Runs the work once the attached window has put its first frame on the
+    // screen and the event loop has turned: for what a screen does when it
+    // appears that shows nothing on that frame (its downloads, its counts).
+    // At once when the frame is out already or no window is attached; a
+    // window not shown within a second runs what waits then. Nothing runs
+    // for a context that is gone.
+    void afterFirstFrame(QObject *context, std::function<void()> work);
+    // Whether the attached window has put out its first frame.
+    bool firstFrameShown() const { return m_framed; }
 
     State applicationState() const { return m_state; }
     bool isActive() const { return m_state == State::Active; }
@@ -118,6 +130,7 @@ private:
     PhoneApp();
     void updateWindowTitle();
     void updateWindowCursor();
+    void framed();
 
     PhoneAppDelegate *m_delegate = nullptr;
     QPointer<QWidget> m_window;
@@ -128,6 +141,9 @@ private:
     bool m_networkActivity = false;
     int m_statusBarStyle = 0;
     QMetaObject::Connection m_quitConnection;
+    bool m_framed = false;
+    bool m_framePending = false;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_afterFrame;
 };
 
 } // namespace tide

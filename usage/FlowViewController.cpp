@@ -449,10 +449,14 @@ void FlowViewController::viewWillAppear(bool)
 
 void FlowViewController::viewDidAppear(bool)
 {
-    getEveryDayFlow();
-    submitDeviceInfo();
-    uploadUserActions();
-    storeUsersActionInDBWithViewCode(kViewCode);
+    // Nothing of this shows on the frame the tab appears with: at the start,
+    // it waits until that frame is on the screen.
+    tide::PhoneApp::instance().afterFirstFrame(this, [this] {
+        getEveryDayFlow();
+        submitDeviceInfo();
+        uploadUserActions();
+        storeUsersActionInDBWithViewCode(kViewCode);
+    });
 }
 
 void FlowViewController::viewWillDisappear(bool)

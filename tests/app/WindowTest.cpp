@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRawFont>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tide;
@@ -91,16 +90,9 @@ TEST(Window, SubstituteFontsResolve)
 TEST(Window, TakesItsIconOnceItsFirstFrameIsShown)
 {
     PhoneWindow window;
-    int shown = 0;
-    QObject::connect(&window, &PhoneWindow::firstFrameShown, [&] { ++shown; });
     EXPECT_TRUE(window.windowIcon().isNull()) << "nothing decoded before the first frame";
     window.show();
     ASSERT_TRUE(test::waitFor([&] { return !window.windowIcon().isNull(); }));
-    EXPECT_EQ(shown, 1);
-    window.repaint();
-    window.update();
-    QTest::qWait(50);
-    EXPECT_EQ(shown, 1) << "told once, not at every frame";
     const QPixmap expected = imageNamed("icon_120.png");
     EXPECT_EQ(window.windowIcon().pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32),
               expected.toImage().convertToFormat(QImage::Format_ARGB32));

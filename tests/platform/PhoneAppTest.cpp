@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QWidget>
+#include <memory>
 
 using namespace tide;
 using tide::test::DeviceServices;
@@ -180,4 +181,52 @@ TEST_F(AppEvents, NetworkActivityFlagShowsABusyCursor)
     app.setNetworkActivityIndicatorVisible(false);
     EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(AfterFirstFrame, WorkWaitsForTheAttachedWindowsFirstFrame)
+{
+    auto &app = PhoneApp::instance();
+    app.reset();
+    QObject context;
+    QStringList ran;
+
+    // Without a window nothing waits.
+    app.afterFirstFrame(&context, [&] { ran << "no window"; });
+    EXPECT_EQ(ran, QStringList{"no window"});
+
+    QWidget window;
+    window.resize(320, 568);
+    app.attachWindow(&window);
+    auto gone = std::make_unique<QObject>();
+    app.afterFirstFrame(&context, [&] { ran << "first"; });
+    app.afterFirstFrame(gone.get(), [&] { ran << "gone"; });
+    app.afterFirstFrame(&context, [&] { ran << "second"; });
+    gone.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, QStringList{"no window"}) << "nothing before the window is shown";
+
+    window.show();
+    ASSERT_TRUE(test::waitFor([&] { return app.firstFrameShown(); }));
+    EXPECT_EQ(ran, QStringList({"no window", "first", "second"})) << "in order, none for a context gone";
+    window.repaint();
+    QCoreApplication::processEvents();
+    app.afterFirstFrame(&context, [&] { ran << "later"; });
+    EXPECT_EQ(ran.size(), 4) << "after the first frame, at once; later frames run nothing again";
+    EXPECT_EQ(ran.last(), "later");
+    app.reset();
+}
+
+TEST(AfterFirstFrame, AWindowNeverShownRunsWhatWaitsAfterASecond)
+{
+    auto &app = PhoneApp::instance();
+    app.reset();
+    QWidget window;
+    app.attachWindow(&window);
+    QObject context;
+    bool ran = false;
+    app.afterFirstFrame(&context, [&] { ran = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(test::waitFor([&] { return ran; }, 5000));
+    app.reset();
 }
