@@ -20,6 +20,9 @@ using tide::Text;
 
 namespace {
 
+// The list's file name in the caches folder.
+const QString kListName = QStringLiteral("demo.plist");
+
 // Changes to the list read it, change it and write it whole; two threads
 // (the start's metering step runs beside the first screen) must not
 // interleave them.
@@ -201,12 +204,12 @@ bool removeFromList(const QString &key)
 
 QString BVEncryptionKeyStore::plistPath()
 {
-    return BVAppUtil::getCachesPath() + QStringLiteral("demo.plist");
+    return BVAppUtil::getCachesPath() + kListName;
 }
 
 QString BVEncryptionKeyStore::plistPathIn(const QString &cachesDir)
 {
-    return cachesDir + QStringLiteral("/demo.plist");
+    return cachesDir + QLatin1Char('/') + kListName;
 }
 
 bool BVEncryptionKeyStore::isCredentialKey(const QString &key)

@@ -250,6 +250,8 @@ void DataBaseManager::startCheckingDataBase(std::function<void()> then)
         checkDataBase();
         if (then)
             then();
+        // A later thread may be given the same id: it is not this check's.
+        backgroundCheck().worker = std::thread::id();
     });
 }
 
