@@ -19,8 +19,12 @@
 // What comes back: a reply with a status line and headers; its body by
 // "Content-Length", by chunks ("Transfer-Encoding: chunked"), or up to the
 // close of the connection; interim 1xx replies are skipped. A reply that
-// cannot be read (not HTTP, a broken chunk, a compressed body, more than
-// maxBodyBytes) is a failure.
+// cannot be read (not HTTP, a broken chunk, a compressed body, a transfer
+// coding other than chunks, heads or trailers over maxHeaderBytes however
+// they arrive, a body over maxBodyBytes) is a failure. A body that runs to
+// the close is whole only when the connection closed cleanly: a reset, or a
+// secure connection that ends without its closing message, cuts it
+// (HttpReplyReader reads the reply).
 //
 // Time-out: when nothing is received or sent for timeoutMs (30 s unless the
 // request sets its own), the request fails. The time runs on

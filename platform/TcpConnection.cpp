@@ -1,18 +1,17 @@
 #include "platform/TcpConnection.h"
 
+#include "platform/HostLookup.h"
+#include "platform/Scheduler.h"
 #include "platform/SystemLibrary.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <utility>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/opensslv.h>
@@ -22,6 +21,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tide {
 
@@ -31,25 +31,28 @@ namespace {
 // rest waits for the next turn, so that a fast sender cannot hold the loop.
 constexpr qsizetype kReadPerTurn = 1024 * 1024;
 
-// The addresses getaddrinfo gives for the host (each a socket address with
-// the port set), in its order; none when the look-up fails.
-QList<QByteArray> addressesOf(const QByteArray &host, quint16 port, int flags)
+// The addresses in the order to try them: the system's order, the two
+// families taking turns from the family of the first (so that a family that
+// does not work here costs one attempt's delay, not one per address).
+QList<QByteArray> interleaved(const QList<QByteArray> &addresses)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = flags | AI_NUMERICSERV;
-    addrinfo *list = nullptr;
-    QList<QByteArray> addresses;
-    if (::getaddrinfo(host.constData(), QByteArray::number(port).constData(), &hints, &list) != 0)
+    if (addresses.size() < 2)
         return addresses;
-    for (const addrinfo *a = list; a; a = a->ai_next) {
-        if ((a->ai_family == AF_INET || a->ai_family == AF_INET6) && a->ai_addrlen <= sizeof(sockaddr_storage))
-            addresses.append(QByteArray(reinterpret_cast<const char *>(a->ai_addr), qsizetype(a->ai_addrlen)));
+    const auto family = [](const QByteArray &address) {
+        return reinterpret_cast<const sockaddr *>(address.constData())->sa_family;
+    };
+    const sa_family_t first = family(addresses.first());
+    QList<QByteArray> same, other;
+    for (const QByteArray &address : addresses)
+        (family(address) == first ? same : other).append(address);
+    QList<QByteArray> order;
+    for (qsizetype i = 0; i < std::max(same.size(), other.size()); ++i) {
+        if (i < same.size())
+            order.append(same.at(i));
+        if (i < other.size())
+            order.append(other.at(i));
     }
-    ::freeaddrinfo(list);
-    return addresses;
+    return order;
 }
 
 // OpenSSL's TLS, from the system's libssl and libcrypto, loaded the first
@@ -77,6 +80,7 @@ struct Tls
     decltype(&SSL_get_error) getError = nullptr;
     decltype(&SSL_get_verify_result) getVerifyResult = nullptr;
     decltype(&ERR_clear_error) clearError = nullptr;
+    decltype(&ERR_peek_error) peekError = nullptr;
     decltype(&X509_verify_cert_error_string) verifyErrorString = nullptr;
     decltype(&X509_VERIFY_PARAM_set1_ip_asc) setIpAddress = nullptr;
     bool loaded = false;
@@ -109,6 +113,7 @@ const Tls &tls()
         ssl.resolve(t.getVerifyResult, "SSL_get_verify_result");
         SystemLibrary crypto("TLS", QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
         crypto.resolve(t.clearError, "ERR_clear_error");
+        crypto.resolve(t.peekError, "ERR_peek_error");
         crypto.resolve(t.verifyErrorString, "X509_verify_cert_error_string");
         crypto.resolve(t.setIpAddress, "X509_VERIFY_PARAM_set1_ip_asc");
         const bool sslComplete = ssl.complete();
@@ -150,9 +155,9 @@ SSL_CTX *tlsContext()
     // tries; and a write may go out in parts, as on a plain socket.
     t.ctxCtrl(made, SSL_CTRL_MODE, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER, nullptr);
     // Many servers close the connection without TLS's closing message once
-    // the reply is out; that is a close, as on a plain socket. A reply cut
-    // short is still told by its length or chunks.
-    t.ctxSetOptions(made, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    // the reply is out. That end is told apart from a clean close (it is a
+    // Reset): a reply whose length or chunks are whole by then is whole all
+    // the same, but one that runs to the close may have been cut.
     context = made;
     return context;
 }
@@ -209,15 +214,16 @@ bool isReset(int error)
     return error == ECONNRESET || error == EPIPE;
 }
 
-} // namespace
-
-// A look-up under way on a worker thread. The worker holds it only to hand
-// it back; owner is read and cleared on the main thread alone, so a
-// connection aborted or gone meanwhile simply finds no owner.
-struct TcpConnection::Lookup
+// A secure connection that ended without TLS's closing message: the last
+// call's error (SSL_get_error) and what the error queue says.
+bool isUnexpectedEof(const Tls &t, int error)
 {
-    TcpConnection *owner = nullptr;
-};
+    if (error == SSL_ERROR_SYSCALL)
+        return errno == 0;
+    return error == SSL_ERROR_SSL && ERR_GET_REASON(t.peekError()) == SSL_R_UNEXPECTED_EOF_WHILE_READING;
+}
+
+} // namespace
 
 TcpConnection::TcpConnection(QObject *parent)
     : QObject(parent)
@@ -255,33 +261,16 @@ void TcpConnection::connectToHost(const QString &host, quint16 port, bool secure
 
     // An address literal needs no look-up: it is tried on the next turn of
     // the event loop (so that nothing is reported from inside this call).
-    const QList<QByteArray> numeric = addressesOf(name, port, AI_NUMERICHOST);
+    const QList<QByteArray> numeric = HostLookup::numeric(name, port);
     if (!numeric.isEmpty()) {
         m_hostIsAddress = true;
         QMetaObject::invokeMethod(this, [this, numeric] { resolved(numeric); }, Qt::QueuedConnection);
         return;
     }
-
-    // A name is looked up on a worker thread, as getaddrinfo may wait for
-    // the network for seconds. The result comes back through the
-    // application object; the application waits for the pool's threads
-    // before it goes, so it is there to take it.
-    auto lookup = std::make_shared<Lookup>();
-    lookup->owner = this;
-    m_lookup = lookup;
-    QThreadPool::globalInstance()->start([lookup, name, port] {
-        const QList<QByteArray> addresses = addressesOf(name, port, 0);
-        if (QCoreApplication *app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                app,
-                [lookup, addresses] {
-                    if (TcpConnection *owner = lookup->owner) {
-                        owner->m_lookup.reset();
-                        owner->resolved(addresses);
-                    }
-                },
-                Qt::QueuedConnection);
-        }
+    // A name is looked up on the look-up threads; abort() takes it back.
+    m_lookup = HostLookup::start(name, port, [this](const QList<QByteArray> &addresses) {
+        m_lookup = 0;
+        resolved(addresses);
     });
 }
 
@@ -293,15 +282,21 @@ void TcpConnection::resolved(const QList<QByteArray> &addresses)
         fail(Failure::HostNotFound, QStringLiteral("host not found"));
         return;
     }
-    m_addresses = addresses;
+    m_addresses = interleaved(addresses);
     m_nextAddress = 0;
-    tryNextAddress();
+    m_state = State::Connecting;
+    startAttempt();
 }
 
-// Starts a non-blocking connect to the next address; when none is left, the
-// last address's failure is the connection's.
-void TcpConnection::tryNextAddress()
+// Starts a non-blocking connect to the next address beside those under way,
+// and the time after which the one after it starts. When no address is left
+// and nothing is under way, the last failure is the connection's.
+void TcpConnection::startAttempt()
 {
+    if (m_nextAttemptTask) {
+        Scheduler::instance().cancel(m_nextAttemptTask);
+        m_nextAttemptTask = 0;
+    }
     while (m_nextAddress < m_addresses.size()) {
         const QByteArray &address = m_addresses.at(m_nextAddress++);
         sockaddr_storage storage{};
@@ -315,39 +310,82 @@ void TcpConnection::tryNextAddress()
         // Under way (or, rarely, done at once): the socket turns writable
         // when the attempt has ended either way.
         if (::connect(fd, socketAddress, socklen_t(address.size())) == 0 || errno == EINPROGRESS || errno == EINTR) {
-            m_fd = fd;
-            m_state = State::Connecting;
-            m_readNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
-            m_writeNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Write, this);
-            connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { onReadable(); });
-            connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { onWritable(); });
-            watch(false, true);
+            auto *notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Write, this);
+            connect(notifier, &QSocketNotifier::activated, this, [this, fd] { attemptEnded(fd); });
+            m_attempts.push_back({fd, notifier});
+            if (m_nextAddress < m_addresses.size()) {
+                m_nextAttemptTask = Scheduler::instance().after(kNextAttemptMs, this, [this] {
+                    m_nextAttemptTask = 0;
+                    if (m_state == State::Connecting)
+                        startAttempt();
+                });
+            }
             return;
         }
         m_lastErrno = errno;
         ::close(fd);
     }
-    failWithErrno(m_lastErrno);
+    if (m_attempts.empty())
+        failWithErrno(m_lastErrno);
+}
+
+// An attempt has connected or failed.
+void TcpConnection::attemptEnded(int fd)
+{
+    if (m_state != State::Connecting)
+        return;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        error = errno;
+    if (error == 0) {
+        // The first to connect is the connection; the others go.
+        dropAttempts(fd);
+        if (m_nextAttemptTask) {
+            Scheduler::instance().cancel(m_nextAttemptTask);
+            m_nextAttemptTask = 0;
+        }
+        m_fd = fd;
+        m_readNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+        m_writeNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Write, this);
+        connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { onReadable(); });
+        connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { onWritable(); });
+        watch(false, false);
+        established();
+        return;
+    }
+    m_lastErrno = error;
+    for (auto it = m_attempts.begin(); it != m_attempts.end(); ++it) {
+        if (it->fd != fd)
+            continue;
+        it->notifier->setEnabled(false);
+        it->notifier->disconnect(this);
+        it->notifier->deleteLater();
+        ::close(it->fd);
+        m_attempts.erase(it);
+        break;
+    }
+    // A failed attempt makes room for the next at once.
+    startAttempt();
+}
+
+// Closes every attempt but the one on keep (-1: all of them).
+void TcpConnection::dropAttempts(int keep)
+{
+    for (const Attempt &attempt : m_attempts) {
+        // The notifier may be the one whose signal is running.
+        attempt.notifier->setEnabled(false);
+        attempt.notifier->disconnect(this);
+        attempt.notifier->deleteLater();
+        if (attempt.fd != keep)
+            ::close(attempt.fd);
+    }
+    m_attempts.clear();
 }
 
 void TcpConnection::onWritable()
 {
     switch (m_state) {
-    case State::Connecting: {
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-            error = errno;
-        if (error == 0) {
-            established();
-        } else {
-            m_lastErrno = error;
-            closeSocket();
-            m_state = State::Resolving;
-            tryNextAddress();
-        }
-        return;
-    }
     case State::Handshaking:
         handshake();
         return;
@@ -356,7 +394,7 @@ void TcpConnection::onWritable()
         const QPointer<TcpConnection> alive(this);
         flush();
         if (alive && m_state == State::Connected && m_ssl)
-            receive(false);
+            receive(0);
         return;
     }
     default:
@@ -376,7 +414,7 @@ void TcpConnection::onReadable()
         if (m_ssl && !m_out.isEmpty())
             flush();
         if (alive && m_state == State::Connected)
-            receive(false);
+            receive(0);
         return;
     }
     default:
@@ -505,8 +543,14 @@ void TcpConnection::flush()
                 watch(true, false);
                 break;
             }
-            if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && (errno == 0 || isReset(errno)))) {
-                receive(true);
+            if (error == SSL_ERROR_ZERO_RETURN) {
+                // The peer closed the channel: what it sent before is still
+                // to be read.
+                receive(EPIPE);
+                return;
+            }
+            if (error == SSL_ERROR_SYSCALL && (errno == 0 || isReset(errno))) {
+                receive(errno == 0 ? ECONNRESET : errno);
                 return;
             }
             if (error == SSL_ERROR_SYSCALL)
@@ -529,7 +573,7 @@ void TcpConnection::flush()
         }
         if (isReset(errno)) {
             // The peer is gone: what it sent before is still to be read.
-            receive(true);
+            receive(errno);
             return;
         }
         failWithErrno(errno);
@@ -541,16 +585,23 @@ void TcpConnection::flush()
         emit bytesWritten(written);
 }
 
-// Takes what has arrived. closing: the peer is known to be gone, so the end
-// of what is there is the end of the connection.
-void TcpConnection::receive(bool closing)
+// Takes what has arrived. closingError: when the peer is known to be gone
+// (a write failed), how: EPIPE after it closed, ECONNRESET after a reset;
+// the end of what is there is then the end of the connection.
+void TcpConnection::receive(int closingError)
 {
     const Tls *t = m_ssl ? &tls() : nullptr;
+    const bool closing = closingError != 0;
     char buffer[16 * 1024];
     qsizetype taken = 0;
-    bool ended = closing;
-    int failure = 0;          // an errno
+    bool ended = false;
+    bool reset = false;
+    int failure = 0; // an errno
     bool tlsFailed = false;
+    const auto end = [&](bool byReset) {
+        ended = true;
+        reset = byReset || closingError == ECONNRESET;
+    };
     while (closing || taken < kReadPerTurn) {
         if (t) {
             t->clearError();
@@ -566,20 +617,18 @@ void TcpConnection::receive(bool closing)
                 continue;
             }
             const int error = t->getError(m_ssl, count);
-            if (error == SSL_ERROR_WANT_READ)
-                break;
-            if (error == SSL_ERROR_WANT_WRITE) {
+            if (error == SSL_ERROR_ZERO_RETURN)
+                end(false); // TLS's closing message
+            else if (isUnexpectedEof(*t, error) || (error == SSL_ERROR_SYSCALL && isReset(errno)))
+                end(true);
+            else if (closing)
+                end(true);
+            else if (error == SSL_ERROR_WANT_WRITE)
                 watch(false, true);
-                break;
-            }
-            if (closing || error == SSL_ERROR_ZERO_RETURN
-                || (error == SSL_ERROR_SYSCALL && (errno == 0 || isReset(errno)))) {
-                ended = true;
-            } else if (error == SSL_ERROR_SYSCALL) {
+            else if (error == SSL_ERROR_SYSCALL)
                 failure = errno;
-            } else {
+            else if (error != SSL_ERROR_WANT_READ)
                 tlsFailed = true;
-            }
             break;
         }
         const ssize_t count = ::recv(m_fd, buffer, sizeof buffer, 0);
@@ -588,17 +637,13 @@ void TcpConnection::receive(bool closing)
             taken += count;
             continue;
         }
-        if (count == 0) {
-            ended = true;
-            break;
-        }
-        if (errno == EINTR)
+        if (count < 0 && errno == EINTR)
             continue;
-        if (isRetry(errno))
-            break;
-        if (closing || isReset(errno))
-            ended = true;
-        else
+        if (count == 0)
+            end(false);
+        else if (closing || isReset(errno))
+            end(isReset(errno) && !isRetry(errno));
+        else if (!isRetry(errno))
             failure = errno;
         break;
     }
@@ -609,7 +654,11 @@ void TcpConnection::receive(bool closing)
         if (!alive || m_state != State::Connected)
             return;
     }
-    if (ended) {
+    if (ended && reset) {
+        fail(Failure::Reset,
+             m_ssl ? QStringLiteral("the secure connection ended without being closed")
+                   : QStringLiteral("the connection was reset"));
+    } else if (ended) {
         closeSocket();
         m_state = State::Closed;
         emit disconnected();
@@ -621,9 +670,10 @@ void TcpConnection::receive(bool closing)
         // More may be waiting, some of it inside TLS where the socket's
         // notifier cannot see it.
         QMetaObject::invokeMethod(
-            this, [this] {
+            this,
+            [this] {
                 if (m_state == State::Connected)
-                    receive(false);
+                    receive(0);
             },
             Qt::QueuedConnection);
     }
@@ -651,6 +701,11 @@ void TcpConnection::closeSocket()
     };
     drop(m_readNotifier);
     drop(m_writeNotifier);
+    dropAttempts(-1);
+    if (m_nextAttemptTask) {
+        Scheduler::instance().cancel(m_nextAttemptTask);
+        m_nextAttemptTask = 0;
+    }
     if (m_ssl) {
         tls().sslFree(m_ssl);
         m_ssl = nullptr;
@@ -664,8 +719,8 @@ void TcpConnection::closeSocket()
 void TcpConnection::abort()
 {
     if (m_lookup) {
-        m_lookup->owner = nullptr;
-        m_lookup.reset();
+        HostLookup::cancel(m_lookup);
+        m_lookup = 0;
     }
     closeSocket();
     m_state = State::Closed;

@@ -5,10 +5,16 @@
 // nothing at start and nothing ever blocks the main thread.
 //
 // Connecting: a numeric host (an IPv4 or IPv6 literal) is used at once; a
-// host name is looked up on a worker thread and the addresses come back on
-// the main thread. Each address is tried in turn until one connects; when
-// none does, the failure of the last one is reported. No proxy is ever
-// used: the connection goes to the host asked for or fails.
+// host name is looked up on the network layer's own threads (HostLookup)
+// and the addresses come back on the main thread. The addresses are tried
+// in the system's order, the two families taking turns: each gets its own
+// attempt, and when one has neither connected nor failed within
+// kNextAttemptMs the next starts beside it (a failure starts the next at
+// once), as in "Happy Eyeballs" (RFC 8305). The first to connect is the
+// connection, the other attempts are closed; when none connects, the
+// failure of the last one is reported. The caller's time-out covers all of
+// it. No proxy is ever used: the connection goes to the host asked for or
+// fails.
 //
 // TLS (secure connections): the system's OpenSSL library is loaded the first
 // time a secure connection is asked for. The server's certificate must chain
@@ -21,12 +27,15 @@
 // Signals run on the main thread, never from inside connectToHost(),
 // write() or abort(). After errorOccurred() or disconnected() the connection
 // is closed and says nothing more; after abort() it says nothing at all.
-// Failure details are short English texts without addresses.
+// disconnected() is a clean end; a reset, or a secure connection that ends
+// without TLS's closing message, is the failure Reset (what came before is
+// handed on first). Failure details are short English texts without
+// addresses.
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <memory>
+#include <vector>
 
 class QSocketNotifier;
 struct ssl_st; // OpenSSL's SSL
@@ -41,9 +50,14 @@ public:
         HostNotFound,  // the host name does not resolve
         Refused,       // nobody listens there
         Unreachable,   // no route, no network
+        Reset,         // the peer reset the connection, or ended a secure one without closing it
         SecureChannel, // TLS could not be set up, or the certificate is not trusted
         Other,         // any other socket error
     };
+
+    // How long an address may take to connect before the next is tried
+    // beside it.
+    static constexpr qint64 kNextAttemptMs = 250;
 
     explicit TcpConnection(QObject *parent = nullptr);
     ~TcpConnection() override;
@@ -72,24 +86,31 @@ signals:
     void connected();
     void readyRead();
     void bytesWritten(qint64 count);
-    // The peer closed the connection (or reset it); what it sent before is
-    // still there to read.
+    // The peer closed the connection; what it sent before is still there
+    // to read.
     void disconnected();
     void errorOccurred(tide::TcpConnection::Failure failure, const QString &detail);
 
 private:
     enum class State { Idle, Resolving, Connecting, Handshaking, Connected, Closed };
-    struct Lookup;
+    // One address being connected to.
+    struct Attempt
+    {
+        int fd = -1;
+        QSocketNotifier *notifier = nullptr;
+    };
 
     void resolved(const QList<QByteArray> &addresses);
-    void tryNextAddress();
+    void startAttempt();
+    void attemptEnded(int fd);
+    void dropAttempts(int keep);
     void onReadable();
     void onWritable();
     void established();
     void startTls();
     void handshake();
     void flush();
-    void receive(bool closing);
+    void receive(int closingError);
     void watch(bool read, bool write);
     void closeSocket();
     void fail(Failure failure, const QString &detail);
@@ -101,8 +122,10 @@ private:
     bool m_hostIsAddress = false;
     QList<QByteArray> m_addresses; // each a socket address with its port
     qsizetype m_nextAddress = 0;
+    std::vector<Attempt> m_attempts;
+    quint64 m_nextAttemptTask = 0;
     int m_lastErrno = 0;
-    std::shared_ptr<Lookup> m_lookup;
+    quint64 m_lookup = 0;
     int m_fd = -1;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;

@@ -21,6 +21,9 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 using tide::HttpClient;
 using tide::HttpError;
@@ -192,7 +195,8 @@ TEST_F(HttpClientTest, RepliesThatCannotBeRead)
         {"no status code", "HTTP/1.1 OK\r\n\r\n", HttpError::Kind::BadReply},
         {"a broken chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
          HttpError::Kind::BadReply},
-        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc", HttpError::Kind::BadReply},
+        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc",
+         HttpError::Kind::BadReply},
         {"a compressed body", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc",
          HttpError::Kind::BadReply},
         {"a protocol switch", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n", HttpError::Kind::BadReply},
@@ -200,6 +204,17 @@ TEST_F(HttpClientTest, RepliesThatCannotBeRead)
         {"cut in the headers", "HTTP/1.1 200 OK\r\nContent-Le", HttpError::Kind::ClosedDuringReply},
         {"a chunk cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel",
          HttpError::Kind::ClosedDuringReply},
+        {"a coding other than chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n\x1f\x8b coded",
+         HttpError::Kind::BadReply},
+        // The head's limit holds when the whole head comes in one read.
+        {"a head of a megabyte", "HTTP/1.1 200 OK\r\nX: " + QByteArray(1024 * 1024, 'v') + "\r\n\r\nbody",
+         HttpError::Kind::BadReply},
+        {"a head of 20,000 lines", "HTTP/1.1 200 OK\r\n" + QByteArray("X: v\r\n").repeated(20000) + "\r\nbody",
+         HttpError::Kind::BadReply},
+        {"trailers of 20,000 lines",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n"
+             + QByteArray("T: v\r\n").repeated(20000) + "\r\n",
+         HttpError::Kind::BadReply},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -545,5 +560,121 @@ TEST_F(SecureHttpClientTest, AServerThatHangsUpDuringALongRequestEndsItAsClosed)
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->kind, HttpError::Kind::ClosedWithoutReply) << outcome.error->detail.toStdString();
         EXPECT_EQ(raised, 0);
+    }
+}
+
+namespace {
+
+// A server that answers the first request with a reply that runs to the
+// close, and then waits for the test to end the connection: cleanly, or by
+// a reset (a secure one: without TLS's closing message).
+class HoldingServer : public QObject
+{
+public:
+    explicit HoldingServer(const QSslConfiguration *tls = nullptr)
+    {
+        if (tls) {
+            auto *secure = new QSslServer(this);
+            secure->setSslConfiguration(*tls);
+            m_server = secure;
+            connect(secure, &QTcpServer::pendingConnectionAvailable, this, [this] { take(); });
+        } else {
+            m_server = new QTcpServer(this);
+            connect(m_server, &QTcpServer::newConnection, this, [this] { take(); });
+        }
+        m_server->listen(QHostAddress::LocalHost, 0);
+    }
+
+    QString url(const QString &host) const
+    {
+        return QStringLiteral("%1://%2:%3/")
+            .arg(qobject_cast<QSslServer *>(m_server) ? "https" : "http", host)
+            .arg(m_server->serverPort());
+    }
+
+    // Whether the reply is out and taken by the client's system.
+    bool replied() const
+    {
+        if (!m_socket || !m_written || m_socket->bytesToWrite() > 0)
+            return false;
+        if (auto *secure = qobject_cast<QSslSocket *>(m_socket.data()); secure && secure->encryptedBytesToWrite() > 0)
+            return false;
+        int unacknowledged = -1;
+        return ::ioctl(int(m_socket->socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+    }
+
+    void endCleanly() { m_socket->disconnectFromHost(); }
+
+    void endAbruptly()
+    {
+        const int fd = int(m_socket->socketDescriptor());
+        if (qobject_cast<QSslSocket *>(m_socket.data())) {
+            // The connection ends without TLS's closing message.
+            ::shutdown(fd, SHUT_WR);
+            return;
+        }
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        m_socket->abort();
+    }
+
+private:
+    void take()
+    {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            socket->setParent(this);
+            m_socket = socket;
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { heard(socket); });
+            if (socket->bytesAvailable() > 0)
+                heard(socket);
+        }
+    }
+
+    void heard(QTcpSocket *socket)
+    {
+        m_request += socket->readAll();
+        if (m_written || !m_request.contains("\r\n\r\n"))
+            return;
+        m_written = true;
+        socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nthe first part of a body");
+        socket->flush();
+    }
+
+    QTcpServer *m_server = nullptr;
+    QPointer<QTcpSocket> m_socket;
+    QByteArray m_request;
+    bool m_written = false;
+};
+
+} // namespace
+
+TEST_F(SecureHttpClientTest, ABodyUpToTheCloseIsWholeOnlyWhenTheConnectionEndsCleanly)
+{
+    const QSslConfiguration tls = serving(s_trusted);
+    for (const bool secure : {false, true}) {
+        for (const bool cleanly : {true, false}) {
+            SCOPED_TRACE(std::string(secure ? "https" : "http") + (cleanly ? ", clean end" : ", abrupt end"));
+            HoldingServer holding(secure ? &tls : nullptr);
+            HttpRequest request;
+            request.url = QUrl(holding.url("localhost"));
+            const std::shared_ptr<Outcome> outcome = start(request);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return holding.replied(); }, 20000));
+            if (cleanly)
+                holding.endCleanly();
+            else
+                holding.endAbruptly();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, 20000));
+            EXPECT_EQ(outcome->calls, 1);
+            if (cleanly) {
+                ASSERT_TRUE(outcome->response) << outcome->error->detail.toStdString();
+                EXPECT_EQ(outcome->response->body, "the first part of a body");
+            } else {
+                // A cut reply is no reply ("网络连接已中断。" to the user).
+                ASSERT_TRUE(outcome->error);
+                EXPECT_TRUE(outcome->error->kind == HttpError::Kind::ClosedDuringReply
+                            || outcome->error->kind == HttpError::Kind::ClosedWithoutReply)
+                    << outcome->error->detail.toStdString();
+            }
+        }
     }
 }
