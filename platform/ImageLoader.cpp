@@ -4,8 +4,11 @@
 #include "platform/ImageView.h"
 #include "platform/Scheduler.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcImageLoader, "tide.imageloader", QtInfoMsg)
@@ -48,7 +51,63 @@ int costKB(const QPixmap &p)
 {
     return qMax(1, int(qint64(p.width()) * p.height() * 4 / 1024));
 }
+
+QMutex g_hookLock;
+std::function<void()> g_asideHook;
+
+// The bytes as a picture of the format, decoded by that format's reader
+// alone (no other is asked, whatever the bytes say). The size comes from
+// the header first: a picture too large to hold is never decoded, and the
+// reader is told the same limit. A null image when it cannot be read.
+QImage decodeAs(const QByteArray &bytes, const QByteArray &format)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setAllocationLimit(int(ImageLoader::kMaxDecodedBytes / (1024 * 1024)));
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() * 4 > ImageLoader::kMaxDecodedBytes)
+        return {};
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    // In the form a pixmap takes as it is, so that making one on the main
+    // thread copies nothing.
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+// The size the picture's header gives; invalid when it has none.
+QSize headerSize(const QByteArray &bytes, const QByteArray &format)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.size();
+}
 } // namespace
+
+QByteArray ImageLoader::pictureFormat(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return QByteArrayLiteral("jpeg");
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    return {};
+}
+
+void ImageLoader::setAsideDecodeHook(std::function<void()> hook)
+{
+    const QMutexLocker locked(&g_hookLock);
+    g_asideHook = std::move(hook);
+}
 
 ImageLoader &ImageLoader::shared()
 {
@@ -59,18 +118,48 @@ ImageLoader &ImageLoader::shared()
 ImageLoader::ImageLoader()
     : m_cache(32 * 1024)
 {
+    // Never destroyed, and so never waited for when the program ends.
+    m_decoders.setMaxThreadCount(2);
 }
 
-QPixmap ImageLoader::cachedImage(const QString &address) const
+QPixmap ImageLoader::cachedImage(const QString &address, QObject *holder)
 {
     if (QPixmap *p = m_cache.object(address))
         return *p;
-    return QPixmap();
+    prune(address);
+    const auto kept = m_kept.constFind(address);
+    if (kept == m_kept.constEnd())
+        return QPixmap();
+    const QPixmap pixmap = kept->pixmap;
+    if (holder)
+        keepFor(address, holder);
+    return pixmap;
+}
+
+void ImageLoader::keepFor(const QString &address, QObject *holder)
+{
+    Kept &kept = m_kept[address];
+    for (const QPointer<QObject> &h : std::as_const(kept.holders))
+        if (h == holder)
+            return;
+    kept.holders.append(holder);
+    connect(holder, &QObject::destroyed, this, [this, address] { prune(address); });
+}
+
+void ImageLoader::prune(const QString &address)
+{
+    const auto it = m_kept.find(address);
+    if (it == m_kept.end())
+        return;
+    it->holders.removeIf([](const QPointer<QObject> &h) { return h.isNull(); });
+    if (it->holders.isEmpty())
+        m_kept.erase(it);
 }
 
 void ImageLoader::clearCache()
 {
     m_cache.clear();
+    m_kept.clear();
 }
 
 void ImageLoader::setCacheLimitKB(int kilobytes)
@@ -80,9 +169,9 @@ void ImageLoader::setCacheLimitKB(int kilobytes)
 
 void ImageLoader::load(const QString &address, QObject *context, Completion done)
 {
-    if (QPixmap *p = m_cache.object(address)) {
+    if (const QPixmap p = cachedImage(address, context); !p.isNull()) {
         if (done)
-            done(*p, true);
+            done(p, true);
         return;
     }
     const QUrl url(address.trimmed());
@@ -122,11 +211,10 @@ void ImageLoader::fetch(const QString &address, const QUrl &url, int redirects)
                 }
                 return;
             }
-            QPixmap pixmap;
-            QImage image;
-            if (reply.status >= 200 && reply.status < 300 && image.loadFromData(reply.body))
-                pixmap = QPixmap::fromImage(image);
-            finished(address, pixmap);
+            if (reply.status >= 200 && reply.status < 300)
+                decode(address, reply.body);
+            else
+                finished(address, QPixmap());
         },
         [this, address](const HttpError &error) {
             qCDebug(lcImageLoader).noquote() << "a picture could not be fetched:" << error.detail;
@@ -134,12 +222,57 @@ void ImageLoader::fetch(const QString &address, const QUrl &url, int redirects)
         });
 }
 
+void ImageLoader::decode(const QString &address, const QByteArray &bytes)
+{
+    const QByteArray format = pictureFormat(bytes);
+    if (format.isEmpty()) {
+        qCDebug(lcImageLoader) << "a picture in no format taken was dropped";
+        finished(address, QPixmap());
+        return;
+    }
+    const QSize size = headerSize(bytes, format);
+    if (!size.isValid() || qint64(size.width()) * size.height() * 4 <= kDecodeAsideBytes) {
+        finished(address, QPixmap::fromImage(decodeAs(bytes, format)));
+        return;
+    }
+    // A large picture: decoded aside. The loader lives as long as the
+    // program, so the answer always has somewhere to go.
+    m_decoders.start([this, address, bytes, format] {
+        std::function<void()> hook;
+        {
+            const QMutexLocker locked(&g_hookLock);
+            hook = g_asideHook;
+        }
+        if (hook)
+            hook();
+        QImage image = decodeAs(bytes, format);
+        QMetaObject::invokeMethod(
+            this,
+            [this, address, image = std::move(image)]() mutable {
+                finished(address, QPixmap::fromImage(std::move(image)));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void ImageLoader::finished(const QString &address, const QPixmap &pixmap)
 {
     const bool ok = !pixmap.isNull();
-    if (ok)
-        m_cache.insert(address, new QPixmap(pixmap), costKB(pixmap));
     const QList<Waiter> waiters = m_pending.take(address);
+    if (ok) {
+        const int cost = costKB(pixmap);
+        if (cost <= m_cache.maxCost()) {
+            m_cache.insert(address, new QPixmap(pixmap), cost);
+        } else {
+            // Larger than the whole cache: kept while those who asked for
+            // it live.
+            m_kept[address].pixmap = pixmap;
+            for (const Waiter &w : waiters)
+                if (w.context)
+                    keepFor(address, w.context);
+            prune(address);
+        }
+    }
     for (const Waiter &w : waiters) {
         if (w.hasContext && !w.context)
             continue; // the one who asked is gone
@@ -156,7 +289,7 @@ void loadInto(QWidget *target, const QByteArray &slot, const QString &address, c
 {
     const QByteArray key = "tideImageAddress." + slot;
     target->setProperty(key, address);
-    const QPixmap cached = ImageLoader::shared().cachedImage(address);
+    const QPixmap cached = ImageLoader::shared().cachedImage(address, target);
     apply(cached.isNull() ? placeholder : cached);
     if (!cached.isNull()) {
         if (done)

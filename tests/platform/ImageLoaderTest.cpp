@@ -5,13 +5,22 @@
 #include "platform/ImageLoader.h"
 #include "platform/ImageView.h"
 
-#include <QEventLoop>
-#include <QCoreApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tide;
 
@@ -42,6 +51,11 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
     }
     int hits(const QString &path) const { return m_hits.value(path); }
+    // Answers the path with these bytes, of that content type.
+    void serve(const QString &path, const QByteArray &body, const QByteArray &contentType)
+    {
+        m_served[path] = {body, contentType};
+    }
     void release()
     {
         for (const auto &socket : std::as_const(m_held)) {
@@ -59,7 +73,9 @@ private:
             return;
         const QString path = QString::fromLatin1(m_pending[socket].split(' ').value(1));
         m_hits[path] += 1;
-        if (path.startsWith("/slow"))
+        if (const auto served = m_served.constFind(path); served != m_served.constEnd())
+            answer(socket, "200 OK", served->first, {}, served->second);
+        else if (path.startsWith("/slow"))
             m_held << socket;
         else if (path.startsWith("/missing"))
             answer(socket, "404 Not Found", "no");
@@ -75,16 +91,17 @@ private:
             answer(socket, "200 OK", m_png);
     }
     static void answer(QTcpSocket *socket, const QByteArray &status, const QByteArray &body,
-                       const QByteArray &headers = {})
+                       const QByteArray &headers = {}, const QByteArray &contentType = "image/png")
     {
-        socket->write("HTTP/1.1 " + status + "\r\n" + headers + "Content-Type: image/png\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->write("HTTP/1.1 " + status + "\r\n" + headers + "Content-Type: " + contentType + "\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
 
     QTcpServer m_server;
     QByteArray m_png;
     QHash<QString, int> m_hits;
+    QHash<QString, std::pair<QByteArray, QByteArray>> m_served;
     QHash<QTcpSocket *, QByteArray> m_pending;
     QList<QPointer<QTcpSocket>> m_held;
 };
@@ -328,4 +345,210 @@ TEST(ImageLoader, ARedirectLeadsOnlyToHttpOrHttpsAndNeverDownFromHttps)
         EXPECT_EQ(*loaded, c.loads) << c.address;
         EXPECT_EQ(site.asked, c.asked) << c.address;
     }
+}
+
+namespace {
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray chunk;
+    const quint32 length = quint32(data.size());
+    chunk += char(length >> 24);
+    chunk += char(length >> 16);
+    chunk += char(length >> 8);
+    chunk += char(length);
+    const QByteArray typed = QByteArray(type) + data;
+    quint32 crc = 0xffffffffu;
+    for (const char c : typed) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    chunk += typed;
+    for (const int shift : {24, 16, 8, 0})
+        chunk += char(crc >> shift);
+    return chunk;
+}
+
+// A grey PNG of that size whose image data holds `rows` rows of mid grey
+// (all of them when rows is -1): a small file however large the picture.
+QByteArray greyPng(quint32 width, quint32 height, qint64 rows = -1)
+{
+    QByteArray header;
+    for (const quint32 value : {width, height})
+        for (const int shift : {24, 16, 8, 0})
+            header += char(value >> shift);
+    header += QByteArray::fromHex("0800000000"); // 8 bits, grey, no interlace
+    QByteArray row(qsizetype(width) + 1, char(0x80));
+    row[0] = 0; // no filter
+    const QByteArray raw = row.repeated(rows < 0 ? qsizetype(height) : qsizetype(rows));
+    const QByteArray stream = qCompress(raw, 9).mid(4); // zlib without Qt's length
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", stream)
+        + pngChunk("IEND", {});
+}
+
+QByteArray encoded(const char *format)
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return buffer.data();
+}
+
+// A red picture of one pixel.
+const QByteArray kGif = QByteArray::fromHex("47494638396101000100800000ff0000000000"
+                                            "2c00000000010001000002024401003b");
+
+std::optional<bool> loadOnce(const QString &address)
+{
+    std::optional<bool> loaded;
+    ImageLoader::shared().load(address, nullptr, [&](const QPixmap &, bool ok) { loaded = ok; });
+    waitUntil([&] { return loaded.has_value(); });
+    return loaded;
+}
+
+} // namespace
+
+TEST(ImageLoader, OnlyPngJpegAndGifArePicturesWhateverTheAddressOrTypeSay)
+{
+    ImageLoader::shared().clearCache();
+    PictureServer server;
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
+                           R"(<rect width="4" height="4" fill="red"/></svg>)";
+    const struct
+    {
+        const char *path;
+        QByteArray body;
+        QByteArray type;
+        bool loads;
+    } cases[] = {
+        {"/png.svg", encoded("PNG"), "image/svg+xml", true},
+        {"/jpeg.png", encoded("JPEG"), "image/png", true},
+        {"/gif.bin", kGif, "application/octet-stream", true},
+        {"/svg.png", svg, "image/png", false},
+        {"/svg.svg", svg, "image/svg+xml", false},
+        {"/bmp.png", encoded("BMP"), "image/png", false},
+        {"/text.gif", "GIF", "image/gif", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_FALSE(c.body.isEmpty());
+        server.serve(c.path, c.body, c.type);
+        EXPECT_EQ(loadOnce(server.url(c.path)), std::optional<bool>(c.loads));
+    }
+}
+
+TEST(ImageLoader, AnSvgNamingALocalFileOpensNothing)
+{
+    ImageLoader::shared().clearCache();
+    QTemporaryDir folder;
+    const QByteArray fifo = QFile::encodeName(folder.filePath("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // Whoever opens the pipe to read is met by this writer, which then
+    // hangs up at once (so a reader is never stuck), and is counted.
+    std::atomic<int> readers{0};
+    std::atomic<bool> stopping{false};
+    std::thread writer([&] {
+        while (!stopping) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ++readers;
+                ::close(fd);
+            }
+        }
+    });
+    const auto stop = qScopeGuard([&] {
+        stopping = true;
+        const int fd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer.join();
+        ::close(fd);
+    });
+
+    PictureServer server;
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                           R"(width="8" height="8"><image width="8" height="8" href=")"
+        + fifo + R"(" xlink:href=")" + fifo + R"("/></svg>)";
+    server.serve("/banner.png", svg, "image/png");
+    server.serve("/banner.svg", svg, "image/svg+xml");
+    for (const char *path : {"/banner.png", "/banner.svg"}) {
+        SCOPED_TRACE(path);
+        ImageView view;
+        std::optional<bool> loaded;
+        setImageWithURL(&view, server.url(path), placeholder(), [&](const QPixmap &, bool ok) { loaded = ok; });
+        ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }));
+        EXPECT_FALSE(*loaded);
+        EXPECT_EQ(colourOf(view.image()), qRgb(0, 0, 255));
+        EXPECT_EQ(readers, 0) << "the picture opened the local pipe";
+    }
+}
+
+TEST(ImageLoader, APictureTooLargeToHoldIsRefusedBeforeItIsDecoded)
+{
+    ImageLoader::shared().clearCache();
+    PictureServer server;
+    // Small files (their image data cut short) that say they are pictures of
+    // 10^10 and of 36 million pixels.
+    server.serve("/bomb.png", greyPng(100000, 100000, 4), "image/png");
+    server.serve("/large.png", greyPng(6000, 6000, 4), "image/png");
+    for (const char *path : {"/bomb.png", "/large.png"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(loadOnce(server.url(path)), std::optional<bool>(false));
+    }
+}
+
+TEST(ImageLoader, ALargePictureDecodesAsideAndStaysForThePageShowingIt)
+{
+    ImageLoader::shared().clearCache();
+    PictureServer server;
+    const QByteArray large = greyPng(4000, 4000);
+    ASSERT_LT(large.size(), 100 * 1024);
+    server.serve("/large.png", large, "image/png");
+
+    // The decoding is held until the test lets it go.
+    QSemaphore entered, letGo;
+    std::atomic<bool> onMainThread{false};
+    ImageLoader::setAsideDecodeHook([&] {
+        onMainThread = QThread::currentThread() == qApp->thread();
+        entered.release();
+        letGo.acquire();
+    });
+    const auto unhook = qScopeGuard([&] {
+        letGo.release(100);
+        ImageLoader::setAsideDecodeHook({});
+        waitUntil([] { return ImageLoader::shared().pendingCount() == 0; });
+    });
+
+    auto *page = new QWidget;
+    auto *view = new ImageView(page);
+    bool finished = false;
+    setImageWithURL(view, server.url("/large.png"), placeholder(), [&](const QPixmap &, bool) { finished = true; });
+    ASSERT_TRUE(waitUntil([&] { return entered.available() > 0; }));
+    EXPECT_FALSE(onMainThread);
+    // Meanwhile the main thread goes on: a timer fires, the placeholder shows.
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    ASSERT_TRUE(waitUntil([&] { return fired; }));
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(colourOf(view->image()), qRgb(0, 0, 255));
+    letGo.release();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(view->image().size(), QSize(4000, 4000));
+    EXPECT_EQ(colourOf(view->image()), qRgb(0x80, 0x80, 0x80));
+
+    // Larger than the whole cache, it is kept while the page lives: shown
+    // again there, and on another view of the page, it is not fetched again.
+    auto *other = new ImageView(page);
+    setImageWithURL(view, server.url("/large.png"), placeholder());
+    setImageWithURL(other, server.url("/large.png"), placeholder());
+    EXPECT_EQ(other->image().size(), QSize(4000, 4000));
+    EXPECT_EQ(server.hits("/large.png"), 1);
+
+    // Once the page has gone, it goes too.
+    delete page;
+    letGo.release();
+    EXPECT_EQ(loadOnce(server.url("/large.png")), std::optional<bool>(true));
+    EXPECT_EQ(server.hits("/large.png"), 2);
 }
