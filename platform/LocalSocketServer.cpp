@@ -195,9 +195,17 @@ void LocalSocketServer::acceptPending()
             });
             return;
         }
+        if (int(m_connections.size()) >= kMaxConnections) {
+            makeRoom();
+            // The handler may have closed the server.
+            if (m_fd < 0) {
+                ::close(fd);
+                return;
+            }
+        }
         const ConnectionId id = m_nextId++;
         auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        m_connections[id] = {fd, notifier};
+        m_connections[id] = {fd, notifier, ++m_reads};
         // Readable also stands for "hung up" and "failed": the read tells.
         connect(notifier, &QSocketNotifier::activated, this, [this, id] { readFrom(id); });
     }
@@ -213,6 +221,7 @@ void LocalSocketServer::readFrom(ConnectionId id)
             return;
         const ssize_t got = ::read(it->second.fd, buffer, sizeof buffer);
         if (got > 0) {
+            it->second.lastHeard = ++m_reads;
             if (const Received received = m_received)
                 received(id, QByteArrayView(buffer, got));
             continue;
@@ -228,9 +237,27 @@ void LocalSocketServer::readFrom(ConnectionId id)
         // The sender hung up (or the connection failed): its end.
         drop(id);
         if (const Ended ended = m_ended)
-            ended(id);
+            ended(id, got == 0);
         return;
     }
+}
+
+// Closes the connection idle longest, for a new one.
+void LocalSocketServer::makeRoom()
+{
+    const auto idlest = std::min_element(m_connections.begin(), m_connections.end(), [](const auto &a, const auto &b) {
+        return a.second.lastHeard < b.second.lastHeard;
+    });
+    if (idlest == m_connections.end())
+        return;
+    const ConnectionId id = idlest->first;
+    // Told now and then, not for every one of a flood.
+    if (const quint64 count = ++m_closedForRoom; (count & (count - 1)) == 0)
+        qCWarning(lcLocalSocket).noquote()
+            << "more than" << kMaxConnections << "connections: the one idle longest was closed (" << count << "so far)";
+    drop(id);
+    if (const Ended ended = m_ended)
+        ended(id, false);
 }
 
 void LocalSocketServer::drop(ConnectionId id)

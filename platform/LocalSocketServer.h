@@ -13,6 +13,11 @@
 // come, with no framing) until the sender hangs up or the connection fails;
 // then it is closed and its end reported, once. Nothing is ever written
 // back. Connections are told apart by an id that is never reused.
+//
+// At most kMaxConnections are open at once: a new one beyond them closes
+// the one that has been idle longest (the one whose last bytes came
+// earliest), with a warning, and its end is reported as cut. Senders that
+// hold connections open cannot so take the program's descriptors.
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
@@ -28,7 +33,11 @@ class LocalSocketServer : public QObject
 public:
     using ConnectionId = quint64;
     using Received = std::function<void(ConnectionId connection, QByteArrayView bytes)>;
-    using Ended = std::function<void(ConnectionId connection)>;
+    // hungUp: the sender hung up, so its last bytes are whole; false when
+    // the connection failed or was closed to make room.
+    using Ended = std::function<void(ConnectionId connection, bool hungUp)>;
+
+    static constexpr int kMaxConnections = 32;
 
     explicit LocalSocketServer(QObject *parent = nullptr);
     ~LocalSocketServer() override;
@@ -66,10 +75,12 @@ private:
     {
         int fd = -1;
         QSocketNotifier *notifier = nullptr;
+        quint64 lastHeard = 0; // when its last bytes came, in reads of the server
     };
     void acceptPending();
     void readFrom(ConnectionId id);
     void drop(ConnectionId id);
+    void makeRoom();
     void forget(QSocketNotifier *notifier);
 
     int m_fd = -1;
@@ -80,6 +91,8 @@ private:
     QSocketNotifier *m_listener = nullptr;
     std::map<ConnectionId, Connection> m_connections;
     ConnectionId m_nextId = 1;
+    quint64 m_reads = 0;
+    quint64 m_closedForRoom = 0;
     Received m_received;
     Ended m_ended;
 };

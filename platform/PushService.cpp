@@ -15,6 +15,8 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QWidget>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPush, "tide.push")
 
@@ -50,9 +52,10 @@ PushService &PushService::instance()
 PushService::PushService()
 {
     m_inbox.onReceived([this](LocalSocketServer::ConnectionId sender, QByteArrayView bytes) {
-        readFrom(sender, bytes, false);
+        readFrom(sender, bytes, false, false);
     });
-    m_inbox.onEnded([this](LocalSocketServer::ConnectionId sender) { readFrom(sender, {}, true); });
+    m_inbox.onEnded(
+        [this](LocalSocketServer::ConnectionId sender, bool hungUp) { readFrom(sender, {}, true, hungUp); });
     connect(&DesktopNotifier::instance(), &DesktopNotifier::activated, this, [](quint64 key) {
         if (!(key & kPushKeyBit))
             return;
@@ -135,16 +138,33 @@ QByteArray PushService::deviceToken()
     return token;
 }
 
-QString PushService::defaultInboxPath()
+QString PushService::defaultInboxPath(QString *error)
 {
+    // LocalSocketServer binds in a folder of its own beside the path first.
+    const auto fits = [](const QString &path) {
+        return QFile::encodeName(path).size() <= LocalSocketServer::maxPathBytes();
+    };
     const QString path = Sandbox::dataDir() + QStringLiteral("/Library/Push/inbox.sock");
-    if (QFile::encodeName(path).size() <= LocalSocketServer::maxPathBytes())
+    if (fits(path))
         return path;
-    // A data folder too deep for a socket address: a name of its own in the
-    // temporary folder, still owner-only.
-    const QByteArray hash =
-        QCryptographicHash::hash(Sandbox::dataDir().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QDir::tempPath() + QStringLiteral("/tide-push-") + QString::fromLatin1(hash) + QStringLiteral(".sock");
+    // A data folder too deep for a socket address: the user's own runtime
+    // folder, when nobody else can enter it (another user could otherwise
+    // have made it, or the name, first).
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat folder = {};
+    if (runtime.startsWith('/') && ::lstat(runtime.constData(), &folder) == 0 && S_ISDIR(folder.st_mode)
+        && folder.st_uid == ::geteuid() && (folder.st_mode & 077) == 0) {
+        const QByteArray hash =
+            QCryptographicHash::hash(Sandbox::dataDir().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+        const QString inRuntime = QFile::decodeName(runtime) + QStringLiteral("/tide-push-") + QString::fromLatin1(hash)
+            + QStringLiteral(".sock");
+        if (fits(inRuntime))
+            return inRuntime;
+    }
+    if (error)
+        *error = QStringLiteral("the data folder's path is too long for a local socket, and there is no private "
+                                "runtime folder (XDG_RUNTIME_DIR) to put the push inbox in");
+    return {};
 }
 
 QString PushService::inboxPath() const
@@ -154,7 +174,9 @@ QString PushService::inboxPath() const
 
 bool PushService::openInbox(QString *error)
 {
-    const QString path = defaultInboxPath();
+    const QString path = defaultInboxPath(error);
+    if (path.isEmpty())
+        return false;
     if (m_inbox.isListening() && m_inbox.path() == path)
         return true;
     m_inbox.close();
@@ -213,7 +235,7 @@ std::optional<QByteArray> PushInboxFramer::finish()
     return rest;
 }
 
-void PushService::readFrom(LocalSocketServer::ConnectionId sender, QByteArrayView bytes, bool final)
+void PushService::readFrom(LocalSocketServer::ConnectionId sender, QByteArrayView bytes, bool final, bool whole)
 {
     const auto at = m_framers.try_emplace(sender, kMaxInboxLine).first;
     PushInboxFramer &framer = at->second;
@@ -221,7 +243,7 @@ void PushService::readFrom(LocalSocketServer::ConnectionId sender, QByteArrayVie
     QList<QByteArray> lines = framer.feed(bytes);
     const int dropped = framer.dropped() - droppedBefore;
     if (final) {
-        if (auto rest = framer.finish())
+        if (auto rest = framer.finish(); rest && whole)
             lines.append(*rest);
         m_framers.erase(at);
     }

@@ -6,8 +6,15 @@
 // program a payload, one JSON object per line (a line over 256 KiB is
 // dropped), e.g.
 //   echo '{"aps":{"alert":"hi"},"action":[{"type":"2"}]}' | socat - UNIX-CONNECT:<socket>
-// Any number of senders may be connected at once, each with its own line
-// framing; a last line without its "\n" counts when the sender hangs up.
+// Senders may be connected at once (up to LocalSocketServer's limit; the
+// one idle longest makes room for a new one), each with its own line
+// framing; a last line without its "\n" counts when the sender hangs up,
+// not when its connection fails or is closed.
+//
+// The inbox socket lives in the data folder; when that path is too long for
+// a socket address, in the user's own runtime folder (XDG_RUNTIME_DIR, when
+// it is a folder only the user can enter) under a name made from the data
+// folder's path. Never in a folder others share.
 // A payload reaches the delegate's did-receive hook; while the program is not
 // in front the desktop also shows its alert, as the phone's system would.
 #include "platform/LocalSocketServer.h"
@@ -71,8 +78,9 @@ public:
 
     // The inbox socket's path while registered; empty otherwise.
     QString inboxPath() const;
-    // Where the inbox socket lives for the current data folder.
-    static QString defaultInboxPath();
+    // Where the inbox socket lives for the current data folder; empty (and
+    // why in *error) when nowhere private fits.
+    static QString defaultInboxPath(QString *error = nullptr);
 
     // Delivers a payload as the push service would: to the delegate, and on
     // the desktop when the program is not in front. Used by the inbox and by
@@ -100,7 +108,9 @@ private:
     PushService();
     void finishRegistration();
     bool openInbox(QString *error);
-    void readFrom(LocalSocketServer::ConnectionId sender, QByteArrayView bytes, bool final);
+    // final: the sender's end; whole: it hung up itself (a last line
+    // without its "\n" counts).
+    void readFrom(LocalSocketServer::ConnectionId sender, QByteArrayView bytes, bool final, bool whole);
     void handleLine(const QByteArray &line);
 
     int m_types = 0;

@@ -10,7 +10,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace tide;
 using tide::test::waitFor;
@@ -25,7 +29,10 @@ protected:
         ASSERT_TRUE(folder.isValid());
         path = folder.filePath("inbox.sock");
         server.onReceived([this](LocalSocketServer::ConnectionId id, QByteArrayView bytes) { heard[id] += bytes; });
-        server.onEnded([this](LocalSocketServer::ConnectionId id) { ++ended[id]; });
+        server.onEnded([this](LocalSocketServer::ConnectionId id, bool hungUp) {
+            ++ended[id];
+            hungUps[id] = hungUp;
+        });
         QString error;
         ASSERT_TRUE(server.listen(path, &error)) << error.toStdString();
     }
@@ -44,6 +51,7 @@ protected:
     LocalSocketServer server;
     std::map<LocalSocketServer::ConnectionId, QByteArray> heard;
     std::map<LocalSocketServer::ConnectionId, int> ended;
+    std::map<LocalSocketServer::ConnectionId, bool> hungUps;
 };
 } // namespace
 
@@ -151,4 +159,66 @@ TEST(LocalSocketServer, APathTooLongIsRefusedAndLeavesNothing)
     EXPECT_TRUE(error.contains("too long for a local socket")) << error.toStdString();
     EXPECT_FALSE(server.isListening());
     EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+namespace {
+// A connection to the server at the path, on a plain socket.
+int connectTo(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the server has closed the connection (its end reads as ended).
+bool closedByServer(int fd)
+{
+    pollfd readable{fd, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&readable, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+} // namespace
+
+TEST_F(LocalServer, TooManyConnectionsCloseTheOneIdleLongest)
+{
+    test::LogCapture log;
+    constexpr int kMax = LocalSocketServer::kMaxConnections;
+    std::vector<int> senders;
+    const auto closeAll = qScopeGuard([&] {
+        for (const int fd : senders)
+            ::close(fd);
+    });
+    for (int i = 0; i < kMax; ++i) {
+        senders.push_back(connectTo(path));
+        ASSERT_GE(senders.back(), 0);
+    }
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == kMax; }));
+    // The first sender speaks: the second is now the one idle longest.
+    ASSERT_EQ(::send(senders[0], "still here", 10, MSG_NOSIGNAL), 10);
+    ASSERT_TRUE(waitFor([&] { return !heard.empty(); }));
+
+    // Eight more come; as many of the idle ones go, oldest first.
+    for (int i = 0; i < 8; ++i) {
+        senders.push_back(connectTo(path));
+        ASSERT_GE(senders.back(), 0);
+    }
+    ASSERT_TRUE(waitFor([&] { return ended.size() == 8; }));
+    EXPECT_EQ(server.connectionCount(), kMax);
+    for (int i = 0; i < int(senders.size()); ++i)
+        EXPECT_EQ(closedByServer(senders[i]), i >= 1 && i <= 8) << "sender " << i;
+    for (const auto &[id, hungUp] : hungUps)
+        EXPECT_FALSE(hungUp) << "a connection closed to make room is cut, not ended by its sender";
+    EXPECT_FALSE(log.warnings().filter("idle longest was closed").isEmpty());
+
+    // The newest ones are heard.
+    ASSERT_EQ(::send(senders.back(), "newest", 6, MSG_NOSIGNAL), 6);
+    ASSERT_TRUE(waitFor(
+        [&] { return std::any_of(heard.begin(), heard.end(), [](const auto &h) { return h.second == "newest"; }); }));
 }

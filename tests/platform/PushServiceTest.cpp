@@ -5,12 +5,15 @@
 
 #include "platform/DeviceInfo.h"
 #include "platform/FileUtil.h"
+#include "platform/Sandbox.h"
 
-#include <QJsonDocument>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
@@ -294,6 +297,71 @@ TEST_F(Push, TheInboxOfACrashedRunIsReplacedAndTheInboxGoesWithTheService)
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(PushService::sendToInbox(path, payload, &error));
     EXPECT_TRUE(error.contains("there is no socket at that path")) << error.toStdString();
+}
+
+TEST_F(Push, AFloodOfIdleSendersDoesNotShutTheInbox)
+{
+    PhoneApp::instance().launch();
+    registerNow();
+    const QString inbox = PushService::instance().inboxPath();
+    ASSERT_FALSE(inbox.isEmpty());
+    test::LogCapture log;
+    // The first sender leaves a whole payload without its line end; then
+    // many more hold connections open and say nothing.
+    std::vector<std::unique_ptr<QLocalSocket>> senders;
+    for (int i = 0; i < 3 * LocalSocketServer::kMaxConnections; ++i) {
+        senders.push_back(std::make_unique<QLocalSocket>());
+        senders.back()->connectToServer(inbox);
+        ASSERT_TRUE(senders.back()->waitForConnected(2000)) << i;
+        if (i == 0) {
+            senders[0]->write(R"({"action":[{"type":"4","code":"CUT"}]})");
+            ASSERT_TRUE(senders[0]->waitForBytesWritten(2000));
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return senders[0]->state() == QLocalSocket::UnconnectedState; }, 10000));
+
+    // A sender now still gets through; the line cut off is no payload.
+    QString error;
+    ASSERT_TRUE(PushService::sendToInbox(inbox, {{"action", QVariantList{QVariantMap{{"code", "NEW"}}}}}, &error))
+        << error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.pushes.isEmpty(); }, 10000));
+    QTest::qWait(20);
+    ASSERT_EQ(delegate.pushes.size(), 1);
+    EXPECT_EQ(delegate.pushes.first().value("action").toList().first().toMap().value("code").toString(), "NEW");
+    EXPECT_FALSE(log.warnings().filter("idle longest was closed").isEmpty());
+}
+
+TEST_F(Push, TheInboxOfADeepDataFolderIsInTheUsersOwnRuntimeFolder)
+{
+    QTemporaryDir runtime; // made owner-only
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
+    const QString deep = sandbox.root() + "/" + QString(90, u'd');
+    ASSERT_TRUE(Sandbox::setUp(deep, sandbox.keychainDir()));
+    ASSERT_GT(QFile::encodeName(deep + "/Library/Push/inbox.sock").size(), LocalSocketServer::maxPathBytes());
+    const QStringList tempBefore = QDir(QDir::tempPath()).entryList({"tide-push-*"}, QDir::System | QDir::Files);
+
+    PhoneApp::instance().launch();
+    registerNow();
+    const QString inbox = PushService::instance().inboxPath();
+    ASSERT_FALSE(inbox.isEmpty()) << delegate.registrationError.toStdString();
+    EXPECT_EQ(QFileInfo(inbox).absolutePath(), runtime.path());
+    QString error;
+    ASSERT_TRUE(PushService::sendToInbox(inbox, payload, &error)) << error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.pushes.size() == 1; }, 10000));
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({"tide-push-*"}, QDir::System | QDir::Files), tempBefore);
+
+    // A runtime folder others may enter is not used: registration fails and
+    // says why.
+    PushService::instance().reset();
+    ASSERT_TRUE(QFile::setPermissions(
+        runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    registerNow();
+    EXPECT_TRUE(PushService::instance().inboxPath().isEmpty());
+    EXPECT_TRUE(delegate.registrationError.contains("XDG_RUNTIME_DIR")) << delegate.registrationError.toStdString();
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({"tide-push-*"}, QDir::System | QDir::Files), tempBefore);
 }
 
 TEST(PushInbox, APathTooLongForALocalSocketIsAClearError)
