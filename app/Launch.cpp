@@ -1,6 +1,7 @@
 #include "app/Launch.h"
 
 #include "app/AppDelegate.h"
+#include "platform/DataFolderLock.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Environment.h"
 #include "platform/Fonts.h"
@@ -147,6 +148,19 @@ int runTide(int argc, char **argv)
     QApplication::setApplicationName("tide");
     QApplication::setApplicationVersion(tide::DeviceInfo::appVersion());
     if (!applyLaunchOptions(options, message)) {
+        std::fprintf(stderr, "tide: %s\n", qPrintable(message));
+        return 2;
+    }
+    // One program per data folder: a second one would write the same
+    // database and take the push inbox over.
+    switch (tide::DataFolderLock::acquire(&message)) {
+    case tide::DataFolderLock::Result::Held:
+        break;
+    case tide::DataFolderLock::Result::InUse:
+        std::fprintf(stderr, "tide: 潮汐助手已在运行。数据文件夹 %s 正被另一个潮汐助手使用。\n",
+                     qPrintable(tide::Sandbox::dataDir()));
+        return 2;
+    case tide::DataFolderLock::Result::Failed:
         std::fprintf(stderr, "tide: %s\n", qPrintable(message));
         return 2;
     }

@@ -1,0 +1,24 @@
+#pragma once
+// One program per data folder: a running program holds an exclusive lock on
+// a file beside its database (DATA/Documents/dataUsage.sqlite.lock), so a
+// second start on the same folder finds it in use instead of writing the
+// same database and taking the push inbox over. The system lets go of the
+// lock when the program ends, however it ends; the file stays, unlocked.
+#include <QString>
+
+namespace tide {
+
+class DataFolderLock
+{
+public:
+    enum class Result { Held, InUse, Failed };
+
+    // Takes the lock of the current data folder for the rest of the run.
+    // InUse when another program holds it; Failed (why in *error) when the
+    // lock file cannot be opened.
+    static Result acquire(QString *error = nullptr);
+    // The lock file of the current data folder.
+    static QString path();
+};
+
+} // namespace tide
