@@ -26,7 +26,7 @@ void ExpendRankingModels::ExpendRankingeWithRankType(const QString &rankType, co
     };
     request.failed = [andFalure](const tide::PortFailure &why) {
         if (andFalure)
-            andFalure(tide::portMessageFailureText(why, true));
+            andFalure(tide::portMessageFailureText(why));
     };
     request.send();
 }

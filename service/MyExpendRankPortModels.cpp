@@ -22,7 +22,7 @@ void MyExpendRankPortModels::MyExpendRanWithRankType(const QString &rankType,
     };
     request.failed = [andFalure](const tide::PortFailure &why) {
         if (andFalure)
-            andFalure(tide::portMessageFailureText(why, true));
+            andFalure(tide::portMessageFailureText(why));
     };
     request.send();
 }

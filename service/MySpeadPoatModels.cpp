@@ -23,7 +23,7 @@ void MySpeadPoatModels::MySpeadWithBeginindex(const QString &beginindex, const Q
     };
     request.failed = [andFalure](const tide::PortFailure &why) {
         if (andFalure)
-            andFalure(tide::portMessageFailureText(why, true));
+            andFalure(tide::portMessageFailureText(why));
     };
     request.send();
 }

@@ -1,11 +1,17 @@
 #include "service/UserCentreReplies.h"
 
+#include <QDebug>
+
 namespace tide {
 
-QString portMessageFailureText(const PortFailure &why, bool fullTransportDescription)
+QString portMessageFailureText(const PortFailure &why)
 {
-    if (why.transport())
-        return fullTransportDescription ? why.error.description : why.error.localizedDescription;
+    if (why.transport()) {
+        // The transport's own diagnosis (English, without addresses) is for
+        // the log; the user reads the program's text.
+        qInfo().noquote() << "error" << why.error.description;
+        return why.error.localizedDescription;
+    }
     if (why.refused())
         return why.replyMessage();
     return unreadableReplyText();
@@ -23,7 +29,7 @@ void sendObjectQuery(const QString &action, const QString &method, const QList<Q
     request.accepted = [onObject](const PortReply &reply) { onObject(*reply.json); };
     request.failed = [andFalure](const PortFailure &why) {
         if (andFalure)
-            andFalure(portMessageFailureText(why, false));
+            andFalure(portMessageFailureText(why));
     };
     request.send();
 }

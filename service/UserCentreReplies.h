@@ -14,9 +14,9 @@ using PortTwoTextsBlock = std::function<void(const QString &first, const QString
 
 // The failure text of a request that passes the portal's message on: the
 // message of a refusal as it stands, the transport error's localized
-// message (or its full description), or unreadableReplyText() for a reply
-// that cannot be read.
-QString portMessageFailureText(const PortFailure &why, bool fullTransportDescription);
+// message (its full description goes to the log), or unreadableReplyText()
+// for a reply that cannot be read.
+QString portMessageFailureText(const PortFailure &why);
 
 // The sign-in and module queries: a "down" request whose reply is one JSON
 // object holding the members it needs, code "1" for success, the portal's

@@ -31,7 +31,7 @@ void commitInvateCodePortModes::commitInvateCodeWithInvateCode(const QString &in
     };
     request.failed = [andFalure](const tide::PortFailure &why) {
         if (andFalure)
-            andFalure(tide::portMessageFailureText(why, true), why.refused() ? Outcome::Refused : Outcome::NoAnswer);
+            andFalure(tide::portMessageFailureText(why), why.refused() ? Outcome::Refused : Outcome::NoAnswer);
     };
     request.send();
 }

@@ -55,7 +55,7 @@ void submitDeviceInfoPortMoels::submitDeviceInfoWithFenBianLv(const QString &fen
         if (why.transport())
             andFalure(QStringLiteral("上报用户设备信息失败！"));
         else
-            andFalure(tide::portMessageFailureText(why, false));
+            andFalure(tide::portMessageFailureText(why));
     };
     request.send();
 }

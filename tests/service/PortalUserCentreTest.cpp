@@ -284,12 +284,14 @@ TEST_F(PortalTest, InvitationAndRankingFailures)
     const struct
     {
         const char *fault;
-        const char *text;      // nullptr: starts with the transport's description
+        const char *text;
     } cases[] = {
         {"code:10:查询失败", "查询失败"},
         {"code:21", "会话已失效，请重新登录"}, // no re-login for these
         {"header", "服务器返回的数据有误，请稍后再试！"},
-        {"http500", nullptr},
+        // The program's own words, without the transport's diagnosis.
+        {"http500", "请求失败：服务器错误 (500)"},
+        {"drop", "网络连接已中断。"},
     };
     for (const auto &c : cases) {
         for (const char *method : {"getSpreadRecords", "getSpreadRanks", "getMyRank"})
@@ -304,12 +306,7 @@ TEST_F(PortalTest, InvitationAndRankingFailures)
         for (const auto &[failures, text] : {std::pair{records.failures, records.text}, std::pair{ranks.failures, ranks.text},
                                             std::pair{mine.failures, mine.text}}) {
             EXPECT_EQ(failures, 1) << c.fault;
-            if (c.text) {
-                EXPECT_EQ(text, c.text) << c.fault;
-            } else {
-                // The full description, the transport's diagnosis included.
-                EXPECT_TRUE(text.startsWith("请求失败：服务器错误 (500) (")) << text.toStdString();
-            }
+            EXPECT_EQ(text, c.text) << c.fault;
         }
     }
     EXPECT_EQ(countLogins("toImsi"), 0);

@@ -146,11 +146,12 @@ TEST_F(InvitationPopup, RefusedOrFailedSubmissionsStoreZeroAndKeepTheButton)
         advance(1000);
     }
 
-    // No connection: the transport error's words, and "0".
+    // No connection: the program's words for it (the transport's own
+    // diagnosis goes to the log), and "0".
     addFault("confirmRelation=drop");
     submit("YZ2015");
     ASSERT_TRUE(waitFor([] { return !alertMessage().isEmpty(); }, 40000));
-    EXPECT_FALSE(alertMessage().isEmpty());
+    EXPECT_EQ(alertMessage(), "网络连接已中断。");
     EXPECT_EQ(stored("isHasedYaoQing"), QStringLiteral("0"));
     EXPECT_TRUE(page->yaoqingma());
 }
