@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/HttpReplyTarget.h"
 #include "fuzz/ScenarioTarget.h"
 #include "service/JsonValue.h"
 #include "service/NSDataAES256.h"
@@ -40,12 +41,12 @@ std::vector<std::string> seedFilesOf(const std::string &target)
     return names;
 }
 
-// The fuzzer's targets, and the scenario reader, which is fuzzed by a
-// program of its own.
+// The fuzzer's targets, and the scenario and HTTP reply readers, which are
+// fuzzed by programs of their own.
 const QList<tide::fuzz::Target> &replayedTargets()
 {
-    static const QList<tide::fuzz::Target> all =
-        tide::fuzz::targets() + QList<tide::fuzz::Target>{{"scenario", tide::fuzz::scenarioHolds}};
+    static const QList<tide::fuzz::Target> all = tide::fuzz::targets()
+        + QList<tide::fuzz::Target>{{"scenario", tide::fuzz::scenarioHolds}, {"httpreply", tide::fuzz::httpReplyHolds}};
     return all;
 }
 
@@ -113,6 +114,28 @@ TEST(FuzzSeeds, ScenarioSeedsCoverAcceptedAndRefusedScripts)
             ++refused;
     }
     EXPECT_GE(accepted, 3);
+    EXPECT_GE(refused, 3);
+}
+
+// The HTTP reply seeds reach both sides of the reader: replies it reads
+// whole and replies it refuses.
+TEST(FuzzSeeds, HttpReplySeedsCoverWholeAndRefusedReplies)
+{
+    int whole = 0;
+    int refused = 0;
+    for (const std::string &file : seedFilesOf("httpreply")) {
+        const QByteArray bytes = seedBytes("httpreply", file);
+        const int skip = bytes.size() >= 2 ? 2 + quint8(bytes.at(1)) : int(bytes.size());
+        const auto outcome =
+            tide::fuzz::readHttpReply(QByteArrayView(bytes).sliced(std::min<qsizetype>(skip, bytes.size())), {},
+                                      bytes.size() > 0 && (bytes.at(0) & 1), bytes.size() > 0 && (bytes.at(0) & 2),
+                                      tide::fuzz::httpReplyFuzzLimits());
+        if (outcome.state == tide::HttpReplyReader::State::Done)
+            ++whole;
+        else
+            ++refused;
+    }
+    EXPECT_GE(whole, 3);
     EXPECT_GE(refused, 3);
 }
 

@@ -256,6 +256,28 @@ def lookup_seeds():
     write("lookup", "no-connection.txt", "7")
 
 
+# ---------------------------------------------------------------- httpreply
+def http_reply_seeds():
+    """A byte of flags (1: HEAD, 2: reset at the end), a count and that many
+    piece sizes, then the reply as the server sends it."""
+    def seed(name, reply, pieces=(1, 7, 64), flags=0):
+        write("httpreply", name, bytes([flags, len(pieces)] + list(pieces)) + reply)
+
+    seed("length.txt", b"HTTP/1.1 200 OK\r\nContent-Type: text/xml;charset=UTF-8\r\nContent-Length: 5\r\n\r\nhello")
+    seed("chunked.txt", b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n7\r\n, world\r\n"
+         b"0\r\nX-T: 1\r\n\r\n", pieces=(3, 2))
+    seed("until-close.txt", b"HTTP/1.0 200 OK\nX-Long: a\n b\n\nthe rest of it", pieces=(5,))
+    seed("until-reset.txt", b"HTTP/1.0 200 OK\r\n\r\ncut by a reset", flags=2)
+    seed("interim.txt", b"\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n")
+    seed("head.txt", b"HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n", flags=1)
+    seed("gzip.txt", b"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n\x1f\x8b\x08")
+    seed("long-head.txt", b"HTTP/1.1 200 OK\r\n" + b"X: vvvvvvvvvvvvvvvvvvvvvvvvvvvv\r\n" * 20 + b"\r\n", pieces=(200,))
+    seed("long-trailers.txt", b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n"
+         + b"T: vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\r\n" * 20 + b"\r\n")
+    seed("not-http.txt", b"<html>hello</html>\r\n\r\n")
+    seed("two-lengths.txt", b"HTTP/1.1 200 OK\r\nContent-Length: 2, 2\r\nContent-Length: 3\r\n\r\nabc")
+
+
 if __name__ == "__main__":
     reply_seeds()
     key_store_seeds()
@@ -263,3 +285,4 @@ if __name__ == "__main__":
     user_defaults_seeds()
     push_seeds()
     lookup_seeds()
+    http_reply_seeds()
