@@ -358,7 +358,8 @@ TEST_F(PortalTest, InvitationCodeConfirmation)
     Reported<QString> down;
     commitInvateCodePortModes::commitInvateCodeWithInvateCode("x", down.onSuccess(), down.onOptionalFailure());
     ASSERT_TRUE(waitFor([&] { return down.calls() == 1; }));
-    EXPECT_TRUE(down.text.startsWith("请求失败：服务器错误 (500) (")) << down.text.toStdString();
+    // The program's own words; the server's reason goes to the log.
+    EXPECT_EQ(down.text, "请求失败：服务器错误 (500)");
 }
 
 // ---------------------------------------------------------------- feedback
