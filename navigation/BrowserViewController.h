@@ -1,9 +1,14 @@
 #pragma once
-// The program's one in-app browser. Every caller opens it the same way:
+// The in-app browser: every screen that opens a web address inside the
+// program (sites, searches, promotions, the top-up page) opens it here, the
+// same way:
 //
 //   auto *browser = new BrowserViewController;
 //   browser->setBrowserDatas(record);   // or browser->setURLStr(address)
 //   navigationController()->pushViewController(browser, true);
+//
+// (a few are pushed without animation: a search, a chosen match of the search
+// page, a row of the recommendations' second list).
 //
 // setBrowserDatas: the record's managepname is the title and its
 // manageOrdercode the address, loaded unchanged. setURLStr: an address text,
@@ -14,6 +19,11 @@
 // "web_private_key2" (WebIdentity) when its address is on one of the
 // operator's hosts. Only addresses of the web (http, https) are opened, and
 // only they count a visit; a blank address is no address at all.
+//
+// Beside it: BrowserViewForFlow, a second, simpler browser page that no
+// screen opens at present; the package descriptions' web views
+// (packages/DescriptionWebView.h), which show a description and what it links
+// to; and tide::SystemBrowser, which hands addresses to the desktop's browser.
 #include "navigation/MyBrowerTooBar.h"
 #include "platform/Text.h"
 #include "platform/ViewController.h"

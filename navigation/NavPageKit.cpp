@@ -14,10 +14,6 @@
 
 namespace navpage {
 
-namespace {
-// The view tag of the program's own tab bar.
-} // namespace
-
 QLabel *addLine(QWidget *parent, const QRectF &frame, const QString &hexColour)
 {
     auto *line = new QLabel(parent);

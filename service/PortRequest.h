@@ -140,7 +140,8 @@ public:
     // 10 accepted, a message that does not decrypt or parse is a broken reply.
     static PortRequest down(const QString &action, const QString &method);
     // An "up" request: plain JSON payload, no re-login, codes below 10
-    // accepted. Members whose Part says so set reloginOnSessionGone and test.
+    // accepted. A member that renews the session on code 21, or takes other
+    // codes, sets reloginOnSessionGone and test itself.
     static PortRequest up(const QString &action, const QString &method);
     // A "login" request of the given login kind, sending the payload text
     // (already encrypted with the login key): no re-login, codes below 10.

@@ -3,9 +3,12 @@
 // switches and thresholds, first-run flags, usage totals, metering counters
 // and list update stamps. Every entry lives in the property list "demo.plist"
 // in the caches folder, except the secrets "backKey", "loginKey" and "imisKey",
-// which live in the credential store under the same names. Nothing is kept in
-// memory: every call goes to the files, so a value stored by one screen is
-// what the next reader finds.
+// which live in the credential store under the same names. The list's
+// entries are kept in memory with the identity of the file they were read
+// from (device, inode, size and times); a look-up reads and parses the file
+// again only when it has changed, so a value stored by one screen, or by
+// anything else that rewrites the file, is what the next reader finds.
+// Changes read, change and write the whole list under one lock.
 //
 // The names of every key the program uses are in store/KeyStoreKeys.h.
 #include "platform/Text.h"
