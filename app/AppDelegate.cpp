@@ -43,16 +43,6 @@ QString name(const char *key)
     return QString::fromLatin1(key);
 }
 
-tide::Text stored(const char *key)
-{
-    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(name(key));
-}
-
-void store(const tide::Text &value, const char *key)
-{
-    BVEncryptionKeyStore::storeKeyForeEncryption(value, name(key));
-}
-
 tide::Text keychain(const char *service)
 {
     return MyKeyChainHelper::getValueWithService(name(service));
@@ -114,10 +104,10 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
     // when a remembered login goes straight to the tab shell, on one thread
     // the usage tab's (its dial first) and on another the navigation and tab
     // bars'. (The window's icon waits for the first frame.)
-    const bool introduce = stored(tide::keys::HasShowIntroduceView) != QStringLiteral("1");
+    const bool introduce = BVEncryptionKeyStore::stored(tide::keys::HasShowIntroduceView) != QStringLiteral("1");
     if (introduce) {
         tide::prefetchImage(IntroduceVC::imageNameForPage(0, tide::DeviceInfo::screenSize().height()));
-    } else if (iFRemmberLogin() && !NSStringAddition::isEmpty(stored(tide::keys::userKey))) {
+    } else if (iFRemmberLogin() && !NSStringAddition::isEmpty(BVEncryptionKeyStore::stored(tide::keys::userKey))) {
         tide::prefetchImages(FlowViewController::pictureNames());
         tide::prefetchImages(BVNavigationController::pictureNames() + AnimateTabbarView::pictureNames());
         // The usage tab is full of text: the font is looked up meanwhile.
@@ -130,7 +120,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
     // and the first screen is laid out; nothing opens the database on this
     // thread before both have ended.
     DataBaseManager::startCheckingDataBase([] { BVTransformUsage::timeNowShow(); });
-    store(QStringLiteral("1"), tide::keys::isFirstInstall);
+    BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::isFirstInstall);
 
     // 5, 6. The window; the notification counter and the arming flags.
     m_window = std::make_unique<PhoneWindow>();
@@ -159,7 +149,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
     // 14. The introduction once, else the main view.
     if (introduce) {
         setRoot(new IntroduceVC);
-        store(QStringLiteral("1"), tide::keys::HasShowIntroduceView);
+        BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::HasShowIntroduceView);
     } else {
         ShowMainView();
     }
@@ -201,7 +191,7 @@ void AppDelegate::showLoginScreen(const tide::Text &phoneNumber)
 
 void AppDelegate::ShowMainView()
 {
-    if (NSStringAddition::isEmpty(stored(tide::keys::userKey))) {
+    if (NSStringAddition::isEmpty(BVEncryptionKeyStore::stored(tide::keys::userKey))) {
         showLoginScreen(std::nullopt);
         return;
     }
@@ -225,7 +215,7 @@ bool AppDelegate::iFRemmberLogin() const
 
 bool AppDelegate::compareCurrentTime() const
 {
-    return isServerTimeFresh(stored(tide::keys::finallyTimes), tide::Clock::now());
+    return isServerTimeFresh(BVEncryptionKeyStore::stored(tide::keys::finallyTimes), tide::Clock::now());
 }
 
 bool AppDelegate::isServerTimeFresh(const tide::Text &finallyTimes, const QDateTime &now)
@@ -275,7 +265,7 @@ void AppDelegate::showLoginIMIS()
 
 void AppDelegate::showSelectAllView()
 {
-    const tide::Text phone = stored(tide::keys::userKey);
+    const tide::Text phone = BVEncryptionKeyStore::stored(tide::keys::userKey);
     showLoginScreen(NSStringAddition::isEmpty(phone) ? std::nullopt : phone);
 }
 
@@ -307,8 +297,8 @@ void AppDelegate::updataKeyAndIDFA()
     // A keychain that cannot be written still leaves this run an identifier.
     if (!identifier || identifier->trimmed().isEmpty())
         identifier = tide::DeviceInfo::identifierForVendor();
-    store(LoginIMSIPortModels::loginKeyWithDeviceId(*identifier), tide::keys::loginKey);
-    store(identifier, tide::keys::IDFA);
+    BVEncryptionKeyStore::store(LoginIMSIPortModels::loginKeyWithDeviceId(*identifier), tide::keys::loginKey);
+    BVEncryptionKeyStore::store(identifier, tide::keys::IDFA);
 }
 
 // ---- Tab shell ----
@@ -396,7 +386,7 @@ void AppDelegate::makeReminderTimer()
     // Paused, unless the real-time reminders are on for a logged-in
     // subscriber: then the first tick comes one interval after the
     // activation. After a log-out it stays paused.
-    if (stored(tide::keys::realTimes) == QStringLiteral("1") && SessionKeys::hasSession())
+    if (BVEncryptionKeyStore::stored(tide::keys::realTimes) == QStringLiteral("1") && SessionKeys::hasSession())
         timer->start();
     else
         timer->setFireDateDistantFuture();

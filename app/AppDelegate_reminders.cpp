@@ -33,25 +33,11 @@ constexpr qint64 kNoticeDelayMs = 5000;
 enum AlertTag { LowFlowAlert = 300, LowPageAlert = 301, FlowUsedUpAlert = 302, PageUsedUpAlert = 303,
                 BeyondAlert = 505, PushAlert = 508 };
 
-tide::Text stored(const char *key)
-{
-    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
-}
-
-// Stores the value, or removes the key for an absent one.
-void store(const tide::Text &value, const char *key)
-{
-    if (value)
-        BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
-    else
-        BVEncryptionKeyStore::deleteValueForKey(QString::fromLatin1(key));
-}
-
 // A stored figure as the tests compare it: 32-bit floating point, 0 when
 // absent.
 float number(const char *key)
 {
-    const tide::Text value = stored(key);
+    const tide::Text value = BVEncryptionKeyStore::stored(key);
     return value ? tide::floatValue(*value) : 0.0f;
 }
 
@@ -101,7 +87,7 @@ void AppDelegate::queryDatasAndSendIfSendNotification()
 
     // The tests run at once on what earlier replies stored.
     SendPageNotification();
-    if (stored(tide::keys::realTimes) == QStringLiteral("1"))
+    if (BVEncryptionKeyStore::stored(tide::keys::realTimes) == QStringLiteral("1"))
         SendFlowNotification();
     if (number(tide::keys::beyondFlownew) > number(tide::keys::beyondFlowlast))
         beyondFlowNotificaition();
@@ -144,24 +130,24 @@ void AppDelegate::recomputeUsable()
     // Summing the stored items also moves the beyond-package figures on, as
     // a new reply does; a test only reads, so they are put back afterwards
     // and the beyond-package comparison still sees the last reply.
-    const tide::Text beyondNew = stored(tide::keys::beyondFlownew);
-    const tide::Text beyondLast = stored(tide::keys::beyondFlowlast);
+    const tide::Text beyondNew = BVEncryptionKeyStore::stored(tide::keys::beyondFlownew);
+    const tide::Text beyondLast = BVEncryptionKeyStore::stored(tide::keys::beyondFlowlast);
     const QList<UserFlowUsageDatas> main =
         UserFlowUsageDatas::getMainMealfromMeals(BVDataUsageDB::sharedBVDataUsageDB().queryMyFlowsTable());
     UserFlowUsageDatas::getNowCanUsePercentageForMainMeals(main);
-    if (stored(tide::keys::beyondFlownew) != beyondNew)
-        store(beyondNew, tide::keys::beyondFlownew);
-    if (stored(tide::keys::beyondFlowlast) != beyondLast)
-        store(beyondLast, tide::keys::beyondFlowlast);
+    if (BVEncryptionKeyStore::stored(tide::keys::beyondFlownew) != beyondNew)
+        BVEncryptionKeyStore::storeOrRemove(beyondNew, tide::keys::beyondFlownew);
+    if (BVEncryptionKeyStore::stored(tide::keys::beyondFlowlast) != beyondLast)
+        BVEncryptionKeyStore::storeOrRemove(beyondLast, tide::keys::beyondFlowlast);
 }
 
 bool AppDelegate::selectIfChangeFlow()
 {
     recomputeUsable();
-    if (!stored(tide::keys::flowNowCanAllUse))
+    if (!BVEncryptionKeyStore::stored(tide::keys::flowNowCanAllUse))
         return false;
-    const tide::Text type = stored(tide::keys::useFlowType);
-    const tide::Text threshold = stored(tide::keys::useFlowNow);
+    const tide::Text type = BVEncryptionKeyStore::stored(tide::keys::useFlowType);
+    const tide::Text threshold = BVEncryptionKeyStore::stored(tide::keys::useFlowNow);
     if (!NSStringAddition::isEmpty(type) && !NSStringAddition::isEmpty(threshold)) {
         if (remindsNever(*threshold))
             return false;
@@ -182,7 +168,7 @@ bool AppDelegate::selectIfChangeFlow()
 
 bool AppDelegate::selectIfChangeFlow1()
 {
-    if (!stored(tide::keys::flowAllUse) || !stored(tide::keys::flowHasUse))
+    if (!BVEncryptionKeyStore::stored(tide::keys::flowAllUse) || !BVEncryptionKeyStore::stored(tide::keys::flowHasUse))
         return false;
     recomputeUsable();
     return number(tide::keys::flowNowCanAllUse) <= -0.00001f;
@@ -190,8 +176,8 @@ bool AppDelegate::selectIfChangeFlow1()
 
 bool AppDelegate::selectIfChangePage()
 {
-    const tide::Text balance = stored(tide::keys::pageAllUse);
-    const tide::Text threshold = stored(tide::keys::usePageNow);
+    const tide::Text balance = BVEncryptionKeyStore::stored(tide::keys::pageAllUse);
+    const tide::Text threshold = BVEncryptionKeyStore::stored(tide::keys::usePageNow);
     if (balance && !NSStringAddition::isEmpty(threshold))
         return !remindsNever(*threshold) && tide::floatValue(*balance) < tide::floatValue(*threshold);
     // No threshold set: 10 yuan. A missing balance reads as 0.
@@ -201,7 +187,7 @@ bool AppDelegate::selectIfChangePage()
 
 bool AppDelegate::selectIfChangePage1()
 {
-    if (!stored(tide::keys::pageAllUse))
+    if (!BVEncryptionKeyStore::stored(tide::keys::pageAllUse))
         return false;
     return number(tide::keys::pageAllUse) <= 0.00001f;
 }
@@ -210,8 +196,8 @@ bool AppDelegate::selectIfChangePage1()
 
 QString AppDelegate::lowFlowText()
 {
-    const tide::Text type = stored(tide::keys::useFlowType);
-    const tide::Text threshold = stored(tide::keys::useFlowNow);
+    const tide::Text type = BVEncryptionKeyStore::stored(tide::keys::useFlowType);
+    const tide::Text threshold = BVEncryptionKeyStore::stored(tide::keys::useFlowNow);
     if (NSStringAddition::isEmpty(type) || NSStringAddition::isEmpty(threshold))
         return QStringLiteral("您的剩余流量已不足10M，请您及时订购加油包以免产生额外资费。");
     if (*type == QStringLiteral("1"))
@@ -221,7 +207,7 @@ QString AppDelegate::lowFlowText()
 
 QString AppDelegate::lowPageText()
 {
-    const tide::Text threshold = stored(tide::keys::usePageNow);
+    const tide::Text threshold = BVEncryptionKeyStore::stored(tide::keys::usePageNow);
     if (NSStringAddition::isEmpty(threshold))
         return QStringLiteral("您的余额已不足10元，请您及时充值以免停机");
     return QStringLiteral("您的余额已不足%1元，请您及时充值以免停机").arg(*threshold);

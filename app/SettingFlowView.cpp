@@ -7,6 +7,7 @@
 #include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/View.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 
 #include <QEvent>
@@ -92,12 +93,12 @@ SettingFlowView::SettingFlowView(const QRectF &frame, QWidget *parent)
         connect(b, &QAbstractButton::clicked, this, [this, b] { clickButton(b); });
 
     // The prefill.
-    const tide::Text type = stored(tide::keys::useFlowType);
+    const tide::Text type = BVEncryptionKeyStore::stored(tide::keys::useFlowType);
     if (NSStringAddition::isEmpty(type)) {
         m_flowTextField->setText(QStringLiteral("10"));
     } else {
         const int unit = tide::intValue(*type);
-        const QString threshold = stored(tide::keys::useFlowNow).value_or(QString());
+        const QString threshold = BVEncryptionKeyStore::stored(tide::keys::useFlowNow).value_or(QString());
         if (unit == kMB) {
             m_flowTextField->setText(threshold);
         } else if (unit == kPercent) {

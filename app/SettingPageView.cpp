@@ -7,6 +7,7 @@
 #include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/View.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 
 #include <QLineEdit>
@@ -36,7 +37,7 @@ SettingPageView::SettingPageView(const QRectF &frame, QWidget *parent)
     tide::addSubview(m_panel, box);
 
     m_pageTextField = numberField(box, QRectF(0, 0, boxFrame.width(), 40));
-    const tide::Text threshold = stored(tide::keys::usePageNow);
+    const tide::Text threshold = BVEncryptionKeyStore::stored(tide::keys::usePageNow);
     m_pageTextField->setText(NSStringAddition::isEmpty(threshold) ? QStringLiteral("10") : *threshold);
 
     label(m_panel, QRectF(boxFrame.x() + boxFrame.width() + 3, boxFrame.y(), 20, 40), QStringLiteral("元"), 18,

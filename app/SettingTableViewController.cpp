@@ -41,16 +41,6 @@ const QString kPageName = QStringLiteral("SettingTableViewController");
 const QString kSwitchCell = QStringLiteral("cell");
 const QString kRemindCell = QStringLiteral("cell1");
 
-tide::Text stored(const char *key)
-{
-    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
-}
-
-void store(const QString &value, const char *key)
-{
-    BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
-}
-
 QWidget *sectionBand(qreal width)
 {
     auto *band = new QWidget;
@@ -205,12 +195,12 @@ SettingTableCell *SettingTableViewController::cellForRowAtIndexPath(int section,
         disconnect(toggle, &tide::Switch::valueChanged, this, nullptr);
         if (row == 0) {
             cell->titleLabel()->setText(QStringLiteral("流量实时提醒"));
-            if (stored(tide::keys::realTimes) == QStringLiteral("0")) {
+            if (BVEncryptionKeyStore::stored(tide::keys::realTimes) == QStringLiteral("0")) {
                 toggle->setOn(false, false);
-                store(QStringLiteral("0"), tide::keys::realTimes);
+                BVEncryptionKeyStore::store(QStringLiteral("0"), tide::keys::realTimes);
             } else {
                 toggle->setOn(true, false);
-                store(QStringLiteral("1"), tide::keys::realTimes);
+                BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::realTimes);
             }
             connect(toggle, &tide::Switch::valueChanged, this, &SettingTableViewController::changeRealTimes);
         } else {
@@ -228,12 +218,12 @@ SettingTableCell *SettingTableViewController::cellForRowAtIndexPath(int section,
     cell->setSelectionStyle(SettingTableCell::SelectionStyleGray);
     if (row == 0) {
         cell->titleLabel()->setText(QStringLiteral("余额不足提醒充值"));
-        const tide::Text pages = stored(tide::keys::usePageNow);
+        const tide::Text pages = BVEncryptionKeyStore::stored(tide::keys::usePageNow);
         cell->numberLabel()->setText(NSStringAddition::isEmpty(pages) ? QStringLiteral("10元") : *pages + "元");
     } else {
         cell->titleLabel()->setText(QStringLiteral("剩余流量不足提醒"));
-        const tide::Text type = stored(tide::keys::useFlowType);
-        const tide::Text flow = stored(tide::keys::useFlowNow);
+        const tide::Text type = BVEncryptionKeyStore::stored(tide::keys::useFlowType);
+        const tide::Text flow = BVEncryptionKeyStore::stored(tide::keys::useFlowNow);
         if (NSStringAddition::isEmpty(type))
             cell->numberLabel()->setText(QStringLiteral("10MB"));
         else if (tide::intValue(*type) == SettingFlowView::kMB)
@@ -258,7 +248,7 @@ void SettingTableViewController::didSelectRowAtIndexPath(int section, int row)
 {
     if (section == 1) {
         auto *cell = qobject_cast<SettingRemindTableViewCell *>(cellAt(section, row));
-        if (stored(tide::keys::realTimes) == QStringLiteral("1")) {
+        if (BVEncryptionKeyStore::stored(tide::keys::realTimes) == QStringLiteral("1")) {
             m_remindCell = cell;
             // The dialog lies over the whole window, its dimming over the
             // navigation bar and the bottom of the screen as well, so that
@@ -310,13 +300,13 @@ void SettingTableViewController::changeRealTimes(bool on)
     AppDelegate *app = AppDelegate::sharedDelegate();
     tide::Timer *timer = app ? app->timer() : nullptr;
     if (on) {
-        store(QStringLiteral("1"), tide::keys::realTimes);
+        BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::realTimes);
         if (timer)
             timer->setFireDateDistantPast();
     } else {
         if (timer)
             timer->setFireDateDistantFuture();
-        store(QStringLiteral("0"), tide::keys::realTimes);
+        BVEncryptionKeyStore::store(QStringLiteral("0"), tide::keys::realTimes);
     }
 }
 
@@ -324,7 +314,7 @@ void SettingTableViewController::changeRealTimes(bool on)
 
 void SettingTableViewController::pageSaveWithPages(const QString &pages)
 {
-    store(pages, tide::keys::usePageNow);
+    BVEncryptionKeyStore::store(pages, tide::keys::usePageNow);
     if (m_remindCell)
         m_remindCell->numberLabel()->setText(pages + "元");
     auto test = [](bool success) {
@@ -340,8 +330,8 @@ void SettingTableViewController::pageSaveWithPages(const QString &pages)
 
 void SettingTableViewController::settingFlowSave(const QString &value, int andType)
 {
-    store(value, tide::keys::useFlowNow);
-    store(QString::number(andType), tide::keys::useFlowType);
+    BVEncryptionKeyStore::store(value, tide::keys::useFlowNow);
+    BVEncryptionKeyStore::store(QString::number(andType), tide::keys::useFlowType);
     if (m_remindCell) {
         if (andType == SettingFlowView::kMB)
             m_remindCell->numberLabel()->setText(value + "MB");
@@ -364,8 +354,10 @@ void SettingTableViewController::runFlowTests()
         return;
     app->setflag(0, 1);
     app->SendFlowNotification();
-    const float beyondNew = tide::floatValue(stored(tide::keys::beyondFlownew).value_or(QString()));
-    const float beyondLast = tide::floatValue(stored(tide::keys::beyondFlowlast).value_or(QString()));
+    const float beyondNew =
+        tide::floatValue(BVEncryptionKeyStore::stored(tide::keys::beyondFlownew).value_or(QString()));
+    const float beyondLast =
+        tide::floatValue(BVEncryptionKeyStore::stored(tide::keys::beyondFlowlast).value_or(QString()));
     if (beyondNew > beyondLast)
         app->beyondFlowNotificaition();
 }

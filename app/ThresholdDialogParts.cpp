@@ -5,7 +5,6 @@
 #include "platform/Fonts.h"
 #include "platform/Images.h"
 #include "platform/View.h"
-#include "store/BVEncryptionKeyStore.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -74,11 +73,6 @@ tide::AlertView *showAlert(const QString &message)
                                       {QStringLiteral("取消")});
     alert->show();
     return alert;
-}
-
-tide::Text stored(const char *key)
-{
-    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
 }
 
 } // namespace thresholddialog

@@ -1,7 +1,6 @@
 #pragma once
 // Pieces the two threshold dialogs share: the dimmed cover, labels, the
 // number field, the buttons and the alerts.
-#include "platform/Text.h"
 
 #include <QColor>
 #include <QRectF>
@@ -29,7 +28,5 @@ QLineEdit *numberField(QWidget *parent, const QRectF &frame);
 tide::Button *button(QWidget *parent, qreal x, qreal y, const QString &title, int tag);
 // The alert "温馨提示：" with the buttons "去设置" and "取消", shown.
 tide::AlertView *showAlert(const QString &message);
-// The stored text of a key-store key.
-tide::Text stored(const char *key);
 
 } // namespace thresholddialog

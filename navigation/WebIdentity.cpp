@@ -64,7 +64,7 @@ WebIdentity::Headers WebIdentity::headersFor(const QUrl &url)
 {
     if (!mayCarryIdentity(url))
         return {};
-    const tide::Text phone = BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(tide::keys::userKey));
-    const tide::Text device = BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(tide::keys::IDFA));
+    const tide::Text phone = BVEncryptionKeyStore::stored(tide::keys::userKey);
+    const tide::Text device = BVEncryptionKeyStore::stored(tide::keys::IDFA);
     return {{kPhoneHeader, headerValue(phone).toUtf8()}, {kDeviceHeader, headerValue(device).toUtf8()}};
 }

@@ -21,6 +21,7 @@
 #include "service/RecommendNewFavorable.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
+#include "store/KeyStoreKeys.h"
 
 #include <QDebug>
 
@@ -403,7 +404,7 @@ void ManageViewController::bringStripToFront()
 
 void ManageViewController::showMangeScrollView()
 {
-    const tide::Text stamp = BVEncryptionKeyStore::encrytionKeyStoreFindWith(QStringLiteral("lastUpdateRecomandY"));
+    const tide::Text stamp = BVEncryptionKeyStore::stored(tide::keys::lastUpdateRecomandY);
     const QVariantMap entry{{QStringLiteral("updatetype"), QStringLiteral("Y")},
                             {QStringLiteral("lastupdatetime"), stamp.value_or(QString())}};
     QPointer<ManageViewController> self(this);

@@ -20,8 +20,8 @@ void ChargePortModels::userWithSuccess(PortSuccessBlock<ChargePortDatas> Success
         record.chargePhonestate = reply.json->memberText(u"phonestate").value_or(QString());
         record.chargeUsedamount = usedAmount.value_or(QString());
         // A missing amount leaves the stored one as it was.
-        BVEncryptionKeyStore::storeKeyForeEncryption(amount, QString::fromLatin1(tide::keys::pageAllUse));
-        BVEncryptionKeyStore::storeKeyForeEncryption(usedAmount, QString::fromLatin1(tide::keys::pageHasUse));
+        BVEncryptionKeyStore::store(amount, tide::keys::pageAllUse);
+        BVEncryptionKeyStore::store(usedAmount, tide::keys::pageHasUse);
         // The number the balance was asked for, even if another login has
         // changed "userKey" since.
         record.chargePhoneNumber = reply.sentUserTel.value_or(QString());

@@ -10,11 +10,6 @@ namespace tide {
 
 namespace {
 
-void store(const Text &value, const char *key)
-{
-    BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
-}
-
 } // namespace
 
 void InteractiveLogin::send(const QString &phoneNumber, const QString &secret, PortSuccessBlock<QString> success,
@@ -27,17 +22,16 @@ void InteractiveLogin::send(const QString &phoneNumber, const QString &secret, P
 
     const QVariantMap payload{{QStringLiteral("usertel"), phoneNumber}, {secretName, secret}};
     PortRequest request = PortRequest::login(
-        kind, SoapCreateJSON::createMessageJSON(
-                  payload, BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(keys::loginKey))));
+        kind, SoapCreateJSON::createMessageJSON(payload, BVEncryptionKeyStore::stored(keys::loginKey)));
 
     const bool replaces = replacesSimIdentity;
     request.accepted = [success, failure, replaces](const PortReply &reply) {
         // The session key of an accepted code is kept even when the login
         // itself is then turned down.
-        store(reply.soap.SOAPXMLDataKey(), keys::backKey);
+        BVEncryptionKeyStore::store(reply.soap.SOAPXMLDataKey(), keys::backKey);
         const JsonValue json = reply.json.value_or(JsonValue());
         if (json.memberText(u"message") != QStringLiteral("success")) {
-            store(QString(), keys::loginState);
+            BVEncryptionKeyStore::store(QString(), keys::loginState);
             if (failure)
                 failure(QStringLiteral("登陆失败！"));
             return;
@@ -48,15 +42,15 @@ void InteractiveLogin::send(const QString &phoneNumber, const QString &secret, P
             if (replaces)
                 MyKeyChainHelper::deleteWithService(QString::fromLatin1(keychain::imes));
             MyKeyChainHelper::saveValue(imsi, QString::fromLatin1(keychain::imes));
-            store(imsi, keys::imisKey);
+            BVEncryptionKeyStore::store(imsi, keys::imisKey);
         }
         const QString tips = json.memberFormatted(u"tips");
-        store(QStringLiteral("1"), keys::loginState);
+        BVEncryptionKeyStore::store(QStringLiteral("1"), keys::loginState);
         if (success)
             success(tips);
     };
     request.failed = [failure](const PortFailure &why) {
-        store(QString(), keys::loginState);
+        BVEncryptionKeyStore::store(QString(), keys::loginState);
         if (!failure)
             return;
         if (why.refused())

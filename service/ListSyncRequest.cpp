@@ -11,13 +11,8 @@ QString storeFailedText()
 
 QString sentStamp(const char *key)
 {
-    const Text stamp = BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
+    const Text stamp = BVEncryptionKeyStore::stored(key);
     return NSStringAddition::isEmpty(stamp) ? QString() : *stamp;
-}
-
-void storeText(const Text &value, const char *key)
-{
-    BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
 }
 
 } // namespace tide

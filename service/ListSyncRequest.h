@@ -28,9 +28,6 @@ QString storeFailedText();
 // it is empty by the shared empty test (absent, blank, "null", "(null)").
 QString sentStamp(const char *key);
 
-// Stores a text under a key-store key (nothing for an absent text).
-void storeText(const Text &value, const char *key);
-
 // One list the portal keeps by "actiontype" and id.
 template <class Record>
 struct IncrementalList
@@ -75,7 +72,7 @@ void sendIncrementalList(const IncrementalList<Record> &list, const QVariantMap 
         const QList<Record> rows = reply.json ? list.read(*reply.json) : QList<Record>();
         const Text serverTime = reply.soap.SOAPXMLDataServertime();
         if (rows.isEmpty()) {
-            storeText(serverTime, list.stampKey);
+            BVEncryptionKeyStore::store(serverTime, list.stampKey);
             if (list.successWithoutRows && success)
                 success(QList<Record>());
             return;
@@ -86,7 +83,7 @@ void sendIncrementalList(const IncrementalList<Record> &list, const QVariantMap 
                 failure(storeFailedText());
             return;
         }
-        storeText(serverTime, list.stampKey);
+        BVEncryptionKeyStore::store(serverTime, list.stampKey);
         if (success)
             success(result.inserted);
     };

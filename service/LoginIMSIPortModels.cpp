@@ -8,11 +8,6 @@
 
 namespace {
 
-void store(const tide::Text &value, const char *key)
-{
-    BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
-}
-
 bool missing(const tide::Text &value)
 {
     return !value || value->isEmpty();
@@ -36,8 +31,8 @@ void LoginIMSIPortModels::loginIMSIWithSuccess(PortSuccessBlock<QString> Success
         return;
     }
 
-    store(loginKeyWithDeviceId(*deviceId), tide::keys::loginKey);
-    store(deviceId, tide::keys::IDFA);
+    BVEncryptionKeyStore::store(loginKeyWithDeviceId(*deviceId), tide::keys::loginKey);
+    BVEncryptionKeyStore::store(deviceId, tide::keys::IDFA);
     const QString loginKeyName = QString::fromLatin1(tide::keys::loginKey);
     const QString payload =
         SoapCreateJSON::createMessageString(imsi, loginKeyName, BVEncryptionKeyStore::encrytionKeyStoreFindWith(loginKeyName));
@@ -45,20 +40,20 @@ void LoginIMSIPortModels::loginIMSIWithSuccess(PortSuccessBlock<QString> Success
     tide::PortRequest request = tide::PortRequest::login(QStringLiteral("toImsi"), payload);
     request.device = deviceId;
     request.accepted = [Success](const tide::PortReply &reply) {
-        store(reply.soap.SOAPXMLDataKey(), tide::keys::backKey);
+        BVEncryptionKeyStore::store(reply.soap.SOAPXMLDataKey(), tide::keys::backKey);
         const tide::JsonValue json = reply.json.value_or(tide::JsonValue());
         const QString tips = json.memberFormatted(u"tips");
         // A reply without a SIM identity keeps the one stored.
         if (const tide::Text newImsi = json.memberText(u"imsi")) {
             MyKeyChainHelper::saveValue(newImsi, QString::fromLatin1(tide::keychain::imes));
-            store(newImsi, tide::keys::imisKey);
+            BVEncryptionKeyStore::store(newImsi, tide::keys::imisKey);
         }
-        store(QStringLiteral("1"), tide::keys::loginState);
+        BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::loginState);
         if (Success)
             Success(tips);
     };
     request.failed = [andFalure](const tide::PortFailure &why) {
-        store(QString(), tide::keys::loginState);
+        BVEncryptionKeyStore::store(QString(), tide::keys::loginState);
         if (andFalure)
             andFalure(why.transport() ? why.error.description : QStringLiteral("登陆失败！"));
     };

@@ -2,6 +2,7 @@
 
 #include "service/ListSyncRequest.h"
 #include "store/BVDataUsageDB.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 
 namespace {
@@ -66,8 +67,7 @@ void ManageFlowPortModels::manageFlowWithSuccess(PortSuccessBlock<Groups> Succes
     tide::PortRequest request =
         tide::PortRequest::down(QStringLiteral("CheckBusinessActionNew2"), QStringLiteral("getAllBusiness"));
     request.payload.insert(QStringLiteral("lastupdatetime"),
-                           BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(tide::keys::lastupdateJiaYouBao))
-                               .value_or(QString()));
+                           BVEncryptionKeyStore::stored(tide::keys::lastupdateJiaYouBao).value_or(QString()));
     request.shape = tide::PortMessageShape::Array;
     request.takesUnparsableMessage = true;
     request.logsTransportError = false;
@@ -86,7 +86,7 @@ void ManageFlowPortModels::manageFlowWithSuccess(PortSuccessBlock<Groups> Succes
             return;
         }
         const Groups groups = groupsOf(products);
-        tide::storeText(stampOf(groups), tide::keys::lastupdateJiaYouBao);
+        BVEncryptionKeyStore::store(stampOf(groups), tide::keys::lastupdateJiaYouBao);
         if (Success)
             Success(groups);
     };

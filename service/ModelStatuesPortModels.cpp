@@ -1,7 +1,7 @@
 #include "service/ModelStatuesPortModels.h"
 
 #include "common/NSStringAddition.h"
-#include "service/ListSyncRequest.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 
 void ModelStatuesPortModels::ModelStatuesWithSuccess(tide::PortTwoTextsBlock Success, PortFailureBlock andFalure)
@@ -11,7 +11,8 @@ void ModelStatuesPortModels::ModelStatuesWithSuccess(tide::PortTwoTextsBlock Suc
         [Success](const tide::JsonValue &modules) {
             const QString modulestate = modules.memberFormatted(u"modulestate");
             const QString parameters = modules.memberFormatted(u"parameters");
-            tide::storeText(NSStringAddition::wheatherDisplaySign(modulestate), tide::keys::isDisplaySignModel);
+            BVEncryptionKeyStore::store(NSStringAddition::wheatherDisplaySign(modulestate),
+                                        tide::keys::isDisplaySignModel);
             if (Success)
                 Success(modulestate, parameters);
         },

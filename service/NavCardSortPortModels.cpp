@@ -2,6 +2,7 @@
 
 #include "service/ListSyncRequest.h"
 #include "store/BVDataUsageDB.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 
 void NavCardSortPortModels::NavCardSortWithSuccess(PortSuccessBlock<QList<NavCardSortDatas>> Success,
@@ -24,7 +25,7 @@ void NavCardSortPortModels::NavCardSortWithSuccess(PortSuccessBlock<QList<NavCar
         const tide::Text serverTime = reply.soap.SOAPXMLDataServertime();
         if (cards.isEmpty()) {
             // An empty list never empties the table.
-            tide::storeText(serverTime, tide::keys::NavCardSortingLastUpdataTime);
+            BVEncryptionKeyStore::store(serverTime, tide::keys::NavCardSortingLastUpdataTime);
             return;
         }
         if (!BVDataUsageDB::sharedBVDataUsageDB().mergeNavCardSortReply(cards).allWritten) {
@@ -32,7 +33,7 @@ void NavCardSortPortModels::NavCardSortWithSuccess(PortSuccessBlock<QList<NavCar
                 andFalure(tide::storeFailedText());
             return;
         }
-        tide::storeText(serverTime, tide::keys::NavCardSortingLastUpdataTime);
+        BVEncryptionKeyStore::store(serverTime, tide::keys::NavCardSortingLastUpdataTime);
         if (Success)
             Success(cards);
     };

@@ -16,11 +16,6 @@ namespace tide {
 
 namespace {
 
-Text keyStore(const char *key)
-{
-    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
-}
-
 bool hasShape(const JsonValue &json, PortMessageShape shape)
 {
     switch (shape) {
@@ -124,13 +119,13 @@ QString PortRequest::operationName() const
 
 Text PortRequest::sessionUserTel()
 {
-    return keyStore(keys::userKey);
+    return BVEncryptionKeyStore::stored(keys::userKey);
 }
 
 SoapParameters PortRequest::parameters() const
 {
     // An identifier the key store lacks goes out empty; the portal refuses it.
-    const QString deviceId = device ? *device : keyStore(keys::IDFA).value_or(QString());
+    const QString deviceId = device ? *device : BVEncryptionKeyStore::stored(keys::IDFA).value_or(QString());
     if (operation == PortOperation::Login)
         return {{QStringLiteral("q0:in0"), action},
                 {QStringLiteral("q0:in1"), deviceId},
@@ -143,7 +138,7 @@ SoapParameters PortRequest::parameters() const
     }
     const QString text = operation == PortOperation::Up
         ? SoapCreateJSON::createMessageJSON(entries)
-        : SoapCreateJSON::createMessageJSON(entries, keyStore(keys::backKey));
+        : SoapCreateJSON::createMessageJSON(entries, BVEncryptionKeyStore::stored(keys::backKey));
     return {{QStringLiteral("q0:in0"), action},
             {QStringLiteral("q0:in1"), method},
             {QStringLiteral("q0:in2"), deviceId},
@@ -217,7 +212,7 @@ void PortRequest::handleReply(const QString &replyText, const Text &sentUserTel)
     reply.code = *code;
     reply.sentUserTel = sentUserTel;
     if (operation == PortOperation::Down) {
-        const Text key = keyStore(keys::backKey);
+        const Text key = BVEncryptionKeyStore::stored(keys::backKey);
         if (key)
             reply.message = NSDataAES256::AES256DecryptWithCiphertext(soap->SOAPXMLDataMessage(), *key);
         if (!reply.message) {
@@ -242,7 +237,7 @@ void PortRequest::handleReply(const QString &replyText, const Text &sentUserTel)
     }
 
     if (storesServerTime)
-        BVEncryptionKeyStore::storeKeyForeEncryption(soap->SOAPXMLDataServertime(), QString::fromLatin1(keys::finallyTimes));
+        BVEncryptionKeyStore::store(soap->SOAPXMLDataServertime(), keys::finallyTimes);
     if (accepted)
         accepted(reply);
 }

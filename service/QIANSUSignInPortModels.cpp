@@ -1,6 +1,6 @@
 #include "service/QIANSUSignInPortModels.h"
 
-#include "service/ListSyncRequest.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 
 void QIANSUSignInPortModels::QIANSUSignInWithSuccess(tide::PortTwoTextsBlock Success, PortFailureBlock andFalure)
@@ -10,8 +10,8 @@ void QIANSUSignInPortModels::QIANSUSignInWithSuccess(tide::PortTwoTextsBlock Suc
         [Success](const tide::JsonValue &signIn) {
             const QString monthsignnum = signIn.memberFormatted(u"monthsignnum");
             const QString message = signIn.memberFormatted(u"message");
-            tide::storeText(monthsignnum, tide::keys::signNum);
-            tide::storeText(QStringLiteral("1"), tide::keys::signstus);
+            BVEncryptionKeyStore::store(monthsignnum, tide::keys::signNum);
+            BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::signstus);
             if (Success)
                 Success(monthsignnum, message);
         },

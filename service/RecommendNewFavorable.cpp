@@ -3,6 +3,7 @@
 #include "common/NSStringAddition.h"
 #include "service/ListSyncRequest.h"
 #include "store/BVDataUsageDB.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 
 #include <QDebug>
@@ -47,7 +48,7 @@ tide::Text RecommendNewFavorable::getLastUpdataTimeWithType(const QString &type)
     const char *key = stampKeyOf(type);
     if (!key)
         return std::nullopt;
-    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key)).value_or(QString());
+    return BVEncryptionKeyStore::stored(key).value_or(QString());
 }
 
 QVariantMap RecommendNewFavorable::updateTypeEntry(const QString &type)
@@ -95,7 +96,7 @@ void RecommendNewFavorable::recommendNewFavorableWithSuccess(PortSuccessBlock<QL
         if (result.stamp) {
             qInfo().noquote() << QStringLiteral("levelDate%1").arg(*result.stamp);
             if (const char *key = stampKeyOf(stampType))
-                tide::storeText(result.stamp, key);
+                BVEncryptionKeyStore::store(result.stamp, key);
         }
         if (Success)
             Success(result.resultList);

@@ -11,11 +11,6 @@ QString name(const char *key)
     return QString::fromLatin1(key);
 }
 
-tide::Text stored(const char *key)
-{
-    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(name(key));
-}
-
 bool present(const tide::Text &value)
 {
     return value && !value->isEmpty();
@@ -25,7 +20,7 @@ bool present(const tide::Text &value)
 
 bool SessionKeys::hasSession()
 {
-    return present(stored(tide::keys::backKey));
+    return present(BVEncryptionKeyStore::stored(tide::keys::backKey));
 }
 
 bool SessionKeys::hasRememberedLogin()
@@ -36,19 +31,19 @@ bool SessionKeys::hasRememberedLogin()
 
 void SessionKeys::storeSubscriber(const QString &phoneNumber)
 {
-    if (stored(tide::keys::userKey) != phoneNumber) {
+    if (BVEncryptionKeyStore::stored(tide::keys::userKey) != phoneNumber) {
         for (const char *key : {tide::keys::pageAllUse, tide::keys::pageHasUse, tide::keys::mianFeiYuYinZongShiJian,
                                 tide::keys::mianFeiYuYinYiYong, tide::keys::mianFeiDuanXinZongTiaoShu,
                                 tide::keys::mianFeiDuanXinYiYing})
-            BVEncryptionKeyStore::deleteValueForKey(name(key));
+            BVEncryptionKeyStore::remove(key);
     }
-    BVEncryptionKeyStore::storeKeyForeEncryption(phoneNumber, name(tide::keys::userKey));
+    BVEncryptionKeyStore::store(phoneNumber, tide::keys::userKey);
 }
 
 void SessionKeys::forgetSession()
 {
     MyKeyChainHelper::deleteWithService(name(tide::keychain::rember));
     MyKeyChainHelper::deleteWithService(name(tide::keychain::imes));
-    BVEncryptionKeyStore::deleteValueForKey(name(tide::keys::imisKey));
-    BVEncryptionKeyStore::deleteValueForKey(name(tide::keys::backKey));
+    BVEncryptionKeyStore::remove(tide::keys::imisKey);
+    BVEncryptionKeyStore::remove(tide::keys::backKey);
 }

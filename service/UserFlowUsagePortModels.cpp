@@ -9,11 +9,6 @@
 
 namespace {
 
-void store(const tide::Text &value, const char *key)
-{
-    BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
-}
-
 QString sumText(qint64 sum)
 {
     return QString::number(sum);
@@ -38,8 +33,8 @@ UserFlowAll UserFlowUsagePortModels::storeReply(const tide::JsonValue &reply)
 
     // The first day of the next billing period; "(null)" when the period
     // end is not a day.
-    store(tide::formatObject(NSStringAddition::getAfterOneDayTimeWithYMd(flowAll.payEndTimeData)),
-          tide::keys::flowPayBegintime);
+    BVEncryptionKeyStore::store(tide::formatObject(NSStringAddition::getAfterOneDayTimeWithYMd(flowAll.payEndTimeData)),
+                                tide::keys::flowPayBegintime);
 
     const tide::JsonValue *pitems = reply.member(u"pitems");
     const QList<UserFlowUsageDatas> items = pitems
@@ -80,10 +75,10 @@ UserFlowAll UserFlowUsagePortModels::storeReply(const tide::JsonValue &reply)
     if (!BVDataUsageDB::sharedBVDataUsageDB().replaceDataWithAllFlowData(flowAll))
         qInfo().noquote() << "package balance: the tables could not be written";
 
-    store(sumText(voiceAll), tide::keys::mianFeiYuYinZongShiJian);
-    store(sumText(voiceUsed), tide::keys::mianFeiYuYinYiYong);
-    store(sumText(smsAll), tide::keys::mianFeiDuanXinZongTiaoShu);
-    store(sumText(smsUsed), tide::keys::mianFeiDuanXinYiYing);
+    BVEncryptionKeyStore::store(sumText(voiceAll), tide::keys::mianFeiYuYinZongShiJian);
+    BVEncryptionKeyStore::store(sumText(voiceUsed), tide::keys::mianFeiYuYinYiYong);
+    BVEncryptionKeyStore::store(sumText(smsAll), tide::keys::mianFeiDuanXinZongTiaoShu);
+    BVEncryptionKeyStore::store(sumText(smsUsed), tide::keys::mianFeiDuanXinYiYing);
     return flowAll;
 }
 

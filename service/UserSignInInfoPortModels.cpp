@@ -1,6 +1,6 @@
 #include "service/UserSignInInfoPortModels.h"
 
-#include "service/ListSyncRequest.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 
 void UserSignInInfoPortModels::UserSignInInfoWithSuccess(tide::PortTwoTextsBlock Success, PortFailureBlock andFalure)
@@ -10,8 +10,8 @@ void UserSignInInfoPortModels::UserSignInInfoWithSuccess(tide::PortTwoTextsBlock
         [Success](const tide::JsonValue &state) {
             const QString issign = state.memberFormatted(u"issign");
             const QString monthsignnum = state.memberFormatted(u"monthsignnum");
-            tide::storeText(issign, tide::keys::signstus);
-            tide::storeText(monthsignnum, tide::keys::signNum);
+            BVEncryptionKeyStore::store(issign, tide::keys::signstus);
+            BVEncryptionKeyStore::store(monthsignnum, tide::keys::signNum);
             if (Success)
                 Success(issign, monthsignnum);
         },

@@ -19,8 +19,7 @@ QVariant textVariant(const tide::Text &text)
 QVariantMap submitDeviceInfoPortMoels::deviceEntries(const QString &fenBianLv)
 {
     QVariantMap entries;
-    entries.insert(QStringLiteral("imei"),
-                   textVariant(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(tide::keys::IDFA))));
+    entries.insert(QStringLiteral("imei"), textVariant(BVEncryptionKeyStore::stored(tide::keys::IDFA)));
     entries.insert(QStringLiteral("brand"), tide::DeviceInfo::model());
     entries.insert(QStringLiteral("model"), tide::DeviceInfo::localizedModel());
     entries.insert(QStringLiteral("platform"), tide::DeviceInfo::systemName());

@@ -10,9 +10,7 @@
 
 QByteArray uploadTokenPortModels::formBody(const QString &token)
 {
-    auto stored = [](const char *key) {
-        return tide::formatObject(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key)));
-    };
+    auto stored = [](const char *key) { return tide::formatObject(BVEncryptionKeyStore::stored(key)); };
     const std::pair<const char *, QString> fields[] = {
         {"imei", stored(tide::keys::IDFA)},
         {"usertel", stored(tide::keys::userKey)},

@@ -13,8 +13,7 @@ void uploadUserActionPortModels::uploadUserActionWithUserActionsArr(const QVaria
     tide::PortRequest request = tide::PortRequest::up(QStringLiteral("OtherAction"), QStringLiteral("uploadLog"));
     request.test = tide::PortCodeTest::EqualsOne;
     request.storesServerTime = false;
-    request.payload.insert(QStringLiteral("imei"),
-                           text(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(tide::keys::IDFA))));
+    request.payload.insert(QStringLiteral("imei"), text(BVEncryptionKeyStore::stored(tide::keys::IDFA)));
     request.payload.insert(QStringLiteral("clienttype"), QStringLiteral("2"));
     request.payload.insert(QStringLiteral("version"), text(NSStringAddition::getMyVersion()));
     request.payload.insert(QStringLiteral("record"), userActionsArr);

@@ -287,3 +287,26 @@ void BVEncryptionKeyStore::deleteValueForKey(const Text &key)
         tide::CredentialStore::remove(*key);
     removeFromList(*key);
 }
+
+Text BVEncryptionKeyStore::stored(const char *key)
+{
+    return encrytionKeyStoreFindWith(QString::fromLatin1(key));
+}
+
+void BVEncryptionKeyStore::store(const Text &value, const char *key)
+{
+    storeKeyForeEncryption(value, QString::fromLatin1(key));
+}
+
+void BVEncryptionKeyStore::remove(const char *key)
+{
+    deleteValueForKey(QString::fromLatin1(key));
+}
+
+void BVEncryptionKeyStore::storeOrRemove(const Text &value, const char *key)
+{
+    if (value)
+        store(value, key);
+    else
+        remove(key);
+}

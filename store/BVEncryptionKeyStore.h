@@ -47,6 +47,15 @@ public:
     // is. Does nothing when the key is absent.
     static void deleteValueForKey(const tide::Text &key);
 
+    // The same by one of the names of store/KeyStoreKeys.h, as the program
+    // reads and writes its own entries:
+    //   BVEncryptionKeyStore::stored(tide::keys::userKey)
+    static tide::Text stored(const char *key);
+    static void store(const tide::Text &value, const char *key);
+    static void remove(const char *key);
+    // Stores the value, or removes the entry when the value is absent.
+    static void storeOrRemove(const tide::Text &value, const char *key);
+
     // Whether a key's value is a secret kept in the credential store.
     static bool isCredentialKey(const QString &key);
     // The property list's path.

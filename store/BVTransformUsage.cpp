@@ -22,11 +22,6 @@ QString stamp(const QDateTime &moment)
     return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-tide::Text stored(const char *key)
-{
-    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
-}
-
 // Keeps the reading as the one the next step counts from.
 void storeReading(const QString &time, const QStringList &reading)
 {
@@ -56,13 +51,13 @@ void BVTransformUsage::timeNowShow()
 {
     const QString time = stamp(tide::Clock::now());
     const QStringList reading = BVDataUsage::getDataCounters();
-    const tide::Text marker = stored(keys::systemtime);
+    const tide::Text marker = BVEncryptionKeyStore::stored(keys::systemtime);
 
     qint64 deltas[4] = {0, 0, 0, 0}; // Wi-Fi sent, Wi-Fi received, cellular sent, cellular received
     if (marker) {
         const bool sameBoot = *marker == reading.value(0);
         for (int i = 0; i < 4; ++i)
-            deltas[i] = deltaOf(reading.value(i + 1), stored(kCounterKeys[i]), sameBoot);
+            deltas[i] = deltaOf(reading.value(i + 1), BVEncryptionKeyStore::stored(kCounterKeys[i]), sameBoot);
     }
 
     BVDBData data;

@@ -15,7 +15,7 @@ UsageHistory::DayRange UsageHistory::dailyRequestRange()
     const QDate today = Clock::today();
     DayRange range;
     range.endDay = today.toString(QStringLiteral("yyyyMMdd"));
-    const Text last = BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(keys::flowEndDaysKey));
+    const Text last = BVEncryptionKeyStore::stored(keys::flowEndDaysKey);
     if (!last || last->isEmpty())
         range.beginDay = QDate(today.year(), today.month(), 1).addMonths(-1).toString(QStringLiteral("yyyyMMdd"));
     else
@@ -27,13 +27,13 @@ bool UsageHistory::storeDailyReply(const QList<EveryDayFlowDatas> &days, const Q
 {
     if (!days.isEmpty() && !BVDataUsageDB::sharedBVDataUsageDB().replaceDataWithEveryDayFlowDatas(days))
         return false;
-    BVEncryptionKeyStore::storeKeyForeEncryption(endDay, QString::fromLatin1(keys::flowEndDaysKey));
+    BVEncryptionKeyStore::store(endDay, keys::flowEndDaysKey);
     return true;
 }
 
 bool UsageHistory::monthlyHistoryNeedsDownload()
 {
-    const Text last = BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(keys::flowEndMonthsKey));
+    const Text last = BVEncryptionKeyStore::stored(keys::flowEndMonthsKey);
     if (last != NSStringAddition::getnowTimeWithYM())
         return true;
     const auto stored = BVDataUsageDB::sharedBVDataUsageDB().queryHistoryMonthDatas();
@@ -47,8 +47,7 @@ bool UsageHistory::storeMonthlyReply(const QList<HistoryMonthDatas> &months)
     // The first element is the running month, which is not finished yet.
     if (!BVDataUsageDB::sharedBVDataUsageDB().insertNewHistoryMonthDatas(months.mid(1)))
         return false;
-    BVEncryptionKeyStore::storeKeyForeEncryption(NSStringAddition::getnowTimeWithYM(),
-                                                 QString::fromLatin1(keys::flowEndMonthsKey));
+    BVEncryptionKeyStore::store(NSStringAddition::getnowTimeWithYM(), keys::flowEndMonthsKey);
     return true;
 }
 

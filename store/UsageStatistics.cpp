@@ -54,7 +54,7 @@ void UsageStatistics::storeUsersActionInDBWithViewCode(const QString &code)
 std::optional<UsageStatistics::Upload> UsageStatistics::pendingUpload()
 {
     const QString today = NSStringAddition::getnowTimeWithYMd();
-    if (BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(keys::upLoadUserActionsTime)) == today)
+    if (BVEncryptionKeyStore::stored(keys::upLoadUserActionsTime) == today)
         return std::nullopt;
     std::optional<QList<UsersActionsDatas>> rows = BVDataUsageDB::sharedBVDataUsageDB().queryuserActionsTable();
     if (!rows || rows->isEmpty())
@@ -75,7 +75,7 @@ QVariantList UsageStatistics::uploadEntries(const QList<UsersActionsDatas> &rows
 
 void UsageStatistics::uploadSucceeded(const Upload &upload)
 {
-    BVEncryptionKeyStore::storeKeyForeEncryption(upload.day, QString::fromLatin1(keys::upLoadUserActionsTime));
+    BVEncryptionKeyStore::store(upload.day, keys::upLoadUserActionsTime);
 
     // Rows of one code are counted together, so two sent rows of a code stand
     // for the same counts: the larger count covers them.

@@ -64,11 +64,6 @@ QString twoDecimals(float value)
     return std::isfinite(value) ? tide::cformat("%.2f", double(value)) : QStringLiteral("0.00");
 }
 
-void store(const QString &value, const char *key)
-{
-    BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
-}
-
 QString nameOf(Group group)
 {
     return groupNames()[group];
@@ -112,23 +107,23 @@ QList<UserFlowUsageDatas> UserFlowUsageDatas::getMainMealfromMeals(const std::op
         all += amount(summary.allUseData);
         used += amount(summary.hasUseData);
     }
-    store(twoDecimals(all), tide::keys::flowAllUse);
-    store(twoDecimals(used), tide::keys::flowHasUse);
+    BVEncryptionKeyStore::store(twoDecimals(all), tide::keys::flowAllUse);
+    BVEncryptionKeyStore::store(twoDecimals(used), tide::keys::flowHasUse);
 
     const UserFlowUsageDatas &standard = groups[Standard];
     if (amount(standard.hasUseData) > 0) {
-        const Text previous = BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(tide::keys::beyondFlownew));
+        const Text previous = BVEncryptionKeyStore::stored(tide::keys::beyondFlownew);
         if (!previous)
-            store(QStringLiteral("0"), tide::keys::beyondFlowlast);
+            BVEncryptionKeyStore::store(QStringLiteral("0"), tide::keys::beyondFlowlast);
         else if (tide::floatValue(*previous) > 0)
-            store(*previous, tide::keys::beyondFlowlast);
-        store(standard.hasUseData.value_or(QStringLiteral("0")), tide::keys::beyondFlownew);
+            BVEncryptionKeyStore::store(*previous, tide::keys::beyondFlowlast);
+        BVEncryptionKeyStore::store(standard.hasUseData.value_or(QStringLiteral("0")), tide::keys::beyondFlownew);
     } else {
-        store(QStringLiteral("0"), tide::keys::beyondFlowlast);
-        store(QStringLiteral("0"), tide::keys::beyondFlownew);
+        BVEncryptionKeyStore::store(QStringLiteral("0"), tide::keys::beyondFlowlast);
+        BVEncryptionKeyStore::store(QStringLiteral("0"), tide::keys::beyondFlownew);
     }
 
-    store(twoDecimals(used), tide::keys::flowNowMonthkey);
+    BVEncryptionKeyStore::store(twoDecimals(used), tide::keys::flowNowMonthkey);
     return result;
 }
 
@@ -152,11 +147,11 @@ QString UserFlowUsageDatas::getNowCanUsePercentageForMainMeals(const std::option
         }
     }
 
-    store(twoDecimals(all - used), tide::keys::flowNowCanAllUse);
+    BVEncryptionKeyStore::store(twoDecimals(all - used), tide::keys::flowNowCanAllUse);
     // With nothing usable there is no share to speak of: 0.00 rather than a
     // division by zero.
-    store(all == 0 ? QStringLiteral("0.00") : twoDecimals((1.0f - used / all) * 100.0f),
-          tide::keys::flowNowCanAllUsePersent);
+    BVEncryptionKeyStore::store(all == 0 ? QStringLiteral("0.00") : twoDecimals((1.0f - used / all) * 100.0f),
+                                tide::keys::flowNowCanAllUsePersent);
 
     if (all > 0) {
         const float usedShare = used / all * 100.0f;

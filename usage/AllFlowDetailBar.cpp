@@ -10,6 +10,7 @@
 #include "platform/View.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
+#include "store/KeyStoreKeys.h"
 
 #include <QLabel>
 #include <limits>
@@ -134,7 +135,7 @@ int AllFlowDetailBar::daysLeft(const tide::Text &payEndTime, const QDate &today)
 
 float AllFlowDetailBar::storedBeyond()
 {
-    return tide::floatValue(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QStringLiteral("beyondFlownew")).value_or(QString()));
+    return tide::floatValue(BVEncryptionKeyStore::stored(tide::keys::beyondFlownew).value_or(QString()));
 }
 
 void AllFlowDetailBar::refreshData(const UserFlowAll &allFlow)

@@ -24,6 +24,7 @@
 #include "service/HistoryFlowPortModels.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
+#include "store/KeyStoreKeys.h"
 #include "store/UsageHistory.h"
 #include "usage/LineGraphView.h"
 
@@ -333,8 +334,7 @@ void DetailsFlowViewController::historyFailed(const QString &message)
 
 void DetailsFlowViewController::refreshHistoryFlowWith(const QList<HistoryMonthDatas> &months)
 {
-    const MonthlySeries series =
-        monthlySeriesFor(months, BVEncryptionKeyStore::encrytionKeyStoreFindWith(QStringLiteral("flowNowMonthkey")));
+    const MonthlySeries series = monthlySeriesFor(months, BVEncryptionKeyStore::stored(tide::keys::flowNowMonthkey));
     if (m_barChartView && series.values.size() == series.labels.size() && !series.values.isEmpty())
         m_barChartView->setMyValues(series.values, series.labels);
 }

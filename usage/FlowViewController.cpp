@@ -32,6 +32,7 @@
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/BVTransformUsage.h"
+#include "store/KeyStoreKeys.h"
 #include "store/UsageHistory.h"
 #include "usage/AllFlowDetailBar.h"
 #include "usage/DetailsFlowViewController.h"
@@ -138,8 +139,8 @@ void FlowViewController::viewDidLoad()
 
 void FlowViewController::showTitleAndTabBar()
 {
-    navigationItem()->setTitleView(new MyNavgationView(
-        QRectF(0, 0, 200, 44), BVEncryptionKeyStore::encrytionKeyStoreFindWith(QStringLiteral("userKey"))));
+    navigationItem()->setTitleView(
+        new MyNavgationView(QRectF(0, 0, 200, 44), BVEncryptionKeyStore::stored(tide::keys::userKey)));
 
     showRedDot();
 
@@ -169,8 +170,7 @@ void FlowViewController::showRedDot()
     if (!m_tabbar)
         return;
     tide::Button *fourth = m_tabbar->fourthBtn();
-    if (BVEncryptionKeyStore::encrytionKeyStoreFindWith(QStringLiteral("verSionUpddataHongDian")) ==
-        QStringLiteral("1")) {
+    if (BVEncryptionKeyStore::stored(tide::keys::verSionUpddataHongDian) == QStringLiteral("1")) {
         if (tide::ImageView *dot = m_tabbar->tingXingHongDianIMGV4()) {
             if (dot->parentWidget() != fourth)
                 dot->setParent(fourth);
@@ -331,8 +331,7 @@ void FlowViewController::applyFailure(const QString &message, const QString &cod
     reloadPagers();
 
     const bool periodStart =
-        NSStringAddition::getnowTimeWithYMd() ==
-        BVEncryptionKeyStore::encrytionKeyStoreFindWith(QStringLiteral("flowPayBegintime"));
+        NSStringAddition::getnowTimeWithYMd() == BVEncryptionKeyStore::stored(tide::keys::flowPayBegintime);
     if (periodStart && code == QStringLiteral("16"))
         showPeriodNotice();
     else if (message != QStringLiteral("请求超时"))

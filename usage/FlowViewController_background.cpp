@@ -20,6 +20,7 @@
 #include "service/uploadTokenPortModels.h"
 #include "service/uploadUserActionPortModels.h"
 #include "store/BVEncryptionKeyStore.h"
+#include "store/KeyStoreKeys.h"
 #include "store/UsageStatistics.h"
 
 #include <QDebug>
@@ -33,8 +34,8 @@ void FlowViewController::jianCeVersion()
     GetVersion::getCurrenVersion(
         [self](const QString &store) {
             const bool newer = GetVersion::isNewerVersion(store, NSStringAddition::getMyVersion());
-            BVEncryptionKeyStore::storeKeyForeEncryption(newer ? QStringLiteral("1") : QStringLiteral("0"),
-                                                         QStringLiteral("verSionUpddataHongDian"));
+            BVEncryptionKeyStore::store(newer ? QStringLiteral("1") : QStringLiteral("0"),
+                                        tide::keys::verSionUpddataHongDian);
             if (self)
                 self->showRedDot();
         },
@@ -43,7 +44,7 @@ void FlowViewController::jianCeVersion()
 
 void FlowViewController::uploadToken()
 {
-    if (BVEncryptionKeyStore::encrytionKeyStoreFindWith(QStringLiteral("isUploadToken")) == QStringLiteral("1"))
+    if (BVEncryptionKeyStore::stored(tide::keys::isUploadToken) == QStringLiteral("1"))
         return;
     AppDelegate *app = AppDelegate::sharedDelegate();
     const tide::Text token = app ? app->Token() : std::nullopt;
@@ -53,7 +54,7 @@ void FlowViewController::uploadToken()
         *token,
         [](const QString &reply) {
             qInfo().noquote() << QStringLiteral("**Token*success***%1****").arg(reply);
-            BVEncryptionKeyStore::storeKeyForeEncryption(QStringLiteral("1"), QStringLiteral("isUploadToken"));
+            BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::isUploadToken);
         },
         [](const QString &error) { qInfo().noquote() << QStringLiteral("**Token*failure***%1****").arg(error); });
 }

@@ -9,12 +9,12 @@
 #include "platform/View.h"
 #include "service/commitInvateCodePortModes.h"
 #include "store/BVEncryptionKeyStore.h"
+#include "store/KeyStoreKeys.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
 namespace {
-const QString kInvitedKey = QStringLiteral("isHasedYaoQing");
 constexpr int kSubmitTag = 1;
 constexpr int kCancelTag = 2;
 
@@ -145,7 +145,7 @@ void InvateCode::submitted(Submission submission, const QString &text)
 {
     m_submitting = false;
     if (submission == Submission::Accepted) {
-        BVEncryptionKeyStore::storeKeyForeEncryption(QStringLiteral("1"), kInvitedKey);
+        BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::isHasedYaoQing);
         if (InvateCodeDelegate *d = delegate())
             d->YiChuJuHua(this);
         tide::AlertView::show(QString(), text, QStringLiteral("OK"));
@@ -154,9 +154,9 @@ void InvateCode::submitted(Submission submission, const QString &text)
         // Without an answer nothing is known about the invitation: one
         // accepted earlier stays accepted.
         const bool keep = submission == Submission::Unanswered
-            && BVEncryptionKeyStore::encrytionKeyStoreFindWith(kInvitedKey) == QStringLiteral("1");
+            && BVEncryptionKeyStore::stored(tide::keys::isHasedYaoQing) == QStringLiteral("1");
         if (!keep)
-            BVEncryptionKeyStore::storeKeyForeEncryption(QStringLiteral("0"), kInvitedKey);
+            BVEncryptionKeyStore::store(QStringLiteral("0"), tide::keys::isHasedYaoQing);
         if (InvateCodeDelegate *d = delegate())
             d->YiChuJuHua(this);
     }

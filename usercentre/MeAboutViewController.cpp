@@ -122,8 +122,7 @@ void MeAboutViewController::viewDidLoad()
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         tide::addSubview(m_backGroundView, button);
         if (row.tag == kUpdateTag
-            && BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(tide::keys::verSionUpddataHongDian))
-                   == QStringLiteral("1")) {
+            && BVEncryptionKeyStore::stored(tide::keys::verSionUpddataHongDian) == QStringLiteral("1")) {
             auto *dot = new tide::ImageView(tide::imageNamed(QStringLiteral("xitingxiaohongdian.png")));
             tide::setFrame(dot, QRectF(100, 15, 5.5, 6));
             tide::setTag(dot, kRedDotTag);
@@ -168,8 +167,7 @@ void MeAboutViewController::clickGenXinJianCe(tide::Button *button)
             nav->pushViewController(new MeHowUseViewController, true);
         return;
     }
-    BVEncryptionKeyStore::storeKeyForeEncryption(QStringLiteral("0"),
-                                                 QString::fromLatin1(tide::keys::verSionUpddataHongDian));
+    BVEncryptionKeyStore::store(QStringLiteral("0"), tide::keys::verSionUpddataHongDian);
     for (QWidget *child : tide::subviews(button))
         if (tide::tag(child) == kRedDotTag)
             delete child;

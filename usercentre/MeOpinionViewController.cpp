@@ -1,6 +1,7 @@
 #include "usercentre/MeOpinionViewController.h"
 
 #include "common/NSStringAddition.h"
+#include "common/TitledPage.h"
 #include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Animation.h"
@@ -16,7 +17,7 @@
 #include "platform/View.h"
 #include "service/OpinionPortModels.h"
 #include "store/BVEncryptionKeyStore.h"
-#include "common/TitledPage.h"
+#include "store/KeyStoreKeys.h"
 #include "usercentre/MePageChrome.h"
 
 #include <QEvent>
@@ -118,7 +119,7 @@ void MeOpinionViewController::viewDidLoad()
     m_phonetextField->setFont(tide::Fonts::system(17));
     m_phonetextField->setStyleSheet(QStringLiteral("background: transparent;"));
     m_phonetextField->setAccessibleName(QStringLiteral("联系方式"));
-    m_phonetextField->setText(BVEncryptionKeyStore::encrytionKeyStoreFindWith(QStringLiteral("userKey")).value_or(QString()));
+    m_phonetextField->setText(BVEncryptionKeyStore::stored(tide::keys::userKey).value_or(QString()));
     connect(m_phonetextField, &QLineEdit::returnPressed, m_phonetextField, [this] { m_phonetextField->clearFocus(); });
     // Its clear button shows only while it is being edited.
     m_phonetextField->installEventFilter(this);

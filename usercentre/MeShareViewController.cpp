@@ -2,13 +2,14 @@
 
 #include "common/InvateAndRankSeg.h"
 #include "common/NSStringAddition.h"
+#include "common/TitledPage.h"
 #include "common/UIColorColorHex.h"
 #include "common/UIImageAddtion.h"
 #include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"
-#include "platform/DeviceInfo.h"
 #include "platform/CharWrapLabel.h"
+#include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
@@ -21,9 +22,9 @@
 #include "service/ExpendRankingModels.h"
 #include "service/MyExpendRankPortModels.h"
 #include "store/BVEncryptionKeyStore.h"
+#include "store/KeyStoreKeys.h"
 #include "usercentre/GetSharePatform.h"
 #include "usercentre/InvateCode.h"
-#include "common/TitledPage.h"
 #include "usercentre/MePageChrome.h"
 #include "usercentre/ShareTableView.h"
 #include "usercentre/SpreadRankCell.h"
@@ -38,11 +39,6 @@ namespace {
 const QString kPageName = QStringLiteral("MeShareViewController");
 const QString kRankType = QStringLiteral("1");
 constexpr qint64 kFooterEndMs = 2000;
-
-tide::Text stored(const QString &key)
-{
-    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(key);
-}
 
 QLabel *plainLabel(QWidget *parent, const QFont &font, const QColor &colour)
 {
@@ -198,7 +194,8 @@ void MeShareViewController::buildTopPart()
     tide::setFrame(heading, QRectF(54.5, 10, 150, 27));
     tide::addSubview(view(), heading);
 
-    const QString code = NSStringAddition::getExpendCodeFromIPhoneNumber(tide::formatObject(stored(QStringLiteral("userKey"))));
+    const QString code = NSStringAddition::getExpendCodeFromIPhoneNumber(
+        tide::formatObject(BVEncryptionKeyStore::stored(tide::keys::userKey)));
     auto *text = new tide::CharWrapLabel;
     text->setTextFormat(Qt::PlainText);
     text->setFont(tide::Fonts::system(14));
@@ -226,7 +223,7 @@ void MeShareViewController::buildTopPart()
     m_yaoqingma->setAccessibleName(QStringLiteral("输入邀请码"));
     tide::setFrame(m_yaoqingma, QRectF(half, 0, half, 36));
     connect(m_yaoqingma, &QAbstractButton::clicked, this, &MeShareViewController::openInvitation);
-    if (stored(QStringLiteral("isHasedYaoQing")) == QStringLiteral("1"))
+    if (BVEncryptionKeyStore::stored(tide::keys::isHasedYaoQing) == QStringLiteral("1"))
         hideInviteButton();
 
     m_segment = new InvateAndRankSeg(QRectF(0, 170, 320, 36),
@@ -334,7 +331,8 @@ QWidget *MeShareViewController::rankingCell(int row) const
     const bool own = !NSStringAddition::isEmpty(m_myExpendRank.ranknoData);
     if (own && row == 0) {
         cell->paiMingLabel()->setText(m_myExpendRank.ranknoData);
-        cell->haoMaLabel()->setText(NSStringAddition::MarkSomeSubstringFromAnPhoneNumber(stored(QStringLiteral("userKey"))));
+        cell->haoMaLabel()->setText(
+            NSStringAddition::MarkSomeSubstringFromAnPhoneNumber(BVEncryptionKeyStore::stored(tide::keys::userKey)));
         cell->yaoQingRenShuLabel()->setText(m_myExpendRank.totalnum);
         return cell;
     }
@@ -442,6 +440,6 @@ void MeShareViewController::YiChuJuHua(InvateCode *)
         m_HUD->setMode(tide::ProgressHUD::CustomView);
         m_HUD->hide(true);
     }
-    if (stored(QStringLiteral("isHasedYaoQing")) == QStringLiteral("1"))
+    if (BVEncryptionKeyStore::stored(tide::keys::isHasedYaoQing) == QStringLiteral("1"))
         hideInviteButton();
 }

@@ -58,7 +58,7 @@ void addTitle(QWidget *parent, const QRectF &frame, const QString &text, const c
 
 int storedCount(const char *key)
 {
-    const tide::Text value = BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
+    const tide::Text value = BVEncryptionKeyStore::stored(key);
     return value ? tide::intValue(*value) : 0;
 }
 

@@ -26,16 +26,6 @@ namespace {
 
 const QString kPageName = QStringLiteral("MeUserViewController");
 
-tide::Text stored(const char *key)
-{
-    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
-}
-
-void store(const QString &value, const char *key)
-{
-    BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
-}
-
 } // namespace
 
 MeUserViewController::MeUserViewController(QObject *parent)
@@ -97,7 +87,7 @@ void MeUserViewController::viewDidLoad()
     QPalette pal = m_phoneLabel->palette();
     pal.setColor(QPalette::WindowText, Qt::white);
     m_phoneLabel->setPalette(pal);
-    m_phoneLabel->setText(stored(tide::keys::userKey).value_or(QString()));
+    m_phoneLabel->setText(BVEncryptionKeyStore::stored(tide::keys::userKey).value_or(QString()));
     tide::setFrame(m_phoneLabel, QRectF((W - 200) / 2, 70, 200, 30));
     tide::addSubview(banner, m_phoneLabel);
 
@@ -114,8 +104,8 @@ void MeUserViewController::viewDidLoad()
     m_meUserViews = new MeUserView(QRectF(0, 105 + 36, W, 180));
     tide::addSubview(m_backGroundView, m_meUserViews);
     ChargePortDatas kept;
-    kept.chargeAmount = stored(tide::keys::pageAllUse).value_or(QString());
-    kept.chargeUsedamount = stored(tide::keys::pageHasUse).value_or(QString());
+    kept.chargeAmount = BVEncryptionKeyStore::stored(tide::keys::pageAllUse).value_or(QString());
+    kept.chargeUsedamount = BVEncryptionKeyStore::stored(tide::keys::pageHasUse).value_or(QString());
     m_meUserViews->setChargePointDatas(kept);
     m_meUserViews->setMeuserOpinData(MeUserOpinData());
 
@@ -195,19 +185,19 @@ void MeUserViewController::clickTuiChu(tide::Button *)
     if (app)
         app->stopReminders();
     SessionKeys::forgetSession();
-    store(QStringLiteral(""), tide::keys::flowEndDaysKey);
+    BVEncryptionKeyStore::store(QStringLiteral(""), tide::keys::flowEndDaysKey);
     BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
     db.clearAll(QStringLiteral("everyDayFlowTable"));
     db.clearAll(QStringLiteral("monthFlowTable"));
     db.clearAll(QStringLiteral("myFlowsTable"));
-    store(QStringLiteral(""), tide::keys::useFlowType);
-    store(QStringLiteral(""), tide::keys::useFlowNow);
-    store(QStringLiteral(""), tide::keys::usePageNow);
-    store(QStringLiteral(""), tide::keys::isUploadToken);
-    store(QStringLiteral(""), tide::keys::isDisplaySignModel);
-    store(QStringLiteral("0"), tide::keys::signNum);
-    store(QStringLiteral(""), tide::keys::signstus);
-    store(QStringLiteral("0"), tide::keys::isHasedYaoQing);
+    BVEncryptionKeyStore::store(QStringLiteral(""), tide::keys::useFlowType);
+    BVEncryptionKeyStore::store(QStringLiteral(""), tide::keys::useFlowNow);
+    BVEncryptionKeyStore::store(QStringLiteral(""), tide::keys::usePageNow);
+    BVEncryptionKeyStore::store(QStringLiteral(""), tide::keys::isUploadToken);
+    BVEncryptionKeyStore::store(QStringLiteral(""), tide::keys::isDisplaySignModel);
+    BVEncryptionKeyStore::store(QStringLiteral("0"), tide::keys::signNum);
+    BVEncryptionKeyStore::store(QStringLiteral(""), tide::keys::signstus);
+    BVEncryptionKeyStore::store(QStringLiteral("0"), tide::keys::isHasedYaoQing);
     db.clearAll(QStringLiteral("HistoryWebsiteTable"));
     if (app)
         app->showSelectAllView();

@@ -42,19 +42,9 @@ namespace {
 
 const QString kPageName = QStringLiteral("MeViewController");
 
-tide::Text stored(const char *key)
-{
-    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(key));
-}
-
-void store(const QString &value, const char *key)
-{
-    BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
-}
-
 bool storedEquals(const char *key, const char *value)
 {
-    return stored(key) == QString::fromLatin1(value);
+    return BVEncryptionKeyStore::stored(key) == QString::fromLatin1(value);
 }
 
 QColor hex(const char *text)
@@ -130,8 +120,8 @@ void MeViewController::viewDidLoad()
     const QSize screen = tide::DeviceInfo::screenSize();
     m_userChargeView = new MeUserChargeView(QRectF(0, 0, screen.width(), kHeaderRowHeight), QString(),
                                             QStringLiteral("0.0"));
-    m_userChargeView->setUserRemain(stored(tide::keys::pageAllUse));
-    m_userChargeView->setUserPhoneNumber(stored(tide::keys::userKey));
+    m_userChargeView->setUserRemain(BVEncryptionKeyStore::stored(tide::keys::pageAllUse));
+    m_userChargeView->setUserPhoneNumber(BVEncryptionKeyStore::stored(tide::keys::userKey));
     showUserMessage();
 
     createEquipmentView();
@@ -258,7 +248,7 @@ void MeViewController::setSignBtnImage()
     QLabel *label = m_signView->numLabel();
     tide::Button *button = m_signView->SignBtn();
     setTextColour(label, Qt::white);
-    const QString signNum = shownCount(stored(tide::keys::signNum));
+    const QString signNum = shownCount(BVEncryptionKeyStore::stored(tide::keys::signNum));
     if (storedEquals(tide::keys::signstus, "0")) {
         button->setBackgroundImage(tide::imageNamed(QStringLiteral("WillSign.png")), tide::Button::Normal);
         label->setText(isFirstInstallAndSign() ? QStringLiteral("签到") : QStringLiteral("签到(%1)").arg(signNum));
@@ -300,7 +290,7 @@ void MeViewController::signbtnClick(tide::Button *)
                                      ? shown + QStringLiteral("签到所赠流量可在套餐详情查看。")
                                      : shown;
             tide::AlertView::show(QString(), text, QStringLiteral("我知道了"));
-            store(QStringLiteral("0"), tide::keys::isFirstInstall);
+            BVEncryptionKeyStore::store(QStringLiteral("0"), tide::keys::isFirstInstall);
             self->detachSignAction();
         },
         [self](const QString &why) {
