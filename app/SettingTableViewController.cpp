@@ -1,11 +1,11 @@
 #include "app/SettingTableViewController.h"
 
-#include "app/AnimateTabbarView.h"
 #include "app/AppDelegate.h"
 #include "app/SettingFlowView.h"
 #include "app/SettingPageView.h"
 #include "app/SettingRemindTableViewCell.h"
 #include "app/SettingTableViewCell.h"
+#include "app/TabBarPlacement.h"
 #include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
@@ -19,7 +19,6 @@
 #include "platform/NavigationController.h"
 #include "platform/Scheduler.h"
 #include "platform/Switch.h"
-#include "platform/TabBarController.h"
 #include "platform/View.h"
 #include "service/ChargePortModels.h"
 #include "service/MyKeyChainHelper.h"
@@ -98,20 +97,7 @@ void SettingTableViewController::backAction()
 void SettingTableViewController::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    // Full-screen content; the custom tab bar goes just below the screen.
-    if (tide::TabBarController *tabs = tabBarController()) {
-        const QSize screen = tide::DeviceInfo::screenSize();
-        const QList<QWidget *> views = tide::subviews(tabs->view());
-        for (int i = 0; i < views.size(); ++i) {
-            QWidget *v = views[i];
-            if (qobject_cast<tide::TabBar *>(v))
-                v->hide();
-            if (i == 0)
-                tide::setFrame(v, QRectF(0, 0, screen.width(), screen.height()));
-            if (tide::tag(v) == AnimateTabbarView::kViewTag)
-                tide::setFrame(v, QRectF(0, screen.height() + 49, screen.width(), 49));
-        }
-    }
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
     storeUsersActionInDBWithViewCode(kViewCode);
 }

@@ -2,10 +2,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/StatEventDao.h"
+#include "app/TabBarPlacement.h"
 #include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
-#include "navigation/BrowserTabBars.h"
 #include "navigation/CustomWebView.h"
 #include "navigation/WebAddress.h"
 #include "navigation/WebIdentity.h"
@@ -314,7 +314,7 @@ void BrowserViewController::videoFinished()
 void BrowserViewController::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    tide::browserHideTabBars(this);
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

@@ -1,9 +1,9 @@
 #include "navigation/BrowserViewForFlow.h"
 
 #include "app/AppDelegate.h"
+#include "app/TabBarPlacement.h"
 #include "common/BackButton.h"
 #include "common/MyNavgationView.h"
-#include "navigation/BrowserTabBars.h"
 #include "navigation/CustomWebView.h"
 #include "navigation/WebAddress.h"
 #include "platform/ActivityIndicatorView.h"
@@ -195,7 +195,7 @@ void BrowserViewForFlow::videoFinished()
 void BrowserViewForFlow::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    tide::browserHideTabBars(this);
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

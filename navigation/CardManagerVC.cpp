@@ -1,5 +1,6 @@
 #include "navigation/CardManagerVC.h"
 
+#include "app/TabBarPlacement.h"
 #include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "navigation/NavPageKit.h"
@@ -46,7 +47,7 @@ void CardManagerVC::viewDidLoad()
 void CardManagerVC::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    navpage::moveTabBarsAway(this);
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

@@ -1,8 +1,8 @@
 #include "navigation/HotAndHistoryVC.h"
 
 #include "app/StatEventDao.h"
+#include "app/TabBarPlacement.h"
 #include "common/NSStringAddition.h"
-#include "navigation/BrowserTabBars.h"
 #include "navigation/BrowserViewController.h"
 #include "navigation/HotWordButton.h"
 #include "navigation/MatchCell.h"
@@ -589,7 +589,7 @@ void HotAndHistoryVC::pushBrowser(BrowserViewController *browser, bool animated)
 void HotAndHistoryVC::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    tide::browserHideTabBars(this);
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

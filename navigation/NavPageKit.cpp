@@ -1,13 +1,10 @@
 #include "navigation/NavPageKit.h"
 
-#include "app/TabBarPlacement.h"
 #include "common/UIColorColorHex.h"
 #include "platform/Button.h"
 #include "platform/DeviceInfo.h"
 #include "platform/ImageLoader.h"
-#include "platform/TabBarController.h"
 #include "platform/View.h"
-#include "platform/ViewController.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -51,11 +48,6 @@ void clearSlot(tide::Button *slot, QObject *receiver)
     slot->setTitle(QString());
     tide::setBackgroundImageWithURL(slot, QString(), tide::Button::Normal);
     slot->hide();
-}
-
-void moveTabBarsAway(tide::ViewController *page)
-{
-    tide::placeTabBarsForPushedPage(page ? page->tabBarController() : nullptr);
 }
 
 } // namespace navpage

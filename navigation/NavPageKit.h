@@ -11,7 +11,6 @@ class QWidget;
 
 namespace tide {
 class Button;
-class ViewController;
 } // namespace tide
 
 namespace navpage {
@@ -29,10 +28,5 @@ void alignTitleTop(tide::Button *button, qreal height);
 // title, no picture (a picture still on its way is dropped), no action of
 // the receiver's. The caller clears the record the slot carries.
 void clearSlot(tide::Button *slot, QObject *receiver);
-
-// What the pages of this tab do before they appear: the system tab bar is
-// hidden, the tab container's content fills the screen and the program's
-// own tab bar moves just below the screen.
-void moveTabBarsAway(tide::ViewController *page);
 
 } // namespace navpage

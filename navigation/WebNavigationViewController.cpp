@@ -3,6 +3,7 @@
 #include "app/AnimateTabbarView.h"
 #include "app/AppDelegate.h"
 #include "app/StatEventDao.h"
+#include "app/TabBarPlacement.h"
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
 #include "common/YuanProgress.h"
@@ -251,7 +252,7 @@ void WebNavigationViewController::reloadPage()
 void WebNavigationViewController::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    navpage::moveTabBarsAway(this);
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
     reloadPage();
     StatEventDao::tallyEvent(QString::fromLatin1(tide::events::NavWeb), std::nullopt, 1);

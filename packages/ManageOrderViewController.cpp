@@ -1,11 +1,11 @@
 #include "packages/ManageOrderViewController.h"
 
 #include "app/StatEventDao.h"
+#include "app/TabBarPlacement.h"
 #include "common/BackButton.h"
 #include "common/NSStringAddition.h"
 #include "common/TitledPage.h"
 #include "packages/PackageOrder.h"
-#include "packages/TabBarPlacement.h"
 #include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
@@ -141,7 +141,7 @@ void ManageOrderViewController::showNameIntroduction1()
 void ManageOrderViewController::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    tide::placeTabBarsForPushedPage(this);
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
     StatEventDao::tallyEvent(QString::fromLatin1(tide::events::FlowDetail), std::nullopt, 1);
 }

@@ -2,11 +2,11 @@
 
 #include "app/AppDelegate.h"
 #include "app/StatEventDao.h"
+#include "app/TabBarPlacement.h"
 #include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
 #include "packages/ManageOrderViewController.h"
-#include "packages/TabBarPlacement.h"
 #include "packages/TheMoreRecommandVC.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
@@ -472,7 +472,7 @@ void ManageViewController::handdlePush()
 void ManageViewController::viewWillAppear(bool animated)
 {
     PromotionRoutingController::viewWillAppear(animated);
-    tide::placeTabBarsForRootPage(this);
+    tide::placeTabBars(this, tide::kTabBarShown);
     tide::AnalyticsKit::beginLogPageView(kPageName);
     storeUsersActionInDBWithViewCode(kViewCode);
     StatEventDao::tallyEvent(QString::fromLatin1(tide::events::FlowManage), std::nullopt, 1);

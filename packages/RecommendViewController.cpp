@@ -2,15 +2,14 @@
 
 #include "app/AppDelegate.h"
 #include "app/StatEventDao.h"
+#include "app/TabBarPlacement.h"
 #include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
-#include "common/MyNavgationView.h"
 #include "navigation/BrowserViewController.h"
 #include "packages/PromotionPicture.h"
 #include "packages/RecommendActiyTableViewCell.h"
 #include "packages/RecommendDownTableViewCell.h"
-#include "packages/TabBarPlacement.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
@@ -359,7 +358,7 @@ void RecommendViewController::handdlePush()
 void RecommendViewController::viewWillAppear(bool animated)
 {
     PromotionRoutingController::viewWillAppear(animated);
-    tide::placeTabBarsForRootPage(this);
+    tide::placeTabBars(this, tide::kTabBarShown);
     tide::AnalyticsKit::beginLogPageView(kPageName);
     storeUsersActionInDBWithViewCode(kViewCode);
 }

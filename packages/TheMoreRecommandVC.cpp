@@ -2,11 +2,11 @@
 
 #include "app/AppDelegate.h"
 #include "app/StatEventDao.h"
+#include "app/TabBarPlacement.h"
 #include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/UIColorColorHex.h"
 #include "packages/PromotionPicture.h"
-#include "packages/TabBarPlacement.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
 #include "platform/GestureRecognizer.h"
@@ -230,7 +230,7 @@ void TheMoreRecommandVC::handdlePush()
 void TheMoreRecommandVC::viewWillAppear(bool animated)
 {
     PromotionRoutingController::viewWillAppear(animated);
-    tide::placeTabBarsForPushedPage(this);
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

@@ -1,12 +1,12 @@
 #include "packages/benefitsDetail.h"
 
 #include "app/StatEventDao.h"
+#include "app/TabBarPlacement.h"
 #include "common/BackButton.h"
 #include "common/NSStringAddition.h"
 #include "common/TitledPage.h"
 #include "navigation/BrowserViewController.h"
 #include "packages/PackageOrder.h"
-#include "packages/TabBarPlacement.h"
 #include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
@@ -135,7 +135,7 @@ void benefitsDetail::showNameIntroduction1()
 void benefitsDetail::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    tide::placeTabBarsForPushedPage(this);
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

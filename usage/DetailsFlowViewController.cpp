@@ -1,5 +1,6 @@
 #include "usage/DetailsFlowViewController.h"
 
+#include "app/TabBarPlacement.h"
 #include "common/BackButton.h"
 #include "common/HBarChartView.h"
 #include "common/LineGraphTheme.h"
@@ -19,7 +20,6 @@
 #include "platform/NavigationController.h"
 #include "platform/ProgressHUD.h"
 #include "platform/ScrollView.h"
-#include "platform/TabBarController.h"
 #include "platform/View.h"
 #include "service/HistoryFlowPortModels.h"
 #include "store/BVDataUsageDB.h"
@@ -35,7 +35,6 @@
 namespace {
 
 const QString kPageName = QStringLiteral("DetailsFlowViewController");
-constexpr int kCustomTabBarTag = 666666;
 // How long the message of a failed month download stays up.
 constexpr qint64 kFailureMessageMs = 2000;
 
@@ -342,19 +341,8 @@ void DetailsFlowViewController::refreshHistoryFlowWith(const QList<HistoryMonthD
 void DetailsFlowViewController::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    if (tide::TabBarController *tabs = tabBarController()) {
-        const QSize screen = tide::DeviceInfo::screenSize();
-        const QList<QWidget *> parts = tide::subviews(tabs->view());
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            QWidget *part = parts[i];
-            if (qobject_cast<tide::TabBar *>(part))
-                part->hide();
-            if (i == 0)
-                tide::setFrame(part, QRectF(0, 0, screen.width(), screen.height()));
-            if (tide::tag(part) == kCustomTabBarTag)
-                tide::setFrame(part, QRectF(0, screen.height() + 147, screen.width(), 49));
-        }
-    }
+    // The program's tab bar goes further down than other pages put it.
+    tide::placeTabBars(this, 147);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

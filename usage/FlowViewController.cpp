@@ -5,6 +5,7 @@
 #include "app/SettingRemindTableViewCell.h" // complete type for the settings screen header
 #include "app/SettingTableViewController.h"
 #include "app/StatEventDao.h"
+#include "app/TabBarPlacement.h"
 #include "common/CardPagerView.h"
 #include "common/Gauge.h"
 #include "common/MyNavgationView.h"
@@ -432,15 +433,7 @@ void FlowViewController::removelabel(QLabel *label)
 
 void FlowViewController::viewWillAppear(bool)
 {
-    if (tide::TabBarController *tabs = tabBarController()) {
-        const QSize screen = screenSize();
-        for (QWidget *sub : tide::subviews(tabs->view())) {
-            if (qobject_cast<tide::TabBar *>(sub))
-                sub->hide();
-            else if (tide::tag(sub) == AnimateTabbarView::kViewTag)
-                tide::setFrame(sub, QRectF(0, screen.height() - 49, screen.width(), 49));
-        }
-    }
+    tide::placeTabBars(this, tide::kTabBarShown);
     showRedDot();
     tide::AnalyticsKit::beginLogPageView(QStringLiteral("FlowViewController"));
     StatEventDao::tallyEvent(QString::fromLatin1(tide::events::MainFlow), std::nullopt, 1);

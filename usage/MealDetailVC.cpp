@@ -1,6 +1,7 @@
 #include "usage/MealDetailVC.h"
 
 #include "app/StatEventDao.h"
+#include "app/TabBarPlacement.h"
 #include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/UIColorColorHex.h"
@@ -10,7 +11,6 @@
 #include "platform/GestureRecognizer.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
-#include "platform/TabBarController.h"
 #include "platform/View.h"
 #include "store/BVDataUsageDB.h"
 #include "store/UsageStatistics.h"
@@ -23,7 +23,6 @@ namespace {
 
 const QString kPageName = QStringLiteral("MealDetailVC");
 const QString kCellIdentifier = QStringLiteral("Cell");
-constexpr int kCustomTabBarTag = 666666;
 
 QSizeF pageSize()
 {
@@ -188,19 +187,7 @@ void MealDetailVC::arrowBtnClick(tide::Button *sender)
 void MealDetailVC::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    if (tide::TabBarController *tabs = tabBarController()) {
-        const QSize screen = tide::DeviceInfo::screenSize();
-        const QList<QWidget *> parts = tide::subviews(tabs->view());
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            QWidget *part = parts[i];
-            if (qobject_cast<tide::TabBar *>(part))
-                part->hide();
-            if (i == 0)
-                tide::setFrame(part, QRectF(0, 0, screen.width(), screen.height()));
-            if (tide::tag(part) == kCustomTabBarTag)
-                tide::setFrame(part, QRectF(0, screen.height() + 49, screen.width(), 49));
-        }
-    }
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
     storeUsersActionInDBWithViewCode(QStringLiteral("2"));
     StatEventDao::tallyEvent(QStringLiteral("MealDetail"), std::nullopt, 1);

@@ -1,6 +1,8 @@
 #include "usercentre/MeAboutViewController.h"
 
+#include "app/TabBarPlacement.h"
 #include "common/NSStringAddition.h"
+#include "common/TitledPage.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
@@ -15,7 +17,6 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 #include "usercentre/MeHowUseViewController.h"
-#include "common/TitledPage.h"
 #include "usercentre/MePageChrome.h"
 
 #include <QLabel>
@@ -135,7 +136,7 @@ void MeAboutViewController::viewDidLoad()
 void MeAboutViewController::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    usercentre::placeTabBarsForPushedPage(this);
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

@@ -1,12 +1,13 @@
 #include "usercentre/MeHowUseViewController.h"
 
+#include "app/TabBarPlacement.h"
+#include "common/TitledPage.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
 #include "platform/View.h"
-#include "common/TitledPage.h"
 #include "usercentre/MePageChrome.h"
 
 namespace {
@@ -62,7 +63,7 @@ void MeHowUseViewController::viewDidLoad()
 void MeHowUseViewController::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    usercentre::placeTabBarsForPushedPage(this);
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

@@ -1,5 +1,6 @@
 #include "usercentre/MeOpinionViewController.h"
 
+#include "app/TabBarPlacement.h"
 #include "common/NSStringAddition.h"
 #include "common/TitledPage.h"
 #include "platform/AlertView.h"
@@ -187,7 +188,7 @@ bool MeOpinionViewController::eventFilter(QObject *watched, QEvent *event)
 void MeOpinionViewController::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    usercentre::placeTabBarsForPushedPage(this);
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

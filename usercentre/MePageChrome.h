@@ -1,8 +1,6 @@
 #pragma once
-// What the user-centre screens share around their content: where they put
-// the tab bars each time they are about to appear (nothing restores them
-// when a screen leaves; the next screen places them again), and the back
-// button and swipes of the pushed pages.
+// What the user-centre screens share around their content: the back button
+// and swipes of the pushed pages.
 #include "platform/Button.h"
 
 #include <functional>
@@ -12,13 +10,6 @@ class ViewController;
 }
 
 namespace usercentre {
-
-// The tab's root: the system tab bar hidden, the program's own bar (view tag
-// 666666) along the bottom edge of the screen.
-void placeTabBarsForRoot(tide::ViewController *screen);
-// A pushed page: the system tab bar hidden, the tab content given the whole
-// screen, the program's own bar moved just below the screen.
-void placeTabBarsForPushedPage(tide::ViewController *screen);
 
 // The pushed pages' back button: 27 by 27 points, "fanhui-01.png" normally
 // and "fanhui-02.png" in the given state, popping the page, animated, when

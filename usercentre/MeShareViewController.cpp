@@ -1,5 +1,6 @@
 #include "usercentre/MeShareViewController.h"
 
+#include "app/TabBarPlacement.h"
 #include "common/InvateAndRankSeg.h"
 #include "common/NSStringAddition.h"
 #include "common/TitledPage.h"
@@ -304,7 +305,7 @@ void MeShareViewController::loadNextRankingPage()
 void MeShareViewController::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    usercentre::placeTabBarsForPushedPage(this);
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     tide::AnalyticsKit::beginLogPageView(kPageName);
 }
 

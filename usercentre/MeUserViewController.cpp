@@ -2,6 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/StatEventDao.h"
+#include "app/TabBarPlacement.h"
+#include "common/TitledPage.h"
 #include "common/UIColorColorHex.h"
 #include "navigation/BrowserViewController.h"
 #include "platform/AnalyticsKit.h"
@@ -19,7 +21,6 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 #include "store/ManageDatasPort.h"
-#include "common/TitledPage.h"
 #include "usercentre/MePageChrome.h"
 
 namespace {
@@ -121,7 +122,7 @@ void MeUserViewController::viewDidLoad()
 void MeUserViewController::viewWillAppear(bool animated)
 {
     tide::ViewController::viewWillAppear(animated);
-    usercentre::placeTabBarsForPushedPage(this);
+    tide::placeTabBars(this, tide::kTabBarBelowScreen);
     showUserMessage();
     downLoadUser();
     tide::AnalyticsKit::beginLogPageView(kPageName);

@@ -3,6 +3,7 @@
 #include "app/AnimateTabbarView.h"
 #include "app/AppDelegate.h"
 #include "app/StatEventDao.h"
+#include "app/TabBarPlacement.h"
 #include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
@@ -17,21 +18,21 @@
 #include "platform/Scheduler.h"
 #include "platform/View.h"
 #include "service/ChargePortModels.h"
+#include "service/ExpendRankingModels.h"
 #include "service/ModelStatuesPortModels.h"
+#include "service/MyExpendRankPortModels.h"
+#include "service/MySpeadPoatModels.h"
 #include "service/QIANSUSignInPortModels.h"
 #include "service/UserSignInInfoPortModels.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
-#include "service/ExpendRankingModels.h"
-#include "service/MyExpendRankPortModels.h"
-#include "service/MySpeadPoatModels.h"
 #include "usercentre/GetSharePatform.h"
 #include "usercentre/MeAboutViewController.h"
 #include "usercentre/MeEquipmentMessage.h"
 #include "usercentre/MeOpinionViewController.h"
+#include "usercentre/MePageChrome.h"
 #include "usercentre/MeShareViewController.h"
 #include "usercentre/MeUserViewController.h"
-#include "usercentre/MePageChrome.h"
 
 #include <QLabel>
 #include <QLoggingCategory>
@@ -161,7 +162,7 @@ void MeViewController::viewWillAppear(bool animated)
     if (m_mainTableView)
         m_mainTableView->reloadData();
 
-    usercentre::placeTabBarsForRoot(this);
+    tide::placeTabBars(this, tide::kTabBarShown);
     // The new-version dot on the tab's own button follows the stored mark.
     if (AppDelegate *app = AppDelegate::sharedDelegate()) {
         if (AnimateTabbarView *bar = app->Animatetabbar()) {
