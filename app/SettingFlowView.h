@@ -7,17 +7,13 @@
 // and the unit to the delegate and removes the dialog; cancel only removes
 // it. The dialog writes nothing itself.
 #include "app/SettingFlowViewDelegate.h"
+#include "platform/Button.h"
+#include "platform/ImageView.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
-
-#include <QLineEdit>
-
-namespace tide {
-class Button;
-class ImageView;
-} // namespace tide
 
 class SettingFlowView : public QWidget
 {

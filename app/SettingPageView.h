@@ -5,17 +5,16 @@
 // typed and removes the dialog; cancel only removes it. The dialog writes
 // nothing itself.
 #include "app/SettingPageViewDelegate.h"
+#include "platform/Button.h"
+#include "platform/ImageView.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
-#include <QLineEdit>
-
 namespace tide {
 class AlertView;
-class Button;
-class ImageView;
 } // namespace tide
 
 class SettingPageView : public QWidget

@@ -77,3 +77,28 @@ function(tide_test folder)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIDE_SOURCE_DIR=${CMAKE_SOURCE_DIR};TIDE_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
+
+# tide_header_check(FOLDER...): every header of the folders compiled on its
+# own, without the precompiled header, from a generated source that includes
+# only that header; a header that leans on what its includers happen to
+# include first fails here. The object library is not part of the normal
+# build: the test HeadersCompileAlone builds it, and ninja compiles again
+# only the headers whose files changed.
+function(tide_header_check)
+  set(srcs "")
+  foreach(dir ${ARGN})
+    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+    foreach(header ${headers})
+      set(src ${CMAKE_BINARY_DIR}/header_check/${header}.cpp)
+      file(CONFIGURE OUTPUT ${src} CONTENT "#include \"${header}\"\n")
+      list(APPEND srcs ${src})
+    endforeach()
+  endforeach()
+  add_library(tide_header_check OBJECT EXCLUDE_FROM_ALL ${srcs})
+  # The folders' include paths and libraries; app reaches all of them.
+  target_link_libraries(tide_header_check PRIVATE app)
+  set_target_properties(tide_header_check PROPERTIES AUTOMOC OFF DISABLE_PRECOMPILE_HEADERS ON)
+  add_test(NAME HeadersCompileAlone
+           COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target tide_header_check -j 4)
+  set_tests_properties(HeadersCompileAlone PROPERTIES PROCESSORS 4)
+endfunction()

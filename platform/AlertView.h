@@ -8,9 +8,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
-
-class QWidget;
 
 namespace tide {
 

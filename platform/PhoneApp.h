@@ -18,10 +18,9 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
+#include <QWidget>
 #include <functional>
 #include <utility>
-
-class QWidget;
 
 namespace tide {
 

@@ -6,6 +6,8 @@
 // inset grows by its height) and its action runs. Code can begin refreshing
 // too, which also runs the action. endRefreshing() gives the room back.
 // The control belongs to the scroll view; deleting it earlier detaches it.
+#include "platform/ScrollView.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -15,7 +17,6 @@ class QLabel;
 namespace tide {
 
 class ActivityIndicatorView;
-class ScrollView;
 
 class RefreshControl : public QWidget
 {

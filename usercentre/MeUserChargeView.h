@@ -4,11 +4,10 @@
 // is given.
 #include "platform/Text.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
-
-class QLabel;
 
 class MeUserChargeView : public QWidget
 {
