@@ -1,13 +1,10 @@
 #include "app/AgreementVC.h"
 
-#include "common/BackButton.h"
-#include "common/MyNavgationView.h"
-#include "common/UIColorColorHex.h"
+#include "common/PushedPage.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
-#include "platform/GestureRecognizer.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
 #include "platform/View.h"
@@ -33,39 +30,16 @@ QString AgreementVC::agreementPath()
 
 void AgreementVC::viewDidLoad()
 {
-    initGesture();
     if (tide::NavigationController *nav = navigationController())
         nav->setNavigationBarHidden(false, false);
-    showNavgTitle();
+    // The back button leaves at once, the swipe slides the page away.
+    const tide::PushedPage chrome{.title = QStringLiteral("潮汐助手用户协议"),
+                                  .titleSize = {200, 44},
+                                  .background = true,
+                                  .back = [this] { tide::popPage(this, false); },
+                                  .swipeRight = [this] { tide::popPage(this); }};
+    m_backGroundView = tide::addPushedPageChrome(this, chrome).background;
     showAgreementWebView();
-}
-
-void AgreementVC::initGesture()
-{
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
-}
-
-void AgreementVC::handleSwipeFrom(int direction)
-{
-    if (direction != tide::SwipeGestureRecognizer::Right)
-        return;
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
-}
-
-void AgreementVC::showNavgTitle()
-{
-    const QSize screen = tide::DeviceInfo::screenSize();
-    m_backGroundView = new QWidget;
-    tide::setFrame(m_backGroundView, QRectF(0, 0, screen.width(), screen.height() - 44 - 20));
-    tide::setBackgroundColor(m_backGroundView, UIColorColorHex::colorWithHexString(QStringLiteral("#f7f7f7")));
-    tide::addSubview(view(), m_backGroundView);
-
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 200, 44), QStringLiteral("潮汐助手用户协议")));
-    tide::addBackButton(this, [this] { backAction(); });
 }
 
 void AgreementVC::showAgreementWebView()
@@ -86,12 +60,6 @@ void AgreementVC::showAgreementWebView()
     if (QFileInfo::exists(path))
         m_webView->setSource(QUrl::fromLocalFile(path));
     tide::addSubview(view(), m_webView);
-}
-
-void AgreementVC::backAction()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(false);
 }
 
 void AgreementVC::viewWillAppear(bool animated)

@@ -20,11 +20,7 @@ public:
     QWidget *backGroundView() const { return m_backGroundView; }
     QTextBrowser *webView() const { return m_webView; }
 
-    void showNavgTitle();
     void showAgreementWebView();
-    void initGesture();
-    void handleSwipeFrom(int direction);
-    void backAction();
 
 protected:
     void viewDidLoad() override;

@@ -6,17 +6,14 @@
 #include "app/SettingRemindTableViewCell.h"
 #include "app/SettingTableViewCell.h"
 #include "app/TabBarPlacement.h"
-#include "common/BackButton.h"
-#include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
+#include "common/PushedPage.h"
 #include "common/UIColorColorHex.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
-#include "platform/GestureRecognizer.h"
 #include "platform/Images.h"
-#include "platform/NavigationController.h"
 #include "platform/Scheduler.h"
 #include "platform/Switch.h"
 #include "platform/View.h"
@@ -62,36 +59,9 @@ SettingTableViewController::~SettingTableViewController() = default;
 
 void SettingTableViewController::viewDidLoad()
 {
-    initGesture();
+    tide::addPushedPageChrome(this, {.title = QStringLiteral("设置")});
     tide::setBackgroundColor(view(), Qt::white);
-    showNavgTitle();
     buildTable();
-}
-
-void SettingTableViewController::initGesture()
-{
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
-}
-
-void SettingTableViewController::handleSwipeFrom(int direction)
-{
-    if (direction == tide::SwipeGestureRecognizer::Right)
-        backAction();
-}
-
-void SettingTableViewController::showNavgTitle()
-{
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("设置")));
-    tide::addBackButton(this, [this] { backAction(); });
-}
-
-void SettingTableViewController::backAction()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
 }
 
 void SettingTableViewController::viewWillAppear(bool animated)

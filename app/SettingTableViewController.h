@@ -74,11 +74,6 @@ public:
     // Counts one visit in the usage statistics.
     static void storeUsersActionInDBWithViewCode(const QString &viewCode);
 
-    void showNavgTitle();
-    void backAction();
-    void initGesture();
-    void handleSwipeFrom(int direction);
-
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -3,9 +3,9 @@
 #include "app/AppDelegate.h"
 #include "app/StatEventDao.h"
 #include "app/TabBarPlacement.h"
-#include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
+#include "common/PushedPage.h"
 #include "navigation/CustomWebView.h"
 #include "navigation/WebAddress.h"
 #include "navigation/WebIdentity.h"
@@ -100,16 +100,12 @@ void BrowserViewController::viewDidLoad()
     const qreal W = screen.width();
     const qreal H = screen.height();
 
-    // Swipes: rightward goes back or closes; leftward does nothing.
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
-
+    // A rightward swipe goes back a page, or closes when there is none.
     const tide::Text title = m_browserDatas ? m_browserDatas->managepname : tide::Text();
-    m_myNavTile = new MyNavgationView(QRectF(0, 0, 220, 33), title.value_or(QString()));
-    navigationItem()->setTitleView(m_myNavTile);
-    tide::addBackButton(this, [this] { backAction(); });
+    const tide::PushedPage chrome{.title = title.value_or(QString()), .titleSize = {220, 33}, .swipeRight = [this] {
+                                      handleSwipeFrom(tide::SwipeGestureRecognizer::Right);
+                                  }};
+    m_myNavTile = tide::addPushedPageChrome(this, chrome).title;
 
     m_webView = new CustomWebView;
     const qreal pageHeight = tide::DeviceInfo::systemVersionNumber() >= 7 ? H - 44 - 20 : H - 44 - 20 - 49;
@@ -281,12 +277,6 @@ void BrowserViewController::goRefresh()
 {
     if (m_webView)
         m_webView->reload();
-}
-
-void BrowserViewController::backAction()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
 }
 
 void BrowserViewController::handleSwipeFrom(int direction)

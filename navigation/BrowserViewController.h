@@ -63,7 +63,6 @@ public:
     void goForward();
     void goStop();
     void goRefresh();
-    void backAction();
     // Rightward: back one page, or close when there is none to go back to.
     void handleSwipeFrom(int direction);
 

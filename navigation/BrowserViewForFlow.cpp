@@ -2,8 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/TabBarPlacement.h"
-#include "common/BackButton.h"
 #include "common/MyNavgationView.h"
+#include "common/PushedPage.h"
 #include "navigation/CustomWebView.h"
 #include "navigation/WebAddress.h"
 #include "platform/ActivityIndicatorView.h"
@@ -50,15 +50,11 @@ void BrowserViewForFlow::viewDidLoad()
     const qreal W = screen.width();
     const qreal H = screen.height();
 
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
-
     const tide::Text title = m_browserDatas ? m_browserDatas->managepname : tide::Text();
-    m_myNavTile = new MyNavgationView(QRectF(0, 0, 220, 33), title.value_or(QString()));
-    navigationItem()->setTitleView(m_myNavTile);
-    tide::addBackButton(this, [this] { backAction(); });
+    const tide::PushedPage chrome{.title = title.value_or(QString()), .titleSize = {220, 33}, .swipeRight = [this] {
+                                      handleSwipeFrom(tide::SwipeGestureRecognizer::Right);
+                                  }};
+    m_myNavTile = tide::addPushedPageChrome(this, chrome).title;
 
     m_webView = new CustomWebView;
     const qreal pageHeight = tide::DeviceInfo::systemVersionNumber() >= 7 ? H - 44 - 20 : H - 44 - 20 - 49;
@@ -163,11 +159,6 @@ void BrowserViewForFlow::goRefresh()
 {
     if (m_webView)
         m_webView->reload();
-}
-
-void BrowserViewForFlow::backAction()
-{
-    goStop();
 }
 
 void BrowserViewForFlow::handleSwipeFrom(int direction)

@@ -31,7 +31,6 @@ public:
     void goForward();
     void goStop();
     void goRefresh();
-    void backAction();
     void handleSwipeFrom(int direction);
     void updateBarState();
     void videoStarted();

@@ -1,14 +1,12 @@
 #include "navigation/CardManagerVC.h"
 
 #include "app/TabBarPlacement.h"
-#include "common/BackButton.h"
-#include "common/MyNavgationView.h"
+#include "common/PushedPage.h"
 #include "navigation/NavPageKit.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Images.h"
-#include "platform/NavigationController.h"
 #include "platform/View.h"
 #include "store/BVDataUsageDB.h"
 
@@ -29,9 +27,8 @@ void CardManagerVC::viewDidLoad()
 {
     const qreal W = navpage::screenWidth();
     const qreal H = navpage::screenHeight();
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("卡片管理")));
     // The back button is the only way back: this screen has no swipe.
-    tide::addBackButton(this, [this] { backAction(); });
+    tide::addPushedPageChrome(this, {.title = QStringLiteral("卡片管理"), .swipes = false});
 
     m_dataSouceArray = BVDataUsageDB::sharedBVDataUsageDB().queryNavCardSortingTable();
 
@@ -55,12 +52,6 @@ void CardManagerVC::viewWillDisappear(bool animated)
 {
     tide::ViewController::viewWillDisappear(animated);
     tide::AnalyticsKit::endLogPageView(kPageName);
-}
-
-void CardManagerVC::backAction()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
 }
 
 int CardManagerVC::tableView_numberOfRowsInSection(int) const

@@ -36,7 +36,6 @@ public:
 
     // A row's switch was flipped by the user.
     void switchChanged(int row, bool on);
-    void backAction();
 
 protected:
     void viewDidLoad() override;

@@ -1,11 +1,10 @@
 #include "navigation/RootViewController.h"
 
-#include "common/BackButton.h"
-#include "common/MyNavgationView.h"
+#include "common/PushedPage.h"
 #include "common/UIColorColorHex.h"
 #include "navigation/WebLog.h"
-#include "platform/Animation.h"
 #include "platform/AnalyticsKit.h"
+#include "platform/Animation.h"
 #include "platform/Button.h"
 #include "platform/CodeScanner.h"
 #include "platform/DeviceInfo.h"
@@ -81,12 +80,6 @@ void RootViewController::captureOutput(const QStringList &metadataObjects)
         nav->popViewController(false);
 }
 
-void RootViewController::backAction()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
-}
-
 void RootViewController::chooseImageFile()
 {
     // The dialog keeps its folders and history in Qt's own settings file;
@@ -115,8 +108,7 @@ void RootViewController::viewDidLoad()
     const qreal H = screen.height();
     tide::setBackgroundColor(view(), Qt::black);
 
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("扫描二维码")));
-    tide::addBackButton(this, [this] { backAction(); });
+    tide::addPushedPageChrome(this, {.title = QStringLiteral("扫描二维码"), .swipes = false});
 
     m_preview = new tide::CameraPreview;
     tide::setFrame(m_preview, QRectF(0, 0, W, H));

@@ -46,7 +46,6 @@ public:
     // The first result: stops the camera, tells the delegate, closes the page
     // without animation. Later results are ignored.
     void captureOutput(const QStringList &metadataObjects);
-    void backAction();
     // Opens a file chooser for a picture to read.
     void chooseImageFile();
 

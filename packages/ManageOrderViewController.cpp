@@ -2,18 +2,15 @@
 
 #include "app/StatEventDao.h"
 #include "app/TabBarPlacement.h"
-#include "common/BackButton.h"
 #include "common/NSStringAddition.h"
-#include "common/TitledPage.h"
+#include "common/PushedPage.h"
 #include "packages/PackageOrder.h"
 #include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
-#include "platform/GestureRecognizer.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
-#include "platform/NavigationController.h"
 #include "platform/View.h"
 
 namespace {
@@ -27,38 +24,11 @@ ManageOrderViewController::ManageOrderViewController(QObject *parent)
 
 void ManageOrderViewController::viewDidLoad()
 {
-    initGesture();
-    showNavgTitle();
+    m_backGroundView =
+        tide::addPushedPageChrome(this, {.title = QStringLiteral("流量详情"), .background = true}).background;
     showOrderButton();
     showTopView();
     showNameIntroduction1();
-}
-
-void ManageOrderViewController::initGesture()
-{
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
-}
-
-void ManageOrderViewController::handleSwipeFrom(int direction)
-{
-    if (direction == tide::SwipeGestureRecognizer::Right)
-        backAction();
-}
-
-void ManageOrderViewController::backAction()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
-}
-
-void ManageOrderViewController::showNavgTitle()
-{
-    m_backGroundView = tide::addTitledBackground(this, QStringLiteral("流量详情"));
-
-    tide::addBackButton(this, [this] { backAction(); });
 }
 
 void ManageOrderViewController::showOrderButton()

@@ -28,15 +28,11 @@ public:
     const ManageFlowData &manageOrderData() const { return m_manageOrderData; }
     void setManageOrderData(const ManageFlowData &data) { m_manageOrderData = data; }
 
-    // Building (when the view loads), in this order.
-    void initGesture();
-    void showNavgTitle();
+    // Building (when the view loads), in this order, after the page's chrome.
     void showOrderButton();
     void showTopView();
     void showNameIntroduction1();
 
-    void backAction();
-    void handleSwipeFrom(int direction);
     void clickOrderButton();
     void alertView(tide::AlertView *alert, int clickedButtonAtIndex);
     void orderFlowNow();

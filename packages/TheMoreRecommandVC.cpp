@@ -3,8 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/StatEventDao.h"
 #include "app/TabBarPlacement.h"
-#include "common/BackButton.h"
-#include "common/MyNavgationView.h"
+#include "common/PushedPage.h"
 #include "common/UIColorColorHex.h"
 #include "packages/PromotionPicture.h"
 #include "platform/AnalyticsKit.h"
@@ -12,7 +11,6 @@
 #include "platform/GestureRecognizer.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
-#include "platform/NavigationController.h"
 #include "platform/PhoneApp.h"
 #include "platform/Scheduler.h"
 #include "platform/View.h"
@@ -39,7 +37,6 @@ TheMoreRecommandVC::~TheMoreRecommandVC()
 
 void TheMoreRecommandVC::viewDidLoad()
 {
-    initGesture();
     connect(&tide::PhoneApp::instance(), &tide::PhoneApp::didBecomeActive, this,
             &TheMoreRecommandVC::questDatasAndhanddlePush);
     readRows();
@@ -55,30 +52,9 @@ void TheMoreRecommandVC::readRows()
                  .value_or(QList<ManageDatasPort>());
 }
 
-void TheMoreRecommandVC::initGesture()
-{
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
-}
-
-void TheMoreRecommandVC::handleSwipeFrom(int direction)
-{
-    if (direction == tide::SwipeGestureRecognizer::Right)
-        backAction();
-}
-
-void TheMoreRecommandVC::backAction()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
-}
-
 void TheMoreRecommandVC::showNavgationTitle()
 {
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 33), QStringLiteral("精彩推荐")));
-    tide::addBackButton(this, [this] { backAction(); });
+    tide::addPushedPageChrome(this, {.title = QStringLiteral("精彩推荐"), .titleSize = {100, 33}});
 
     const QSize screen = tide::DeviceInfo::screenSize();
     m_backGroundView = new QWidget;

@@ -26,7 +26,6 @@ public:
 
     const QList<ManageDatasPort> &rows() const { return m_rows; }
 
-    void initGesture();
     void showNavgationTitle();
     void showTableView();
     void showMJRefresh();
@@ -35,8 +34,6 @@ public:
     void questDatasAndhanddlePush();
     void handdlePush();
     void doneWithView(tide::RefreshControl *refreshView);
-    void backAction();
-    void handleSwipeFrom(int direction);
 
     // The table.
     int numberOfRowsInSection() const;

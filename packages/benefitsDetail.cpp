@@ -2,16 +2,14 @@
 
 #include "app/StatEventDao.h"
 #include "app/TabBarPlacement.h"
-#include "common/BackButton.h"
 #include "common/NSStringAddition.h"
-#include "common/TitledPage.h"
+#include "common/PushedPage.h"
 #include "navigation/BrowserViewController.h"
 #include "packages/PackageOrder.h"
 #include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
-#include "platform/GestureRecognizer.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
 #include "platform/View.h"
@@ -49,38 +47,11 @@ void benefitsDetail::viewDidLoad()
 
 void benefitsDetail::initAllViews()
 {
-    initGesture();
-    showNavgTitle();
+    m_backGroundView =
+        tide::addPushedPageChrome(this, {.title = QStringLiteral("优惠详情"), .background = true}).background;
     showOrderButton();
     showTopView();
     showNameIntroduction1();
-}
-
-void benefitsDetail::initGesture()
-{
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
-}
-
-void benefitsDetail::handleSwipeFrom(int direction)
-{
-    if (direction == tide::SwipeGestureRecognizer::Right)
-        backAction();
-}
-
-void benefitsDetail::backAction()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
-}
-
-void benefitsDetail::showNavgTitle()
-{
-    m_backGroundView = tide::addTitledBackground(this, QStringLiteral("优惠详情"));
-
-    tide::addBackButton(this, [this] { backAction(); });
 }
 
 void benefitsDetail::showOrderButton()

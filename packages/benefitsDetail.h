@@ -31,15 +31,11 @@ public:
 
     // Building (when the view loads), in this order.
     void initAllViews();
-    void initGesture();
-    void showNavgTitle();
     void showOrderButton();
     void showTopView();
     void showNameIntroduction1();
 
     void clickOrderButton();
-    void backAction();
-    void handleSwipeFrom(int direction);
     void alertView(tide::AlertView *alert, int clickedButtonAtIndex);
     void orderFlowNow();
     void showMessageController();

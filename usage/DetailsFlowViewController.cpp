@@ -1,12 +1,11 @@
 #include "usage/DetailsFlowViewController.h"
 
 #include "app/TabBarPlacement.h"
-#include "common/BackButton.h"
 #include "common/HBarChartView.h"
 #include "common/LineGraphTheme.h"
-#include "common/MyNavgationView.h"
 #include "common/NSDateAddtion.h"
 #include "common/NSStringAddition.h"
+#include "common/PushedPage.h"
 #include "common/TabStripControl.h"
 #include "common/UIColorColorHex.h"
 #include "common/YlabelsAndLine.h"
@@ -15,7 +14,6 @@
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
-#include "platform/GestureRecognizer.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHUD.h"
@@ -134,39 +132,12 @@ QRectF DetailsFlowViewController::chartBand() const
 
 void DetailsFlowViewController::viewDidLoad()
 {
-    initGesture();
+    tide::addPushedPageChrome(this, {.title = QStringLiteral("流量详情")});
     m_MAX = 0;
     m_view = showEveryDayFlowView();
-    showNavgTitle();
     showSegmenSelect();
     showBarChartsAndDayView();
     downloadHistoryFlow();
-}
-
-void DetailsFlowViewController::showNavgTitle()
-{
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("流量详情")));
-    tide::addBackButton(this, [this] { backAction(); });
-}
-
-void DetailsFlowViewController::backAction()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
-}
-
-void DetailsFlowViewController::initGesture()
-{
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
-}
-
-void DetailsFlowViewController::handleSwipeFrom(int direction)
-{
-    if (direction == tide::SwipeGestureRecognizer::Right)
-        backAction();
 }
 
 void DetailsFlowViewController::showSegmenSelect()

@@ -62,10 +62,6 @@ public:
     QLabel *messageLabels() const { return m_messageLabels; }
     TabStripControl *segment() const { return m_segment; }
 
-    void showNavgTitle();
-    void backAction();
-    void initGesture();
-    void handleSwipeFrom(int direction);
     void showSegmenSelect();
     void valueChanged(int index);
     tide::ScrollView *showEveryDayFlowView();

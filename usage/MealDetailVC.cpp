@@ -2,13 +2,11 @@
 
 #include "app/StatEventDao.h"
 #include "app/TabBarPlacement.h"
-#include "common/BackButton.h"
-#include "common/MyNavgationView.h"
+#include "common/PushedPage.h"
 #include "common/UIColorColorHex.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
-#include "platform/GestureRecognizer.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
 #include "platform/View.h"
@@ -45,7 +43,7 @@ MealDetailVC::~MealDetailVC() = default;
 
 void MealDetailVC::viewDidLoad()
 {
-    initGesture();
+    tide::addPushedPageChrome(this, {.title = QStringLiteral("套餐详情")});
     m_mealArray.clear();
     m_mealCellArray.clear();
     m_mealDetailTableView = new tide::RowTableView;
@@ -56,35 +54,8 @@ void MealDetailVC::viewDidLoad()
         [this](tide::RowTableView &table, int row) { return cellForRowAtIndexPath(table, row); });
     m_mealDetailTableView->setDidSelectRow([this](int row) { didSelectRowAtIndexPath(row); });
     tide::addSubview(view(), m_mealDetailTableView);
-    showNavgTitle();
     downUserFlowUsagePorit();
     SetWenXinTiShiView();
-}
-
-void MealDetailVC::showNavgTitle()
-{
-    navigationItem()->setTitleView(new MyNavgationView(QRectF(0, 0, 100, 44), QStringLiteral("套餐详情")));
-    tide::addBackButton(this, [this] { backAction(); });
-}
-
-void MealDetailVC::backAction()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
-}
-
-void MealDetailVC::initGesture()
-{
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Right,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Right); });
-    new tide::SwipeGestureRecognizer(view(), tide::SwipeGestureRecognizer::Left,
-                                     [this] { handleSwipeFrom(tide::SwipeGestureRecognizer::Left); });
-}
-
-void MealDetailVC::handleSwipeFrom(int direction)
-{
-    if (direction == tide::SwipeGestureRecognizer::Right)
-        backAction();
 }
 
 void MealDetailVC::downUserFlowUsagePorit()

@@ -30,10 +30,6 @@ public:
     tide::RowTableView *mealDetailTableView() const { return m_mealDetailTableView; }
     QWidget *tipView() const { return m_tipView; }
 
-    void showNavgTitle();
-    void backAction();
-    void initGesture();
-    void handleSwipeFrom(int direction);
     // Builds the rows from the stored package items and reloads the table.
     void downUserFlowUsagePorit();
     void SetWenXinTiShiView();

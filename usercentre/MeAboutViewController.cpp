@@ -2,7 +2,7 @@
 
 #include "app/TabBarPlacement.h"
 #include "common/NSStringAddition.h"
-#include "common/TitledPage.h"
+#include "common/PushedPage.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
@@ -17,7 +17,6 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 #include "usercentre/MeHowUseViewController.h"
-#include "usercentre/MePageChrome.h"
 
 #include <QLabel>
 
@@ -61,33 +60,11 @@ MeAboutViewController::MeAboutViewController(QObject *parent)
 
 MeAboutViewController::~MeAboutViewController() = default;
 
-void MeAboutViewController::showNavgTitle()
-{
-    m_backGroundView = tide::addTitledBackground(this, QStringLiteral("关于助手"));
-    usercentre::installBackButton(this, tide::Button::Selected, [this] { backAction(); });
-}
-
-void MeAboutViewController::initGesture()
-{
-    usercentre::installSwipes(this, [this] { handleSwipeRight(); });
-}
-
-void MeAboutViewController::handleSwipeRight()
-{
-    backAction();
-}
-
-void MeAboutViewController::backAction()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
-}
-
 void MeAboutViewController::viewDidLoad()
 {
     tide::ViewController::viewDidLoad();
-    initGesture();
-    showNavgTitle();
+    m_backGroundView =
+        tide::addPushedPageChrome(this, {.title = QStringLiteral("关于助手"), .background = true}).background;
 
     const qreal W = tide::DeviceInfo::screenSize().width();
     const QRectF content = tide::bounds(m_backGroundView);

@@ -29,10 +29,6 @@ public:
     explicit MeAboutViewController(QObject *parent = nullptr);
     ~MeAboutViewController() override;
 
-    void showNavgTitle();
-    void initGesture();
-    void handleSwipeRight();
-    void backAction();
     // The action of all three rows, by the button's tag.
     void clickGenXinJianCe(tide::Button *button);
     void alertViewClickedButtonAtIndex(tide::AlertView *alertView, int buttonIndex);

@@ -1,14 +1,12 @@
 #include "usercentre/MeHowUseViewController.h"
 
 #include "app/TabBarPlacement.h"
-#include "common/TitledPage.h"
+#include "common/PushedPage.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
-#include "platform/NavigationController.h"
 #include "platform/View.h"
-#include "usercentre/MePageChrome.h"
 
 namespace {
 const QString kPageName = QStringLiteral("MeHowUseViewController");
@@ -22,33 +20,11 @@ MeHowUseViewController::MeHowUseViewController(QObject *parent)
 
 MeHowUseViewController::~MeHowUseViewController() = default;
 
-void MeHowUseViewController::showNavgTitle()
-{
-    m_backGroundView = tide::addTitledBackground(this, QStringLiteral("使用小贴士"));
-    usercentre::installBackButton(this, tide::Button::Selected, [this] { backAction(); });
-}
-
-void MeHowUseViewController::initGesture()
-{
-    usercentre::installSwipes(this, [this] { handleSwipeRight(); });
-}
-
-void MeHowUseViewController::handleSwipeRight()
-{
-    backAction();
-}
-
-void MeHowUseViewController::backAction()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
-}
-
 void MeHowUseViewController::viewDidLoad()
 {
     tide::ViewController::viewDidLoad();
-    initGesture();
-    showNavgTitle();
+    m_backGroundView =
+        tide::addPushedPageChrome(this, {.title = QStringLiteral("使用小贴士"), .background = true}).background;
     const qreal W = tide::DeviceInfo::screenSize().width();
     m_scrollView = new tide::ScrollView;
     tide::setFrame(m_scrollView, tide::bounds(m_backGroundView));

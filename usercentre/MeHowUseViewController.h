@@ -15,11 +15,6 @@ public:
     explicit MeHowUseViewController(QObject *parent = nullptr);
     ~MeHowUseViewController() override;
 
-    void showNavgTitle();
-    void initGesture();
-    void handleSwipeRight();
-    void backAction();
-
     QWidget *backGroundView() const { return m_backGroundView; }
     tide::ScrollView *scrollView() const { return m_scrollView; }
 

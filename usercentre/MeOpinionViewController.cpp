@@ -2,7 +2,7 @@
 
 #include "app/TabBarPlacement.h"
 #include "common/NSStringAddition.h"
-#include "common/TitledPage.h"
+#include "common/PushedPage.h"
 #include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Animation.h"
@@ -11,7 +11,6 @@
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
-#include "platform/NavigationController.h"
 #include "platform/ProgressHUD.h"
 #include "platform/Scheduler.h"
 #include "platform/Text.h"
@@ -19,7 +18,6 @@
 #include "service/OpinionPortModels.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
-#include "usercentre/MePageChrome.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -84,13 +82,12 @@ QStringList MeOpinionViewController::kinds()
 
 void MeOpinionViewController::viewDidLoad()
 {
-    usercentre::installSwipes(this, [this] { usercentre::popPage(this); });
     const QSize screen = tide::DeviceInfo::screenSize();
     const qreal W = screen.width();
     const qreal B = screen.height() - 64;
 
-    m_backGroundView = tide::addTitledBackground(this, QStringLiteral("产品建议"));
-    usercentre::installBackButton(this, tide::Button::Selected, [this] { usercentre::popPage(this); });
+    m_backGroundView =
+        tide::addPushedPageChrome(this, {.title = QStringLiteral("产品建议"), .background = true}).background;
 
     // The kind button with its arrow.
     m_kindButton = new tide::Button;
@@ -296,8 +293,6 @@ void MeOpinionViewController::accepted()
             m_doTransferMsg = nullptr;
             block(QStringLiteral("hello there"));
         }
-        if (tide::NavigationController *nav = navigationController())
-            if (nav->topViewController() == this)
-                nav->popViewController(true);
+        tide::popPage(this);
     });
 }

@@ -3,7 +3,7 @@
 #include "app/TabBarPlacement.h"
 #include "common/InvateAndRankSeg.h"
 #include "common/NSStringAddition.h"
-#include "common/TitledPage.h"
+#include "common/PushedPage.h"
 #include "common/UIColorColorHex.h"
 #include "common/UIImageAddtion.h"
 #include "platform/AlertView.h"
@@ -26,7 +26,6 @@
 #include "store/KeyStoreKeys.h"
 #include "usercentre/GetSharePatform.h"
 #include "usercentre/InvateCode.h"
-#include "usercentre/MePageChrome.h"
 #include "usercentre/ShareTableView.h"
 #include "usercentre/SpreadRankCell.h"
 
@@ -166,10 +165,9 @@ void MeShareViewController::setShowTag(int tag)
 
 void MeShareViewController::viewDidLoad()
 {
-    usercentre::installSwipes(this, [this] { usercentre::popPage(this); });
     m_showTag = 0;
-    m_backGroundView = tide::addTitledBackground(this, QStringLiteral("分享给朋友"));
-    usercentre::installBackButton(this, tide::Button::Selected, [this] { usercentre::popPage(this); });
+    m_backGroundView =
+        tide::addPushedPageChrome(this, {.title = QStringLiteral("分享给朋友"), .background = true}).background;
 
     m_shareIcon = new tide::Button;
     m_shareIcon->resize(27, 27);

@@ -3,7 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/StatEventDao.h"
 #include "app/TabBarPlacement.h"
-#include "common/TitledPage.h"
+#include "common/PushedPage.h"
 #include "common/UIColorColorHex.h"
 #include "navigation/BrowserViewController.h"
 #include "platform/AnalyticsKit.h"
@@ -21,7 +21,6 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 #include "store/ManageDatasPort.h"
-#include "usercentre/MePageChrome.h"
 
 namespace {
 
@@ -39,9 +38,10 @@ MeUserViewController::~MeUserViewController() = default;
 
 void MeUserViewController::showNavgTitle()
 {
-    m_backGroundView = tide::addTitledBackground(this, QStringLiteral("卡内详情"));
-
-    m_backButton = usercentre::installBackButton(this, tide::Button::Highlighted, [this] { backAction(); });
+    const tide::PushedPageChrome chrome = tide::addPushedPageChrome(
+        this, {.title = QStringLiteral("卡内详情"), .background = true, .pressedState = tide::Button::Highlighted});
+    m_backGroundView = chrome.background;
+    m_backButton = chrome.backButton;
 
     m_chargeButton = new tide::Button;
     tide::setFrame(m_chargeButton, QRectF(0, 0, 60, 44));
@@ -55,27 +55,9 @@ void MeUserViewController::showNavgTitle()
     navigationItem()->setRightItem(m_chargeButton);
 }
 
-void MeUserViewController::initGesture()
-{
-    usercentre::installSwipes(this, [this] { handleSwipeRight(); });
-}
-
-void MeUserViewController::handleSwipeRight()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
-}
-
-void MeUserViewController::backAction()
-{
-    if (tide::NavigationController *nav = navigationController())
-        nav->popViewController(true);
-}
-
 void MeUserViewController::viewDidLoad()
 {
     tide::ViewController::viewDidLoad();
-    initGesture();
     showNavgTitle();
 
     const qreal W = tide::DeviceInfo::screenSize().width();

@@ -18,10 +18,8 @@ public:
     explicit MeUserViewController(QObject *parent = nullptr);
     ~MeUserViewController() override;
 
+    // The title, the back button and the top-up button.
     void showNavgTitle();
-    void initGesture();
-    void handleSwipeRight();
-    void backAction();
     // The top-up: counts "Charge", arms both balance reminders again and
     // opens the operator's pay page in the in-app browser.
     void settingUp(tide::Button *button);

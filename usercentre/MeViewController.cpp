@@ -30,7 +30,6 @@
 #include "usercentre/MeAboutViewController.h"
 #include "usercentre/MeEquipmentMessage.h"
 #include "usercentre/MeOpinionViewController.h"
-#include "usercentre/MePageChrome.h"
 #include "usercentre/MeShareViewController.h"
 #include "usercentre/MeUserViewController.h"
 

@@ -26,6 +26,7 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "store/UsersActionsDatas.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QPointer>
 
@@ -428,13 +429,17 @@ TEST_F(SettingsScreen, BackAndSwipePop)
 {
     SettingTableViewController *settings = openSettings();
     auto *nav = settings->navigationController();
-    settings->backAction();
+    auto *back = qobject_cast<QAbstractButton *>(settings->navigationItem()->leftItem());
+    ASSERT_TRUE(back);
+    back->click();
     advance(600);
     EXPECT_EQ(nav->viewControllers().size(), 1);
-    settings = openSettings();
-    settings->handleSwipeFrom(tide::SwipeGestureRecognizer::Left);
+    openSettings();
+    // Swipes across the empty part of the page: leftward stays, rightward pops.
+    tide::ScenarioRunner::dragAcross(window(), QPointF(250, 500), QPointF(110, 500));
+    advance(600);
     EXPECT_EQ(nav->viewControllers().size(), 2);
-    settings->handleSwipeFrom(tide::SwipeGestureRecognizer::Right);
+    tide::ScenarioRunner::dragAcross(window(), QPointF(110, 500), QPointF(250, 500));
     advance(600);
     EXPECT_EQ(nav->viewControllers().size(), 1);
 }

@@ -10,6 +10,7 @@
 #include "platform/Scheduler.h"
 #include "platform/View.h"
 
+#include <QAbstractButton>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QPainter>
@@ -219,7 +220,9 @@ TEST_F(ScannerTest, WithoutTheScannerPluginThePageSaysSoAndReadsNothing)
     EXPECT_TRUE(RootViewController::readCodes(QImage(file)).isEmpty());
     EXPECT_TRUE(results.texts.isEmpty());
     alert->pressButton(0);
-    scanner->backAction();
+    auto *back = qobject_cast<QAbstractButton *>(scanner->navigationItem()->leftItem());
+    ASSERT_TRUE(back);
+    back->click();
     settle();
     EXPECT_NE(nav()->topViewController(), scanner);
 }

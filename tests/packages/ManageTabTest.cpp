@@ -4,21 +4,22 @@
 
 #include "app/AnimateTabbarView.h"
 #include "app/StatEventDao.h"
+#include "common/MyNavgationView.h"
+#include "navigation/BrowserViewController.h"
 #include "packages/ManageOrderViewController.h"
 #include "packages/PackageNoteView.h"
 #include "packages/TheMoreRecommandVC.h"
 #include "packages/benefitsDetail.h"
-#include "common/MyNavgationView.h"
-#include "navigation/BrowserViewController.h"
-#include "platform/MessageComposer.h"
 #include "platform/DeviceInfo.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/MessageComposer.h"
 #include "platform/PhoneApp.h"
+#include "platform/ScenarioRunner.h"
 #include "platform/TabBarController.h"
 #include "platform/View.h"
 #include "service/RecommendNewFavorable.h"
 #include "store/BVDataUsageDB.h"
 #include "store/UsersActionsDatas.h"
-#include "platform/GestureRecognizer.h"
 
 using namespace packagestest;
 
@@ -133,11 +134,12 @@ TEST_F(ManageTab, APackageOpensItsOrderPageAndComingBackRestoresTheTab)
     runUntil([] { return false; }, 300);
     screenshot("order-page");
 
-    // A leftward swipe does nothing, a rightward one pops the page.
-    order->handleSwipeFrom(tide::SwipeGestureRecognizer::Left);
+    // A leftward swipe (across the header) does nothing, a rightward one pops
+    // the page.
+    tide::ScenarioRunner::dragAcross(window(), QPointF(250, 120), QPointF(110, 120));
     settleTransitions();
     EXPECT_EQ(topPage(), order);
-    order->handleSwipeFrom(tide::SwipeGestureRecognizer::Right);
+    tide::ScenarioRunner::dragAcross(window(), QPointF(110, 120), QPointF(250, 120));
     settleTransitions();
     EXPECT_EQ(topPage(), tab());
     EXPECT_EQ(customBarFrame(*app), QRectF(0, 568 - 49, 320, 49));
