@@ -2,7 +2,6 @@
 
 #include "app/AnimateTabbarView.h"
 #include "app/AppDelegate.h"
-#include "app/SettingRemindTableViewCell.h" // complete type for the settings screen header
 #include "app/SettingTableViewController.h"
 #include "app/StatEventDao.h"
 #include "app/TabBarPlacement.h"
