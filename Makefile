@@ -26,7 +26,9 @@ build: configure
 run: build
 	@scripts/run.sh $(BUILD_DIR) $(ARGS)
 
+# Every header of the program compiled on its own first (tide_header_check).
 test: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tide_header_check
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 bench: deps

@@ -81,9 +81,10 @@ endfunction()
 # tide_header_check(FOLDER...): every header of the folders compiled on its
 # own, without the precompiled header, from a generated source that includes
 # only that header; a header that leans on what its includers happen to
-# include first fails here. The object library is not part of the normal
-# build: the test HeadersCompileAlone builds it, and ninja compiles again
-# only the headers whose files changed.
+# include first fails here. The target tide_header_check is not part of the
+# normal build: `make test` builds it before the tests. A fresh tree pays one
+# compile per header; afterwards ninja compiles again only the headers whose
+# files, or the files they include, changed.
 function(tide_header_check)
   set(srcs "")
   foreach(dir ${ARGN})
@@ -98,7 +99,4 @@ function(tide_header_check)
   # The folders' include paths and libraries; app reaches all of them.
   target_link_libraries(tide_header_check PRIVATE app)
   set_target_properties(tide_header_check PROPERTIES AUTOMOC OFF DISABLE_PRECOMPILE_HEADERS ON)
-  add_test(NAME HeadersCompileAlone
-           COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target tide_header_check -j 4)
-  set_tests_properties(HeadersCompileAlone PROPERTIES PROCESSORS 4)
 endfunction()
