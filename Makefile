@@ -4,11 +4,12 @@
 BUILD_DIR   ?= build
 BENCH_DIR   ?= build-bench
 FUZZ_DIR    ?= build-fuzz
+TSAN_DIR    ?= build-tsan
 BUILD_TYPE  ?= Debug
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test bench fuzz tsan clean
 
 all: build
 
@@ -42,5 +43,18 @@ fuzz:
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	@JOBS=$(JOBS) scripts/run-fuzz.sh $(FUZZ_DIR)
 
+# The tests under ThreadSanitizer. The image generator runs under it while
+# the tree builds, so a report there must not stop the build; the tests start
+# programs (fork), which TSan would otherwise end.
+TSAN_FLAGS = -fsanitize=thread -O1 -g1
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(TSAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+	  -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread
+	TSAN_OPTIONS=exitcode=0 cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="die_after_fork=0 suppressions=$(CURDIR)/tools/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) --timeout 900
+
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(TSAN_DIR)

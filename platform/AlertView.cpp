@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+
 namespace tide {
 
 namespace {
@@ -132,12 +134,11 @@ void AlertView::display()
     if (!window)
         panel->resize(320, 568);
     m_panel = panel;
-    // A window that goes takes its alert with it; the queue moves on.
+    // A window that goes takes its alert with it, and every alert waiting
+    // behind it: none of them is put into a window being destroyed.
     connect(panel, &QObject::destroyed, this, [this] {
-        if (!m_done) {
-            m_done = true;
-            remove();
-        }
+        if (!m_done)
+            dropQueue();
     });
     QWidget *box = panel->box();
 
@@ -222,6 +223,17 @@ void AlertView::dismiss()
 {
     m_done = true;
     remove();
+}
+
+void AlertView::dropQueue()
+{
+    const QList<QPointer<AlertView>> dropped = std::exchange(queue(), {});
+    for (const QPointer<AlertView> &alert : dropped) {
+        if (!alert)
+            continue;
+        alert->m_done = true;
+        alert->deleteLater();
+    }
 }
 
 void AlertView::remove()

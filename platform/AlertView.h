@@ -4,7 +4,9 @@
 // button), a tag, and a handler told the index of the pressed button.
 // show() never blocks: the alert goes into the program's one queue and is
 // put over the key window when every alert shown before it is gone. Pressing
-// a button calls the handler, then takes the alert away and deletes it.
+// a button calls the handler, then takes the alert away and deletes it. When
+// the window under the alert on screen goes, that alert and every one waiting
+// behind it go with it, unshown.
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -55,6 +57,8 @@ public:
 private:
     void display();
     void remove();
+    // Takes every alert away, shown or waiting, without showing another.
+    static void dropQueue();
 
     QString m_title;
     QString m_message;

@@ -436,6 +436,9 @@ TEST_F(LoginScreen, ANewNumberNeverSeesTheFiguresOfTheLastOne)
         screen->randomCodeTextField()->setText(QString::fromLatin1(simtest::password));
         tap(screen->orderButtons());
         ASSERT_TRUE(waitFor([&] { return countLogins("toPassWord") >= 1; }));
+        // The portal has answered; the program has read the answer once its
+        // request has ended.
+        waitForQuietNetwork();
         for (const QString &key : figures)
             EXPECT_EQ(stored(key).has_value(), c.figuresStay) << key.toStdString();
         advance(1100);

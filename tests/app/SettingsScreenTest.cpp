@@ -14,7 +14,6 @@
 #include "platform/Animation.h"
 #include "platform/DeviceInfo.h"
 #include "platform/GestureRecognizer.h"
-#include "platform/HttpClient.h"
 #include "service/MyKeyChainHelper.h"
 #include "platform/LocalNotificationCenter.h"
 #include "platform/NavigationController.h"
@@ -106,17 +105,11 @@ protected:
         return found.isEmpty() ? nullptr : found.last();
     }
 
-    // Waits until the save's query has come back and its test has run. The
-    // clock moves on only while no request is under way: a portal slow to
-    // answer on a busy machine must not run into the client's time-out.
+    // Waits until the save's query has come back and its test has run.
     template <class Condition>
     void settle(Condition done)
     {
-        ASSERT_TRUE(waitFor([&] {
-            if (tide::HttpClient::pendingCount() == 0)
-                advance(20);
-            return done();
-        }));
+        ASSERT_TRUE(tide::test::advanceTimeUntil(done));
     }
 };
 

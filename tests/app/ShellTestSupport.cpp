@@ -6,7 +6,6 @@
 #include "platform/Animation.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/DeviceInfo.h"
-#include "platform/HttpClient.h"
 #include "platform/LocalNotificationCenter.h"
 #include "platform/NavigationController.h"
 #include "platform/PhoneApp.h"
@@ -118,12 +117,8 @@ void ShellTest::TearDown()
 
 void waitForQuietNetwork(int ms)
 {
-    const auto busy = [] {
-        // Pictures are fetched through the same client.
-        return tide::HttpClient::pendingCount() > 0;
-    };
-    waitFor([&] { return !busy(); }, ms);
-    QCoreApplication::processEvents();
+    // Pictures are fetched through the same client.
+    tide::test::waitForQuietNetwork(ms);
 }
 
 AppDelegate &ShellTest::launch(const QVariantMap &launchOptions)
@@ -186,12 +181,7 @@ bool ShellTest::showsIntroduction() const
 
 void ShellTest::advance(qint64 ms)
 {
-    qint64 done = 0;
-    do {
-        tide::Scheduler::instance().advance(qMin<qint64>(16, ms - done));
-        QCoreApplication::processEvents();
-        done += 16;
-    } while (done < ms);
+    tide::test::advanceTime(ms);
 }
 
 void ShellTest::tap(QWidget *widget)

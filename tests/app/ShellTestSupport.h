@@ -6,6 +6,7 @@
 // platform starts it.
 #include "SimProcess.h"
 #include "TestSupport.h"
+#include "TimeSteps.h"
 
 #include "app/AppDelegate.h"
 #include "platform/Text.h"
@@ -80,7 +81,8 @@ protected:
     bool showsIntroduction() const;
     QWidget *window() const;
 
-    // Manual time forward, letting the event loop run between steps.
+    // Manual time forward, letting the event loop run between steps (no
+    // faster than real time while a request is under way).
     void advance(qint64 ms);
     // Taps the widget where it shows, through the window.
     void tap(QWidget *widget);

@@ -1,4 +1,5 @@
 #include "PagerTestSupport.h"
+#include "TimeSteps.h"
 
 #include "platform/Animation.h"
 #include "platform/Button.h"
@@ -25,10 +26,7 @@ PagerTime::~PagerTime()
 
 void PagerTime::advance(qint64 ms)
 {
-    for (qint64 done = 0; done < ms; done += 16) {
-        Scheduler::instance().advance(qMin<qint64>(16, ms - done));
-        QCoreApplication::processEvents();
-    }
+    advanceTime(ms);
 }
 
 std::unique_ptr<QWidget> makePhoneWindow(QSize size)
@@ -66,7 +64,7 @@ void Finger::press(QPointF at)
 void Finger::moveTo(QPointF at)
 {
     // Moves come a frame apart, as a finger's do.
-    Scheduler::instance().advance(16);
+    advanceTime(16);
     send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
 }
 

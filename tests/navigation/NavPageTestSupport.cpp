@@ -1,12 +1,11 @@
 #include "NavPageTestSupport.h"
+#include "TimeSteps.h"
 
 #include "navigation/ItemTitleVIew.h"
 #include "app/BVNavigationController.h"
 #include "platform/Animation.h"
-#include "platform/HttpClient.h"
 #include "platform/View.h"
 
-#include <QDeadlineTimer>
 #include <QLabel>
 
 namespace navtest {
@@ -21,10 +20,7 @@ void NavPageTest::openPage()
 
 void NavPageTest::waitForDownloads()
 {
-    QDeadlineTimer deadline(20000);
-    while (tide::HttpClient::pendingCount() > 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
+    tide::test::waitForQuietNetwork();
 }
 
 tide::ViewController *NavPageTest::top()

@@ -1,4 +1,5 @@
 #include "NavTestSupport.h"
+#include "TimeSteps.h"
 
 #include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
@@ -163,8 +164,7 @@ void tap(QWidget *widget, QPointF at)
 
 void advance(qint64 ms)
 {
-    tide::Scheduler::instance().advance(ms);
-    QCoreApplication::processEvents();
+    tide::test::advanceTime(ms);
 }
 
 void NavTest::SetUp()

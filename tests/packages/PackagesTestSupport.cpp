@@ -5,7 +5,6 @@
 #include "platform/Button.h"
 #include "platform/Animation.h"
 #include "platform/PhoneApp.h"
-#include "platform/Scheduler.h"
 #include "service/LoginIMSIPortModels.h"
 #include "service/LoginSeverKeyModels.h"
 #include "store/DataBaseManager.h"
@@ -123,12 +122,7 @@ void PackagesTest::press(int index)
 
 bool PackagesTest::runUntil(const std::function<bool()> &condition, int ms)
 {
-    return waitFor(
-        [&] {
-            tide::Scheduler::instance().advance(16);
-            return condition();
-        },
-        ms);
+    return tide::test::advanceTimeUntil(condition, ms);
 }
 
 void PackagesTest::settleTransitions()

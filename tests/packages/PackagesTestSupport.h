@@ -37,7 +37,8 @@ protected:
     static tide::AlertView *alert();
     // Presses a button of the alert on screen.
     static void press(int index);
-    // Lets the event loop and the manual clock run until the condition holds.
+    // Lets the event loop and the manual clock run until the condition holds
+    // (the clock no faster than real time while a request is under way).
     bool runUntil(const std::function<bool()> &condition, int ms = 20000);
     // Ends every running push and pop.
     void settleTransitions();

@@ -244,6 +244,11 @@ TEST_F(Recommendations, ApplicationsOpenInTheSystemBrowser)
     ASSERT_TRUE(runUntil([&] { return !page->displayed().isEmpty(); }));
     page->valueChanged(2);
     ASSERT_TRUE(runUntil([&] { return codes(page->displayed()) == QStringList({"HD4001", "HD4002"}); }));
+    // The stored list shows at once; its download then lays the rows out
+    // anew. The tap waits for it, so that its row is not replaced under the
+    // finger.
+    ASSERT_TRUE(tide::test::waitForQuietNetwork());
+    ASSERT_EQ(codes(page->displayed()), QStringList({"HD4001", "HD4002"}));
     ASSERT_EQ(page->visibleCells().size(), 2);
     screenshot("recommendations-applications");
     tide::SystemBrowser::clearRecord();

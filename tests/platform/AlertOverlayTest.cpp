@@ -172,3 +172,70 @@ TEST(AlertView, AnAlertDeletedOnScreenLetsTheNextOneShow)
     window.reset(); // the window goes, and its alert with it
     EXPECT_EQ(AlertView::current(), nullptr);
 }
+
+namespace {
+// A window that notes every widget put into it once its destruction has
+// begun.
+class DyingWindowWatch : public QObject
+{
+public:
+    bool dying = false;
+    int widgetsAddedWhileDying = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (dying && event->type() == QEvent::ChildAdded && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            ++widgetsAddedWhileDying;
+        return false;
+    }
+};
+
+class WatchedWindow : public QWidget
+{
+public:
+    explicit WatchedWindow(DyingWindowWatch *watch)
+        : m_watch(watch)
+    {
+        installEventFilter(watch);
+    }
+    ~WatchedWindow() override { m_watch->dying = true; }
+
+private:
+    DyingWindowWatch *m_watch;
+};
+} // namespace
+
+TEST(AlertView, AWindowThatGoesTakesTheAlertsWaitingWithItUnshown)
+{
+    DyingWindowWatch watch;
+    auto window = std::make_unique<WatchedWindow>(&watch);
+    window->setFixedSize(320, 568);
+    window->show();
+    setKeyWindow(window.get());
+    QList<QPointer<AlertView>> alerts;
+    for (const QString &text : {"one", "two", "three"}) {
+        alerts << new AlertView(QString(), text, "OK");
+        alerts.last()->show();
+    }
+    ASSERT_TRUE(alerts[0]->isVisible());
+    ASSERT_EQ(AlertView::queuedCount(), 2);
+
+    window.reset();
+    EXPECT_EQ(watch.widgetsAddedWhileDying, 0) << "nothing is shown into a window being destroyed";
+    EXPECT_EQ(AlertView::current(), nullptr);
+    EXPECT_EQ(AlertView::queuedCount(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<AlertView> &alert : alerts)
+        EXPECT_TRUE(alert.isNull());
+
+    // The next window shows none of them, and a new alert at once.
+    auto next = test::makeWindow();
+    for (const QString &text : {"one", "two", "three"})
+        EXPECT_EQ(ScenarioRunner::findWidget(next.get(), text), nullptr) << text.toStdString();
+    auto *fresh = new AlertView(QString(), "four", "OK");
+    fresh->show();
+    EXPECT_TRUE(fresh->isVisible());
+    EXPECT_NE(ScenarioRunner::findWidget(next.get(), "four"), nullptr);
+    fresh->dismiss();
+}

@@ -1,4 +1,5 @@
 #include "KitTestSupport.h"
+#include "TimeSteps.h"
 
 #include "platform/Animation.h"
 #include "platform/View.h"
@@ -15,10 +16,7 @@ ManualTime::~ManualTime()
 
 void ManualTime::advance(qint64 ms)
 {
-    for (qint64 done = 0; done < ms; done += 16) {
-        Scheduler::instance().advance(qMin<qint64>(16, ms - done));
-        QCoreApplication::processEvents();
-    }
+    advanceTime(ms);
 }
 
 std::unique_ptr<QWidget> makeWindow()

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -64,24 +65,30 @@ QImage grabWidget(QWidget *widget)
 }
 
 namespace {
-QStringList &captured()
+// What the capture keeps. Messages come from any thread (the database check,
+// the picture decoders, the name look-ups), so every access holds the lock.
+struct Captured
 {
-    static QStringList list;
-    return list;
-}
+    QMutex lock;
+    QStringList lines;
+    // The indices in lines of warnings and worse.
+    QList<qsizetype> warningsAt;
+};
 
-// The indices in captured() of warnings and worse.
-QList<qsizetype> &warningsAt()
+Captured &captured()
 {
-    static QList<qsizetype> list;
-    return list;
+    static Captured log;
+    return log;
 }
 } // namespace
 
 LogCapture::LogCapture()
 {
-    captured().clear();
-    warningsAt().clear();
+    {
+        QMutexLocker locked(&captured().lock);
+        captured().lines.clear();
+        captured().warningsAt.clear();
+    }
     QLoggingCategory::setFilterRules(QString());
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
@@ -93,27 +100,31 @@ LogCapture::~LogCapture()
 
 void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    const QString line = QString::fromLatin1(context.category ? context.category : "default") + ": " + message;
+    QMutexLocker locked(&captured().lock);
     if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-        warningsAt() << captured().size();
-    captured() << QString::fromLatin1(context.category ? context.category : "default") + ": " + message;
+        captured().warningsAt << captured().lines.size();
+    captured().lines << line;
 }
 
 QStringList LogCapture::warnings() const
 {
+    QMutexLocker locked(&captured().lock);
     QStringList list;
-    for (const qsizetype at : warningsAt())
-        list << captured().at(at);
+    for (const qsizetype at : captured().warningsAt)
+        list << captured().lines.at(at);
     return list;
 }
 
 QStringList LogCapture::all() const
 {
-    return captured();
+    QMutexLocker locked(&captured().lock);
+    return captured().lines;
 }
 
 QStringList LogCapture::mentioning(const QString &text) const
 {
-    return captured().filter(text);
+    return all().filter(text);
 }
 
 QStringList imagesLogged(const QStringList &lines, ImageSource source)

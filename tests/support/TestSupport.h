@@ -51,7 +51,7 @@ bool waitFor(Condition condition, int ms = 20000)
 
 // Every log message written while it lives that the categories' built-in
 // levels let through (programmatic filter rules are cleared; the tests run
-// without QT_LOGGING_RULES).
+// without QT_LOGGING_RULES), from whichever thread it is written.
 class LogCapture
 {
 public:

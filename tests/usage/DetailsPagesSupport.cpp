@@ -51,11 +51,7 @@ void PageShell::push(tide::ViewController *page)
 
 void PageShell::advance(qint64 ms)
 {
-    for (qint64 done = 0; done < ms; done += 16) {
-        tide::Scheduler::instance().advance(qMin<qint64>(16, ms - done));
-        QCoreApplication::processEvents();
-    }
-    QCoreApplication::processEvents();
+    tide::test::advanceTime(ms);
 }
 
 QImage PageShell::shot(const QString &name)

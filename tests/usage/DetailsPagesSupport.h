@@ -4,6 +4,7 @@
 // program's own tab bar laid over it), the manual scheduler, and helpers to
 // push a page, look at it and save its picture.
 #include "TestSupport.h"
+#include "TimeSteps.h"
 
 #include "platform/Text.h"
 #include "platform/ViewController.h"

@@ -5,7 +5,6 @@
 #include "platform/AnalyticsKit.h"
 #include "platform/Animation.h"
 #include "platform/DeviceInfo.h"
-#include "platform/HttpClient.h"
 #include "platform/PhoneApp.h"
 #include "platform/ScenarioRunner.h"
 #include "platform/Scheduler.h"
@@ -90,17 +89,13 @@ FlowViewController *HomeTest::showTab(bool wait)
 
 void HomeTest::waitQuiet()
 {
-    const auto busy = [] {
-        // Pictures are fetched through the same client.
-        return tide::HttpClient::pendingCount() > 0;
-    };
-    waitFor([&] { return !busy(); });
-    QCoreApplication::processEvents();
+    // Pictures are fetched through the same client.
+    tide::test::waitForQuietNetwork();
 }
 
 void HomeTest::advance(qint64 ms)
 {
-    tide::ScenarioRunner::pause(ms);
+    tide::test::advanceTime(ms);
 }
 
 void HomeTest::tap(QWidget *widget)

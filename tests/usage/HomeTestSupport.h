@@ -4,6 +4,7 @@
 // scheduler, and the tab as the root of a navigation stack in a shown
 // phone-sized window.
 #include "PortalTestSupport.h"
+#include "TimeSteps.h"
 
 #include "app/AnimateTabbarView.h"
 #include "app/AppDelegate.h"

@@ -65,9 +65,7 @@ bool MeTest::waitForRequests(const QString &method, int count)
 
 void MeTest::settleRequests()
 {
-    // Replies come back within a few turns of the event loop.
-    for (int i = 0; i < 30; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    shelltest::waitForQuietNetwork();
 }
 
 void MeTest::patchSubscriber(const QJsonObject &patch)

@@ -1,4 +1,5 @@
 #include "SharePagesFixture.h"
+#include "TimeSteps.h"
 
 #include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
@@ -129,10 +130,7 @@ void SharePagesTest::type(QLineEdit *field, const QString &text)
 
 void SharePagesTest::advance(qint64 ms)
 {
-    for (qint64 done = 0; done < ms; done += 50) {
-        tide::Scheduler::instance().advance(qMin<qint64>(50, ms - done));
-        QCoreApplication::processEvents();
-    }
+    tide::test::advanceTime(ms, 50);
 }
 
 QJsonArray SharePagesTest::requests() const

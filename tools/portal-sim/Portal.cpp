@@ -320,6 +320,7 @@ void Portal::finish(const HttpReplier &replier, const HttpResponse &response, QJ
         m_recorder.write(entry);
         replier.send(response);
     };
+    delayMs += m_config.latencyMs;
     if (delayMs > 0)
         QTimer::singleShot(delayMs, this, send);
     else

@@ -30,6 +30,7 @@ struct PortalConfig
     QString browserHeaderKey;
     QString inviteAlphabet;
     int sessionTtlSeconds = -1; // -1: the scenario's value
+    int latencyMs = 0;          // every answer but the control endpoint's this much later
     bool scheduledChanges = true;
 };
 

@@ -78,7 +78,12 @@ int runPortalSim(int argc, char **argv)
                                        QStringLiteral("seconds"));
     const QCommandLineOption noChanges(QStringLiteral("no-changes"), QStringLiteral("Leave out the scenario's scheduled list changes."));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print only the ports line and errors."));
-    parser.addOptions({config, scenario, portalPort, pushPort, now, frozen, zone, ttl, fault, record, timeLimit, noChanges, quiet});
+    const QCommandLineOption latency(
+        QStringLiteral("latency"),
+        QStringLiteral("Answer every request (the control endpoint's aside) this many milliseconds late."),
+        QStringLiteral("ms"));
+    parser.addOptions({config, scenario, portalPort, pushPort, now, frozen, zone, ttl, fault, record, timeLimit,
+                       noChanges, quiet, latency});
     parser.process(app);
 
     auto die = [](const QString &why) {
@@ -141,6 +146,9 @@ int runPortalSim(int argc, char **argv)
     const int limit = number(timeLimit, 0, &ok);
     if (!ok || limit < 0)
         return die(QStringLiteral("--time-limit wants a number of seconds"));
+    pc.latencyMs = number(latency, 0, &ok);
+    if (!ok || pc.latencyMs < 0)
+        return die(QStringLiteral("--latency wants a number of milliseconds"));
 
     Portal portal(pc, &clock);
     QString error;
@@ -191,6 +199,8 @@ int runPortalSim(int argc, char **argv)
         out() << "portal-sim: server time " << clock.nowText() << (clock.frozen() ? " (frozen)" : "") << ", scenario "
               << scenarioFile << Qt::endl;
         out() << "portal-sim: control " << portal.base() << "/_sim/status" << Qt::endl;
+        if (pc.latencyMs > 0)
+            out() << "portal-sim: every answer " << pc.latencyMs << " ms late" << Qt::endl;
     }
     out() << "PORTS portal=" << portal.portalPort() << " push=" << portal.pushPort() << Qt::endl;
     const int rc = app.exec();

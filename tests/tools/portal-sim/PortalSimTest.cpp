@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "platform/Settings.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -172,6 +173,29 @@ TEST(PortalSimOptions, FaultFromTheCommandLine)
     const QString payload = QJsonDocument(QJsonObject{{"usertel", phone}, {"lastupdatetime", ""}, {"platform", "2"}}).toJson();
     EXPECT_EQ(sim.soap("up", {"WebsiteListAction", "getweblist", device, payload}).code, "2");
     EXPECT_EQ(sim.soap("up", {"WebsiteListAction", "getweblist", device, payload}).code, "1");
+}
+
+TEST(PortalSimOptions, LatencyHoldsBackEveryAnswer)
+{
+    tide::test::TempSandbox box;
+    SimProcess sim(pinned + QStringList{"--latency", "400"});
+    ASSERT_TRUE(sim.started()) << sim.output().toStdString();
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(sim.loginWithPassword().code, "0");
+    // A timer may fire a little early, never much.
+    EXPECT_GE(took.elapsed(), 350);
+    took.restart();
+    EXPECT_EQ(sim.http("GET", "/lookup?id=1").status, 200);
+    EXPECT_GE(took.elapsed(), 350);
+
+    SimProcess refused({"--latency", "soon"});
+    EXPECT_FALSE(refused.started());
+    refused.process().waitForFinished(10000);
+    ASSERT_EQ(refused.process().state(), QProcess::NotRunning);
+    EXPECT_EQ(refused.process().exitCode(), 2);
+    const QString said = refused.output() + QString::fromUtf8(refused.process().readAllStandardError());
+    EXPECT_TRUE(said.contains("--latency wants a number of milliseconds")) << said.toStdString();
 }
 
 TEST_F(PortalSim, IncrementalListFollowsTheStamp)

@@ -134,6 +134,10 @@ SimProcess::SimProcess(QStringList extraArgs)
     const QString program = tide::test::binaryDir() + "/tools/portal-sim/portal-sim";
     QStringList args = {"--config", tide::test::sourceDir() + "/resources/tide.conf", "--portal-port", "0", "--push-port", "0",
                         "--record", recordFile(), "--quiet", "--time-limit", "300"};
+    // A whole run of the tests against a slow portal.
+    const QString latency = qEnvironmentVariable("TIDE_SIM_LATENCY_MS");
+    if (!latency.isEmpty())
+        args << "--latency" << latency;
     args += extraArgs;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(program, args);
