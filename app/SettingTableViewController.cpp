@@ -2,6 +2,7 @@
 
 #include "app/AnimateTabbarView.h"
 #include "app/AppDelegate.h"
+#include "app/LogCategories.h"
 #include "app/SettingFlowView.h"
 #include "app/SettingPageView.h"
 #include "app/SettingRemindTableViewCell.h"
@@ -32,8 +33,6 @@
 
 #include <QLabel>
 #include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcSettings, "tide.settings")
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "common/BackButton.h"
 #include "common/MyNavgationView.h"
 #include "common/UIColorColorHex.h"
-#include "navigation/WebLog.h"
+#include "navigation/LogCategories.h"
 #include "platform/Animation.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"

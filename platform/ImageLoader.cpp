@@ -2,13 +2,12 @@
 
 #include "platform/HttpClient.h"
 #include "platform/ImageView.h"
+#include "platform/LogCategories.h"
 #include "platform/Scheduler.h"
 
 #include <QImage>
 #include <QLoggingCategory>
 #include <QUrl>
-
-Q_LOGGING_CATEGORY(lcImageLoader, "tide.imageloader", QtInfoMsg)
 
 namespace tide {
 

@@ -2,6 +2,7 @@
 
 #include "platform/DesktopNotifier.h"
 #include "platform/FileUtil.h"
+#include "platform/LogCategories.h"
 #include "platform/PhoneApp.h"
 #include "platform/PhoneAppDelegate.h"
 #include "platform/Sandbox.h"
@@ -15,8 +16,6 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QWidget>
-
-Q_LOGGING_CATEGORY(lcPush, "tide.push")
 
 namespace tide {
 

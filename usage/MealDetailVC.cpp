@@ -14,6 +14,7 @@
 #include "platform/View.h"
 #include "store/BVDataUsageDB.h"
 #include "store/UsageStatistics.h"
+#include "usage/LogCategories.h"
 #include "usage/MealDetailsTableViewCell.h"
 
 #include <QDebug>
@@ -182,7 +183,7 @@ void MealDetailVC::arrowBtnClick(tide::Button *sender)
 {
     const int row = tide::tag(sender) - kArrowTagBase;
     toggleRow(row);
-    qDebug().noquote() << tide::cformat("------%d--", row);
+    qCDebug(lcUsage).noquote() << tide::cformat("------%d--", row);
 }
 
 void MealDetailVC::viewWillAppear(bool animated)

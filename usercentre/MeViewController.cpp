@@ -26,6 +26,7 @@
 #include "service/MyExpendRankPortModels.h"
 #include "service/MySpeadPoatModels.h"
 #include "usercentre/GetSharePatform.h"
+#include "usercentre/LogCategories.h"
 #include "usercentre/MeAboutViewController.h"
 #include "usercentre/MeEquipmentMessage.h"
 #include "usercentre/MeOpinionViewController.h"
@@ -35,8 +36,6 @@
 
 #include <QLabel>
 #include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcMe, "tide.usercentre")
 
 namespace {
 
