@@ -3,7 +3,9 @@
 // gives itself (offscreen, two device pixels a point). Like the program with
 // --quit-after 0, it quits once its first frame is on the screen (the window
 // system has exposed it and the frame is painted) and the loop has turned,
-// and ends as the program does, without the libraries' teardown.
+// and ends as the program does, without the libraries' teardown. Like the
+// program's own notice (tide.app, at debug level), it says so in its log:
+// "the first frame is on the screen".
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -22,7 +24,13 @@ protected:
     {
         if (event->type() == QEvent::Expose && !m_seen) {
             m_seen = true;
-            QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    qInfo("the first frame is on the screen");
+                    QApplication::quit();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

@@ -29,9 +29,10 @@
 //                               first frame is on the screen and ends the
 //                               same way (without the libraries' teardown).
 //                               Prints the medians and the program's ratios
-//                               to the bare window, wall time and peak
-//                               memory (each process measured by
-//                               run_measured)
+//                               to the bare window: the time to the first
+//                               frame (each says when in its log), to the
+//                               end, and the peak memory (each process
+//                               measured by run_measured)
 //   BM_BrowserFirstOpening      a fresh process opens the in-app browser for
 //                               the first time on a page of a local server:
 //                               the time from the push to the page loaded
@@ -73,6 +74,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -252,28 +254,41 @@ BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 struct ProcessRun
 {
     bool ok = false;
-    double wallMs = 0;
+    double wallMs = 0;  // from its start to its end
+    double frameMs = 0; // from its start to its first frame on the screen (0: not said)
     double peakMB = 0;  // the process's own peak resident memory
-    QByteArray output; // its standard output
+    QByteArray output;  // its standard output
 };
 
 // Starts the program with the arguments through run_measured (beside this
-// program) and waits for it: its wall time and its own peak memory.
+// program) and waits for it: its wall time, the time to its first frame
+// (from its log: "the first frame is on the screen", with the log's
+// monotonic time) and its own peak memory.
 ProcessRun runProcess(const QString &program, const QStringList &args)
 {
     ProcessRun run;
     QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_LOGGING_RULES", "tide.app.debug=true");
+    env.insert("QT_MESSAGE_PATTERN", "%{time boot} %{category}: %{message}");
+    process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setStandardErrorFile(QProcess::nullDevice());
     process.start(QCoreApplication::applicationDirPath() + "/run_measured", QStringList{program} + args);
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return run;
     QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
     const QList<QByteArray> figures = lines.takeLast().split(' ');
-    if (figures.size() != 3)
+    if (figures.size() != 4)
         return run;
     run.wallMs = figures[0].toDouble();
     run.peakMB = figures[1].toDouble() / 1024.0;
+    static const QRegularExpression framed(
+        QStringLiteral("^\\s*(\\d+\\.\\d+) \\S+: the first frame is on the screen$"));
+    for (const QString &line : QString::fromUtf8(process.readAllStandardError()).split(u'\n')) {
+        const QRegularExpressionMatch m = framed.match(line);
+        if (m.hasMatch())
+            run.frameMs = m.captured(1).toDouble() * 1000.0 - figures[3].toDouble();
+    }
     run.ok = figures[2] == "0";
     run.output = lines.join('\n');
     return run;
@@ -290,10 +305,12 @@ double median(std::vector<double> values)
 
 struct Series
 {
+    std::vector<double> frame;
     std::vector<double> wall;
     std::vector<double> peak;
     void add(const ProcessRun &run)
     {
+        frame.push_back(run.frameMs);
         wall.push_back(run.wallMs);
         peak.push_back(run.peakMB);
     }
@@ -327,7 +344,7 @@ void BM_BesideBareWindow(benchmark::State &state)
             QTemporaryDir fresh;
             const ProcessRun f = runProcess(programPath(), programArgs(fresh.path() + "/data", fresh.path() + "/keychain"));
             const ProcessRun r = runProcess(programPath(), programArgs(remData, remKeychain));
-            if (!b.ok || !f.ok || !r.ok) {
+            if (!b.ok || !f.ok || !r.ok || b.frameMs <= 0 || f.frameMs <= 0 || r.frameMs <= 0) {
                 state.SkipWithError(!b.ok ? "the bare window did not start and quit"
                                           : "the program did not start and quit");
                 return;
@@ -337,23 +354,33 @@ void BM_BesideBareWindow(benchmark::State &state)
             rememberedRuns.add(r);
         }
     }
-    const double bareWall = median(bareRuns.wall), barePeak = median(bareRuns.peak);
-    const double firstWall = median(firstRuns.wall), firstPeak = median(firstRuns.peak);
-    const double remWall = median(rememberedRuns.wall), remPeak = median(rememberedRuns.peak);
-    state.counters["bare_ms"] = bareWall;
+    const double bareFrame = median(bareRuns.frame), bareWall = median(bareRuns.wall), barePeak = median(bareRuns.peak);
+    const double firstFrame = median(firstRuns.frame), firstWall = median(firstRuns.wall),
+                 firstPeak = median(firstRuns.peak);
+    const double remFrame = median(rememberedRuns.frame), remWall = median(rememberedRuns.wall),
+                 remPeak = median(rememberedRuns.peak);
+    state.counters["bare_frame_ms"] = bareFrame;
     state.counters["bare_MB"] = barePeak;
+    state.counters["first_frame_x"] = firstFrame / bareFrame;
     state.counters["first_wall_x"] = firstWall / bareWall;
     state.counters["first_peak_x"] = firstPeak / barePeak;
+    state.counters["remembered_frame_x"] = remFrame / bareFrame;
     state.counters["remembered_wall_x"] = remWall / bareWall;
     state.counters["remembered_peak_x"] = remPeak / barePeak;
 
-    auto line = [&](const char *name, double wall, double peak) {
-        return QString::asprintf("  %-22s %8.1f ms %8.1f MB   %5.2fx wall  %5.2fx memory\n", name, wall, peak,
-                                 wall / bareWall, peak / barePeak);
+    auto line = [&](const char *name, double frame, double wall, double peak) {
+        return QString::asprintf("  %-22s %7.1f ms %7.1f ms %7.1f MB   %5.2fx %5.2fx %5.2fx\n", name, frame, wall, peak,
+                                 frame / bareFrame, wall / bareWall, peak / barePeak);
     };
-    g_sideBySide = QString::asprintf("Whole processes to the first frame, medians of %d rounds:\n", rounds) +
-                   line("bare Qt window", bareWall, barePeak) + line("tide, first install", firstWall, firstPeak) +
-                   line("tide, remembered login", remWall, remPeak);
+    g_sideBySide =
+        QString::asprintf("Whole processes, each quitting once its first frame is on the screen, medians of %d "
+                          "rounds:\n",
+                          rounds)
+        + QString::asprintf("  %-22s %10s %10s %10s   %s\n", "", "to frame", "to end", "peak memory",
+                            "ratios to the bare window")
+        + line("bare Qt window", bareFrame, bareWall, barePeak)
+        + line("tide, first install", firstFrame, firstWall, firstPeak)
+        + line("tide, remembered login", remFrame, remWall, remPeak);
 }
 BENCHMARK(BM_BesideBareWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
