@@ -3,6 +3,7 @@
 #include "app/AnimateTabbarView.h"
 #include "app/BVNavigationController.h"
 #include "app/IntroduceVC.h"
+#include "app/LogCategories.h"
 #include "app/LonginViewController.h"
 #include "app/PhoneWindow.h"
 #include "common/NSStringAddition.h"
@@ -33,8 +34,6 @@
 
 #include <QLoggingCategory>
 #include <QVariantList>
-
-Q_LOGGING_CATEGORY(lcShell, "tide.shell", QtInfoMsg)
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AnimateTabbarView.h"
+#include "app/LogCategories.h"
 #include "common/NSStringAddition.h"
 #include "platform/PhoneApp.h"
 #include "platform/PushService.h"
@@ -10,8 +11,6 @@
 
 #include <QLoggingCategory>
 #include <QVariantList>
-
-Q_LOGGING_CATEGORY(lcAppPush, "tide.app.push", QtInfoMsg)
 
 namespace {
 // How far ahead a push that arrived in front is shown again.

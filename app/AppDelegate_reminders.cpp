@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AnimateTabbarView.h"
+#include "app/LogCategories.h"
 #include "common/NSStringAddition.h"
 #include "platform/AlertView.h"
 #include "platform/Clock.h"
@@ -21,8 +22,6 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
-
-Q_LOGGING_CATEGORY(lcReminders, "tide.reminders")
 
 namespace {
 

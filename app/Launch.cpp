@@ -9,6 +9,7 @@
 #include "platform/Plugins.h"
 #include "platform/Sandbox.h"
 #include "platform/ScenarioRunner.h"
+#include "platform/Scheduler.h"
 #include "platform/Settings.h"
 #include "store/BVEncryptionKeyStore.h"
 
@@ -32,7 +33,7 @@ void addOptions(QCommandLineParser &parser)
     parser.addOption({"screen", "Screen size in inches: 4 (320x568) or 3.5 (320x480).", "inches", "4"});
     parser.addOption({"scale", "Device pixels per point.", "factor", "2"});
     parser.addOption({"offscreen", "Run without showing a window."});
-    parser.addOption({"quit-after", "Quit after this many milliseconds.", "ms"});
+    parser.addOption({"quit-after", "Quit this many milliseconds after the first frame is on the screen.", "ms"});
     parser.addOption({"screenshot", "Save a picture of the window when quitting.", "file"});
     parser.addOption({"scenario", "Walk the app by the steps in the file, then quit (exit status 1 when a step "
                                   "fails).",
@@ -209,12 +210,29 @@ int runLaunched(QApplication &app, const LaunchOptions &options)
         });
     }
 
+    // The time runs from the first frame on the screen. With 0 the program
+    // ends on the news of that frame: nothing that waits for it starts (the
+    // push registration, the usage tab's downloads) and nothing queued
+    // behind it runs (the window's icon, the introduction's later pages).
     if (options.quitAfterMs >= 0) {
-        QTimer::singleShot(options.quitAfterMs, &app, [&] {
+        auto quit = [&window, &options](bool atOnce) {
             if (!options.screenshot.isEmpty() && !window.grab().save(options.screenshot))
                 std::fprintf(stderr, "tide: cannot save %s\n", qPrintable(options.screenshot));
-            QApplication::quit();
-        });
+            if (!atOnce) {
+                QApplication::quit();
+                return;
+            }
+            tide::PhoneApp::instance().terminate();
+            QCoreApplication::exit(0);
+            QCoreApplication::removePostedEvents(nullptr);
+        };
+        QObject::connect(&tide::PhoneApp::instance(), &tide::PhoneApp::firstFrameOnScreen, &app,
+                         [&app, &options, quit] {
+                             if (options.quitAfterMs == 0)
+                                 quit(true);
+                             else
+                                 tide::Scheduler::instance().after(options.quitAfterMs, &app, [quit] { quit(false); });
+                         });
     }
     return app.exec();
 }

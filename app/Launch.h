@@ -11,7 +11,7 @@ struct LaunchOptions
     double screenInches = 4.0;  // --screen 3.5|4
     double scale = 2.0;         // --scale N
     bool offscreen = false;     // --offscreen
-    int quitAfterMs = -1;       // --quit-after MS
+    int quitAfterMs = -1;       // --quit-after MS, counted from the first frame on the screen
     QString screenshot;         // --screenshot FILE (taken before quitting)
     QString scenario;           // --scenario FILE: walk the app headless, exit with its result
     QString shotDir;            // --shot-dir DIR: where the scenario's pictures go

@@ -132,6 +132,7 @@ void LonginViewController::buildLayout()
     tide::addSubview(phoneRow, phoneIcon);
     const qreal pw = phoneIconSize.width();
     m_phoneNumberTextField = makeField(QStringLiteral("请输入11位云泽通信手机号码"));
+    m_phoneNumberTextField->setAccessibleName(QStringLiteral("手机号码"));
     tide::setFrame(m_phoneNumberTextField, QRectF(pw + 16, 1, W - 43 - pw, 43));
     tide::addSubview(phoneRow, m_phoneNumberTextField);
 
@@ -146,6 +147,7 @@ void LonginViewController::buildLayout()
     tide::addSubview(m_tiledImages, codeIcon);
     const qreal cw = codeIconSize.width();
     m_randomCodeTextField = makeField(QStringLiteral("请输入验证码"));
+    m_randomCodeTextField->setAccessibleName(QStringLiteral("验证码"));
     m_randomCodeTextField->setEchoMode(QLineEdit::Password);
     m_codeFieldFrame = QRectF(cw + 16, 2, (W - 27) * 2 / 3 - (cw + 16), 43);
     tide::setFrame(m_randomCodeTextField, m_codeFieldFrame);
@@ -280,8 +282,10 @@ void LonginViewController::selectWay(int index)
         const QRectF phone = tide::frame(m_phoneNumberTextField);
         tide::setFrame(m_randomCodeTextField, QRectF(30, 0, phone.width(), phone.height()));
         m_randomCodeTextField->setPlaceholderText(QStringLiteral("请输入服务密码"));
+        m_randomCodeTextField->setAccessibleName(QStringLiteral("服务密码"));
     } else {
         m_randomCodeTextField->setPlaceholderText(QStringLiteral("请输入验证码"));
+        m_randomCodeTextField->setAccessibleName(QStringLiteral("验证码"));
         // The field goes back to its room beside the get-code button.
         tide::setFrame(m_randomCodeTextField, m_codeFieldFrame);
         m_btnH->show();

@@ -4,6 +4,7 @@
 #include "platform/Images.h"
 
 #include <QEvent>
+#include <QWindow>
 
 namespace {
 const QString kIcon = QStringLiteral("icon_120.png");
@@ -22,12 +23,21 @@ PhoneWindow::PhoneWindow(QWidget *parent)
 
 bool PhoneWindow::event(QEvent *event)
 {
-    const bool firstFrame = event->type() == QEvent::UpdateRequest && !m_framed;
-    const bool handled = QWidget::event(event);
-    if (firstFrame) {
+    // Shown, the window has its window system's window, whose exposure
+    // brings the first frame.
+    if (event->type() == QEvent::Show && !m_framed && windowHandle())
+        windowHandle()->installEventFilter(this);
+    return QWidget::event(event);
+}
+
+bool PhoneWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && !m_framed && watched == windowHandle()) {
         // The icon is the desktop's (task bar, window list), not part of the
-        // phone's screen: it is taken once the first frame is on the screen.
+        // phone's screen: it is taken once the first frame, painted while
+        // this exposure is handled, is on the screen.
         m_framed = true;
+        windowHandle()->removeEventFilter(this);
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -37,7 +47,7 @@ bool PhoneWindow::event(QEvent *event)
             },
             Qt::QueuedConnection);
     }
-    return handled;
+    return QWidget::eventFilter(watched, event);
 }
 
 void PhoneWindow::setRootWidget(QWidget *root)

@@ -17,6 +17,10 @@ using namespace thresholddialog;
 
 namespace {
 
+// The setting, as the settings page names it: the dialog's title and its
+// fields' name (each described by its unit).
+const QString kSetting = QStringLiteral("剩余流量不足提醒");
+
 tide::Button *radioButton(QWidget *parent, const QRectF &frame, int tag)
 {
     auto *button = new tide::Button;
@@ -53,8 +57,7 @@ SettingFlowView::SettingFlowView(const QRectF &frame, QWidget *parent)
     tide::setUserInteractionEnabled(m_panel, true);
     tide::addSubview(this, m_panel);
 
-    label(m_panel, QRectF(10, 2, panelWidth - 20, 40), QStringLiteral("剩余流量不足提醒"), 18, Qt::black,
-          Qt::AlignHCenter);
+    label(m_panel, QRectF(10, 2, panelWidth - 20, 40), kSetting, 18, Qt::black, Qt::AlignHCenter);
 
     // MB.
     m_sel1Button = radioButton(m_panel, QRectF(30, 54, 20, 20), kMB);
@@ -62,7 +65,7 @@ SettingFlowView::SettingFlowView(const QRectF &frame, QWidget *parent)
     const QRectF frame1(60, 46, panelWidth - 110, 40);
     m_bgtextView1 = fieldFrame(m_panel, frame1);
     m_bgtextView1->setHighlighted(true);
-    m_flowTextField = numberField(m_bgtextView1, QRectF(0, 0, frame1.width(), 40));
+    m_flowTextField = numberField(m_bgtextView1, QRectF(0, 0, frame1.width(), 40), kSetting, QStringLiteral("MB"));
     tide::setTag(m_flowTextField, kMB);
     m_flowTextField->installEventFilter(this);
     m_flowTextField->setFocus(Qt::OtherFocusReason);
@@ -75,7 +78,7 @@ SettingFlowView::SettingFlowView(const QRectF &frame, QWidget *parent)
     m_sel2Button = radioButton(m_panel, QRectF(30, hint1.y() + hint1.height() + 24, 20, 20), kPercent);
     const QRectF frame2(60, hint1.y() + hint1.height() + 10, panelWidth - 110, 40);
     m_bgtextView2 = fieldFrame(m_panel, frame2);
-    m_flowTextField1 = numberField(m_bgtextView2, QRectF(0, 0, frame2.width(), 40));
+    m_flowTextField1 = numberField(m_bgtextView2, QRectF(0, 0, frame2.width(), 40), kSetting, QStringLiteral("%"));
     tide::setTag(m_flowTextField1, kPercent);
     m_flowTextField1->installEventFilter(this);
     label(m_panel, QRectF(frame2.x() + frame2.width() + 3, frame2.y(), 20, 40), QStringLiteral("%"), 18, Qt::black,

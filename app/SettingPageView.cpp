@@ -14,6 +14,12 @@
 
 using namespace thresholddialog;
 
+namespace {
+// The setting, as the settings page names it: the dialog's title and its
+// field's name.
+const QString kSetting = QStringLiteral("余额不足提醒充值");
+} // namespace
+
 SettingPageView::SettingPageView(const QRectF &frame, QWidget *parent)
     : QWidget(parent)
 {
@@ -27,8 +33,7 @@ SettingPageView::SettingPageView(const QRectF &frame, QWidget *parent)
     tide::setUserInteractionEnabled(m_panel, true);
     tide::addSubview(this, m_panel);
 
-    label(m_panel, QRectF(10, 2, panelWidth - 20, 40), QStringLiteral("余额不足提醒充值"), 18, Qt::black,
-          Qt::AlignHCenter);
+    label(m_panel, QRectF(10, 2, panelWidth - 20, 40), kSetting, 18, Qt::black, Qt::AlignHCenter);
 
     const QRectF boxFrame(30, 46, panelWidth - 80, 40);
     auto *box = new tide::ImageView(tide::imageNamed(QStringLiteral("DDDtankuangLAN.png")));
@@ -36,7 +41,7 @@ SettingPageView::SettingPageView(const QRectF &frame, QWidget *parent)
     tide::setUserInteractionEnabled(box, true);
     tide::addSubview(m_panel, box);
 
-    m_pageTextField = numberField(box, QRectF(0, 0, boxFrame.width(), 40));
+    m_pageTextField = numberField(box, QRectF(0, 0, boxFrame.width(), 40), kSetting, QStringLiteral("元"));
     const tide::Text threshold = BVEncryptionKeyStore::stored(tide::keys::usePageNow);
     m_pageTextField->setText(NSStringAddition::isEmpty(threshold) ? QStringLiteral("10") : *threshold);
 

@@ -1,6 +1,7 @@
 #include "app/SettingTableViewController.h"
 
 #include "app/AppDelegate.h"
+#include "app/LogCategories.h"
 #include "app/SettingFlowView.h"
 #include "app/SettingPageView.h"
 #include "app/SettingRemindTableViewCell.h"
@@ -28,8 +29,6 @@
 
 #include <QLabel>
 #include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcSettings, "tide.settings")
 
 namespace {
 

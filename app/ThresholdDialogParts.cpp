@@ -35,9 +35,11 @@ QLabel *label(QWidget *parent, const QRectF &frame, const QString &text, int poi
     return label;
 }
 
-QLineEdit *numberField(QWidget *parent, const QRectF &frame)
+QLineEdit *numberField(QWidget *parent, const QRectF &frame, const QString &setting, const QString &unit)
 {
     auto *field = new QLineEdit;
+    field->setAccessibleName(setting);
+    field->setAccessibleDescription(unit);
     field->setFrame(false);
     field->setClearButtonEnabled(true);
     field->setFont(tide::Fonts::system(18));

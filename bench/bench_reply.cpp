@@ -1,130 +1,322 @@
-// One package-balance reply of 50 items, as the portal sends it: the XML walk,
-// Base64 and decryption of the message, JSON parsing and the conversion into
-// the totals record and its item records.
+// The product's request classes on replies the simulated portal gave: each
+// benchmark hands a recorded reply to a request class through the program's
+// HTTP client (its network replaced by a stand-in that answers at once with
+// the recording) and runs until the class has called back: the SOAP walk,
+// the session key from the key store, decryption, JSON, the checks and the
+// store's transaction.
+//
+// The replies are recorded at the start of the run: the simulated portal
+// (tools/portal-sim) is started on free ports, the program's own login class
+// logs in with the service password, and each request class is called once
+// over a stand-in that relays its request to the portal and keeps the reply.
+//
+//   BM_PackageBalance   UserFlowUsagePortModels: the totals and the package
+//                       items into allFlowTable and myFlowsTable
+//   BM_Fees             ChargePortModels: the balance and the bill
+//   BM_SiteList         WebSiteListPortModels: the navigation page's site
+//                       list synced into websiteListTable
+//   BM_Stage_*          the package-balance reply's stages on their own,
+//                       through the same functions the request frame uses
+#include "BenchPortal.h"
+
+#include "platform/Environment.h"
+#include "platform/HttpClient.h"
+#include "platform/Sandbox.h"
+#include "platform/Settings.h"
+#include "service/ChargePortModels.h"
 #include "service/JsonValue.h"
+#include "service/LoginIMSIPortModels.h"
+#include "service/LoginSeverKeyModels.h"
 #include "service/NSDataAES256.h"
 #include "service/SoapXmlParseHelper.h"
+#include "service/UserFlowUsagePortModels.h"
+#include "service/WebSiteListPortModels.h"
+#include "store/BVEncryptionKeyStore.h"
+#include "store/DataBaseManager.h"
+#include "store/KeyStoreKeys.h"
 
-#include <QVariantList>
-#include <QVariantMap>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
 
 namespace {
 
-const QString kKey = QStringLiteral("Kq3vP9xZ2mL7wR4t");
+// The recorded replies, by the request class that asked.
+std::map<std::string, tide::HttpResponse> g_replies;
+std::string g_recordingFor; // the class whose reply the relay keeps
 
-struct Item
+// Hands a request to the portal and its reply back, keeping the reply.
+class RelayExchange : public tide::HttpExchange
 {
-    tide::Text type, scope, id, name, allUse, hasUse, remainUse, unit, beginTime, endTime, remark, enable;
-};
-
-struct Totals
-{
-    tide::Text allUse, hasUse, payBeginTime, payEndTime, remainUse, time, todayUse, unit;
-    std::vector<Item> items;
-};
-
-QString replyOf50Items()
-{
-    QVariantList items;
-    for (int i = 0; i < 50; ++i) {
-        items.append(QVariantMap{
-            {"type", QString::number(i % 20)}, {"scope", QString::number(i % 4)},
-            {"id", QStringLiteral("2026121415301200%1").arg(i, 4, 10, QLatin1Char('0'))},
-            {"name", QStringLiteral("国内通用流量包%1").arg(i)}, {"alluse", "1024.00"}, {"hasuse", 300.5 + i},
-            {"remainuse", "723.50"}, {"unit", "MB"}, {"begintime", "2026-12-01"}, {"endtime", "2026-12-31"},
-            {"remark", QStringLiteral("每月1日生效，当月有效")}, {"enable", "1"}});
+public:
+    RelayExchange(QNetworkAccessManager &network, const tide::HttpRequest &request,
+                  tide::HttpClient::ResponseBlock done, tide::HttpClient::FailureBlock failed)
+        : m_done(std::move(done))
+        , m_failed(std::move(failed))
+    {
+        QNetworkRequest forward(request.url);
+        for (const auto &[name, value] : request.headers)
+            forward.setRawHeader(name, value);
+        m_reply = network.sendCustomRequest(forward, request.method, request.body);
+        connect(m_reply, &QNetworkReply::finished, this, [this] { finished(); });
     }
-    const QVariantMap balance{{"alluse", "51200.00"}, {"hasuse", "15025.00"}, {"paybegintime", "2026-12-01"},
-                              {"payendtime", "2026-12-31"}, {"remainuse", "36175.00"},
-                              {"time", "2026-12-14 10:00:00"}, {"todayuse", "-1"}, {"unit", "MB"},
-                              {"pitems", items}};
-    const QString message = *NSDataAES256::AES256EncryptWithPlainText(*tide::JsonValue::write(balance, true), kKey);
-    return "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-           "<ns1:downResponse xmlns:ns1=\"http://service.portal.yunze.example\"><ns1:out>"
-           "<ns1:key></ns1:key><ns1:code>1</ns1:code><ns1:message>"
-        + message
-        + "</ns1:message><ns1:servertime>2026-12-14 10:00:00</ns1:servertime>"
-          "</ns1:out></ns1:downResponse></soap:Body></soap:Envelope>";
+
+    void abort() override
+    {
+        m_done = nullptr;
+        m_failed = nullptr;
+        m_reply->abort(); // finished() runs at once and ends the exchange
+    }
+
+private:
+    void finished()
+    {
+        m_reply->deleteLater();
+        deleteLater();
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 0) {
+            tide::HttpError error;
+            error.detail = m_reply->errorString();
+            if (m_failed)
+                m_failed(error);
+            return;
+        }
+        tide::HttpResponse response;
+        response.status = status;
+        response.reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        for (const auto &header : m_reply->rawHeaderPairs())
+            response.headers.append({header.first, header.second});
+        response.body = m_reply->readAll();
+        if (!g_recordingFor.empty())
+            g_replies[g_recordingFor] = response;
+        if (m_done)
+            m_done(response);
+    }
+
+    QNetworkReply *m_reply;
+    tide::HttpClient::ResponseBlock m_done;
+    tide::HttpClient::FailureBlock m_failed;
+};
+
+// Answers every request with one reply as soon as the loop turns, as a
+// connection that had the reply waiting would.
+class ReplayExchange : public tide::HttpExchange
+{
+public:
+    ReplayExchange(const tide::HttpResponse &reply, tide::HttpClient::ResponseBlock done)
+        : m_reply(reply)
+        , m_done(std::move(done))
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                deleteLater();
+                if (m_done)
+                    m_done(m_reply);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void abort() override
+    {
+        m_done = nullptr;
+        deleteLater();
+    }
+
+private:
+    const tide::HttpResponse &m_reply;
+    tide::HttpClient::ResponseBlock m_done;
+};
+
+// Runs the loop until the flag is set; false after 10 s.
+bool runUntil(const bool &done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done;
 }
 
-template <class R>
-auto field(tide::Text R::*member)
+// One call of a request class: it starts the request with callbacks that
+// set the flag (true on success).
+using Call = std::function<void(bool &done, bool &ok)>;
+
+const std::map<std::string, Call> &calls()
 {
-    return [member](R &r, const tide::Text &v) { r.*member = v; };
+    static const std::map<std::string, Call> all = {
+        {"UserFlowUsagePortModels",
+         [](bool &done, bool &ok) {
+             UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(
+                 [&](const UserFlowAll &) { ok = done = true; },
+                 [&](const QString &, const QString &) { done = true; });
+         }},
+        {"ChargePortModels",
+         [](bool &done, bool &ok) {
+             ChargePortModels::userWithSuccess([&](const ChargePortDatas &) { ok = done = true; },
+                                               [&](const QString &) { done = true; });
+         }},
+        {"WebSiteListPortModels",
+         [](bool &done, bool &ok) {
+             WebSiteListPortModels::WebSiteListWithSuccess([&](const QList<WebSiteListDatas> &) { ok = done = true; },
+                                                           [&](const QString &) { done = true; });
+         }},
+    };
+    return all;
 }
 
-Totals convert(const tide::JsonValue &json)
+// Logs in and records one reply of every class; an error text, or empty.
+QString record(QNetworkAccessManager &network)
 {
-    using tide::jsonMember;
-    Totals totals;
-    tide::readJsonMembers(totals, json, tide::MissingMember::Absent, jsonMember(u"alluse", field(&Totals::allUse)),
-                          jsonMember(u"hasuse", field(&Totals::hasUse)),
-                          jsonMember(u"paybegintime", field(&Totals::payBeginTime)),
-                          jsonMember(u"payendtime", field(&Totals::payEndTime)),
-                          jsonMember(u"remainuse", field(&Totals::remainUse)),
-                          jsonMember(u"time", field(&Totals::time)), jsonMember(u"todayuse", field(&Totals::todayUse)),
-                          jsonMember(u"unit", field(&Totals::unit)));
-    if (const tide::JsonValue *items = json.member(u"pitems")) {
-        for (const tide::JsonValue &e : items->elements()) {
-            Item item;
-            tide::readJsonMembers(
-                item, e, tide::MissingMember::NullText, jsonMember(u"type", field(&Item::type)),
-                jsonMember(u"scope", field(&Item::scope)), jsonMember(u"id", field(&Item::id)),
-                jsonMember(u"name", field(&Item::name)), jsonMember(u"alluse", field(&Item::allUse)),
-                jsonMember(u"hasuse", field(&Item::hasUse)), jsonMember(u"remainuse", field(&Item::remainUse)),
-                jsonMember(u"unit", field(&Item::unit)), jsonMember(u"begintime", field(&Item::beginTime)),
-                jsonMember(u"endtime", field(&Item::endTime)), jsonMember(u"remark", field(&Item::remark)),
-                jsonMember(u"enable", field(&Item::enable)));
-            if (tide::intValue(tide::formatObject(item.type)) <= 19)
-                totals.items.push_back(std::move(item));
+    tide::HttpClient::setTransport([&network](const tide::HttpRequest &request, tide::HttpClient::ResponseBlock done,
+                                              tide::HttpClient::FailureBlock failed) -> tide::HttpExchange * {
+        return new RelayExchange(network, request, std::move(done), std::move(failed));
+    });
+    bool done = false, ok = false;
+    LoginSeverKeyModels::loginWithPhoneNumber(
+        QString::fromLatin1(bench::kPhone), QString::fromLatin1(bench::kPassword),
+        [&](const QString &) { ok = done = true; }, [&](const QString &) { done = true; });
+    if (!runUntil(done) || !ok)
+        return QStringLiteral("the login against the simulated portal failed");
+    for (const auto &[name, call] : calls()) {
+        g_recordingFor = name;
+        done = ok = false;
+        call(done, ok);
+        if (!runUntil(done) || !ok)
+            return QStringLiteral("%1 failed against the simulated portal").arg(QString::fromStdString(name));
+    }
+    g_recordingFor.clear();
+    tide::HttpClient::setTransport(nullptr);
+    return {};
+}
+
+void timeClass(benchmark::State &state, const std::string &name)
+{
+    const tide::HttpResponse &reply = g_replies.at(name);
+    tide::HttpClient::setTransport([&reply](const tide::HttpRequest &, tide::HttpClient::ResponseBlock done,
+                                            tide::HttpClient::FailureBlock) -> tide::HttpExchange * {
+        return new ReplayExchange(reply, std::move(done));
+    });
+    const Call &call = calls().at(name);
+    for (auto _ : state) {
+        bool done = false, ok = false;
+        call(done, ok);
+        if (!runUntil(done) || !ok) {
+            state.SkipWithError("the request class did not take its recorded reply");
+            break;
         }
     }
-    return totals;
+    tide::HttpClient::setTransport(nullptr);
+    state.SetLabel(QStringLiteral("%1-byte reply").arg(reply.body.size()).toStdString());
 }
 
-void BM_PackageBalanceReply(benchmark::State &state)
+void BM_PackageBalance(benchmark::State &state)
 {
-    const QString reply = replyOf50Items();
-    for (auto _ : state) {
-        const auto record = SoapXmlParseHelper::SoapMessageResultXml(reply);
-        const tide::Text plain = NSDataAES256::AES256DecryptWithCiphertext(record->SOAPXMLDataMessage(), kKey);
-        const auto json = tide::JsonValue::parse(plain);
-        Totals totals = convert(*json);
-        if (totals.items.size() != 50)
-            state.SkipWithError("wrong item count");
-        benchmark::DoNotOptimize(totals);
-    }
-    state.SetLabel(QStringLiteral("%1-byte reply").arg(reply.toUtf8().size()).toStdString());
+    timeClass(state, "UserFlowUsagePortModels");
 }
-BENCHMARK(BM_PackageBalanceReply)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PackageBalance)->Unit(benchmark::kMicrosecond);
 
-// The stages on their own, to see where a reply's time goes.
+void BM_Fees(benchmark::State &state)
+{
+    timeClass(state, "ChargePortModels");
+}
+BENCHMARK(BM_Fees)->Unit(benchmark::kMicrosecond);
+
+void BM_SiteList(benchmark::State &state)
+{
+    timeClass(state, "WebSiteListPortModels");
+}
+BENCHMARK(BM_SiteList)->Unit(benchmark::kMicrosecond);
+
+// The package-balance reply's stages, to see where its time goes.
+QByteArray packageBalanceBody()
+{
+    return g_replies.at("UserFlowUsagePortModels").body;
+}
+
+QString sessionKey()
+{
+    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(tide::keys::backKey))
+        .value_or(QString());
+}
+
 void BM_Stage_XmlWalk(benchmark::State &state)
 {
-    const QString reply = replyOf50Items();
+    const QByteArray body = packageBalanceBody();
     for (auto _ : state)
-        benchmark::DoNotOptimize(SoapXmlParseHelper::SoapMessageResultXml(reply));
+        benchmark::DoNotOptimize(SoapXmlParseHelper::SoapMessageResultXml(body));
 }
 BENCHMARK(BM_Stage_XmlWalk)->Unit(benchmark::kMicrosecond);
 
 void BM_Stage_Decrypt(benchmark::State &state)
 {
-    const tide::Text message = SoapXmlParseHelper::SoapMessageResultXml(replyOf50Items())->SOAPXMLDataMessage();
+    const tide::Text message = SoapXmlParseHelper::SoapMessageResultXml(packageBalanceBody())->SOAPXMLDataMessage();
+    const QString key = sessionKey();
     for (auto _ : state)
-        benchmark::DoNotOptimize(NSDataAES256::AES256DecryptWithCiphertext(message, kKey));
+        benchmark::DoNotOptimize(NSDataAES256::AES256DecryptWithCiphertext(message, key));
 }
 BENCHMARK(BM_Stage_Decrypt)->Unit(benchmark::kMicrosecond);
 
-void BM_Stage_JsonAndRecords(benchmark::State &state)
+void BM_Stage_Json(benchmark::State &state)
 {
-    const tide::Text message = SoapXmlParseHelper::SoapMessageResultXml(replyOf50Items())->SOAPXMLDataMessage();
-    const tide::Text plain = NSDataAES256::AES256DecryptWithCiphertext(message, kKey);
+    const tide::Text message = SoapXmlParseHelper::SoapMessageResultXml(packageBalanceBody())->SOAPXMLDataMessage();
+    const tide::Text plain = NSDataAES256::AES256DecryptWithCiphertext(message, sessionKey());
     for (auto _ : state)
-        benchmark::DoNotOptimize(convert(*tide::JsonValue::parse(plain)));
+        benchmark::DoNotOptimize(tide::JsonValue::parse(plain));
 }
-BENCHMARK(BM_Stage_JsonAndRecords)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Stage_Json)->Unit(benchmark::kMicrosecond);
+
+void BM_Stage_Store(benchmark::State &state)
+{
+    const tide::Text message = SoapXmlParseHelper::SoapMessageResultXml(packageBalanceBody())->SOAPXMLDataMessage();
+    const auto json = tide::JsonValue::parse(NSDataAES256::AES256DecryptWithCiphertext(message, sessionKey()));
+    if (!json) {
+        state.SkipWithError("the recorded reply is not JSON");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UserFlowUsagePortModels::storeReply(*json));
+}
+BENCHMARK(BM_Stage_Store)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    tide::prepareEnvironment(/*forceOffscreen=*/true);
+    QApplication app(argc, argv);
+    bench::BenchPortal portal;
+    if (!portal.started()) {
+        std::fprintf(stderr, "bench_reply: the simulated portal did not start: %s\n", qPrintable(portal.output()));
+        return 1;
+    }
+    tide::Settings::instance().load(portal.configFile());
+    QTemporaryDir dir;
+    tide::Sandbox::setUp(dir.path() + "/data", dir.path() + "/keychain");
+    DataBaseManager::checkDataBase();
+    // The device identifier and the login key the program keeps at its
+    // start.
+    const QString device = QStringLiteral("6B1E3C9A-1111-2222-3333-9F8E7D6C5B4A");
+    BVEncryptionKeyStore::storeKeyForeEncryption(device, QString::fromLatin1(tide::keys::IDFA));
+    BVEncryptionKeyStore::storeKeyForeEncryption(LoginIMSIPortModels::loginKeyWithDeviceId(device),
+                                                 QString::fromLatin1(tide::keys::loginKey));
+    QNetworkAccessManager network;
+    const QString error = record(network);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "bench_reply: %s\n", qPrintable(error));
+        return 1;
+    }
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

@@ -1,23 +1,38 @@
-// Cold start of the program to its first shown frame, offscreen.
+// Cold start of the program to its first frame on the screen, offscreen.
+//
+// The remembered login is a real one: before measuring, the program itself
+// logs in against the simulated portal (tools/portal-sim, started on free
+// ports for the whole run) by a scenario, with "自动登录" ticked, and stays
+// until the usage tab shows the figures it has downloaded and stored. Every
+// remembered start below begins from a copy of those folders: straight to
+// the tab shell over the database and key store that login filled (the
+// usage tab shows its figures once the portal answers, the stored ones when
+// it cannot).
 //
 //   BM_ColdStart_FirstInstall   in this process, on a fresh data folder each
 //                               time: the whole start-up sequence (database
 //                               schema, key store, keychain, metering step,
 //                               kits, push registration) and the introduction
-//                               laid out and painted into the window
-//   BM_ColdStart_Remembered     the same with a remembered, fresh login: the
-//                               four tabs
+//                               laid out and painted into the window, until
+//                               the window system has exposed it
+//   BM_ColdStart_Remembered     the same with the remembered login: the four
+//                               tabs
 //   BM_ProcessStart             the program itself, started as a process
-//                               until it has shown its first frame and quit
-//                               (includes loading Qt and the fonts)
+//                               until it has put its first frame on the
+//                               screen and quit (--quit-after 0; includes
+//                               loading Qt and the fonts)
 //   BM_BesideBareWindow         side by side in one run, in turn: a bare Qt
 //                               window of the phone's size with one label
 //                               (bare_window), the program on a first install
-//                               and the program with a remembered login, each
-//                               a whole process to its first frame. Prints
-//                               the medians and the program's ratios to the
-//                               bare window, wall time and peak memory
-//                               (each process measured by run_measured)
+//                               and the program with the remembered login,
+//                               each a whole process that quits once its
+//                               first frame is on the screen and ends the
+//                               same way (without the libraries' teardown).
+//                               Prints the medians and the program's ratios
+//                               to the bare window: the time to the first
+//                               frame (each says when in its log), to the
+//                               end, and the peak memory (each process
+//                               measured by run_measured)
 //   BM_BrowserFirstOpening      a fresh process opens the in-app browser for
 //                               the first time on a page of a local server:
 //                               the time from the push to the page loaded
@@ -25,7 +40,11 @@
 //
 // The number of side-by-side rounds is TIDE_BENCH_ROUNDS (default 10).
 // "bench_startup --prepare-remembered DIR" only prepares DIR/data and
-// DIR/keychain with a remembered login, to start the program by hand.
+// DIR/keychain with a remembered login, to start the program by hand (its
+// settings file DIR/tide.conf names a portal that is gone by then; the
+// figures are stored).
+#include "BenchPortal.h"
+
 #include "app/AppDelegate.h"
 #include "app/BVNavigationController.h"
 #include "navigation/BrowserViewController.h"
@@ -44,16 +63,18 @@
 #include "platform/SystemBrowser.h"
 #include "platform/View.h"
 #include "platform/ViewController.h"
-#include "service/MyKeyChainHelper.h"
-#include "store/BVEncryptionKeyStore.h"
 #include "store/DataBaseManager.h"
-#include "store/KeyStoreKeys.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -96,29 +117,66 @@ protected:
     }
 };
 
-void prepareRememberedLogin()
+bench::BenchPortal *g_portal = nullptr;
+QTemporaryDir *g_remembered = nullptr; // data/ and keychain/ of the remembered login
+
+QString programPath()
 {
-    auto store = [](const char *key, const QString &value) {
-        BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
-    };
-    store(tide::keys::HasShowIntroduceView, "1");
-    store(tide::keys::userKey, "13957121234");
-    store(tide::keys::finallyTimes, tide::Clock::now().toString("yyyy-MM-dd HH:mm:ss"));
-    MyKeyChainHelper::saveValue(QStringLiteral("1"), QString::fromLatin1(tide::keychain::rember));
-    MyKeyChainHelper::saveValue(QStringLiteral("460021571234567"), QString::fromLatin1(tide::keychain::imes));
-    MyKeyChainHelper::saveValue(QStringLiteral("13957121234"), QString::fromLatin1(tide::keychain::usename));
+    return bench::buildDir() + "/tide";
 }
 
-// A data folder (DIR/data) and keychain folder (DIR/keychain) with a
-// remembered, fresh login and its database, for starting the program by
-// hand: bench_startup --prepare-remembered DIR
-int prepareRememberedFolder(const QString &dir)
+// The login as a user makes it on a fresh install: past the introduction, by
+// service password with "自动登录" ticked (as it is at first), then on the
+// usage tab until the figures the portal gave are shown (today's use).
+const char kLoginScenario[] = R"(expect 潮汐助手
+swipe left
+swipe left
+expect 请输入11位云泽通信手机号码
+type 请输入11位云泽通信手机号码 13957121234
+tap 服务密码登录
+type 请输入服务密码 135790
+tap 登录
+expect 35.6M
+wait 1000
+quit
+)";
+
+// DIR/data and DIR/keychain after the program has logged in against the
+// portal of the settings file; false with the program's output when it
+// could not.
+bool prepareRememberedFolder(const QString &dir, const QString &config, QString *why)
 {
-    if (!tide::Sandbox::setUp(dir + "/data", dir + "/keychain"))
-        return 1;
-    prepareRememberedLogin();
-    DataBaseManager::checkDataBase();
-    return 0;
+    const QString script = dir + "/login.scenario";
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kLoginScenario) < 0) {
+        *why = "cannot write " + script;
+        return false;
+    }
+    file.close();
+    QProcess tide;
+    tide.setProcessChannelMode(QProcess::MergedChannels);
+    tide.start(programPath(),
+               {"--offscreen", "--config", config, "--data-dir", dir + "/data", "--keychain-dir", dir + "/keychain",
+                "--scenario", script});
+    if (!tide.waitForFinished(120000) || tide.exitStatus() != QProcess::NormalExit || tide.exitCode() != 0) {
+        *why = "the login did not end well:\n" + QString::fromUtf8(tide.readAll());
+        return false;
+    }
+    return true;
+}
+
+// Copies the regular files of the folder (not the push inbox's socket).
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + source.mid(from.size());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!QFile::copy(source, target))
+            return false;
+    }
+    return true;
 }
 
 void coldStart(benchmark::State &state, bool remembered)
@@ -126,10 +184,12 @@ void coldStart(benchmark::State &state, bool remembered)
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
+        if (remembered && !copyTree(g_remembered->path(), dir.path())) {
+            state.SkipWithError("the remembered login cannot be copied");
+            break;
+        }
         tide::Sandbox::setUp(dir.path() + "/data", dir.path() + "/keychain");
         resetServices();
-        if (remembered)
-            prepareRememberedLogin();
         auto app = std::make_unique<AppDelegate>();
         FirstFrame frame;
         state.ResumeTiming();
@@ -165,14 +225,12 @@ void BM_ColdStart_Remembered(benchmark::State &state)
 }
 BENCHMARK(BM_ColdStart_Remembered)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-QString programPath()
-{
-    return QCoreApplication::applicationDirPath() + "/../tide";
-}
-
+// The program against the portal, quitting once its first frame is on the
+// screen.
 QStringList programArgs(const QString &dataDir, const QString &keychainDir)
 {
-    return {"--offscreen", "--data-dir", dataDir, "--keychain-dir", keychainDir, "--quit-after", "0"};
+    return {"--offscreen",    "--config",  g_portal->configFile(), "--data-dir", dataDir,
+            "--keychain-dir", keychainDir, "--quit-after",         "0"};
 }
 
 void BM_ProcessStart(benchmark::State &state)
@@ -196,28 +254,41 @@ BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 struct ProcessRun
 {
     bool ok = false;
-    double wallMs = 0;
+    double wallMs = 0;  // from its start to its end
+    double frameMs = 0; // from its start to its first frame on the screen (0: not said)
     double peakMB = 0;  // the process's own peak resident memory
-    QByteArray output; // its standard output
+    QByteArray output;  // its standard output
 };
 
 // Starts the program with the arguments through run_measured (beside this
-// program) and waits for it: its wall time and its own peak memory.
+// program) and waits for it: its wall time, the time to its first frame
+// (from its log: "the first frame is on the screen", with the log's
+// monotonic time) and its own peak memory.
 ProcessRun runProcess(const QString &program, const QStringList &args)
 {
     ProcessRun run;
     QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_LOGGING_RULES", "tide.app.debug=true");
+    env.insert("QT_MESSAGE_PATTERN", "%{time boot} %{category}: %{message}");
+    process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setStandardErrorFile(QProcess::nullDevice());
     process.start(QCoreApplication::applicationDirPath() + "/run_measured", QStringList{program} + args);
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return run;
     QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
     const QList<QByteArray> figures = lines.takeLast().split(' ');
-    if (figures.size() != 3)
+    if (figures.size() != 4)
         return run;
     run.wallMs = figures[0].toDouble();
     run.peakMB = figures[1].toDouble() / 1024.0;
+    static const QRegularExpression framed(
+        QStringLiteral("^\\s*(\\d+\\.\\d+) \\S+: the first frame is on the screen$"));
+    for (const QString &line : QString::fromUtf8(process.readAllStandardError()).split(u'\n')) {
+        const QRegularExpressionMatch m = framed.match(line);
+        if (m.hasMatch())
+            run.frameMs = m.captured(1).toDouble() * 1000.0 - figures[3].toDouble();
+    }
     run.ok = figures[2] == "0";
     run.output = lines.join('\n');
     return run;
@@ -234,10 +305,12 @@ double median(std::vector<double> values)
 
 struct Series
 {
+    std::vector<double> frame;
     std::vector<double> wall;
     std::vector<double> peak;
     void add(const ProcessRun &run)
     {
+        frame.push_back(run.frameMs);
         wall.push_back(run.wallMs);
         peak.push_back(run.peakMB);
     }
@@ -251,13 +324,15 @@ void BM_BesideBareWindow(benchmark::State &state)
     const int asked = qEnvironmentVariableIntValue("TIDE_BENCH_ROUNDS");
     const int rounds = asked > 0 ? asked : 10;
 
-    // A remembered, fresh login that has been started once already: the
-    // program goes straight to the tab shell over its existing database.
+    // The remembered login, started once already: the program goes straight
+    // to the tab shell over its stored figures.
     QTemporaryDir rememberedDir;
+    if (!copyTree(g_remembered->path(), rememberedDir.path())) {
+        state.SkipWithError("the remembered login cannot be copied");
+        return;
+    }
     const QString remData = rememberedDir.path() + "/data";
     const QString remKeychain = rememberedDir.path() + "/keychain";
-    resetServices();
-    prepareRememberedFolder(rememberedDir.path());
 
     Series bareRuns, firstRuns, rememberedRuns;
     for (auto _ : state) {
@@ -269,7 +344,7 @@ void BM_BesideBareWindow(benchmark::State &state)
             QTemporaryDir fresh;
             const ProcessRun f = runProcess(programPath(), programArgs(fresh.path() + "/data", fresh.path() + "/keychain"));
             const ProcessRun r = runProcess(programPath(), programArgs(remData, remKeychain));
-            if (!b.ok || !f.ok || !r.ok) {
+            if (!b.ok || !f.ok || !r.ok || b.frameMs <= 0 || f.frameMs <= 0 || r.frameMs <= 0) {
                 state.SkipWithError(!b.ok ? "the bare window did not start and quit"
                                           : "the program did not start and quit");
                 return;
@@ -279,23 +354,33 @@ void BM_BesideBareWindow(benchmark::State &state)
             rememberedRuns.add(r);
         }
     }
-    const double bareWall = median(bareRuns.wall), barePeak = median(bareRuns.peak);
-    const double firstWall = median(firstRuns.wall), firstPeak = median(firstRuns.peak);
-    const double remWall = median(rememberedRuns.wall), remPeak = median(rememberedRuns.peak);
-    state.counters["bare_ms"] = bareWall;
+    const double bareFrame = median(bareRuns.frame), bareWall = median(bareRuns.wall), barePeak = median(bareRuns.peak);
+    const double firstFrame = median(firstRuns.frame), firstWall = median(firstRuns.wall),
+                 firstPeak = median(firstRuns.peak);
+    const double remFrame = median(rememberedRuns.frame), remWall = median(rememberedRuns.wall),
+                 remPeak = median(rememberedRuns.peak);
+    state.counters["bare_frame_ms"] = bareFrame;
     state.counters["bare_MB"] = barePeak;
+    state.counters["first_frame_x"] = firstFrame / bareFrame;
     state.counters["first_wall_x"] = firstWall / bareWall;
     state.counters["first_peak_x"] = firstPeak / barePeak;
+    state.counters["remembered_frame_x"] = remFrame / bareFrame;
     state.counters["remembered_wall_x"] = remWall / bareWall;
     state.counters["remembered_peak_x"] = remPeak / barePeak;
 
-    auto line = [&](const char *name, double wall, double peak) {
-        return QString::asprintf("  %-22s %8.1f ms %8.1f MB   %5.2fx wall  %5.2fx memory\n", name, wall, peak,
-                                 wall / bareWall, peak / barePeak);
+    auto line = [&](const char *name, double frame, double wall, double peak) {
+        return QString::asprintf("  %-22s %7.1f ms %7.1f ms %7.1f MB   %5.2fx %5.2fx %5.2fx\n", name, frame, wall, peak,
+                                 frame / bareFrame, wall / bareWall, peak / barePeak);
     };
-    g_sideBySide = QString::asprintf("Whole processes to the first frame, medians of %d rounds:\n", rounds) +
-                   line("bare Qt window", bareWall, barePeak) + line("tide, first install", firstWall, firstPeak) +
-                   line("tide, remembered login", remWall, remPeak);
+    g_sideBySide =
+        QString::asprintf("Whole processes, each quitting once its first frame is on the screen, medians of %d "
+                          "rounds:\n",
+                          rounds)
+        + QString::asprintf("  %-22s %10s %10s %10s   %s\n", "", "to frame", "to end", "peak memory",
+                            "ratios to the bare window")
+        + line("bare Qt window", bareFrame, bareWall, barePeak)
+        + line("tide, first install", firstFrame, firstWall, firstPeak)
+        + line("tide, remembered login", remFrame, remWall, remPeak);
 }
 BENCHMARK(BM_BesideBareWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -392,8 +477,34 @@ int main(int argc, char **argv)
     tide::Settings::instance().load(tide::Settings::defaultFile());
     if (argc > 1 && std::strcmp(argv[1], "--open-browser-once") == 0)
         return openBrowserOnce();
-    if (argc > 2 && std::strcmp(argv[1], "--prepare-remembered") == 0)
-        return prepareRememberedFolder(QString::fromLocal8Bit(argv[2]));
+
+    bench::BenchPortal portal;
+    if (!portal.started()) {
+        std::fprintf(stderr, "bench_startup: the simulated portal did not start: %s\n", qPrintable(portal.output()));
+        return 1;
+    }
+    g_portal = &portal;
+    QString why;
+    if (argc > 2 && std::strcmp(argv[1], "--prepare-remembered") == 0) {
+        const QString dir = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(dir);
+        QFile::remove(dir + "/tide.conf");
+        if (!QFile::copy(portal.configFile(), dir + "/tide.conf")
+            || !prepareRememberedFolder(dir, dir + "/tide.conf", &why)) {
+            std::fprintf(stderr, "bench_startup: %s\n", qPrintable(why));
+            return 1;
+        }
+        return 0;
+    }
+    // In this process too the program's requests go to this portal.
+    tide::Settings::instance().load(portal.configFile());
+    QTemporaryDir remembered;
+    if (!prepareRememberedFolder(remembered.path(), portal.configFile(), &why)) {
+        std::fprintf(stderr, "bench_startup: %s\n", qPrintable(why));
+        return 1;
+    }
+    g_remembered = &remembered;
+
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

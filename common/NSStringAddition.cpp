@@ -1,5 +1,6 @@
 #include "common/NSStringAddition.h"
 
+#include "common/LogCategories.h"
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
@@ -15,9 +16,6 @@
 using tide::Text;
 
 namespace {
-// The pieces taken out of addresses: debug level only, off unless asked for.
-Q_LOGGING_CATEGORY(lcText, "tide.text", QtInfoMsg)
-
 // The patterns are written in the phone's regular-expression dialect (ICU):
 // "\d" and "\w" are Unicode classes, alternatives are tried in order and "."
 // stops at every kind of line break. PCRE2 with Unicode properties and the

@@ -1,9 +1,9 @@
 #include "navigation/AlwaysVisitedCellItem.h"
 
 #include "common/NSStringAddition.h"
+#include "navigation/LogCategories.h"
 #include "navigation/LongPressControl.h"
 #include "navigation/NavPageKit.h"
-#include "navigation/WebLog.h"
 #include "platform/Animation.h"
 #include "platform/Fonts.h"
 #include "platform/ImageLoader.h"

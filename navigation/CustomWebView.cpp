@@ -1,6 +1,6 @@
 #include "navigation/CustomWebView.h"
 
-#include "navigation/WebLog.h"
+#include "navigation/LogCategories.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -158,6 +158,7 @@ void HotAndHistoryVC::buildTitleBar()
     tide::addSubview(m_searchBox, arrow);
 
     m_textView = new QLineEdit;
+    m_textView->setAccessibleName(QStringLiteral("搜索框"));
     m_textView->setFrame(false);
     m_textView->setFont(tide::Fonts::system(15));
     m_textView->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);

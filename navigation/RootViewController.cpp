@@ -2,7 +2,7 @@
 
 #include "common/PushedPage.h"
 #include "common/UIColorColorHex.h"
-#include "navigation/WebLog.h"
+#include "navigation/LogCategories.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Animation.h"
 #include "platform/Button.h"

@@ -304,24 +304,27 @@ int WebNavigationViewController::collectionView_numberOfItemsInSection(tide::Flo
     return getNumberWithNavCardSort(card);
 }
 
-QSizeF WebNavigationViewController::collectionView_sizeForItemAtIndexPath(tide::FlowCollectionView *,
-                                                                         const tide::IndexPath &indexPath)
+// The list's own width, not the page's: the page's view has its size only
+// once its container has placed it, which can come after the list is laid
+// out for the frame that first shows it (the tab opening).
+QSizeF WebNavigationViewController::collectionView_sizeForItemAtIndexPath(tide::FlowCollectionView *list,
+                                                                          const tide::IndexPath &indexPath)
 {
-    const qreal width = tide::bounds(view()).width();
+    const qreal width = tide::frame(list).width();
     if (indexPath.section == 0)
-        return QSizeF((width - 14) / 4, 118);
+        return QSizeF(width / 4, 118);
     if (const auto card = cardOfSection(indexPath.section))
         return NavCardSortDatas::getSizeWithNavCardSort(*card);
     return QSizeF(0, 0);
 }
 
-QSizeF WebNavigationViewController::collectionView_referenceSizeForHeaderInSection(tide::FlowCollectionView *,
-                                                                                  int section)
+QSizeF WebNavigationViewController::collectionView_referenceSizeForHeaderInSection(tide::FlowCollectionView *list,
+                                                                                   int section)
 {
-    const qreal width = tide::bounds(view()).width();
+    const qreal width = tide::frame(list).width();
     if (!m_alwaysVisitedArray.isEmpty() && section == m_haveDatasCardSortArray.size() + 1)
-        return QSizeF(width - 14, 48);
-    return QSizeF(width - 14, 41);
+        return QSizeF(width, 48);
+    return QSizeF(width, 41);
 }
 
 QMarginsF WebNavigationViewController::collectionView_insetForSectionAtIndex(tide::FlowCollectionView *, int)

@@ -12,6 +12,8 @@ tide::WebView::Options descriptionPage()
     options.contextMenu = false;
     options.localContentReachesFiles = false;
     options.localContentReachesWeb = false;
+    // No desktop scroll bars: the description scrolls under the finger.
+    options.phoneScrolling = true;
     return options;
 }
 

@@ -5,7 +5,8 @@
 // It reaches nothing but the web: every request whose scheme is not http or
 // https (local files, the program's own resources, custom schemes) is
 // refused, and local content has no access to files or to remote addresses.
-// Its profile is its own and keeps nothing on disk.
+// Its profile is its own and keeps nothing on disk. It shows no scroll bars;
+// the text scrolls by dragging, as on the phone.
 //
 // Only PackageNoteView creates it; the screens see PackageNoteView.
 #include "platform/WebView.h"

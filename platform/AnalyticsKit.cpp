@@ -2,12 +2,11 @@
 
 #include "platform/Clock.h"
 #include "platform/JsonLines.h"
+#include "platform/LogCategories.h"
 #include "platform/Sandbox.h"
 
 #include <QHash>
 #include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcAnalytics, "tide.analytics")
 
 namespace tide {
 

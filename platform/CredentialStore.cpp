@@ -1,14 +1,13 @@
 #include "platform/CredentialStore.h"
 
 #include "platform/FileUtil.h"
+#include "platform/LogCategories.h"
 #include "platform/Sandbox.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcCredentials, "tide.credentials")
 
 namespace tide {
 

@@ -1,11 +1,11 @@
 #include "platform/DesktopNotifier.h"
 
+#include "platform/LogCategories.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcNotify, "tide.notify", QtInfoMsg)
 
 namespace tide {
 

@@ -54,6 +54,10 @@ public:
         // What a page made from local content (an HTML text) may reach.
         bool localContentReachesFiles = true;
         bool localContentReachesWeb = false;
+        // As on the phone: no scroll bars, and the page follows a finger (a
+        // press of the mouse) dragged across it; a drag opens no link and
+        // selects no text.
+        bool phoneScrolling = false;
     };
 
     // The page's owner is told through these; any may be left empty.
@@ -127,7 +131,7 @@ public:
 
 } // namespace tide
 
-#define TIDE_WEB_ENGINE_IID "net.yunze.tide.WebEngine/1"
+#define TIDE_WEB_ENGINE_IID "net.yunze.tide.WebEngine/2"
 #define TIDE_CODE_READER_IID "net.yunze.tide.CodeReader/1"
 Q_DECLARE_INTERFACE(tide::WebEngine, TIDE_WEB_ENGINE_IID)
 Q_DECLARE_INTERFACE(tide::CodeReader, TIDE_CODE_READER_IID)

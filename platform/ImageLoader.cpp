@@ -2,6 +2,7 @@
 
 #include "platform/HttpClient.h"
 #include "platform/ImageView.h"
+#include "platform/LogCategories.h"
 #include "platform/Scheduler.h"
 
 #include <QBuffer>
@@ -10,8 +11,6 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QUrl>
-
-Q_LOGGING_CATEGORY(lcImageLoader, "tide.imageloader", QtInfoMsg)
 
 namespace tide {
 

@@ -1,6 +1,7 @@
 #include "platform/Images.h"
 
 #include "platform/DeviceInfo.h"
+#include "platform/LogCategories.h"
 #include "platform/PictureBuffer.h"
 #include "tide_version.h"
 
@@ -15,8 +16,6 @@
 #include <future>
 #include <utility>
 #include <vector>
-
-Q_LOGGING_CATEGORY(lcImages, "tide.images", QtInfoMsg)
 
 namespace tide {
 

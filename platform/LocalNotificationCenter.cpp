@@ -2,13 +2,12 @@
 
 #include "platform/Clock.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/LogCategories.h"
 #include "platform/PhoneApp.h"
 #include "platform/PhoneAppDelegate.h"
 #include "platform/Scheduler.h"
 
 #include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcLocal, "tide.localnotification", QtInfoMsg)
 
 namespace tide {
 

@@ -1,5 +1,6 @@
 #include "platform/LocalSocketServer.h"
 
+#include "platform/LogCategories.h"
 #include "platform/Scheduler.h"
 
 #include <QCoreApplication>
@@ -19,8 +20,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcLocalSocket, "tide.localsocket")
 
 namespace tide {
 

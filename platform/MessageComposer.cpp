@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/JsonLines.h"
+#include "platform/LogCategories.h"
 #include "platform/PhoneApp.h"
 #include "platform/Sandbox.h"
 #include "platform/Settings.h"
@@ -13,8 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-Q_LOGGING_CATEGORY(lcSms, "tide.sms")
 
 namespace tide {
 
@@ -35,6 +34,7 @@ MessageComposer::MessageComposer(QWidget *parent)
 
     m_body = new QPlainTextEdit(this);
     m_body->setObjectName(QStringLiteral("sms.body"));
+    m_body->setAccessibleName(QStringLiteral("短信内容"));
     layout->addWidget(m_body);
 
     auto *buttons = new QHBoxLayout;
@@ -69,6 +69,8 @@ void MessageComposer::setRecipients(const QStringList &recipients)
 void MessageComposer::setBody(const QString &body)
 {
     m_body->setPlainText(body);
+    // What the user types goes after the text handed over.
+    m_body->moveCursor(QTextCursor::End);
 }
 
 QString MessageComposer::body() const

@@ -1,6 +1,7 @@
 #pragma once
-// The text-message composer. It shows the recipients and the message, which
-// the user may still edit, and sends only when the user presses "发送"
+// The text-message composer. It shows the recipients and the message (its
+// field named "短信内容"), which the user may still edit, and sends only when
+// the user presses "发送"
 // (object name "sms.send"); "取消" ("sms.cancel") sends nothing. On this
 // machine sending appends the message to the outbox in the data folder (one
 // JSON line each); nothing leaves the machine. The delegate then hears the

@@ -1,14 +1,14 @@
 #include "platform/PhoneApp.h"
 
+#include "platform/LogCategories.h"
 #include "platform/PhoneAppDelegate.h"
+#include "platform/Scheduler.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QWidget>
-
-Q_LOGGING_CATEGORY(lcApp, "tide.app", QtInfoMsg)
+#include <QWindow>
 
 namespace tide {
 
@@ -29,18 +29,24 @@ void PhoneApp::attachWindow(QWidget *window)
         m_window->setWindowTitle(m_baseTitle);
         m_window->unsetCursor();
     }
+    if (m_surface)
+        m_surface->removeEventFilter(this);
+    m_surface = nullptr;
     m_window = window;
     m_baseTitle.clear();
     // A new window has shown nothing yet; what waited for a window that is
     // gone is dropped.
     m_framed = false;
     m_framePending = false;
+    Scheduler::instance().cancel(m_frameFallback);
+    m_frameFallback = 0;
     if (!window) {
         m_afterFrame.clear();
         return;
     }
     m_baseTitle = window->windowTitle();
     window->installEventFilter(this);
+    watchSurface();
     updateWindowTitle();
     updateWindowCursor();
 }
@@ -51,6 +57,7 @@ bool PhoneApp::launch(const QVariantMap &launchOptions)
         return false;
     qCDebug(lcApp) << "launch options" << launchOptions;
     m_state = State::Inactive;
+    m_terminated = false;
     if (auto *app = QCoreApplication::instance())
         m_quitConnection = connect(app, &QCoreApplication::aboutToQuit, this, &PhoneApp::terminate);
     if (m_delegate)
@@ -132,6 +139,7 @@ void PhoneApp::terminate()
         m_delegate->applicationWillTerminate(*this);
     emit willTerminate();
     m_state = State::NotRunning;
+    m_terminated = true;
     disconnect(m_quitConnection);
 }
 
@@ -179,6 +187,7 @@ void PhoneApp::reset()
     attachWindow(nullptr);
     m_delegate = nullptr;
     m_state = State::NotRunning;
+    m_terminated = false;
     m_badge = 0;
     m_networkActivity = false;
     m_statusBarStyle = 0;
@@ -191,18 +200,42 @@ void PhoneApp::afterFirstFrame(QObject *context, std::function<void()> work)
         return;
     }
     m_afterFrame.append({context, std::move(work)});
-    if (m_afterFrame.size() == 1) {
+    if (m_afterFrame.size() == 1 && !m_frameFallback) {
         QPointer<QWidget> window = m_window;
-        QTimer::singleShot(1000, this, [this, window] {
-            if (window == m_window)
+        m_frameFallback = Scheduler::instance().after(1000, this, [this, window] {
+            m_frameFallback = 0;
+            if (window == m_window && !m_framed)
                 framed();
         });
     }
 }
 
+void PhoneApp::watchSurface()
+{
+    // The window system's window exists once the widget is shown (or given
+    // a native handle); until then the widget's own events tell when.
+    QWindow *surface = m_window ? m_window->windowHandle() : nullptr;
+    if (surface == m_surface)
+        return;
+    if (m_surface)
+        m_surface->removeEventFilter(this);
+    m_surface = surface;
+    if (surface)
+        surface->installEventFilter(this);
+}
+
 void PhoneApp::framed()
 {
     m_framed = true;
+    Scheduler::instance().cancel(m_frameFallback);
+    m_frameFallback = 0;
+    qCDebug(lcApp) << "the first frame is on the screen";
+    emit firstFrameOnScreen();
+    if (m_terminated) {
+        // The program ended on the news (--quit-after 0): nothing more starts.
+        m_afterFrame.clear();
+        return;
+    }
     const auto waiting = std::exchange(m_afterFrame, {});
     for (const auto &[context, work] : waiting)
         if (context)
@@ -211,23 +244,31 @@ void PhoneApp::framed()
 
 bool PhoneApp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window)
-        return false;
-    switch (event->type()) {
-    case QEvent::UpdateRequest:
-        // The first frame is painted while this event is handled: what waits
-        // for it runs once the loop has turned.
-        if (!m_framed && !m_framePending) {
+    if (m_surface && watched == m_surface) {
+        // The widgets paint their first frame and hand it to the window
+        // system while the first exposure is handled, after this filter:
+        // what waits for the frame runs once the loop has turned.
+        if (event->type() == QEvent::Expose && !m_framed && !m_framePending) {
             m_framePending = true;
             QPointer<QWidget> window = m_window;
             QMetaObject::invokeMethod(
                 this,
                 [this, window] {
-                    if (window == m_window && !m_framed)
+                    m_framePending = false;
+                    if (window != m_window || m_framed)
+                        return;
+                    if (m_surface && m_surface->isExposed())
                         framed();
                 },
                 Qt::QueuedConnection);
         }
+        return false;
+    }
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::WinIdChange:
+        watchSurface();
         break;
     case QEvent::WindowStateChange:
         if (m_window->isMinimized())
@@ -242,6 +283,8 @@ bool PhoneApp::eventFilter(QObject *watched, QEvent *event)
             enterBackground();
         break;
     case QEvent::Show:
+        // Shown, the widget has its window system's window.
+        watchSurface();
         if (event->spontaneous() && !m_window->isMinimized() && m_state == State::Background)
             enterForeground();
         break;

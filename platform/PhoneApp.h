@@ -22,6 +22,9 @@
 #include <functional>
 #include <utility>
 
+class QWidget;
+class QWindow;
+
 namespace tide {
 
 class PhoneAppDelegate;
@@ -53,11 +56,13 @@ public:
     QWidget *window() const { return m_window; }
 
     // Runs the work once the attached window has put its first frame on the
-    // screen and the event loop has turned: for what a screen does when it
-    // appears that shows nothing on that frame (its downloads, its counts).
-    // At once when the frame is out already or no window is attached; a
-    // window not shown within a second runs what waits then. Nothing runs
-    // for a context that is gone.
+    // screen (the window system has exposed it and the widgets have painted
+    // and handed over that frame) and the event loop has turned: for what a
+    // screen does when it appears that shows nothing on that frame (its
+    // downloads, its counts). At once when the frame is out already or no
+    // window is attached; a window not on the screen within a second (by the
+    // Scheduler) runs what waits then. Nothing runs for a context that is
+    // gone, nor after the program has ended (see firstFrameOnScreen).
     void afterFirstFrame(QObject *context, std::function<void()> work);
     // Whether the attached window has put out its first frame.
     bool firstFrameShown() const { return m_framed; }
@@ -120,6 +125,10 @@ signals:
     void willEnterForeground();
     void willTerminate();
     void iconBadgeNumberChanged(int number);
+    // The attached window's first frame is on the screen (or a second has
+    // passed without one); emitted before what waited for it runs, which
+    // never starts when a receiver has ended the program (terminate()).
+    void firstFrameOnScreen();
     void networkActivityIndicatorVisibleChanged(bool visible);
 
 protected:
@@ -130,9 +139,11 @@ private:
     void updateWindowTitle();
     void updateWindowCursor();
     void framed();
+    void watchSurface();
 
     PhoneAppDelegate *m_delegate = nullptr;
     QPointer<QWidget> m_window;
+    QPointer<QWindow> m_surface; // the window system's window of m_window
     QString m_baseTitle;
     QString m_shownTitle;
     State m_state = State::NotRunning;
@@ -141,7 +152,9 @@ private:
     int m_statusBarStyle = 0;
     QMetaObject::Connection m_quitConnection;
     bool m_framed = false;
+    bool m_terminated = false; // ended since its launch
     bool m_framePending = false;
+    quint64 m_frameFallback = 0; // the Scheduler's task
     QList<std::pair<QPointer<QObject>, std::function<void()>>> m_afterFrame;
 };
 

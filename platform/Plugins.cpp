@@ -1,5 +1,6 @@
 #include "platform/Plugins.h"
 
+#include "platform/LogCategories.h"
 #include "tide_version.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,6 @@
 #include <QMutex>
 #include <QPluginLoader>
 #include <QPointer>
-
-Q_LOGGING_CATEGORY(lcPlugins, "tide.plugins")
 
 namespace tide {
 

@@ -177,6 +177,8 @@ void ProgressHUD::show(bool animated)
     relayout();
     QWidget::show();
     raise();
+    if (!hasFocus())
+        m_focusBefore = window()->focusWidget();
     setFocus(Qt::OtherFocusReason);
     Animation::finishAll(this);
     if (animated) {
@@ -220,6 +222,16 @@ void ProgressHUD::hide(bool animated, qint64 afterDelayMs)
 void ProgressHUD::done()
 {
     m_spinner->stopAnimating();
+    // The focus goes back to what had it, or nowhere; never on to the next
+    // field as the Tab key would take it, which selects the field's text.
+    if (hasFocus()) {
+        QWidget *before = m_focusBefore;
+        if (before && before != this && before->window() == window() && before->isVisible() && before->isEnabled())
+            before->setFocus(Qt::OtherFocusReason);
+        else
+            clearFocus();
+    }
+    m_focusBefore = nullptr;
     QWidget::hide();
     setAlpha(this, 1);
     if (m_hidden)

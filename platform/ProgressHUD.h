@@ -71,6 +71,8 @@ private:
     QPointer<QWidget> m_custom;
     QRect m_box;
     bool m_showing = false;
+    // What had the keyboard's focus before the overlay took it.
+    QPointer<QWidget> m_focusBefore;
     bool m_removeOnHide = false;
     quint64 m_hideTask = 0;
     std::function<void(ProgressHUD *)> m_hidden;

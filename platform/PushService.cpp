@@ -2,6 +2,7 @@
 
 #include "platform/DesktopNotifier.h"
 #include "platform/FileUtil.h"
+#include "platform/LogCategories.h"
 #include "platform/PhoneApp.h"
 #include "platform/PhoneAppDelegate.h"
 #include "platform/Sandbox.h"
@@ -17,8 +18,6 @@
 #include <QWidget>
 #include <sys/stat.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcPush, "tide.push")
 
 namespace tide {
 

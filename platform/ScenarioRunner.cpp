@@ -30,14 +30,18 @@ constexpr qint64 kFindTimeoutMs = 10000;
 constexpr qint64 kSettleMs = 3000;
 constexpr qint64 kPollMs = 20;
 
-// The part of the widget that shows in the window (clipped by every view it
-// lies in), in window coordinates; empty when it does not show.
+// The part of the widget that shows in the window, or in the view given as
+// one (clipped by every view it lies in), in that one's coordinates; empty
+// when it does not show or lies in another window.
 QRect visibleRect(const QWidget *w, const QWidget *window)
 {
     if (!w->isVisibleTo(window))
         return {};
     QRect r = w->rect();
     for (const QWidget *v = w; v && v != window; v = v->parentWidget()) {
+        // A window of its own (a dialog over this one) is not part of it.
+        if (v->isWindow())
+            return {};
         if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(v->graphicsEffect())) {
             if (effect->opacity() < 0.01)
                 return {};
@@ -76,9 +80,45 @@ QStringList textsOf(const QWidget *w)
     return texts;
 }
 
+// Whether the window was opened over the main window (its parent, or its
+// parent's parent...).
+bool opensOver(const QWidget *w, const QWidget *window)
+{
+    for (const QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
+        if (up == window)
+            return true;
+    }
+    return false;
+}
+
+// The program's windows the runner looks into: the main window, then the
+// windows shown over it (the text-message composer, the share sheet, the
+// file dialog), the one taking input last.
+QList<QWidget *> windowsOf(QWidget *window)
+{
+    QList<QWidget *> windows{window};
+    QWidget *modal = QApplication::activeModalWidget();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != modal && w->isVisible() && !w->isMinimized() && opensOver(w, window))
+            windows << w;
+    }
+    if (modal && modal != window && modal->isVisible() && opensOver(modal, window))
+        windows << modal;
+    return windows;
+}
+
+// Whether a window takes input: none behind a modal one does.
+bool takesInput(const QWidget *window)
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    return !modal || modal == window;
+}
+
 // Whether a touch at the point (window coordinates) lands on the widget.
 bool reaches(QWidget *w, QWidget *window, const QPointF &point)
 {
+    if (!takesInput(window))
+        return false;
     QWidget *hit = window->childAt(point.toPoint());
     for (QWidget *v = hit; v; v = v->parentWidget()) {
         if (v == w)
@@ -166,7 +206,8 @@ std::optional<ScenarioRunner::Target> ScenarioRunner::findTarget(QWidget *window
     int bestRank = -1;
     // Ranks a candidate: the whole text over a part of one, reachable over
     // covered, for a tap a control over a plain text; among equals the later
-    // one, which lies in front.
+    // one, which lies in front (the windows over the main one come later).
+    QWidget *top = window;
     auto consider = [&](QWidget *w, const QString &shown, const QRectF &area, bool control) {
         int rank;
         if (shown.trimmed() == text)
@@ -175,29 +216,32 @@ std::optional<ScenarioRunner::Target> ScenarioRunner::findTarget(QWidget *window
             rank = 0;
         else
             return;
-        if (reaches(w, window, area.center()))
+        if (reaches(w, top, area.center()))
             rank += 4;
         if (purpose == Purpose::Tap && control)
             rank += 2;
         if (rank >= bestRank) {
-            best = Target{w, area};
+            best = Target{w, area, top};
             bestRank = rank;
         }
     };
-    QList<QWidget *> all = window->findChildren<QWidget *>();
-    all.prepend(window);
-    for (QWidget *w : std::as_const(all)) {
-        const QRect shownRect = visibleRect(w, window);
-        if (shownRect.isEmpty())
-            continue;
-        const bool control = GestureRecognizer::isControl(w);
-        for (const QString &t : textsOf(w))
-            consider(w, t, shownRect, control);
-        const QPoint origin = w->mapTo(window, QPoint(0, 0));
-        for (const PaintedText &part : paintedTexts(w)) {
-            const QRectF area = part.area.translated(origin) & QRectF(shownRect);
-            if (!part.text.isEmpty() && !area.isEmpty())
-                consider(w, part.text, area, part.control || control);
+    for (QWidget *shownWindow : windowsOf(window)) {
+        top = shownWindow;
+        QList<QWidget *> all = top->findChildren<QWidget *>();
+        all.prepend(top);
+        for (QWidget *w : std::as_const(all)) {
+            const QRect shownRect = visibleRect(w, top);
+            if (shownRect.isEmpty())
+                continue;
+            const bool control = GestureRecognizer::isControl(w);
+            for (const QString &t : textsOf(w))
+                consider(w, t, shownRect, control);
+            const QPoint origin = w->mapTo(top, QPoint(0, 0));
+            for (const PaintedText &part : paintedTexts(w)) {
+                const QRectF area = part.area.translated(origin) & QRectF(shownRect);
+                if (!part.text.isEmpty() && !area.isEmpty())
+                    consider(w, part.text, area, part.control || control);
+            }
         }
     }
     return best;
@@ -213,22 +257,34 @@ QWidget *ScenarioRunner::findField(QWidget *window, const QString &field)
 {
     if (!window)
         return nullptr;
-    for (QWidget *w : window->findChildren<QWidget *>()) {
-        if (!isShown(w, window))
-            continue;
-        QString placeholder;
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            placeholder = e->placeholderText();
-        else if (auto *t = qobject_cast<QTextEdit *>(w))
-            placeholder = t->placeholderText();
-        else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
-            placeholder = p->placeholderText();
-        else
-            continue;
-        if (placeholder == field || w->accessibleName() == field || w->objectName() == field)
-            return w;
+    // Among fields of the same name, the one with the keyboard's focus; else
+    // the first in the window in front.
+    QWidget *found = nullptr;
+    for (QWidget *top : windowsOf(window)) {
+        QWidget *first = nullptr;
+        for (QWidget *w : top->findChildren<QWidget *>()) {
+            if (!isShown(w, top))
+                continue;
+            QString placeholder;
+            if (auto *e = qobject_cast<QLineEdit *>(w))
+                placeholder = e->placeholderText();
+            else if (auto *t = qobject_cast<QTextEdit *>(w))
+                placeholder = t->placeholderText();
+            else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+                placeholder = p->placeholderText();
+            else
+                continue;
+            if (placeholder != field && w->accessibleName() != field && w->objectName() != field)
+                continue;
+            if (w->hasFocus())
+                return w;
+            if (!first)
+                first = w;
+        }
+        if (first && (!found || takesInput(top)))
+            found = first;
     }
-    return nullptr;
+    return found;
 }
 
 bool ScenarioRunner::hidesTypedText(const QWidget *field)
@@ -317,22 +373,24 @@ bool ScenarioRunner::runStep(const ScenarioStep &step)
             waitFor<std::optional<Target>>([&] { return findTarget(window, step.args[0], Purpose::Tap); });
         if (!target)
             return fail(step, "nothing shows this text");
-        tapAt(window, target->area.center());
+        tapAt(target->window, target->area.center());
     } else if (c == u"type") {
         QWidget *w = waitFor<QWidget *>([&] { return findField(window, step.args[0]); });
         m_showTyped = w && !hidesTypedText(w);
         m_log(QStringLiteral("scenario: ") + ScenarioScript::describe(step, !m_showTyped));
         if (!w)
             return fail(step, "no such field");
-        window->activateWindow();
+        w->window()->activateWindow();
         w->setFocus(Qt::OtherFocusReason);
         typeInto(w, step.args[1]);
     } else if (c == u"swipe") {
+        QWidget *across = window;
         QRectF area = window->rect();
         if (step.args.size() > 1) {
             const auto target = waitFor<std::optional<Target>>([&] { return findTarget(window, step.args[1]); });
             if (!target)
                 return fail(step, "nothing shows this text");
+            across = target->window;
             area = target->area;
         }
         const QPointF centre = area.center();
@@ -343,7 +401,7 @@ bool ScenarioRunner::runStep(const ScenarioStep &step)
             : way == u"right"          ? QPointF(dx, 0)
             : way == u"up"             ? QPointF(0, -dy)
                                        : QPointF(0, dy);
-        dragAcross(window, centre - delta / 2, centre + delta / 2);
+        dragAcross(across, centre - delta / 2, centre + delta / 2);
     } else if (c == u"wait") {
         pause(step.args[0].toLongLong());
     } else if (c == u"expect") {

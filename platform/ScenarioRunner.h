@@ -17,11 +17,13 @@
 // Things are found by what they show: a button's or label's text, a text
 // field's text or placeholder, an accessible name, or a text a widget paints
 // itself and reports (platform/PaintedTexts.h: tab-strip segments, picker
-// rows, the tab bar's words, chart labels). The whole text is preferred to a
-// part of one, what a touch reaches to what is covered, for tap a control to
-// a plain text, and what lies in front to what lies behind. Touches go
-// through the window like real ones, so a cover (an overlay, an alert) takes
-// them. After each step the runner waits until no animation runs. tap, type,
+// rows, the tab bar's words, chart labels), in the main window and in the
+// program's windows shown over it (the text-message composer, the share
+// sheet). The whole text is preferred to a part of one, what a touch reaches
+// to what is covered (nothing behind a modal window is reached), for tap a
+// control to a plain text, and what lies in front to what lies behind.
+// Touches go through the window that shows the thing, like real ones, so a
+// cover (an overlay, an alert) takes them. After each step the runner waits until no animation runs. tap, type,
 // swipe and expect wait up to ten seconds for what they look for. With the
 // Scheduler in manual mode the runner advances it instead of waiting.
 //
@@ -59,19 +61,22 @@ public:
     int run();
     QString failure() const { return m_failure; }
 
-    // What shows a text: the widget, and the part of the window to touch
-    // (all of what shows of the widget, or the painted part).
+    // What shows a text: the widget, the window it lies in (the main window
+    // or one shown over it) and the part of that window to touch (all of
+    // what shows of the widget, or the painted part).
     struct Target
     {
         QWidget *widget = nullptr;
-        QRectF area; // window coordinates
+        QRectF area; // coordinates of window
+        QWidget *window = nullptr;
     };
     enum class Purpose { Read, Tap };
     static std::optional<Target> findTarget(QWidget *window, const QString &text, Purpose purpose = Purpose::Read);
     // The widget of the window that shows the text, the one in front first.
     static QWidget *findWidget(QWidget *window, const QString &text);
     // The text field (one line or several) with that placeholder or
-    // accessible name.
+    // accessible name, in the main window or one over it; among several, the
+    // one with the keyboard's focus.
     static QWidget *findField(QWidget *window, const QString &field);
     // Whether what is typed into the field must not be shown: it hides its
     // text, or its input hints mark it sensitive or hidden.

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/FileUtil.h"
 #include "platform/JsonLines.h"
+#include "platform/LogCategories.h"
 #include "platform/PhoneApp.h"
 #include "platform/Sandbox.h"
 #include "platform/Settings.h"
@@ -13,8 +14,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QWidget>
-
-Q_LOGGING_CATEGORY(lcShare, "tide.share", QtInfoMsg)
 
 namespace tide {
 

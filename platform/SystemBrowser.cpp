@@ -1,13 +1,12 @@
 #include "platform/SystemBrowser.h"
 
+#include "platform/LogCategories.h"
 #include "platform/Settings.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <optional>
-
-Q_LOGGING_CATEGORY(lcBrowser, "tide.browser", QtInfoMsg)
 
 namespace tide {
 

@@ -2,6 +2,7 @@
 // row per day and one row per step.
 #include "store/BVDBData.h"
 #include "store/BVDataUsageDB.h"
+#include "store/LogCategories.h"
 
 #include <QDebug>
 
@@ -119,7 +120,7 @@ std::optional<QList<BVDBData>> BVDataUsageDB::queryAllData(int tag)
         data.dbDataUseWifiReceived = row.formatted(u"wifiReceived");
         data.dbDataUseGprsSent = row.formatted(u"gprsSent");
         data.dbDataUseGprsReceived = row.formatted(u"gprsReceived");
-        qDebug().noquote() << *data.dbDataYearMDHours << *data.dbDataUseGprsReceived;
+        qCDebug(lcStore).noquote() << *data.dbDataYearMDHours << *data.dbDataUseGprsReceived;
         return data;
     });
 }

@@ -12,6 +12,7 @@
 #include "platform/View.h"
 #include "store/BVDataUsageDB.h"
 #include "store/UsageStatistics.h"
+#include "usage/LogCategories.h"
 #include "usage/MealDetailsTableViewCell.h"
 
 #include <QDebug>
@@ -152,7 +153,7 @@ void MealDetailVC::arrowBtnClick(tide::Button *sender)
 {
     const int row = tide::tag(sender) - kArrowTagBase;
     toggleRow(row);
-    qDebug().noquote() << tide::cformat("------%d--", row);
+    qCDebug(lcUsage).noquote() << tide::cformat("------%d--", row);
 }
 
 void MealDetailVC::viewWillAppear(bool animated)

@@ -2,6 +2,7 @@
 
 #include "platform/ShareKit.h"
 #include "platform/SystemBrowser.h"
+#include "usercentre/LogCategories.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -12,7 +13,7 @@ QStringList GetSharePatform::getAllShrePlatForm()
     if (tide::SystemBrowser::canOpenURL(QUrl(QStringLiteral("sinaweibo://"))))
         names << QStringLiteral("sina");
     else
-        qDebug().noquote() << "2";
+        qCDebug(lcMe).noquote() << "2";
     if (tide::SystemBrowser::canOpenURL(QUrl(QStringLiteral("weixin://"))))
         names << QStringLiteral("wxsession") << QStringLiteral("wxtimeline") << QStringLiteral("wxfavorite");
     if (tide::ShareKit::isQQInstalled())

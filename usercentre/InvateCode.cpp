@@ -62,6 +62,7 @@ InvateCode::InvateCode(const QRectF &frame, QWidget *parent)
     tide::setFrame(m_pageTextField, QRectF(0, 0, cardW - 30, 40));
     m_pageTextField->setFrame(false);
     m_pageTextField->setPlaceholderText(QStringLiteral("请输入邀请码或邀请人手机号码"));
+    m_pageTextField->setAccessibleName(QStringLiteral("邀请码"));
     m_pageTextField->setClearButtonEnabled(true);
     // A code: kept out of input-method memory and of scenario logs.
     m_pageTextField->setInputMethodHints(Qt::ImhSensitiveData);

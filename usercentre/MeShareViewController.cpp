@@ -26,6 +26,7 @@
 #include "store/KeyStoreKeys.h"
 #include "usercentre/GetSharePatform.h"
 #include "usercentre/InvateCode.h"
+#include "usercentre/LogCategories.h"
 #include "usercentre/ShareTableView.h"
 #include "usercentre/SpreadRankCell.h"
 
@@ -358,7 +359,7 @@ QWidget *MeShareViewController::invitationCell(int row) const
     cell->paiMingLabel()->setText(data.phonenoData);
     cell->haoMaLabel()->setText(data.stateData);
     cell->yaoQingRenShuLabel()->setText(data.statedescData);
-    qDebug().noquote() << m_mySpeadArray->size();
+    qCDebug(lcMe).noquote() << m_mySpeadArray->size();
     return cell;
 }
 
@@ -389,7 +390,7 @@ void MeShareViewController::didFinishShareInViewController(const tide::ShareResp
 {
     if (response.responseCode == tide::ShareResponse::Success) {
         const QStringList keys = response.data.keys();
-        qDebug().noquote() << QStringLiteral("share to sns name is %1").arg(keys.value(0));
+        qCDebug(lcMe).noquote() << QStringLiteral("share to sns name is %1").arg(keys.value(0));
         tide::AlertView::show(QString(), QStringLiteral("分享成功！"), QStringLiteral("确定"));
     } else {
         tide::AlertView::show(QString(), QStringLiteral("分享失败！"), QStringLiteral("确定"));

@@ -27,6 +27,7 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 #include "usercentre/GetSharePatform.h"
+#include "usercentre/LogCategories.h"
 #include "usercentre/MeAboutViewController.h"
 #include "usercentre/MeEquipmentMessage.h"
 #include "usercentre/MeOpinionViewController.h"
@@ -35,8 +36,6 @@
 
 #include <QLabel>
 #include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcMe, "tide.usercentre")
 
 namespace {
 

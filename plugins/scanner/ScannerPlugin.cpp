@@ -13,8 +13,9 @@
 #include <QVideoWidget>
 #include <ZXing/ReadBarcode.h>
 
-// The program's log of the scanner pages, under the same name.
-Q_LOGGING_CATEGORY(lcScanner, "tide.web", QtInfoMsg)
+// The plugin's own log, beside the program's: information by default, like
+// the program's categories (platform/LogCategories.h).
+Q_LOGGING_CATEGORY(lcScanner, "tide.scanner", QtInfoMsg)
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -34,6 +36,46 @@ WebPage::Navigation navigationOf(QWebEnginePage::NavigationType type)
         return WebPage::Navigation::Other;
     }
 }
+
+// Scrolling by dragging, as a finger does on the phone, put into every page
+// beside its own scripts (it runs even where the page's own are off). A
+// press that moves more than a few pixels scrolls the page with the pointer
+// and neither selects text, drags a picture or link, nor opens the link it
+// began on; a press that does not move is an ordinary click.
+const char kDragScrolling[] = R"(
+(function () {
+    var start = null, last = null, dragging = false, swallowClick = false;
+    addEventListener('mousedown', function (e) {
+        if (e.button !== 0) return;
+        start = last = {x: e.screenX, y: e.screenY};
+        dragging = false;
+    }, true);
+    addEventListener('mousemove', function (e) {
+        if (!start) return;
+        if (!(e.buttons & 1)) { start = null; dragging = false; return; }
+        if (!dragging && Math.abs(e.screenX - start.x) < 4 && Math.abs(e.screenY - start.y) < 4) return;
+        dragging = true;
+        window.scrollBy(last.x - e.screenX, last.y - e.screenY);
+        last = {x: e.screenX, y: e.screenY};
+        e.preventDefault();
+        var selection = window.getSelection();
+        if (selection) selection.removeAllRanges();
+    }, true);
+    addEventListener('mouseup', function (e) {
+        if (start && dragging) swallowClick = true;
+        start = null;
+        dragging = false;
+    }, true);
+    addEventListener('click', function (e) {
+        if (!swallowClick) return;
+        swallowClick = false;
+        e.preventDefault();
+        e.stopPropagation();
+    }, true);
+    addEventListener('selectstart', function (e) { if (start) e.preventDefault(); }, true);
+    addEventListener('dragstart', function (e) { if (start) e.preventDefault(); }, true);
+})();
+)";
 
 // The page asks its owner before every navigation.
 class HookedPage : public QWebEnginePage
@@ -117,6 +159,16 @@ public:
         }
         if (!options.contextMenu)
             setContextMenuPolicy(Qt::NoContextMenu);
+        if (options.phoneScrolling) {
+            settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+            QWebEngineScript dragging;
+            dragging.setName(QStringLiteral("tide-drag-scrolling"));
+            dragging.setSourceCode(QString::fromLatin1(kDragScrolling));
+            dragging.setInjectionPoint(QWebEngineScript::DocumentCreation);
+            dragging.setWorldId(QWebEngineScript::ApplicationWorld);
+            dragging.setRunsOnSubFrames(false);
+            m_page->scripts().insert(dragging);
+        }
         setPage(m_page);
         connect(this, &QWebEngineView::loadStarted, this, [this] {
             if (m_hooks.loadStarted)

@@ -457,3 +457,31 @@ TEST_F(LoginScreen, ANewNumberNeverSeesTheFiguresOfTheLastOne)
         tide::PhoneApp::instance().reset();
     }
 }
+
+// A login the portal never answers ends in a time-out: the phone number stays
+// as the user typed it, nothing of it selected, so the next key press does not
+// replace it.
+TEST_F(LoginScreen, ATimedOutLoginLeavesThePhoneNumberAsTyped)
+{
+    addFault("toRandomCode=delay:60000@1");
+    ASSERT_TRUE(open());
+    QLineEdit *phoneField = screen->phoneNumberTextField();
+    type(phoneField, phone);
+    type(screen->randomCodeTextField(), "246810");
+    tap(screen->orderButtons());
+    ASSERT_TRUE(screen->HUD());
+    // Thirty seconds without an answer, counted from when the request went
+    // out.
+    for (int second = 0; second < 40 && !tide::AlertView::current(); ++second)
+        advance(1000);
+    ASSERT_TRUE(tide::AlertView::current());
+    EXPECT_EQ(alertText(), "请求超时");
+    closeAlert();
+    advance(400);
+    EXPECT_FALSE(screen->HUD() && screen->HUD()->isShowing());
+    EXPECT_EQ(phoneField->text(), phone);
+    EXPECT_FALSE(phoneField->hasSelectedText()) << phoneField->selectedText().toStdString();
+    // The next digit goes after the number, as the user left it.
+    type(phoneField, "9");
+    EXPECT_EQ(phoneField->text(), phone + "9");
+}

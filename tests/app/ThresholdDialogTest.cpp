@@ -6,6 +6,7 @@
 #include "platform/AlertView.h"
 #include "platform/Button.h"
 #include "platform/ImageView.h"
+#include "platform/ScenarioRunner.h"
 #include "platform/Scheduler.h"
 #include "platform/View.h"
 #include "store/BVEncryptionKeyStore.h"
@@ -379,4 +380,53 @@ TEST_F(ThresholdDialogs, Pictures)
     EXPECT_TRUE(flowShot.save(dir + "/data-dialog.png"));
     // The cover dims the window around the panel.
     EXPECT_NE(flowShot.pixelColor(4, 900), QColor(Qt::white));
+}
+
+// Screen readers and the scenario runner know each field by the setting it
+// sets, as the settings page names it; the flow dialog's two fields tell
+// their units apart, and the one being edited takes what is typed.
+TEST_F(ThresholdDialogs, AScenarioTypesIntoTheFieldOfTheSetting)
+{
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    auto run = [this](const QString &script) {
+        tide::ScenarioRunner runner(window.get());
+        QStringList log;
+        runner.setLog([&](const QString &line) { log << line; });
+        QString error;
+        EXPECT_TRUE(runner.setScript(script, &error)) << error.toStdString();
+        EXPECT_EQ(runner.run(), 0) << runner.failure().toStdString() << log.join('\n').toStdString();
+    };
+
+    PageDelegate pageDelegate(&got);
+    QPointer<SettingPageView> balance = open<SettingPageView>();
+    balance->setDelegate(&pageDelegate);
+    EXPECT_EQ(balance->pageTextField()->accessibleName(), "余额不足提醒充值");
+    EXPECT_EQ(balance->pageTextField()->accessibleDescription(), "元");
+    run("type 余额不足提醒充值 5\ntap 保存\n");
+    EXPECT_EQ(got.values, QStringList{"105"});
+    EXPECT_FALSE(onWindow(balance));
+
+    const struct
+    {
+        int unit;
+        QString expected;
+    } flows[] = {{1, "100"}, {2, "5"}};
+    for (const auto &c : flows) {
+        SCOPED_TRACE(c.unit);
+        got = {};
+        FlowDelegate flowDelegate(&got);
+        QPointer<SettingFlowView> flow = open<SettingFlowView>();
+        flow->setDelegate(&flowDelegate);
+        EXPECT_EQ(flow->flowTextField()->accessibleName(), "剩余流量不足提醒");
+        EXPECT_EQ(flow->flowTextField()->accessibleDescription(), "MB");
+        EXPECT_EQ(flow->flowTextField1()->accessibleName(), "剩余流量不足提醒");
+        EXPECT_EQ(flow->flowTextField1()->accessibleDescription(), "%");
+        flow->setSelectTag(c.unit);
+        // The MB field holds 10, a 0 after it makes 100; the percent field is empty.
+        run(QStringLiteral("type 剩余流量不足提醒 %1\ntap 保存\n").arg(c.unit == 1 ? "0" : "5"));
+        EXPECT_EQ(got.values, QStringList{c.expected});
+        EXPECT_EQ(got.units, QList<int>{c.unit});
+        EXPECT_FALSE(onWindow(flow));
+    }
 }

@@ -1,7 +1,9 @@
 // The walk `make run` takes without a display (scripts/walk.scenario, as the
 // repository holds it), run by the program against the simulated portal on
-// free ports: it logs in, reads the monthly usage report and sends a
-// feedback, and its log never shows the code typed at the login.
+// free ports: it logs in, reads the monthly usage report, sets the data
+// threshold, sends a feedback and searches, and its log never shows the code
+// typed at the login. Run as a user runs it, without logging rules, it
+// prints no debug line.
 #include "SimProcess.h"
 #include "TestSupport.h"
 
@@ -12,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace tide;
@@ -70,7 +73,15 @@ TEST(Walk, LogsInReadsTheMonthlyReportAndSendsFeedback)
     f.write(QStringLiteral("[portal]\nport=%1\n[push]\nport=%2\n").arg(sim.portalPort()).arg(sim.pushPort()).toUtf8());
     f.close();
 
+    // No logging rules from the environment or a configuration file; every
+    // line says its level and category.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_LOGGING_RULES");
+    env.remove("QT_LOGGING_CONF");
+    env.insert("XDG_CONFIG_HOME", box.root() + "/empty-config");
+    env.insert("QT_MESSAGE_PATTERN", "%{type} %{category}: %{message}");
     QProcess tide;
+    tide.setProcessEnvironment(env);
     tide.start(test::binaryDir() + "/tide",
                {"--config", config, "--offscreen", "--data-dir", box.dataDir(), "--keychain-dir", box.keychainDir(),
                 "--scenario", walkFile(), "--shot-dir", box.root()});
@@ -94,6 +105,20 @@ TEST(Walk, LogsInReadsTheMonthlyReportAndSendsFeedback)
         << selected.name().toStdString();
     EXPECT_GT(qGray(monthly.pixel(40, 150)), 200);
     EXPECT_EQ(QImage(box.root() + "/walk-feedback-sent.png").size(), QSize(640, 1136));
+
+    // The threshold's field and the search field were found by their names
+    // and took what was typed.
+    EXPECT_TRUE(output.contains("scenario: type 剩余流量不足提醒 0")) << output.toStdString();
+    EXPECT_TRUE(output.contains("scenario: expect 100MB")) << output.toStdString();
+    EXPECT_TRUE(output.contains("scenario: type 搜索框 天气")) << output.toStdString();
+    EXPECT_EQ(QImage(box.root() + "/walk-search.png").size(), QSize(640, 1136));
+
+    // Debug lines, the only ones that may carry what the user typed or
+    // visited, are off: the log holds lines of the program's categories,
+    // none of them debug.
+    const QStringList lines = errors.split('\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(lines.filter(QRegularExpression("^info tide\\.")).isEmpty()) << errors.toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression("^debug tide\\.")), QStringList()) << errors.toStdString();
 
     // The portal was asked for the past months and got the feedback as typed,
     // of the second kind, from the logged-in number.

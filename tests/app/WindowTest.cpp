@@ -120,3 +120,34 @@ TEST(Program, StartsHeadlessAndQuitsCleanly)
     const QImage image(shot);
     EXPECT_EQ(image.size(), QSize(640, 1136));
 }
+
+// --quit-after counts from the first frame on the screen: with 0 the program
+// paints its first frame and hands it to the window system (Qt's own
+// painting log says so), hears that it is out, and quits at once.
+TEST(Program, QuitAfterZeroPaintsItsFirstFrameBeforeQuitting)
+{
+    test::TempSandbox box;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_LOGGING_RULES", "tide.app.debug=true;qt.widgets.painting=true");
+    env.insert("QT_MESSAGE_PATTERN", "%{category}: %{message}");
+    env.insert("XDG_CONFIG_HOME", box.root() + "/no-config");
+    QProcess tide;
+    tide.setProcessEnvironment(env);
+    tide.start(test::binaryDir() + "/tide",
+               {"--offscreen", "--data-dir", box.dataDir(), "--keychain-dir", box.keychainDir(), "--quit-after", "0"});
+    ASSERT_TRUE(tide.waitForFinished(60000)) << tide.errorString().toStdString();
+    EXPECT_EQ(tide.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tide.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(tide.readAllStandardError()).split('\n');
+    qsizetype flushed = -1;
+    for (qsizetype i = 0; i < lines.size() && flushed < 0; ++i) {
+        if (lines[i].startsWith("qt.widgets.painting: Flushing") && lines[i].contains("PhoneWindow"))
+            flushed = i;
+    }
+    const qsizetype noticed = lines.indexOf("tide.app: the first frame is on the screen");
+    ASSERT_GE(flushed, 0) << "no frame was painted: " << lines.join('\n').toStdString();
+    EXPECT_GT(noticed, flushed) << lines.join('\n').toStdString();
+    // It ends on that news: what waits for the first frame (the push
+    // registration) never starts.
+    EXPECT_TRUE(lines.filter("tide.push:").isEmpty()) << lines.join('\n').toStdString();
+}

@@ -9,6 +9,7 @@
 #include "packages/PackageNoteView.h"
 #include "platform/AlertView.h"
 #include "platform/Plugins.h"
+#include "platform/ScenarioRunner.h"
 #include "platform/Settings.h"
 #include "platform/View.h"
 
@@ -180,4 +181,37 @@ TEST_F(DescriptionView, WithoutTheWebPluginTheUserIsToldAndNothingIsFetched)
     EXPECT_FALSE(bare->isLoading()) << "nothing is on its way";
     waitFor([] { return false; }, 300);
     EXPECT_TRUE(asked().isEmpty());
+}
+
+// As on the phone: no scroll bar beside a long description, and a finger
+// (the mouse, pressed) dragged up the text scrolls it.
+TEST_F(DescriptionView, ALongTextShowsNoScrollBarAndScrollsByDragging)
+{
+    // Red for the first 300 pixels of the text, blue below.
+    view->loadHTMLString(QStringLiteral("<body style='margin:0'>"
+                                        "<div style='height:300px;background:#ff0000'></div>"
+                                        "<div style='height:2000px;background:#0000ff'></div></body>"),
+                         QUrl(server.url("/desc/")));
+    ASSERT_TRUE(waitFor([&] { return pixelsNear(painted(), Qt::red) > 1000; }));
+    const QImage before = painted();
+    const qreal scale = before.devicePixelRatio();
+    auto colourAt = [&](const QImage &image, qreal x, qreal y) {
+        return image.pixelColor(int(x * scale), int(y * scale));
+    };
+    auto near = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) <= 24;
+    };
+    // Red to the window's right edge, where a desktop scroll bar would stand.
+    for (const qreal y : {10.0, 150.0, 290.0}) {
+        for (const qreal x : {300.0, 310.0, 319.0})
+            EXPECT_TRUE(near(colourAt(before, x, y), Qt::red))
+                << x << "," << y << " is " << colourAt(before, x, y).name().toStdString();
+    }
+
+    // Dragged up by 200: the blue comes up to where the red was.
+    tide::ScenarioRunner::dragAcross(window.get(), QPointF(160, 260), QPointF(160, 60));
+    ASSERT_TRUE(waitFor([&] { return near(colourAt(painted(), 160, 250), Qt::blue); }))
+        << colourAt(painted(), 160, 250).name().toStdString();
+    EXPECT_TRUE(near(colourAt(painted(), 160, 50), Qt::red)) << "by the length of the drag, no more";
+    EXPECT_TRUE(near(colourAt(painted(), 319, 250), Qt::blue)) << "still no scroll bar";
 }

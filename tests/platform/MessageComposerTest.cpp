@@ -3,6 +3,7 @@
 
 #include "platform/JsonLines.h"
 #include "platform/MessageComposer.h"
+#include "platform/ScenarioRunner.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
@@ -141,4 +142,45 @@ TEST_F(Composer, ADeviceWithoutTextsFails)
     c->send();
     EXPECT_EQ(composeDelegate.results, QList<MessageComposeResult>{MessageComposeResult::Failed});
     EXPECT_FALSE(QFile::exists(MessageComposer::outboxFile()));
+}
+
+// A scenario reaches the composer, a window of its own over the page: it
+// finds the message by its field's name, types after the text handed over,
+// and presses the composer's buttons.
+TEST_F(Composer, AScenarioEditsTheMessageAndPressesItsButtons)
+{
+    const struct
+    {
+        const char *press;
+        MessageComposeResult result;
+        const char *sent; // nullptr: nothing in the outbox
+    } cases[] = {
+        {"发送", MessageComposeResult::Sent, "KTLL10 好"},
+        {"取消", MessageComposeResult::Cancelled, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.press);
+        QFile::remove(MessageComposer::outboxFile());
+        composeDelegate.results.clear();
+        QPointer<MessageComposer> composer = compose({"10086"}, "KTLL10");
+        ScenarioRunner runner(&page);
+        QStringList log;
+        runner.setLog([&](const QString &line) { log << line; });
+        QString error;
+        ASSERT_TRUE(runner.setScript(
+            QStringLiteral("expect 收件人：10086\ntype 短信内容 \" 好\"\ntap %1\n").arg(QString::fromUtf8(c.press)),
+            &error))
+            << error.toStdString();
+        EXPECT_EQ(runner.run(), 0) << runner.failure().toStdString() << log.join('\n').toStdString();
+        EXPECT_EQ(composeDelegate.results, QList<MessageComposeResult>{c.result});
+        const auto outbox = JsonLines::readAll(MessageComposer::outboxFile());
+        if (c.sent) {
+            ASSERT_EQ(outbox.size(), 1);
+            EXPECT_EQ(outbox[0].value("body").toString(), QString::fromUtf8(c.sent));
+        } else {
+            EXPECT_TRUE(outbox.isEmpty());
+        }
+        settle();
+        EXPECT_TRUE(composer.isNull()) << "dismissed";
+    }
 }

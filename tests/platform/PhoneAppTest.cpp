@@ -1,8 +1,9 @@
 // The application object's events as the real window produces them.
 #include "DeviceServicesFixture.h"
 
-#include <QFocusEvent>
 #include <QApplication>
+#include <QFocusEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QWidget>
 #include <memory>
@@ -11,6 +12,19 @@ using namespace tide;
 using tide::test::DeviceServices;
 
 namespace {
+class PaintCounting : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), Qt::white);
+    }
+};
+
 class AppEvents : public DeviceServices
 {
 protected:
@@ -194,11 +208,15 @@ TEST(AfterFirstFrame, WorkWaitsForTheAttachedWindowsFirstFrame)
     app.afterFirstFrame(&context, [&] { ran << "no window"; });
     EXPECT_EQ(ran, QStringList{"no window"});
 
-    QWidget window;
+    PaintCounting window;
     window.resize(320, 568);
     app.attachWindow(&window);
     auto gone = std::make_unique<QObject>();
-    app.afterFirstFrame(&context, [&] { ran << "first"; });
+    int paintsBefore = -1;
+    app.afterFirstFrame(&context, [&] {
+        ran << "first";
+        paintsBefore = window.paints;
+    });
     app.afterFirstFrame(gone.get(), [&] { ran << "gone"; });
     app.afterFirstFrame(&context, [&] { ran << "second"; });
     gone.reset();
@@ -208,6 +226,7 @@ TEST(AfterFirstFrame, WorkWaitsForTheAttachedWindowsFirstFrame)
     window.show();
     ASSERT_TRUE(test::waitFor([&] { return app.firstFrameShown(); }));
     EXPECT_EQ(ran, QStringList({"no window", "first", "second"})) << "in order, none for a context gone";
+    EXPECT_GE(paintsBefore, 1) << "the window was painted before the work ran";
     window.repaint();
     QCoreApplication::processEvents();
     app.afterFirstFrame(&context, [&] { ran << "later"; });
@@ -216,17 +235,23 @@ TEST(AfterFirstFrame, WorkWaitsForTheAttachedWindowsFirstFrame)
     app.reset();
 }
 
-TEST(AfterFirstFrame, AWindowNeverShownRunsWhatWaitsAfterASecond)
+TEST(AfterFirstFrame, AWindowNeverShownRunsWhatWaitsAfterASecondOfTheScheduler)
 {
     auto &app = PhoneApp::instance();
+    auto &scheduler = Scheduler::instance();
     app.reset();
+    scheduler.setManual(true);
     QWidget window;
     app.attachWindow(&window);
     QObject context;
     bool ran = false;
     app.afterFirstFrame(&context, [&] { ran = true; });
     QCoreApplication::processEvents();
+    scheduler.advance(999);
     EXPECT_FALSE(ran);
-    EXPECT_TRUE(test::waitFor([&] { return ran; }, 5000));
+    scheduler.advance(1);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(app.firstFrameShown());
     app.reset();
+    scheduler.setManual(false);
 }

@@ -1,3 +1,3 @@
-#include "navigation/WebLog.h"
+#include "navigation/LogCategories.h"
 
 Q_LOGGING_CATEGORY(lcWeb, "tide.web", QtInfoMsg)

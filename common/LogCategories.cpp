@@ -1,0 +1,3 @@
+#include "common/LogCategories.h"
+
+Q_LOGGING_CATEGORY(lcText, "tide.text", QtInfoMsg)

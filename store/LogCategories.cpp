@@ -1,0 +1,3 @@
+#include "store/LogCategories.h"
+
+Q_LOGGING_CATEGORY(lcStore, "tide.store", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "usage/LogCategories.h"
+
+Q_LOGGING_CATEGORY(lcUsage, "tide.usage", QtInfoMsg)

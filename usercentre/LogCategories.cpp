@@ -1,0 +1,3 @@
+#include "usercentre/LogCategories.h"
+
+Q_LOGGING_CATEGORY(lcMe, "tide.usercentre", QtInfoMsg)
