@@ -243,8 +243,7 @@ QByteArray packageBalanceBody()
 
 QString sessionKey()
 {
-    return BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(tide::keys::backKey))
-        .value_or(QString());
+    return BVEncryptionKeyStore::stored(tide::keys::backKey).value_or(QString());
 }
 
 void BM_Stage_XmlWalk(benchmark::State &state)
@@ -304,9 +303,8 @@ int main(int argc, char **argv)
     // The device identifier and the login key the program keeps at its
     // start.
     const QString device = QStringLiteral("6B1E3C9A-1111-2222-3333-9F8E7D6C5B4A");
-    BVEncryptionKeyStore::storeKeyForeEncryption(device, QString::fromLatin1(tide::keys::IDFA));
-    BVEncryptionKeyStore::storeKeyForeEncryption(LoginIMSIPortModels::loginKeyWithDeviceId(device),
-                                                 QString::fromLatin1(tide::keys::loginKey));
+    BVEncryptionKeyStore::store(device, tide::keys::IDFA);
+    BVEncryptionKeyStore::store(LoginIMSIPortModels::loginKeyWithDeviceId(device), tide::keys::loginKey);
     QNetworkAccessManager network;
     const QString error = record(network);
     if (!error.isEmpty()) {

@@ -309,7 +309,7 @@ QByteArray portalReply(const QString &operation, const QByteArray &fields, bool 
     if (operation.isEmpty())
         return message.toUtf8();
     if (encrypt && operation == u"down") {
-        const Text backKey = BVEncryptionKeyStore::encrytionKeyStoreFindWith(QString::fromLatin1(keys::backKey));
+        const Text backKey = BVEncryptionKeyStore::stored(keys::backKey);
         if (const Text cipher = NSDataAES256::AES256EncryptWithPlainText(message, backKey.value_or(QString())))
             message = *cipher;
     }
@@ -536,14 +536,11 @@ struct ReplyState
     {
         Clock::setZone(QTimeZone("Asia/Shanghai"));
         Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 0), QTimeZone("Asia/Shanghai")));
-        auto store = [](const QString &value, const char *key) {
-            BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
-        };
-        store(kPhone, keys::userKey);
-        store(kDevice, keys::IDFA);
-        store(sessionKey(), keys::backKey);
-        store(kImsi, keys::imisKey);
-        store(QStringLiteral("1"), keys::loginState);
+        BVEncryptionKeyStore::store(kPhone, keys::userKey);
+        BVEncryptionKeyStore::store(kDevice, keys::IDFA);
+        BVEncryptionKeyStore::store(sessionKey(), keys::backKey);
+        BVEncryptionKeyStore::store(kImsi, keys::imisKey);
+        BVEncryptionKeyStore::store(QStringLiteral("1"), keys::loginState);
         MyKeyChainHelper::saveValue(kPhone, QString::fromLatin1(keychain::usename));
         MyKeyChainHelper::saveValue(kImsi, QString::fromLatin1(keychain::imes));
         MyKeyChainHelper::saveValue(kDevice, QString::fromLatin1(keychain::idfa));
