@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -202,12 +201,15 @@ int runLaunched(QApplication &app, const LaunchOptions &options)
         }
         if (!options.shotDir.isEmpty())
             runner.setShotDir(options.shotDir);
-        QTimer::singleShot(0, &app, [&runner] {
-            const int status = runner.run();
-            if (status != 0)
-                std::fprintf(stderr, "tide: scenario failed: %s\n", qPrintable(runner.failure()));
-            QApplication::exit(status);
-        });
+        QMetaObject::invokeMethod(
+            &app,
+            [&runner] {
+                const int status = runner.run();
+                if (status != 0)
+                    std::fprintf(stderr, "tide: scenario failed: %s\n", qPrintable(runner.failure()));
+                QApplication::exit(status);
+            },
+            Qt::QueuedConnection);
     }
 
     // The time runs from the first frame on the screen. With 0 the program

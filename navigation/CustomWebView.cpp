@@ -3,7 +3,6 @@
 #include "navigation/LogCategories.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 CustomWebView::CustomWebView(QWidget *parent)
@@ -61,10 +60,13 @@ bool CustomWebView::acceptNavigationRequest(const QUrl &url, Navigation how, boo
                 qCDebug(lcWeb).noquote() << "browser: redirect leaves the operator's hosts, loaded afresh:"
                                          << url.toString();
                 QPointer<CustomWebView> self(this);
-                QTimer::singleShot(0, this, [self, url] {
-                    if (self)
-                        self->load(url);
-                });
+                QMetaObject::invokeMethod(
+                    this,
+                    [self, url] {
+                        if (self)
+                            self->load(url);
+                    },
+                    Qt::QueuedConnection);
                 return false;
             }
         } else {

@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 
@@ -186,7 +185,7 @@ void ScenarioRunner::pause(qint64 ms)
         return;
     }
     QEventLoop loop;
-    QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
+    scheduler.after(ms, &loop, [&loop] { loop.quit(); });
     loop.exec();
 }
 

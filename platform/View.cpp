@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
-#include <QTimer>
 #include <QVariant>
 
 namespace tide {
@@ -156,7 +155,7 @@ protected:
     {
         if (event->type() == QEvent::Paint && watched == parent()) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, watched, std::move(m_work));
+            QMetaObject::invokeMethod(watched, std::move(m_work), Qt::QueuedConnection);
             deleteLater();
         }
         return false;
