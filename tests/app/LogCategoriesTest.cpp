@@ -1,6 +1,10 @@
 // Every logging category of the program, as each layer declares it in its
 // LogCategories.h: the name it logs under and the least level it prints
-// when no rules are given. None prints debug lines by default.
+// when no rules are given. None prints debug lines by default, and the
+// program run as a user runs it prints none.
+#include "SimProcess.h"
+#include "TestSupport.h"
+
 #include "app/LogCategories.h"
 #include "common/LogCategories.h"
 #include "navigation/LogCategories.h"
@@ -9,6 +13,9 @@
 #include "usage/LogCategories.h"
 #include "usercentre/LogCategories.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -70,4 +77,56 @@ TEST(LogCategories, EachHasItsOwnNameAndPrintsNoDebugByDefault)
     for (const Category &c : kCategories)
         EXPECT_TRUE(c.category().isDebugEnabled()) << c.name;
     QLoggingCategory::setFilterRules(QString());
+}
+
+// A first install that logs in against the simulated portal, waits for the
+// usage tab's figures and quits, run twice: as a user runs it, with no
+// logging rules from the environment or a configuration file, and with
+// debug asked for. Every line says its level and category; only the second
+// run has debug lines of the program's categories.
+TEST(Program, PrintsDebugLinesOfItsCategoriesOnlyWhenAskedFor)
+{
+    simtest::SimProcess sim;
+    ASSERT_TRUE(sim.started()) << sim.output().toStdString();
+    auto run = [&sim](const QString &rules) {
+        tide::test::TempSandbox box;
+        const QString config = box.root() + "/tide.conf";
+        const QString script = box.root() + "/login.scenario";
+        QFile c(config), s(script);
+        if (!c.open(QIODevice::WriteOnly) || !s.open(QIODevice::WriteOnly))
+            return QStringList{"cannot write the run's files"};
+        c.write(
+            QStringLiteral("[portal]\nport=%1\n[push]\nport=%2\n").arg(sim.portalPort()).arg(sim.pushPort()).toUtf8());
+        s.write(QStringLiteral("expect 潮汐助手\nswipe left\nswipe left\n"
+                               "type 请输入11位云泽通信手机号码 %1\ntap 服务密码登录\ntype 请输入服务密码 %2\n"
+                               "tap 登录\nexpect 35.6M\nquit\n")
+                    .arg(simtest::phone, simtest::password)
+                    .toUtf8());
+        c.close();
+        s.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_LOGGING_RULES");
+        env.remove("QT_LOGGING_CONF");
+        env.insert("XDG_CONFIG_HOME", box.root() + "/empty-config");
+        if (!rules.isEmpty())
+            env.insert("QT_LOGGING_RULES", rules);
+        env.insert("QT_MESSAGE_PATTERN", "%{type} %{category}: %{message}");
+        QProcess tide;
+        tide.setProcessEnvironment(env);
+        tide.start(tide::test::binaryDir() + "/tide",
+                   {"--config", config, "--offscreen", "--data-dir", box.dataDir(), "--keychain-dir", box.keychainDir(),
+                    "--scenario", script});
+        if (!tide.waitForFinished(120000) || tide.exitCode() != 0)
+            return QStringList{"the run did not end well: " + QString::fromUtf8(tide.readAllStandardOutput())
+                               + QString::fromUtf8(tide.readAllStandardError())};
+        return QString::fromUtf8(tide.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    };
+    const QRegularExpression debugLine(QStringLiteral("^debug tide\\."));
+
+    const QStringList quiet = run(QString());
+    EXPECT_FALSE(quiet.filter(QRegularExpression("^info tide\\.")).isEmpty()) << quiet.join('\n').toStdString();
+    EXPECT_EQ(quiet.filter(debugLine), QStringList());
+
+    const QStringList asked = run(QStringLiteral("tide.*.debug=true"));
+    EXPECT_FALSE(asked.filter(debugLine).isEmpty()) << asked.join('\n').toStdString();
 }
