@@ -393,7 +393,10 @@ bool ScenarioRunner::runStep(const ScenarioStep &step)
             area = target->area;
         }
         const QPointF centre = area.center();
-        const qreal dx = qMin<qreal>(area.width() * 0.4, 140);
+        // Sideways the finger travels more than half the width: a paged view
+        // turns its page by the distance alone, however late a busy machine
+        // delivers the moves (by speed alone it would take it for a slow drag).
+        const qreal dx = area.width() * 0.7;
         const qreal dy = qMin<qreal>(area.height() * 0.4, 200);
         const QString &way = step.args[0];
         QPointF delta = way == u"left" ? QPointF(-dx, 0)

@@ -7,6 +7,8 @@
 #include "platform/NavigationController.h"
 #include "platform/PaintedTexts.h"
 #include "platform/ScenarioRunner.h"
+#include "platform/Scheduler.h"
+#include "platform/ScrollView.h"
 #include "platform/View.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace tide;
@@ -290,4 +293,48 @@ TEST(ScenarioRunner, NeverLogsWhatIsTypedIntoPasswordsOrCodes)
     EXPECT_EQ(page.run("type 没有这个框 246810\n", &log, &failure), 1);
     EXPECT_EQ(failure, "line 1: type 没有这个框 ******: no such field");
     EXPECT_FALSE(log.join('\n').contains("246810")) << log.join('\n').toStdString();
+}
+
+namespace {
+// A machine too busy to deliver a finger's moves in time: each move arrives
+// 150 ms after the one before it.
+class LateMoves : public QObject
+{
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            Scheduler::instance().advance(150);
+        return false;
+    }
+};
+} // namespace
+
+TEST(ScenarioRunner, ASwipeTurnsAPageHoweverLateItsMovesArrive)
+{
+    ManualTime time;
+    QWidget window;
+    window.setFixedSize(320, 568);
+    auto *pages = new ScrollView(&window);
+    pages->setGeometry(window.rect());
+    pages->setPagingEnabled(true);
+    pages->setContentSize(QSizeF(3 * 320, 568));
+    const QStringList names = {"第一页", "第二页", "第三页"};
+    for (int i = 0; i < names.size(); ++i)
+        addLabel(pages->contentView(), names[i], QRect(i * 320, 200, 320, 60));
+    window.show();
+    LateMoves late;
+    qApp->installEventFilter(&late);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&late); });
+
+    ScenarioRunner runner(&window);
+    runner.setLog([](const QString &) {});
+    QString error;
+    ASSERT_TRUE(runner.setScript("swipe left\nswipe left\nswipe right\n", &error)) << error.toStdString();
+    ASSERT_EQ(runner.run(), 0) << runner.failure().toStdString();
+    EXPECT_EQ(pages->contentOffset(), QPointF(320, 0));
+    // On screen: the second page alone.
+    EXPECT_NE(ScenarioRunner::findWidget(&window, "第二页"), nullptr);
+    EXPECT_EQ(ScenarioRunner::findWidget(&window, "第一页"), nullptr);
+    EXPECT_EQ(ScenarioRunner::findWidget(&window, "第三页"), nullptr);
 }
