@@ -11,6 +11,7 @@
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
+#include "platform/MainThread.h"
 #include "platform/NavigationController.h"
 #include "platform/Sandbox.h"
 #include "platform/View.h"
@@ -187,13 +188,13 @@ void RootViewController::frameArrived(const QImage &image)
     QPointer<RootViewController> self(this);
     QThreadPool::globalInstance()->start([self, image] {
         const QStringList texts = readCodes(image);
-        QMetaObject::invokeMethod(qApp, [self, texts] {
+        tide::MainThread::post([self, texts] {
             if (!self)
                 return;
             self->m_decoding = false;
             if (!texts.isEmpty())
                 self->captureOutput(texts);
-        }, Qt::QueuedConnection);
+        });
     });
 }
 

@@ -3,14 +3,15 @@
 #include "platform/HttpClient.h"
 #include "platform/ImageView.h"
 #include "platform/LogCategories.h"
+#include "platform/MainThread.h"
 #include "platform/Scheduler.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QUrl>
+#include <mutex>
 
 namespace tide {
 
@@ -51,7 +52,7 @@ int costKB(const QPixmap &p)
     return qMax(1, int(qint64(p.width()) * p.height() * 4 / 1024));
 }
 
-QMutex g_hookLock;
+std::mutex g_hookLock;
 std::function<void()> g_asideHook;
 
 // The bytes as a picture of the format, decoded by that format's reader
@@ -104,7 +105,7 @@ QByteArray ImageLoader::pictureFormat(QByteArrayView bytes)
 
 void ImageLoader::setAsideDecodeHook(std::function<void()> hook)
 {
-    const QMutexLocker locked(&g_hookLock);
+    const std::lock_guard locked(g_hookLock);
     g_asideHook = std::move(hook);
 }
 
@@ -239,18 +240,15 @@ void ImageLoader::decode(const QString &address, const QByteArray &bytes)
     m_decoders.start([this, address, bytes, format] {
         std::function<void()> hook;
         {
-            const QMutexLocker locked(&g_hookLock);
+            const std::lock_guard locked(g_hookLock);
             hook = g_asideHook;
         }
         if (hook)
             hook();
         QImage image = decodeAs(bytes, format);
-        QMetaObject::invokeMethod(
-            this,
-            [this, address, image = std::move(image)]() mutable {
-                finished(address, QPixmap::fromImage(std::move(image)));
-            },
-            Qt::QueuedConnection);
+        MainThread::post([this, address, image = std::move(image)]() mutable {
+            finished(address, QPixmap::fromImage(std::move(image)));
+        });
     });
 }
 
