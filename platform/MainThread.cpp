@@ -66,7 +66,32 @@ void MainThreadReceiver::applicationGone()
     deleteLater();
 }
 
+// The receiver for the application, made under the mailbox's lock.
+void ensureReceiver(Mailbox &box, QCoreApplication *app)
+{
+    if (box.receiver)
+        return;
+    auto *receiver = new MainThreadReceiver;
+    if (receiver->thread() != app->thread())
+        receiver->moveToThread(app->thread());
+    // Connected by name, for the same reason as the wake-up below.
+    QObject::connect(app, SIGNAL(destroyed()), receiver, SLOT(applicationGone()), Qt::DirectConnection);
+    box.receiver = receiver;
+}
+
+// The receiver is made on the main thread as the application object is made,
+// so that what it is made of is never handed over from another thread.
+void makeReceiver()
+{
+    Mailbox &box = mailbox();
+    const std::lock_guard<std::mutex> locked(box.lock);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        ensureReceiver(box, app);
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(makeReceiver)
 
 void MainThread::post(std::function<void()> work)
 {
@@ -75,14 +100,7 @@ void MainThread::post(std::function<void()> work)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    if (!box.receiver) {
-        auto *receiver = new MainThreadReceiver;
-        if (receiver->thread() != app->thread())
-            receiver->moveToThread(app->thread());
-        // Connected by name, for the same reason as the wake-up below.
-        QObject::connect(app, SIGNAL(destroyed()), receiver, SLOT(applicationGone()), Qt::DirectConnection);
-        box.receiver = receiver;
-    }
+    ensureReceiver(box, app);
     box.waiting.push_back(std::move(work));
     if (!box.woken) {
         box.woken = true;
