@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QUrl>
+#include <deque>
 #include <mutex>
 
 namespace tide {
@@ -54,6 +55,20 @@ int costKB(const QPixmap &p)
 
 std::mutex g_hookLock;
 std::function<void()> g_asideHook;
+
+// Large pictures waiting for a decoder, in the order they came.
+struct AsideJob
+{
+    ImageLoader *loader = nullptr;
+    QString address;
+    QByteArray bytes, format;
+};
+std::mutex g_asideLock;
+std::deque<AsideJob> &asideJobs()
+{
+    static std::deque<AsideJob> jobs;
+    return jobs;
+}
 
 // The bytes as a picture of the format, decoded by that format's reader
 // alone (no other is asked, whatever the bytes say). The size comes from
@@ -236,19 +251,37 @@ void ImageLoader::decode(const QString &address, const QByteArray &bytes)
         return;
     }
     // A large picture: decoded aside. The loader lives as long as the
-    // program, so the answer always has somewhere to go.
-    m_decoders.start([this, address, bytes, format] {
-        std::function<void()> hook;
-        {
-            const std::lock_guard locked(g_hookLock);
-            hook = g_asideHook;
-        }
-        if (hook)
-            hook();
-        QImage image = decodeAs(bytes, format);
-        MainThread::post([this, address, image = std::move(image)]() mutable {
-            finished(address, QPixmap::fromImage(std::move(image)));
-        });
+    // program, so the answer always has somewhere to go. The picture goes to
+    // the decoder through a queue under a standard lock, and the decoder's
+    // task carries nothing but the loader: Qt's pool hands its tasks over
+    // under locks ThreadSanitizer cannot see.
+    {
+        const std::lock_guard locked(g_asideLock);
+        asideJobs().push_back({this, address, bytes, format});
+    }
+    m_decoders.start([] { decodeOneAside(); });
+}
+
+void ImageLoader::decodeOneAside()
+{
+    AsideJob job;
+    {
+        const std::lock_guard locked(g_asideLock);
+        if (asideJobs().empty())
+            return;
+        job = std::move(asideJobs().front());
+        asideJobs().pop_front();
+    }
+    std::function<void()> hook;
+    {
+        const std::lock_guard locked(g_hookLock);
+        hook = g_asideHook;
+    }
+    if (hook)
+        hook();
+    QImage image = decodeAs(job.bytes, job.format);
+    MainThread::post([loader = job.loader, address = job.address, image = std::move(image)]() mutable {
+        loader->finished(address, QPixmap::fromImage(std::move(image)));
     });
 }
 
