@@ -45,15 +45,17 @@ fuzz:
 
 # The tests under ThreadSanitizer. The image generator runs under it while
 # the tree builds, so a report there must not stop the build; the tests start
-# programs (fork), which TSan would otherwise end.
+# programs (fork), which TSan would otherwise end. Reports raised inside the
+# system libraries listed in tools/tsan.supp are left out, in both.
 TSAN_FLAGS = -fsanitize=thread -O1 -g1
+TSAN_SUPP  = suppressions=$(CURDIR)/tools/tsan.supp
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(TSAN_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
 	  -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread
-	TSAN_OPTIONS=exitcode=0 cmake --build $(TSAN_DIR) -j $(JOBS)
-	cd $(TSAN_DIR) && TSAN_OPTIONS="die_after_fork=0 suppressions=$(CURDIR)/tools/tsan.supp" \
+	TSAN_OPTIONS="exitcode=0 $(TSAN_SUPP)" cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="die_after_fork=0 $(TSAN_SUPP)" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
 
 clean:

@@ -11,6 +11,7 @@
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
+#include "platform/MainThread.h"
 #include "platform/NavigationController.h"
 #include "platform/Sandbox.h"
 #include "platform/View.h"
@@ -19,9 +20,17 @@
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
+#include <QPointer>
 #include <QThreadPool>
+#include <mutex>
+#include <utility>
 
 namespace {
+
+// The frame being read off the main thread (one at a time), and who asked.
+std::mutex g_frameLock;
+std::pair<QPointer<RootViewController>, QImage> g_frame;
+
 const QString kPageName = QStringLiteral("RootViewController");
 } // namespace
 
@@ -184,16 +193,28 @@ void RootViewController::frameArrived(const QImage &image)
     // Frames are read off the main thread, one at a time; the result comes
     // back through the event loop.
     m_decoding = true;
-    QPointer<RootViewController> self(this);
-    QThreadPool::globalInstance()->start([self, image] {
-        const QStringList texts = readCodes(image);
-        QMetaObject::invokeMethod(qApp, [self, texts] {
+    // The frame goes to the pool's thread under a standard lock; the task
+    // itself carries nothing (Qt's pool hands tasks over under locks
+    // ThreadSanitizer cannot see).
+    {
+        const std::lock_guard locked(g_frameLock);
+        g_frame = {QPointer<RootViewController>(this), image};
+    }
+    QThreadPool::globalInstance()->start([] {
+        std::pair<QPointer<RootViewController>, QImage> frame;
+        {
+            const std::lock_guard locked(g_frameLock);
+            frame = std::exchange(g_frame, {});
+        }
+        const QPointer<RootViewController> self = frame.first;
+        const QStringList texts = readCodes(frame.second);
+        tide::MainThread::post([self, texts] {
             if (!self)
                 return;
             self->m_decoding = false;
             if (!texts.isEmpty())
                 self->captureOutput(texts);
-        }, Qt::QueuedConnection);
+        });
     });
 }
 

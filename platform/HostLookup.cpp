@@ -1,9 +1,8 @@
 #include "platform/HostLookup.h"
 
-#include <QCoreApplication>
+#include "platform/MainThread.h"
+
 #include <QHash>
-#include <QObject>
-#include <QPointer>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -60,9 +59,6 @@ struct Shared
     int threads = 0;
     int idle = 0;
     HostLookup::Resolver resolver;
-    // Where answers go: an object of the main thread, gone (null) once the
-    // application object is.
-    QObject *receiver = nullptr;
 };
 
 // The main thread's side: who waits for which look-up.
@@ -120,37 +116,9 @@ void work(std::shared_ptr<Shared> shared)
 
         locked.lock();
         std::erase(shared->running, job);
-        if (!job->waiters.empty() && shared->receiver) {
-            // Posted under the lock: the receiver cannot go meanwhile.
-            QMetaObject::invokeMethod(
-                shared->receiver, [waiters = job->waiters, addresses] { deliver(waiters, addresses); },
-                Qt::QueuedConnection);
-        }
+        if (!job->waiters.empty())
+            MainThread::post([waiters = job->waiters, addresses] { deliver(waiters, addresses); });
     }
-}
-
-// The receiver of answers, made on the main thread the first time.
-void ensureReceiver(const std::shared_ptr<Shared> &shared)
-{
-    {
-        const std::lock_guard<std::mutex> locked(shared->lock);
-        if (shared->receiver)
-            return;
-    }
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    auto *receiver = new QObject;
-    QObject::connect(app, &QObject::destroyed, receiver, [shared, receiver] {
-        {
-            const std::lock_guard<std::mutex> locked(shared->lock);
-            if (shared->receiver == receiver)
-                shared->receiver = nullptr;
-        }
-        receiver->deleteLater();
-    });
-    const std::lock_guard<std::mutex> locked(shared->lock);
-    shared->receiver = receiver;
 }
 
 } // namespace
@@ -159,7 +127,6 @@ HostLookup::Id HostLookup::start(const QByteArray &host, quint16 port, Done done
 {
     MainSide &side = mainSide();
     const std::shared_ptr<Shared> &shared = side.shared;
-    ensureReceiver(shared);
     const Id id = side.nextId++;
     side.callers.insert(id, std::move(done));
 

@@ -3,14 +3,16 @@
 #include "platform/HttpClient.h"
 #include "platform/ImageView.h"
 #include "platform/LogCategories.h"
+#include "platform/MainThread.h"
 #include "platform/Scheduler.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QUrl>
+#include <deque>
+#include <mutex>
 
 namespace tide {
 
@@ -51,8 +53,22 @@ int costKB(const QPixmap &p)
     return qMax(1, int(qint64(p.width()) * p.height() * 4 / 1024));
 }
 
-QMutex g_hookLock;
+std::mutex g_hookLock;
 std::function<void()> g_asideHook;
+
+// Large pictures waiting for a decoder, in the order they came.
+struct AsideJob
+{
+    ImageLoader *loader = nullptr;
+    QString address;
+    QByteArray bytes, format;
+};
+std::mutex g_asideLock;
+std::deque<AsideJob> &asideJobs()
+{
+    static std::deque<AsideJob> jobs;
+    return jobs;
+}
 
 // The bytes as a picture of the format, decoded by that format's reader
 // alone (no other is asked, whatever the bytes say). The size comes from
@@ -104,7 +120,7 @@ QByteArray ImageLoader::pictureFormat(QByteArrayView bytes)
 
 void ImageLoader::setAsideDecodeHook(std::function<void()> hook)
 {
-    const QMutexLocker locked(&g_hookLock);
+    const std::lock_guard locked(g_hookLock);
     g_asideHook = std::move(hook);
 }
 
@@ -235,22 +251,37 @@ void ImageLoader::decode(const QString &address, const QByteArray &bytes)
         return;
     }
     // A large picture: decoded aside. The loader lives as long as the
-    // program, so the answer always has somewhere to go.
-    m_decoders.start([this, address, bytes, format] {
-        std::function<void()> hook;
-        {
-            const QMutexLocker locked(&g_hookLock);
-            hook = g_asideHook;
-        }
-        if (hook)
-            hook();
-        QImage image = decodeAs(bytes, format);
-        QMetaObject::invokeMethod(
-            this,
-            [this, address, image = std::move(image)]() mutable {
-                finished(address, QPixmap::fromImage(std::move(image)));
-            },
-            Qt::QueuedConnection);
+    // program, so the answer always has somewhere to go. The picture goes to
+    // the decoder through a queue under a standard lock, and the decoder's
+    // task carries nothing but the loader: Qt's pool hands its tasks over
+    // under locks ThreadSanitizer cannot see.
+    {
+        const std::lock_guard locked(g_asideLock);
+        asideJobs().push_back({this, address, bytes, format});
+    }
+    m_decoders.start([] { decodeOneAside(); });
+}
+
+void ImageLoader::decodeOneAside()
+{
+    AsideJob job;
+    {
+        const std::lock_guard locked(g_asideLock);
+        if (asideJobs().empty())
+            return;
+        job = std::move(asideJobs().front());
+        asideJobs().pop_front();
+    }
+    std::function<void()> hook;
+    {
+        const std::lock_guard locked(g_hookLock);
+        hook = g_asideHook;
+    }
+    if (hook)
+        hook();
+    QImage image = decodeAs(job.bytes, job.format);
+    MainThread::post([loader = job.loader, address = job.address, image = std::move(image)]() mutable {
+        loader->finished(address, QPixmap::fromImage(std::move(image)));
     });
 }
 

@@ -81,6 +81,8 @@ private:
     void fetch(const QString &address, const QUrl &url, int redirects);
     // Decodes a reply's body, here or aside, then finishes.
     void decode(const QString &address, const QByteArray &bytes);
+    // On a decoder's thread: decodes the first large picture waiting.
+    static void decodeOneAside();
     // Caches the picture (when there is one) and tells those still waiting.
     void finished(const QString &address, const QPixmap &pixmap);
     // Drops the kept pictures of that address whose holders are all gone.

@@ -8,9 +8,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QPluginLoader>
 #include <QPointer>
+#include <mutex>
 
 namespace tide {
 
@@ -18,7 +18,7 @@ namespace {
 
 struct Registry
 {
-    QRecursiveMutex lock; // code is read off the main thread
+    std::recursive_mutex lock; // code is read off the main thread
     QStringList paths; // empty: the default folders
     QHash<QString, QPointer<QObject>> loaded;
     bool everLoaded = false;
@@ -34,7 +34,7 @@ Registry &registry()
 
 QStringList Plugins::searchPaths()
 {
-    QMutexLocker locked(&registry().lock);
+    std::unique_lock locked(registry().lock);
     if (!registry().paths.isEmpty())
         return registry().paths;
     const QString fromEnvironment = qEnvironmentVariable("TIDE_PLUGIN_DIR");
@@ -53,7 +53,7 @@ QStringList Plugins::searchPaths()
 
 void Plugins::setSearchPaths(const QStringList &paths)
 {
-    QMutexLocker locked(&registry().lock);
+    std::unique_lock locked(registry().lock);
     registry().paths = paths;
     // Plugins already loaded stay in memory; the next look-up finds them
     // again only where the new folders hold them.
@@ -63,14 +63,14 @@ void Plugins::setSearchPaths(const QStringList &paths)
 bool Plugins::anyLoaded()
 {
     Registry &r = registry();
-    QMutexLocker locked(&r.lock);
+    std::unique_lock locked(r.lock);
     return r.everLoaded;
 }
 
 QObject *Plugins::load(const QString &name, QString *error)
 {
     Registry &r = registry();
-    QMutexLocker locked(&r.lock);
+    std::unique_lock locked(r.lock);
     if (QObject *root = r.loaded.value(name))
         return root;
     const QStringList paths = searchPaths();

@@ -10,10 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMutex>
 #include <QRecursiveMutex>
 #include <QVariantMap>
 
+#include <mutex>
 #include <sys/stat.h>
 
 using tide::Text;
@@ -26,9 +26,9 @@ const QString kListName = QStringLiteral("demo.plist");
 // Changes to the list read it, change it and write it whole; two threads
 // (the start's metering step runs beside the first screen) must not
 // interleave them.
-QRecursiveMutex &changeLock()
+std::recursive_mutex &changeLock()
 {
-    static QRecursiveMutex lock;
+    static std::recursive_mutex lock;
     return lock;
 }
 
@@ -65,7 +65,7 @@ std::optional<FileIdentity> identityOf(const QString &path)
 // unchanged is not read or parsed again.
 struct LastRead
 {
-    QMutex lock;
+    std::mutex lock;
     std::optional<FileIdentity> identity;
     QVariantMap dictionary;
 };
@@ -87,7 +87,7 @@ ListState readDictionary(QVariantMap *dictionary)
         return ListState::Missing;
     LastRead &last = lastRead();
     {
-        const QMutexLocker locked(&last.lock);
+        const std::lock_guard locked(last.lock);
         if (last.identity == identity) {
             *dictionary = last.dictionary;
             return ListState::Read;
@@ -101,7 +101,7 @@ ListState readDictionary(QVariantMap *dictionary)
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return ListState::Refused;
     *dictionary = root->toMap();
-    const QMutexLocker locked(&last.lock);
+    const std::lock_guard locked(last.lock);
     last.identity = identity;
     last.dictionary = *dictionary;
     return ListState::Read;
@@ -192,7 +192,7 @@ Text findInList(const QString &key)
 // holds no such entry afterwards.
 bool removeFromList(const QString &key)
 {
-    const QMutexLocker locked(&changeLock());
+    const std::lock_guard locked(changeLock());
     auto dictionary = readDictionary();
     if (!dictionary || !dictionary->contains(key))
         return true;
@@ -233,7 +233,7 @@ void BVEncryptionKeyStore::storeKeyForeEncryption(const Text &value, const Text 
 {
     if (!value || !andWitchKey)
         return;
-    const QMutexLocker locked(&changeLock());
+    const std::lock_guard locked(changeLock());
     const QString &key = *andWitchKey;
     if (isCredentialKey(key)) {
         // Whether or not the new value was kept, an older copy in the list
@@ -252,7 +252,7 @@ void BVEncryptionKeyStore::storeKeyForeEncryption(const Text &value, const Text 
 
 void BVEncryptionKeyStore::storeKeysForeEncryption(const QList<std::pair<QString, QString>> &valuesAndKeys)
 {
-    const QMutexLocker locked(&changeLock());
+    const std::lock_guard locked(changeLock());
     QList<std::pair<QString, QString>> listed;
     for (const auto &[value, key] : valuesAndKeys) {
         if (isCredentialKey(key))
@@ -282,7 +282,7 @@ void BVEncryptionKeyStore::deleteValueForKey(const Text &key)
 {
     if (!key)
         return;
-    const QMutexLocker locked(&changeLock());
+    const std::lock_guard locked(changeLock());
     if (isCredentialKey(*key))
         tide::CredentialStore::remove(*key);
     removeFromList(*key);

@@ -15,8 +15,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 using tide::HostLookup;
 using tide::HttpClient;
@@ -138,6 +140,37 @@ TEST(HostLookup, AFewNamesAtOnceAndAnEndedRequestTakesItsNameBack)
     asked.pop_back();
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, (std::vector<QByteArray>{"slow-0.test", "slow-1.test", "slow-2.test", "slow-3.test"}));
+}
+
+TEST(HostLookup, TheSystemLooksLocalhostUpForSeveralPortsAtOnce)
+{
+    // One name on as many ports as there are threads: a look-up each, run
+    // side by side through the system's resolver; two requests to each port.
+    std::vector<std::unique_ptr<LoopbackHttpServer>> servers;
+    for (int i = 0; i < HostLookup::kThreads; ++i) {
+        servers.push_back(std::make_unique<LoopbackHttpServer>());
+        servers.back()->reply =
+            LoopbackHttpServer::httpReply(200, "OK", "text/plain", "server " + QByteArray::number(i));
+    }
+    QList<QByteArray> bodies;
+    const auto failed = [](const HttpError &e) { ADD_FAILURE() << e.detail.toStdString(); };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &server : servers)
+            HttpClient::send(
+                get("localhost", server->port(), 20000), [&](const HttpResponse &r) { bodies.append(r.body); }, failed);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return HttpClient::pendingCount() == 0; }, 60000));
+
+    ASSERT_EQ(bodies.size(), 2 * HostLookup::kThreads);
+    for (int i = 0; i < HostLookup::kThreads; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bodies.count("server " + QByteArray::number(i)), 2);
+        ASSERT_EQ(servers[i]->received.size(), 2);
+        for (const LoopbackHttpServer::Received &r : servers[i]->received)
+            EXPECT_EQ(r.headers.value("host"), "localhost:" + QByteArray::number(servers[i]->port()));
+    }
+    EXPECT_EQ(HostLookup::waitingCount(), 0);
+    EXPECT_EQ(HostLookup::runningCount(), 0);
 }
 
 namespace {

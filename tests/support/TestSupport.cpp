@@ -7,9 +7,9 @@
 
 #include <QDir>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QWidget>
+#include <mutex>
 
 namespace tide::test {
 
@@ -69,7 +69,7 @@ namespace {
 // the picture decoders, the name look-ups), so every access holds the lock.
 struct Captured
 {
-    QMutex lock;
+    std::mutex lock;
     QStringList lines;
     // The indices in lines of warnings and worse.
     QList<qsizetype> warningsAt;
@@ -85,7 +85,7 @@ Captured &captured()
 LogCapture::LogCapture()
 {
     {
-        QMutexLocker locked(&captured().lock);
+        const std::lock_guard locked(captured().lock);
         captured().lines.clear();
         captured().warningsAt.clear();
     }
@@ -101,7 +101,7 @@ LogCapture::~LogCapture()
 void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const QString line = QString::fromLatin1(context.category ? context.category : "default") + ": " + message;
-    QMutexLocker locked(&captured().lock);
+    const std::lock_guard locked(captured().lock);
     if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
         captured().warningsAt << captured().lines.size();
     captured().lines << line;
@@ -109,7 +109,7 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, cons
 
 QStringList LogCapture::warnings() const
 {
-    QMutexLocker locked(&captured().lock);
+    const std::lock_guard locked(captured().lock);
     QStringList list;
     for (const qsizetype at : captured().warningsAt)
         list << captured().lines.at(at);
@@ -118,7 +118,7 @@ QStringList LogCapture::warnings() const
 
 QStringList LogCapture::all() const
 {
-    QMutexLocker locked(&captured().lock);
+    const std::lock_guard locked(captured().lock);
     return captured().lines;
 }
 

@@ -1,0 +1,113 @@
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+namespace tide {
+
+namespace {
+
+// Runs the waiting work when the queued call reaches it. It is called by
+// name, so the queued call is made inside Qt and holds nothing of ours.
+class MainThreadReceiver : public QObject
+{
+    Q_OBJECT
+public slots:
+    void drain();
+    void applicationGone();
+};
+
+struct Mailbox
+{
+    std::mutex lock;
+    std::deque<std::function<void()>> waiting;
+    MainThreadReceiver *receiver = nullptr;
+    bool woken = false; // a queued call is on its way
+};
+
+Mailbox &mailbox()
+{
+    // Never destroyed: a thread left behind at the end may still post.
+    static Mailbox *box = new Mailbox;
+    return *box;
+}
+
+void MainThreadReceiver::drain()
+{
+    Mailbox &box = mailbox();
+    std::deque<std::function<void()>> batch;
+    {
+        const std::lock_guard<std::mutex> locked(box.lock);
+        batch.swap(box.waiting);
+        // What is posted from here on wakes the loop again, even while this
+        // batch runs (a work may wait in a loop of its own).
+        box.woken = false;
+    }
+    for (std::function<void()> &work : batch)
+        work();
+}
+
+void MainThreadReceiver::applicationGone()
+{
+    Mailbox &box = mailbox();
+    std::deque<std::function<void()>> dropped;
+    {
+        const std::lock_guard<std::mutex> locked(box.lock);
+        if (box.receiver != this)
+            return;
+        box.receiver = nullptr;
+        box.woken = false;
+        dropped.swap(box.waiting);
+    }
+    deleteLater();
+}
+
+// The receiver for the application, made under the mailbox's lock.
+void ensureReceiver(Mailbox &box, QCoreApplication *app)
+{
+    if (box.receiver)
+        return;
+    auto *receiver = new MainThreadReceiver;
+    if (receiver->thread() != app->thread())
+        receiver->moveToThread(app->thread());
+    // Connected by name, for the same reason as the wake-up below.
+    QObject::connect(app, SIGNAL(destroyed()), receiver, SLOT(applicationGone()), Qt::DirectConnection);
+    box.receiver = receiver;
+}
+
+// The receiver is made on the main thread as the application object is made,
+// so that what it is made of is never handed over from another thread.
+void makeReceiver()
+{
+    Mailbox &box = mailbox();
+    const std::lock_guard<std::mutex> locked(box.lock);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        ensureReceiver(box, app);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(makeReceiver)
+
+void MainThread::post(std::function<void()> work)
+{
+    Mailbox &box = mailbox();
+    const std::lock_guard<std::mutex> locked(box.lock);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    ensureReceiver(box, app);
+    box.waiting.push_back(std::move(work));
+    if (!box.woken) {
+        box.woken = true;
+        QMetaObject::invokeMethod(box.receiver, "drain", Qt::QueuedConnection);
+    }
+}
+
+} // namespace tide
+
+#include "MainThread.moc"

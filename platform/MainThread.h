@@ -1,0 +1,26 @@
+#pragma once
+// Work handed from another thread to the main thread's event loop.
+//
+// The work and everything it carries pass through a lock of the standard
+// library's, so what the posting thread wrote before is seen whole by the
+// main thread, and ThreadSanitizer sees the hand-over too (Qt's own event
+// queue locks in ways it cannot see, which makes every closure posted from a
+// worker look like a race). The main thread is woken by a queued call that
+// carries nothing of the work.
+//
+// Work runs in the order posted. Work posted before there is an application
+// object, or after it has gone, is dropped; so is work still waiting when it
+// goes. Nothing waits for the main thread: post() returns at once.
+#include <functional>
+
+namespace tide {
+
+class MainThread
+{
+public:
+    // Callable from any thread, the main one included (the work then runs
+    // from the event loop, never inside the call).
+    static void post(std::function<void()> work);
+};
+
+} // namespace tide
