@@ -70,41 +70,46 @@ std::deque<AsideJob> &asideJobs()
     return jobs;
 }
 
-// The bytes as a picture of the format, decoded by that format's reader
-// alone (no other is asked, whatever the bytes say). The size comes from
-// the header first: a picture too large to hold is never decoded, and the
-// reader is told the same limit. A null image when it cannot be read.
-QImage decodeAs(const QByteArray &bytes, const QByteArray &format)
+// A reader of the bytes as the format alone: no other reader is asked,
+// whatever the bytes say.
+class FormatReader
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setAllocationLimit(int(ImageLoader::kMaxDecodedBytes / (1024 * 1024)));
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() * 4 > ImageLoader::kMaxDecodedBytes)
-        return {};
-    QImage image;
-    if (!reader.read(&image))
-        return {};
-    // In the form a pixmap takes as it is, so that making one on the main
-    // thread copies nothing.
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-}
+public:
+    FormatReader(const QByteArray &bytes, const QByteArray &format)
+        : m_reader(&m_buffer, format)
+    {
+        m_buffer.setData(bytes);
+        m_open = m_buffer.open(QIODevice::ReadOnly);
+        m_reader.setAutoDetectImageFormat(false);
+    }
 
-// The size the picture's header gives; invalid when it has none.
-QSize headerSize(const QByteArray &bytes, const QByteArray &format)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    return reader.size();
-}
+    // The size the picture's header gives; invalid when it has none.
+    QSize size() { return m_open ? m_reader.size() : QSize(); }
+
+    // The picture, decoded. The size comes from the header first: a picture
+    // too large to hold is never decoded, and the reader is told the same
+    // limit. A null image when it cannot be read.
+    QImage decode()
+    {
+        m_reader.setAllocationLimit(int(ImageLoader::kMaxDecodedBytes / (1024 * 1024)));
+        const QSize header = size();
+        if (!header.isValid() || header.isEmpty()
+            || qint64(header.width()) * header.height() * 4 > ImageLoader::kMaxDecodedBytes)
+            return {};
+        QImage image;
+        if (!m_reader.read(&image))
+            return {};
+        // In the form a pixmap takes as it is, so that making one on the main
+        // thread copies nothing.
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                             : QImage::Format_RGB32);
+    }
+
+private:
+    QBuffer m_buffer;
+    QImageReader m_reader;
+    bool m_open = false;
+};
 } // namespace
 
 QByteArray ImageLoader::pictureFormat(QByteArrayView bytes)
@@ -245,9 +250,10 @@ void ImageLoader::decode(const QString &address, const QByteArray &bytes)
         finished(address, QPixmap());
         return;
     }
-    const QSize size = headerSize(bytes, format);
+    FormatReader reader(bytes, format);
+    const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() * 4 <= kDecodeAsideBytes) {
-        finished(address, QPixmap::fromImage(decodeAs(bytes, format)));
+        finished(address, QPixmap::fromImage(reader.decode()));
         return;
     }
     // A large picture: decoded aside. The loader lives as long as the
@@ -279,7 +285,7 @@ void ImageLoader::decodeOneAside()
     }
     if (hook)
         hook();
-    QImage image = decodeAs(job.bytes, job.format);
+    QImage image = FormatReader(job.bytes, job.format).decode();
     MainThread::post([loader = job.loader, address = job.address, image = std::move(image)]() mutable {
         loader->finished(address, QPixmap::fromImage(std::move(image)));
     });
