@@ -17,8 +17,11 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 
 DesktopNotifier &DesktopNotifier::instance()
 {
-    static DesktopNotifier notifier;
-    return notifier;
+    // Lives as long as the program and is never destroyed: the bus's
+    // connections, on the bus's own thread, keep pointers to their receivers
+    // until they end, which may be during the exit, after any static of ours.
+    static DesktopNotifier *const notifier = new DesktopNotifier;
+    return *notifier;
 }
 
 DesktopNotifier::DesktopNotifier() = default;
