@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRecursiveMutex>
 #include <QVariantMap>
 
 #include <mutex>
