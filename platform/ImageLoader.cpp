@@ -21,6 +21,8 @@ namespace tide {
 namespace {
 
 constexpr qint64 kTimeoutMs = 30000;
+// Pictures let go of whose memory is given back beside the main thread.
+constexpr qint64 kReleaseAsideBytes = 1024 * 1024;
 constexpr int kMaxRedirects = 5;
 
 bool isFetchable(const QUrl &url)
@@ -57,12 +59,13 @@ std::function<void()> g_asideHook;
 // bytes to decode.
 struct Job
 {
-    enum Kind { Check, Decode };
+    enum Kind { Check, Decode, Release };
     Kind kind = Check;
     ImageLoader *loader = nullptr;
     QString address;
     PictureReader::Prepared picture; // a Check job's bytes are in picture.bytes
     qint64 reserved = 0;
+    QImage pixels; // a Release job's: let go of here
 };
 std::mutex g_jobLock;
 std::deque<Job> &jobs()
@@ -263,6 +266,8 @@ void ImageLoader::runOneJob()
         job = std::move(jobs().front());
         jobs().pop_front();
     }
+    if (job.kind == Job::Release)
+        return; // the pixels go with the job
     ImageLoader *loader = job.loader;
     if (job.kind == Job::Check) {
         PictureReader::Prepared checked = PictureReader::prepare(job.picture.bytes, kMaxDecodedBytes);
@@ -385,6 +390,10 @@ void ImageLoader::letGo(const QString &address)
     if (picture == m_pictures.end() || picture->pixmap.isNull())
         return;
     const qint64 key = picture->pixmap.cacheKey();
+    // The pixels themselves, shared with the pixmaps: a large picture's
+    // memory is given back on a decoder's thread, where the time the system
+    // takes to unmap it holds nothing up.
+    QImage pixels = picture->pixmap.toImage();
     m_decoded -= picture->cost;
     picture->pixmap = QPixmap();
     const QList<QWidget *> views = picture->views;
@@ -403,6 +412,16 @@ void ImageLoader::letGo(const QString &address)
         }
     }
     tidy(address);
+    if (pixels.sizeInBytes() > kReleaseAsideBytes) {
+        {
+            const std::lock_guard locked(g_jobLock);
+            Job job;
+            job.kind = Job::Release;
+            job.pixels = std::move(pixels);
+            jobs().push_back(std::move(job));
+        }
+        m_decoders.start([] { runOneJob(); });
+    }
 }
 
 void ImageLoader::trim()

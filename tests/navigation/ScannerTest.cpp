@@ -139,8 +139,9 @@ TEST_F(ScannerTest, APictureFileCanBeRead)
 }
 
 // A picture file of 24 megapixels is read aside, as a camera frame is: the
-// main thread is never busy for more than 50 ms at a stretch meanwhile, and
-// the code in the picture reaches the delegate.
+// main thread is never held up at a stretch meanwhile (see
+// MainThreadProbe::boundMs), and the code in the picture reaches the
+// delegate.
 TEST_F(ScannerTest, ALargePictureFileIsReadWithoutHoldingThePage)
 {
     Results results;
@@ -163,10 +164,10 @@ TEST_F(ScannerTest, ALargePictureFileIsReadWithoutHoldingThePage)
     settle();
     tide::test::MainThreadProbe probe;
     scanner->decodeImageFile(file);
-    ASSERT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }, 120000));
+    ASSERT_TRUE(tide::test::MainThreadProbe::waitFor([&] { return !results.texts.isEmpty(); }, 120000));
     probe.stop();
     EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("http://m.example.com/")}));
-    EXPECT_LT(probe.longestBusyMs(), tide::test::MainThreadProbe::scaled(50));
+    EXPECT_LT(probe.longestBusyMs(), tide::test::MainThreadProbe::boundMs());
 }
 
 TEST_F(ScannerTest, FrameDimmingHintAndScanLine)

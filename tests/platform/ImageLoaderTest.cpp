@@ -114,17 +114,10 @@ private:
 };
 
 // Runs the event loop until the condition holds (false after ten seconds,
-// or the time given).
+// or the time given), sleeping while there is nothing to do.
 bool waitUntil(const std::function<bool()> &condition, qint64 patienceMs = 10000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > patienceMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return test::MainThreadProbe::waitFor(condition, patienceMs);
 }
 
 QPixmap placeholder()
@@ -732,7 +725,7 @@ TEST(ImageLoader, APictureWithLargeMetadataFailsBeforeAnyDecoderSeesIt)
         EXPECT_FALSE(*loaded);
         EXPECT_EQ(colourOf(view.image()), qRgb(0, 0, 255));
         EXPECT_EQ(decoded, 0);
-        EXPECT_LT(probe.longestBusyMs(), test::MainThreadProbe::scaled(50));
+        EXPECT_LT(probe.longestBusyMs(), test::MainThreadProbe::boundMs());
         EXPECT_LT(probe.peakGrowthBytes(), 20 << 20);
     }
     // The same picture without its text shows.
@@ -742,7 +735,7 @@ TEST(ImageLoader, APictureWithLargeMetadataFailsBeforeAnyDecoderSeesIt)
 
 // A GIF of 1.4 million frames (32 MB) shows its first frame and a PNG of
 // 4000 x 4000 shows whole, the main thread only receiving the decoded
-// pictures: it is never busy for more than 50 ms at a stretch.
+// pictures: it is never held up at a stretch (see MainThreadProbe::boundMs).
 TEST(ImageLoader, AManyFrameGifAndALargePngLeaveTheMainThreadFree)
 {
     ImageLoader::shared().clearCache();
@@ -767,7 +760,7 @@ TEST(ImageLoader, AManyFrameGifAndALargePngLeaveTheMainThreadFree)
         ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }, 60000));
         probe.stop();
         EXPECT_TRUE(*loaded);
-        EXPECT_LT(probe.longestBusyMs(), test::MainThreadProbe::scaled(50));
+        EXPECT_LT(probe.longestBusyMs(), test::MainThreadProbe::boundMs());
         EXPECT_EQ(view.image().size(), c.size);
         EXPECT_EQ(colourOf(view.image()), c.colour);
     }

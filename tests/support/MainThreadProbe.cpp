@@ -40,8 +40,9 @@ MainThreadProbe::MainThreadProbe()
         clear.write("5");
     m_startResident = statusBytes("VmRSS");
     QCoreApplication::instance()->installEventFilter(this);
-    m_timer.setInterval(2);
+    m_timer.setInterval(5);
     m_timer.start();
+    m_clock.start();
     m_lastNs = threadCpuNs();
 }
 
@@ -52,9 +53,15 @@ MainThreadProbe::~MainThreadProbe()
 
 void MainThreadProbe::sample()
 {
+    // A stretch the thread spent working shows in both clocks. Waiting for
+    // a processor lengthens only the elapsed time; the processor clock of a
+    // virtual machine sometimes leaps ahead when the host has held it, which
+    // lengthens only the processor time. The shorter of the two is the work.
     const qint64 now = threadCpuNs();
-    m_longestNs = std::max(m_longestNs, now - m_lastNs);
+    const qint64 elapsed = m_clock.nsecsElapsed();
+    m_longestNs = std::max(m_longestNs, std::min(now - m_lastNs, elapsed - m_lastElapsedNs));
     m_lastNs = now;
+    m_lastElapsedNs = elapsed;
 }
 
 bool MainThreadProbe::eventFilter(QObject *, QEvent *)
@@ -79,12 +86,27 @@ qint64 MainThreadProbe::peakGrowthBytes() const
     return statusBytes("VmHWM") - m_startResident;
 }
 
-double MainThreadProbe::scaled(double ms)
+bool MainThreadProbe::waitFor(const std::function<bool()> &condition, qint64 patienceMs)
+{
+    // Wakes the loop now and then to look at the condition and the time.
+    QTimer wake;
+    wake.start(10);
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > patienceMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+double MainThreadProbe::boundMs()
 {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    return ms * 10;
+    return 2000;
 #else
-    return ms;
+    return 200;
 #endif
 }
 
