@@ -1,6 +1,7 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 #include <deque>
@@ -106,6 +107,53 @@ void MainThread::post(std::function<void()> work)
         box.woken = true;
         QMetaObject::invokeMethod(box.receiver, "drain", Qt::QueuedConnection);
     }
+}
+
+void MainThread::claim()
+{
+    // Asking Qt for the calling thread's QThread makes Qt's record of the
+    // thread; the first such record is the main thread.
+    QThread::currentThread();
+}
+
+namespace {
+
+// Sees whether an event sent to an object of the calling thread passes the
+// application's event filters.
+class FilterProbe : public QObject
+{
+public:
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type())
+            seen = true;
+        return false;
+    }
+    bool seen = false;
+};
+
+} // namespace
+
+bool MainThread::isQtMainThread()
+{
+    // Qt has no public question for its main thread before 6.8; what matters
+    // of it here is asked instead: Qt passes events through the
+    // application's filters only for objects of its main thread.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread())
+        return false;
+    FilterProbe probe;
+    QObject target;
+    app->installEventFilter(&probe);
+    QEvent event(FilterProbe::type());
+    QCoreApplication::sendEvent(&target, &event);
+    app->removeEventFilter(&probe);
+    return probe.seen;
 }
 
 } // namespace tide

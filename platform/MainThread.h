@@ -21,6 +21,19 @@ public:
     // Callable from any thread, the main one included (the work then runs
     // from the event loop, never inside the call).
     static void post(std::function<void()> work);
+
+    // Makes the calling thread Qt's main thread, for good. Qt takes the first
+    // thread that makes one of its objects (a QObject, a QLibrary, a QFile, a
+    // QThread...) for its main thread, and only there does it pass events
+    // through the application's event filters, which the touch tracking
+    // needs: a worker that made one first, before the application object
+    // exists, would leave every gesture dead for the whole run. Call it first
+    // thing in main(), before any other thread starts.
+    static void claim();
+
+    // Whether Qt takes the calling thread for its main thread. Call it with
+    // the application object made, on the thread that made it.
+    static bool isQtMainThread();
 };
 
 } // namespace tide
