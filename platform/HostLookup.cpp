@@ -122,32 +122,51 @@ bool anyWaiting(const Shared &shared)
     return !shared.waitingOwn.empty() || !shared.waiting.empty();
 }
 
+// What runs now, and what may start beside it.
+struct Load
+{
+    int own = 0;   // the portal's and push server's look-ups
+    int fresh = 0; // others, started within kOld
+    int old = 0;   // others, running longer
+    // When the first fresh look-up grows old.
+    std::optional<Clock::time_point> ages;
+
+    Load(const Shared &shared, Clock::time_point now)
+    {
+        for (const std::shared_ptr<Job> &job : shared.running) {
+            if (job->own) {
+                ++own;
+            } else if (const Clock::time_point oldAt = job->started + kOld; now < oldAt) {
+                ++fresh;
+                ages = ages ? std::min(*ages, oldAt) : oldAt;
+            } else {
+                ++old;
+            }
+        }
+    }
+    // How many more of each lane may start now.
+    int ownRoom() const { return HostLookup::kOwnAtOnce - own; }
+    int room() const
+    {
+        return std::max(0,
+                        std::min(HostLookup::kAtOnce - fresh - old, std::max(HostLookup::kFreshAtOnce, old) - fresh));
+    }
+};
+
 // The next name a thread may look up now, moved from its lane to the running
 // ones; none when nothing waits or the lanes' limits hold the waiting names
 // back. *recheck is then when a running look-up grows old and may let one
 // start (none: only when a look-up ends).
 std::shared_ptr<Job> take(Shared &shared, Clock::time_point now, std::optional<Clock::time_point> *recheck)
 {
-    int own = 0, fresh = 0, old = 0;
-    std::optional<Clock::time_point> ages;
-    for (const std::shared_ptr<Job> &job : shared.running) {
-        if (job->own) {
-            ++own;
-        } else if (const Clock::time_point oldAt = job->started + kOld; now < oldAt) {
-            ++fresh;
-            ages = ages ? std::min(*ages, oldAt) : oldAt;
-        } else {
-            ++old;
-        }
-    }
+    const Load load(shared, now);
     std::deque<std::shared_ptr<Job>> *lane = nullptr;
-    if (!shared.waitingOwn.empty() && own < HostLookup::kOwnAtOnce)
+    if (!shared.waitingOwn.empty() && load.ownRoom() > 0)
         lane = &shared.waitingOwn;
-    else if (!shared.waiting.empty() && fresh + old < HostLookup::kAtOnce
-             && fresh < std::max(HostLookup::kFreshAtOnce, old))
+    else if (!shared.waiting.empty() && load.room() > 0)
         lane = &shared.waiting;
     if (!lane) {
-        *recheck = ages;
+        *recheck = load.ages;
         return {};
     }
     const std::shared_ptr<Job> job = lane->front();
@@ -159,27 +178,31 @@ std::shared_ptr<Job> take(Shared &shared, Clock::time_point now, std::optional<C
 
 void work(std::shared_ptr<Shared> shared);
 
-// Names wait: a free thread looks at them again, or a new thread starts when
-// there is none (and the threads are not all there may be). One free thread
-// is enough to start a name when one may start.
-void callThread(const std::shared_ptr<Shared> &shared)
+// Names wait: a thread for each that may start now, and one more to wait
+// for the running look-ups to grow old or end when names are left over. The
+// free threads are woken; new ones start for the rest, as far as the threads
+// are not all there may be (then every thread looks a name up, and the first
+// to end takes the next).
+void callThreads(const std::shared_ptr<Shared> &shared)
 {
-    if (shared->free > 0) {
+    const Load load(*shared, Clock::now());
+    const qsizetype own = shared->waitingOwn.size(), other = shared->waiting.size();
+    const qsizetype startable = std::min<qsizetype>(own, load.ownRoom()) + std::min<qsizetype>(other, load.room());
+    const qsizetype wanted = startable + (startable < own + other ? 1 : 0);
+    if (shared->free > 0)
         shared->work.notify_all();
-        return;
+    for (qsizetype more = wanted - shared->free; more > 0 && shared->threads < kMaxThreads; --more) {
+        try {
+            std::thread(work, shared).detach();
+        } catch (const std::system_error &) {
+            // The system has no thread to give: the names wait for one
+            // already there.
+            qWarning("no thread for host-name look-ups");
+            return;
+        }
+        ++shared->threads;
+        ++shared->free;
     }
-    if (shared->threads >= kMaxThreads)
-        return; // every thread looks a name up: the first to end takes the next
-    try {
-        std::thread(work, shared).detach();
-    } catch (const std::system_error &) {
-        // The system has no thread to give: the names wait for one already
-        // there to end its look-up.
-        qWarning("no thread for host-name look-ups");
-        return;
-    }
-    ++shared->threads;
-    ++shared->free;
 }
 
 void work(std::shared_ptr<Shared> shared)
@@ -203,10 +226,10 @@ void work(std::shared_ptr<Shared> shared)
             continue;
         }
         --shared->free;
-        // Another name may start beside this one, or the names left wait for
-        // the running ones to grow old: a thread to see to them.
+        // Other names may start beside this one, or those left wait for the
+        // running ones to grow old: threads to see to them.
         if (anyWaiting(*shared))
-            callThread(shared);
+            callThreads(shared);
         const HostLookup::Resolver resolver = shared->resolver;
         locked.unlock();
 
@@ -253,7 +276,7 @@ HostLookup::Id HostLookup::start(const QByteArray &host, quint16 port, Done done
     job->own = own;
     job->waiters.push_back(id);
     (own ? shared->waitingOwn : shared->waiting).push_back(job);
-    callThread(shared);
+    callThreads(shared);
     return id;
 }
 
