@@ -9,14 +9,14 @@
 // of Settings' portalUrl() and pushTokenUrl()) have a lane of their own:
 // such a name starts at once, whatever the other names do (up to
 // kOwnAtOnce of them at once). Every other name (pictures, the store's
-// look-up) waits in the other lane, first come first served. kFreshAtOnce
-// of these may run at once; a look-up that has not answered within kOldMs
-// is old and no longer counts, and as many may be fresh as there are old
-// ones. So while the running look-ups hang, the number under way doubles
-// every kOldMs (4, 8, 16...), up to kAtOnce at once; a burst of names that
+// look-up) waits in the other lane, first come first served. Of these,
+// kFreshAtOnce fresh look-ups may run at once, or as many as there are old
+// ones, a look-up being old when it has not answered within kOldMs. So
+// while the running look-ups hang, the number under way doubles every
+// kOldMs (4, 8, 16...), up to kAtOnce at once, while a burst of names that
 // answer quickly stays on a few threads. A name that resolves at once is
-// held up only while kAtOnce names hang (behind 40 that hang, it starts
-// within four times kOldMs).
+// held up for long only while kAtOnce names hang (behind 40 that hang, it
+// starts after four times kOldMs).
 //
 // There are at most kAtOnce + kOwnAtOnce threads; one with nothing to do
 // ends after 30 s. A caller that no longer wants its answer takes its
