@@ -10,7 +10,8 @@
 //
 // Work runs in the order posted. Work posted before there is an application
 // object, or after it has gone, is dropped; so is work still waiting when it
-// goes. Nothing waits for the main thread: post() returns at once.
+// goes. Work posted while it is being made runs once its event loop turns.
+// Nothing waits for the main thread: post() returns at once.
 #include <functional>
 
 namespace tide {

@@ -399,8 +399,9 @@ TEST_F(PromotionDetail, TheComposerOpensOnlyForANumberAndTheUserSends)
         SCOPED_TRACE(tide::formatObject(c.code).toStdString());
         benefitsDetail *page = open(promotion("2", c.code));
         page->orderButton()->click();
-        if (page->messageComposer())
+        if (page->messageComposer()) {
             EXPECT_EQ(page->messageComposer()->windowTitle(), "测试短信");
+        }
         expectComposer(page->messageComposer(), c);
         packagesStack()->popViewController(false);
         settleTransitions();

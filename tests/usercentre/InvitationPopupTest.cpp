@@ -216,8 +216,9 @@ TEST_F(InvitationPopup, OnlyTheAnswerOfThePortalDecidesTheStoredOutcome)
         addFault(QString::fromUtf8(c.fault));
         submit("YZ2015");
         ASSERT_TRUE(waitFor([] { return !alertMessage().isEmpty(); }));
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(alertMessage(), c.message);
+        }
         EXPECT_EQ(alertButtons(), QStringList{"OK"});
         EXPECT_EQ(stored("isHasedYaoQing"), c.after);
         // The page offers the invitation again only when none stands.

@@ -224,8 +224,9 @@ TEST_F(MeAccount, AfterLogOutNothingLogsInAgainOrRemindsOfTheAccount)
     const QJsonArray sent = requests();
     for (qsizetype i = seen; i < sent.size(); ++i) {
         const QJsonObject request = sent[i].toObject();
-        if (request["methodName"].toString() == "getFees" || request["methodName"].toString() == "getPackageBalance")
+        if (request["methodName"].toString() == "getFees" || request["methodName"].toString() == "getPackageBalance") {
             EXPECT_EQ(request["reply"].toObject()["code"].toString(), QString("21"));
+        }
     }
     EXPECT_EQ(countLogins("toImsi"), logins);
 
