@@ -172,11 +172,13 @@ TEST_F(InvitationPopup, CancelStoresAndSendsNothing)
 
 TEST_F(InvitationPopup, AReplyAfterThePageHasGoneIsStillStoredAndShown)
 {
-    addFault("confirmRelation=delay:300@1");
+    // The portal holds its answer until the page has gone.
+    addFault("confirmRelation=hold");
     submit("YZ2015");
     nav()->popViewController(false);
     nav()->finishTransitions();
     ASSERT_TRUE(waitFor([&] { return !page; }));
+    releaseHeld("confirmRelation");
     ASSERT_TRUE(waitFor([] { return !alertMessage().isEmpty(); }));
     EXPECT_EQ(alertMessage(), "填写成功！您和好友各获得50M流量");
     EXPECT_EQ(stored("isHasedYaoQing"), QStringLiteral("1"));
