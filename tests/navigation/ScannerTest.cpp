@@ -166,6 +166,7 @@ TEST_F(ScannerTest, ALargePictureFileIsReadWithoutHoldingThePage)
     scanner->decodeImageFile(file);
     ASSERT_TRUE(tide::test::MainThreadProbe::waitFor([&] { return !results.texts.isEmpty(); }, 120000));
     probe.stop();
+    probe.print("24-megapixel picture file");
     EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("http://m.example.com/")}));
     EXPECT_LT(probe.longestBusyMs(), tide::test::MainThreadProbe::boundMs());
 }

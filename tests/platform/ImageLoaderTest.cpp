@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -722,6 +723,7 @@ TEST(ImageLoader, APictureWithLargeMetadataFailsBeforeAnyDecoderSeesIt)
         setImageWithURL(&view, server.url(c.path), placeholder(), [&](const QPixmap &, bool ok) { loaded = ok; });
         ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }));
         probe.stop();
+        probe.print(c.path);
         EXPECT_FALSE(*loaded);
         EXPECT_EQ(colourOf(view.image()), qRgb(0, 0, 255));
         EXPECT_EQ(decoded, 0);
@@ -759,6 +761,7 @@ TEST(ImageLoader, AManyFrameGifAndALargePngLeaveTheMainThreadFree)
         setImageWithURL(&view, server.url(c.path), placeholder(), [&](const QPixmap &, bool ok) { loaded = ok; });
         ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }, 60000));
         probe.stop();
+        probe.print(c.path);
         EXPECT_TRUE(*loaded);
         EXPECT_LT(probe.longestBusyMs(), test::MainThreadProbe::boundMs());
         EXPECT_EQ(view.image().size(), c.size);
@@ -812,6 +815,8 @@ TEST(ImageLoader, TwelveLargePicturesStayWithinTheBudgetAndEachShowsWhenScrolled
         EXPECT_EQ(colourOf(views[i]->image()), qRgb(level(i), level(i), level(i)));
     }
     probe.stop();
+    probe.print("twelve 4000x4000 pictures");
+    std::printf("most decoded at once: %.1f MB\n", double(most) / (1 << 20));
     EXPECT_LE(most, ImageLoader::shared().budgetBytes());
     EXPECT_LT(probe.peakGrowthBytes(), ImageLoader::shared().budgetBytes() + (48 << 20));
     for (int i = 0; i < 12; ++i)

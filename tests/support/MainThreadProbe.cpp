@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 namespace tide::test {
@@ -76,9 +77,17 @@ void MainThreadProbe::stop()
     if (!m_watching)
         return;
     sample();
+    m_watchedNs = m_lastElapsedNs;
     m_watching = false;
     m_timer.stop();
     QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void MainThreadProbe::print(const char *what) const
+{
+    std::printf("%s: %.0f ms watched, longest stretch %.1f ms, peak memory %+.1f MB\n", what, watchedMs(),
+                longestBusyMs(), double(peakGrowthBytes()) / (1 << 20));
+    std::fflush(stdout);
 }
 
 qint64 MainThreadProbe::peakGrowthBytes() const

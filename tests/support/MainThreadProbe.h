@@ -34,9 +34,10 @@ public:
     // Ends the watch, counting the stretch up to now (call it before the
     // test does work of its own on the main thread).
     void stop();
-    // The longest stretch, in milliseconds of the main thread's processor
-    // time.
+    // The longest stretch, in milliseconds.
     double longestBusyMs() const { return double(m_longestNs) / 1e6; }
+    // Milliseconds from the start of the watch to its end.
+    double watchedMs() const { return double(m_watchedNs) / 1e6; }
     // How far the peak resident memory has grown since the probe started,
     // in bytes.
     qint64 peakGrowthBytes() const;
@@ -50,6 +51,10 @@ public:
     // stretch in which the host held the processor counts about 100 ms more
     // in both clocks, which no measure from inside can tell from work.
     static double boundMs();
+    // Prints the figures of a watch that has ended, for the record (what a
+    // run measured; nothing is checked):
+    //   "text-20.png: 41 ms watched, longest stretch 3.2 ms, peak memory +1.4 MB"
+    void print(const char *what) const;
     // Runs the event loop until the condition holds, sleeping while there
     // is nothing to do; false after `patienceMs`.
     static bool waitFor(const std::function<bool()> &condition, qint64 patienceMs);
@@ -66,6 +71,7 @@ private:
     qint64 m_lastNs = 0;
     qint64 m_lastElapsedNs = 0;
     qint64 m_longestNs = 0;
+    qint64 m_watchedNs = 0;
     qint64 m_startResident = 0;
 };
 
