@@ -1,5 +1,6 @@
-# Tide Assistant: `make run` starts the simulated portal and the app,
-# `make test` builds and runs every test. Both install what is missing first.
+# Tide Assistant: `make run` builds the program, its plugins and the simulated
+# portal and starts them; `make test` builds everything else too and runs every
+# test. Both install what is missing first.
 
 BUILD_DIR   ?= build
 BENCH_DIR   ?= build-bench
@@ -24,7 +25,10 @@ configure: deps $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only what scripts/run.sh starts: the program (its plugins and resources come
+# with it) and the simulated portal, not the tests.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tide portal-sim
 	@scripts/run.sh $(BUILD_DIR) $(ARGS)
 
 # Every header of the program compiled on its own first (tide_header_check).

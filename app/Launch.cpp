@@ -1,10 +1,12 @@
 #include "app/Launch.h"
 
 #include "app/AppDelegate.h"
+#include "app/LogCategories.h"
 #include "platform/DataFolderLock.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Environment.h"
 #include "platform/Fonts.h"
+#include "platform/MainThread.h"
 #include "platform/PhoneApp.h"
 #include "platform/Plugins.h"
 #include "platform/Sandbox.h"
@@ -118,10 +120,20 @@ bool applyLaunchOptions(const LaunchOptions &options, QString &message)
 
 namespace {
 int runLaunched(QApplication &app, const LaunchOptions &options);
+void (*beforeApplicationHook)() = nullptr;
+} // namespace
+
+void setBeforeApplicationHook(void (*hook)())
+{
+    beforeApplicationHook = hook;
 }
 
 int runTide(int argc, char **argv)
 {
+    // Before anything else, and before any thread starts: Qt's main thread is
+    // this one (see MainThread::claim), whatever the threads started below
+    // make and whenever they run.
+    tide::MainThread::claim();
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -144,7 +156,13 @@ int runTide(int argc, char **argv)
     const QString dataDir = options.dataDir.isEmpty() ? tide::Sandbox::defaultDataDir() : options.dataDir;
     if (QFileInfo::exists(BVEncryptionKeyStore::plistPathIn(tide::Sandbox::cachesDirOf(dataDir))))
         tide::Fonts::readConfigurationAhead();
+    if (beforeApplicationHook)
+        beforeApplicationHook();
     QApplication app(argc, argv);
+    // Were it not, every gesture would be dead for the whole run: say so,
+    // so that such a start is seen in the field.
+    if (!tide::MainThread::isQtMainThread())
+        qCWarning(lcShell) << "Qt's main thread is not the thread that runs the program: gestures will not work";
     QApplication::setApplicationName("tide");
     QApplication::setApplicationVersion(tide::DeviceInfo::appVersion());
     if (!applyLaunchOptions(options, message)) {

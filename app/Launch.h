@@ -27,3 +27,7 @@ bool applyLaunchOptions(const LaunchOptions &options, QString &message);
 
 // The whole program: options, application object, window, run loop.
 int runTide(int argc, char **argv);
+
+// For tests of the start: a function runTide() calls once the threads the
+// start begins early are running and before the application object is made.
+void setBeforeApplicationHook(void (*hook)());

@@ -2,22 +2,6 @@
 
 #include "platform/AnalyticsKit.h"
 
-#include <QStringList>
-
-namespace tide::events {
-
-const QStringList &all()
-{
-    static const QStringList names = {
-        GetPush,      MainFlow,  MealDetail,   FlowDetail, FlowManage, ClickFlowBao,
-        ClikFlowBanner, NowOrder, SureOrder,   SuccessOrder, Charge,   NavWeb,
-        NavCard,      SearchSort, ClickHotWord, ClickSearch, CXZSSafri,
-    };
-    return names;
-}
-
-} // namespace tide::events
-
 void StatEventDao::tallyEvent(const QString &event, const std::optional<QVariantMap> &attributes,
                               const QVariant &number)
 {

@@ -34,9 +34,6 @@ inline constexpr char URL[] = "URL";               // ClickSearch, CXZSSafri: th
 inline constexpr char endLoadUrl[] = "endLoadUrl"; // CXZSSafri: the loaded page's address
 inline constexpr char HistoryWebDatas[] = "HistoryWebDatas"; // NavCard from the visit history
 
-// Every event name above, in the order listed.
-const QStringList &all();
-
 } // namespace tide::events
 
 class StatEventDao

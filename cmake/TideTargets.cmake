@@ -69,13 +69,21 @@ function(tide_test folder)
   set(target test_${folder})
   string(REPLACE "/" "_" target ${target})
   add_executable(${target} ${srcs})
-  target_link_libraries(${target} PRIVATE testsupport ${ARG_DEPENDS} GTest::gtest GTest::gmock Qt6::Test)
+  target_link_libraries(${target} PRIVATE testsupport testsupport_clone ${ARG_DEPENDS} GTest::gtest GTest::gmock Qt6::Test)
   tide_use_pch(${target})
   tide_autogen_on_new_files(${target})
   add_dependencies(${target} tide_resources)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIDE_SOURCE_DIR=${CMAKE_SOURCE_DIR};TIDE_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # The tests' environment. It cannot go through gtest_discover_tests'
+  # PROPERTIES: the list is passed on as separate arguments on the way, so
+  # only its first entry would reach the tests. A file that ctest reads after
+  # the discovered tests sets it on them whole.
+  set(environment QT_QPA_PLATFORM=offscreen TIDE_SOURCE_DIR=${CMAKE_SOURCE_DIR} TIDE_BINARY_DIR=${CMAKE_BINARY_DIR})
+  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(GENERATE OUTPUT ${environment_file} CONTENT
+       "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
 
 # tide_header_check(FOLDER...): every header of the folders compiled on its

@@ -1,5 +1,7 @@
 #include "packages/DescriptionWebView.h"
 
+#include "packages/LogCategories.h"
+
 #include <QDebug>
 
 namespace {
@@ -37,7 +39,7 @@ DescriptionWebView::RequestAnswer DescriptionWebView::interceptRequest(const Req
         return answer;
     if (request.isMainFrame && request.url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
         return answer;
-    qInfo().noquote() << "description: not loaded, not a web address:" << request.url.scheme();
+    qCInfo(lcPackages).noquote() << "description: not loaded, not a web address:" << request.url.scheme();
     answer.block = true;
     return answer;
 }

@@ -6,6 +6,7 @@
 #include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
+#include "packages/LogCategories.h"
 #include "packages/ManageOrderViewController.h"
 #include "packages/TheMoreRecommandVC.h"
 #include "platform/AnalyticsKit.h"
@@ -386,7 +387,7 @@ void ManageViewController::showManageModelsFlowDown()
         },
         [](const QString &text) {
             tide::PhoneApp::instance().setNetworkActivityIndicatorVisible(false);
-            qInfo().noquote() << text;
+            qCInfo(lcPackages).noquote() << text;
         },
         // The session ended: no list comes, the grid stays as it is.
         [] { tide::PhoneApp::instance().setNetworkActivityIndicatorVisible(false); });
@@ -429,7 +430,7 @@ void ManageViewController::showMangeScrollView()
             self->bringStripToFront();
         },
         [self](const QString &text) {
-            qInfo().noquote() << text;
+            qCInfo(lcPackages).noquote() << text;
             if (self)
                 self->bringStripToFront();
         },

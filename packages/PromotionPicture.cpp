@@ -1,5 +1,6 @@
 #include "packages/PromotionPicture.h"
 
+#include "packages/LogCategories.h"
 #include "platform/ImageLoader.h"
 #include "platform/ImageView.h"
 
@@ -28,12 +29,12 @@ void loadPromotionPicture(ImageView *view, const Text &address, const QPixmap &p
     view->setImage(placeholder);
     const Text unescaped = unescapedPictureAddress(address);
     if (!unescaped || unescaped->isEmpty()) {
-        qInfo() << "image Failure";
+        qCInfo(lcPackages) << "image Failure";
         return;
     }
     setImageWithURL(view, *unescaped, placeholder, [](const QPixmap &, bool ok) {
         if (!ok)
-            qInfo() << "image Failure";
+            qCInfo(lcPackages) << "image Failure";
     });
 }
 

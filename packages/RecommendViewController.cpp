@@ -7,6 +7,7 @@
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
 #include "navigation/BrowserViewController.h"
+#include "packages/LogCategories.h"
 #include "packages/PromotionPicture.h"
 #include "packages/RecommendActiyTableViewCell.h"
 #include "packages/RecommendDownTableViewCell.h"
@@ -193,7 +194,7 @@ void RecommendViewController::recommendNewFavorableWithLastTimes(const tide::Tex
             if (self)
                 self->refreshWhitchTableView(andType);
         },
-        [](const QString &text) { qInfo().noquote() << QStringLiteral("recommend%1").arg(text); },
+        [](const QString &text) { qCInfo(lcPackages).noquote() << QStringLiteral("recommend%1").arg(text); },
         QVariantList{entry}, std::nullopt);
 }
 

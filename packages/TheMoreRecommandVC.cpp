@@ -5,6 +5,7 @@
 #include "app/TabBarPlacement.h"
 #include "common/PushedPage.h"
 #include "common/UIColorColorHex.h"
+#include "packages/LogCategories.h"
 #include "packages/PromotionPicture.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/DeviceInfo.h"
@@ -114,7 +115,7 @@ void TheMoreRecommandVC::recommendNewFavorableWithLastTimes(const tide::Text &, 
             self->readRows();
             self->reloadData();
         },
-        [](const QString &text) { qInfo().noquote() << QStringLiteral("recommend%1").arg(text); },
+        [](const QString &text) { qCInfo(lcPackages).noquote() << QStringLiteral("recommend%1").arg(text); },
         QVariantList{entry}, std::nullopt);
 }
 

@@ -1,12 +1,11 @@
 #include "platform/Fonts.h"
 
-#include "platform/SystemLibrary.h"
-
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QScreen>
 
+#include <dlfcn.h>
 #include <future>
 
 namespace tide {
@@ -19,21 +18,44 @@ std::shared_future<void> &configurationRead()
     return read;
 }
 
+void (*readAheadHook)() = nullptr;
+
 } // namespace
 
 void Fonts::readConfigurationAhead()
 {
     if (configurationRead().valid())
         return;
-    configurationRead() = std::async(std::launch::async, [] {
-        // The library the platform's font database reads it with (loaded
-        // with Qt already): reading it twice at once would only do it twice.
-        SystemLibrary fontconfig("font configuration", QStringLiteral("fontconfig"), 1);
-        int (*init)() = nullptr;
-        fontconfig.resolve(init, "FcInit");
-        if (fontconfig.complete())
-            init();
-    }).share();
+    configurationRead() = std::async(std::launch::async, [hook = readAheadHook] {
+                              // This runs before the application object exists, so it makes
+                              // nothing of Qt's: the first thread that makes a Qt object becomes
+                              // Qt's main thread for good, and a worker that won that race would
+                              // leave the real one without the application's event filters (the
+                              // touch tracking among them). The library is opened with the
+                              // system's own calls; the platform's font database reads the
+                              // configuration with the same library (already loaded with Qt), so
+                              // reading it twice at once would only do it twice.
+                              // Left open: the program uses it for the rest of the run. When it
+                              // cannot be opened, the font database reads the configuration
+                              // itself, and says why it cannot.
+                              if (void *fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL)) {
+                                  if (auto init = reinterpret_cast<int (*)()>(::dlsym(fontconfig, "FcInit")))
+                                      init();
+                              }
+                              if (hook)
+                                  hook();
+                          }).share();
+}
+
+void Fonts::setReadAheadHook(void (*hook)())
+{
+    readAheadHook = hook;
+}
+
+void Fonts::waitForConfigurationRead()
+{
+    if (configurationRead().valid())
+        configurationRead().wait();
 }
 
 void Fonts::warmUp()

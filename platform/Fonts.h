@@ -15,7 +15,14 @@ public:
     // Reads the system's font configuration (fontconfig's files and caches)
     // on another core, once: call before the application object is made, so
     // that the font database's first look-up finds it read.
+    // Makes no object of Qt's on that thread (see MainThread::claim).
     static void readConfigurationAhead();
+    // Waits until the read started by readConfigurationAhead() has ended; at
+    // once when none was started.
+    static void waitForConfigurationRead();
+    // For tests of the start: a function the reading thread runs once it has
+    // read the configuration, before it ends.
+    static void setReadAheadHook(void (*hook)());
     // Lays out a line of text in the program's font on another core, once:
     // the font database's first look-up of the font (its matching and its
     // fallbacks, shared by all threads) is then done by the time the first

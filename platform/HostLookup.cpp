@@ -1,8 +1,11 @@
 #include "platform/HostLookup.h"
 
 #include "platform/MainThread.h"
+#include "platform/Settings.h"
 
 #include <QHash>
+#include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -10,16 +13,15 @@
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace tide {
 
 namespace {
-
-// A thread with nothing to do ends after this long.
-constexpr auto kIdleEnd = std::chrono::seconds(30);
 
 HostLookup::Addresses systemLookUp(const QByteArray &host, quint16 port, int flags)
 {
@@ -40,10 +42,19 @@ HostLookup::Addresses systemLookUp(const QByteArray &host, quint16 port, int fla
     return addresses;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// A thread with nothing to do ends after this long.
+constexpr auto kIdleEnd = std::chrono::seconds(30);
+constexpr auto kOld = std::chrono::milliseconds(HostLookup::kOldMs);
+constexpr int kMaxThreads = HostLookup::kAtOnce + HostLookup::kOwnAtOnce;
+
 struct Job
 {
     QByteArray host;
     quint16 port = 0;
+    bool own = false; // the portal's or the push server's lane
+    Clock::time_point started;
     std::vector<HostLookup::Id> waiters;
 };
 
@@ -54,10 +65,12 @@ struct Shared
 {
     std::mutex lock;
     std::condition_variable work;
+    std::deque<std::shared_ptr<Job>> waitingOwn;
     std::deque<std::shared_ptr<Job>> waiting;
     std::vector<std::shared_ptr<Job>> running;
     int threads = 0;
-    int idle = 0;
+    // Threads not looking a name up: starting, or waiting for work.
+    int free = 0;
     HostLookup::Resolver resolver;
 };
 
@@ -77,6 +90,18 @@ MainSide &mainSide()
     return *side;
 }
 
+// Whether the name is the portal's or the push server's, which never wait
+// behind other names.
+bool ownHost(const QByteArray &host)
+{
+    const Settings &settings = Settings::instance();
+    for (const QUrl &url : {settings.portalUrl(), settings.pushTokenUrl()}) {
+        if (host.compare(url.host(QUrl::FullyEncoded).toUtf8(), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 void deliver(const std::vector<HostLookup::Id> &waiters, const HostLookup::Addresses &addresses)
 {
     MainSide &side = mainSide();
@@ -92,22 +117,119 @@ void deliver(const std::vector<HostLookup::Id> &waiters, const HostLookup::Addre
     }
 }
 
+bool anyWaiting(const Shared &shared)
+{
+    return !shared.waitingOwn.empty() || !shared.waiting.empty();
+}
+
+// What runs now, and what may start beside it.
+struct Load
+{
+    int own = 0;   // the portal's and push server's look-ups
+    int fresh = 0; // others, started within kOld
+    int old = 0;   // others, running longer
+    // When the first fresh look-up grows old.
+    std::optional<Clock::time_point> ages;
+
+    Load(const Shared &shared, Clock::time_point now)
+    {
+        for (const std::shared_ptr<Job> &job : shared.running) {
+            if (job->own) {
+                ++own;
+            } else if (const Clock::time_point oldAt = job->started + kOld; now < oldAt) {
+                ++fresh;
+                ages = ages ? std::min(*ages, oldAt) : oldAt;
+            } else {
+                ++old;
+            }
+        }
+    }
+    // How many more of each lane may start now.
+    int ownRoom() const { return HostLookup::kOwnAtOnce - own; }
+    int room() const
+    {
+        return std::max(0,
+                        std::min(HostLookup::kAtOnce - fresh - old, std::max(HostLookup::kFreshAtOnce, old) - fresh));
+    }
+};
+
+// The next name a thread may look up now, moved from its lane to the running
+// ones; none when nothing waits or the lanes' limits hold the waiting names
+// back. *recheck is then when a running look-up grows old and may let one
+// start (none: only when a look-up ends).
+std::shared_ptr<Job> take(Shared &shared, Clock::time_point now, std::optional<Clock::time_point> *recheck)
+{
+    const Load load(shared, now);
+    std::deque<std::shared_ptr<Job>> *lane = nullptr;
+    if (!shared.waitingOwn.empty() && load.ownRoom() > 0)
+        lane = &shared.waitingOwn;
+    else if (!shared.waiting.empty() && load.room() > 0)
+        lane = &shared.waiting;
+    if (!lane) {
+        *recheck = load.ages;
+        return {};
+    }
+    const std::shared_ptr<Job> job = lane->front();
+    lane->pop_front();
+    job->started = now;
+    shared.running.push_back(job);
+    return job;
+}
+
+void work(std::shared_ptr<Shared> shared);
+
+// Names wait: a thread for each that may start now, and one more to wait
+// for the running look-ups to grow old or end when names are left over. The
+// free threads are woken; new ones start for the rest, as far as the threads
+// are not all there may be (then every thread looks a name up, and the first
+// to end takes the next).
+void callThreads(const std::shared_ptr<Shared> &shared)
+{
+    const Load load(*shared, Clock::now());
+    const qsizetype own = shared->waitingOwn.size(), other = shared->waiting.size();
+    const qsizetype startable = std::min<qsizetype>(own, load.ownRoom()) + std::min<qsizetype>(other, load.room());
+    const qsizetype wanted = startable + (startable < own + other ? 1 : 0);
+    if (shared->free > 0)
+        shared->work.notify_all();
+    for (qsizetype more = wanted - shared->free; more > 0 && shared->threads < kMaxThreads; --more) {
+        try {
+            std::thread(work, shared).detach();
+        } catch (const std::system_error &) {
+            // The system has no thread to give: the names wait for one
+            // already there.
+            qWarning("no thread for host-name look-ups");
+            return;
+        }
+        ++shared->threads;
+        ++shared->free;
+    }
+}
+
 void work(std::shared_ptr<Shared> shared)
 {
     std::unique_lock<std::mutex> locked(shared->lock);
     for (;;) {
-        if (shared->waiting.empty()) {
-            ++shared->idle;
-            const bool woken = shared->work.wait_for(locked, kIdleEnd, [&] { return !shared->waiting.empty(); });
-            --shared->idle;
-            if (!woken) {
-                --shared->threads;
-                return;
+        std::optional<Clock::time_point> recheck;
+        const std::shared_ptr<Job> job = take(*shared, Clock::now(), &recheck);
+        if (!job) {
+            if (!anyWaiting(*shared)) {
+                if (shared->work.wait_for(locked, kIdleEnd) == std::cv_status::timeout && !anyWaiting(*shared)) {
+                    --shared->free;
+                    --shared->threads;
+                    return;
+                }
+            } else if (recheck) {
+                shared->work.wait_until(locked, *recheck);
+            } else {
+                shared->work.wait(locked);
             }
+            continue;
         }
-        const std::shared_ptr<Job> job = shared->waiting.front();
-        shared->waiting.pop_front();
-        shared->running.push_back(job);
+        --shared->free;
+        // Other names may start beside this one, or those left wait for the
+        // running ones to grow old: threads to see to them.
+        if (anyWaiting(*shared))
+            callThreads(shared);
         const HostLookup::Resolver resolver = shared->resolver;
         locked.unlock();
 
@@ -115,6 +237,7 @@ void work(std::shared_ptr<Shared> shared)
             resolver ? resolver(job->host, job->port) : systemLookUp(job->host, job->port, 0);
 
         locked.lock();
+        ++shared->free;
         std::erase(shared->running, job);
         if (!job->waiters.empty())
             MainThread::post([waiters = job->waiters, addresses] { deliver(waiters, addresses); });
@@ -129,6 +252,7 @@ HostLookup::Id HostLookup::start(const QByteArray &host, quint16 port, Done done
     const std::shared_ptr<Shared> &shared = side.shared;
     const Id id = side.nextId++;
     side.callers.insert(id, std::move(done));
+    const bool own = ownHost(host);
 
     const std::lock_guard<std::mutex> locked(shared->lock);
     const auto same = [&](const std::shared_ptr<Job> &job) { return job->host == host && job->port == port; };
@@ -138,23 +262,21 @@ HostLookup::Id HostLookup::start(const QByteArray &host, quint16 port, Done done
             return id;
         }
     }
-    for (const std::shared_ptr<Job> &job : shared->waiting) {
-        if (same(job)) {
-            job->waiters.push_back(id);
-            return id;
+    for (const std::deque<std::shared_ptr<Job>> *lane : {&shared->waitingOwn, &shared->waiting}) {
+        for (const std::shared_ptr<Job> &job : *lane) {
+            if (same(job)) {
+                job->waiters.push_back(id);
+                return id;
+            }
         }
     }
     auto job = std::make_shared<Job>();
     job->host = host;
     job->port = port;
+    job->own = own;
     job->waiters.push_back(id);
-    shared->waiting.push_back(job);
-    if (shared->idle > 0) {
-        shared->work.notify_one();
-    } else if (shared->threads < kThreads) {
-        ++shared->threads;
-        std::thread(work, shared).detach();
-    }
+    (own ? shared->waitingOwn : shared->waiting).push_back(job);
+    callThreads(shared);
     return id;
 }
 
@@ -165,14 +287,16 @@ void HostLookup::cancel(Id id)
         return;
     const std::shared_ptr<Shared> &shared = side.shared;
     const std::lock_guard<std::mutex> locked(shared->lock);
-    for (auto it = shared->waiting.begin(); it != shared->waiting.end(); ++it) {
-        std::vector<Id> &waiters = (*it)->waiters;
-        if (std::erase(waiters, id) == 0)
-            continue;
-        // Nobody wants this name any more: no thread will look it up.
-        if (waiters.empty())
-            shared->waiting.erase(it);
-        return;
+    for (std::deque<std::shared_ptr<Job>> *lane : {&shared->waitingOwn, &shared->waiting}) {
+        for (auto it = lane->begin(); it != lane->end(); ++it) {
+            std::vector<Id> &waiters = (*it)->waiters;
+            if (std::erase(waiters, id) == 0)
+                continue;
+            // Nobody wants this name any more: no thread will look it up.
+            if (waiters.empty())
+                lane->erase(it);
+            return;
+        }
     }
     for (const std::shared_ptr<Job> &job : shared->running)
         std::erase(job->waiters, id);
@@ -187,7 +311,7 @@ int HostLookup::waitingCount()
 {
     const std::shared_ptr<Shared> &shared = mainSide().shared;
     const std::lock_guard<std::mutex> locked(shared->lock);
-    return int(shared->waiting.size());
+    return int(shared->waitingOwn.size() + shared->waiting.size());
 }
 
 int HostLookup::runningCount()
@@ -195,6 +319,13 @@ int HostLookup::runningCount()
     const std::shared_ptr<Shared> &shared = mainSide().shared;
     const std::lock_guard<std::mutex> locked(shared->lock);
     return int(shared->running.size());
+}
+
+int HostLookup::threadCount()
+{
+    const std::shared_ptr<Shared> &shared = mainSide().shared;
+    const std::lock_guard<std::mutex> locked(shared->lock);
+    return shared->threads;
 }
 
 void HostLookup::setResolver(Resolver resolver)

@@ -1,13 +1,13 @@
 #include "platform/HttpClient.h"
 
 #include "platform/HttpReplyReader.h"
+#include "platform/HttpSyntax.h"
 #include "platform/Scheduler.h"
 #include "platform/TcpConnection.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
-#include <cstring>
 
 namespace tide {
 
@@ -29,29 +29,16 @@ QObject *exchangeOwner()
     return owner;
 }
 
-bool isTokenChar(char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
+// The headers the client writes itself: a caller's own would go out beside
+// them, and two lengths or hosts are read differently by different servers.
+constexpr const char *kOwnHeaders[] = {"Host", "Content-Length", "Transfer-Encoding", "Connection"};
 
-bool isToken(QByteArrayView text)
+const char *ownHeader(QByteArrayView name)
 {
-    if (text.isEmpty())
-        return false;
-    for (const char c : text)
-        if (!isTokenChar(c))
-            return false;
-    return true;
-}
-
-bool isFieldValue(QByteArrayView text)
-{
-    for (const char c : text)
-        if (c == '\r' || c == '\n' || c == '\0')
-            return false;
-    return true;
+    for (const char *own : kOwnHeaders)
+        if (http::sameName(name, own))
+            return own;
+    return nullptr;
 }
 
 class Exchange final : public HttpExchange
@@ -99,13 +86,18 @@ private:
             fail(HttpError::Kind::InvalidRequest, QStringLiteral("not an http or https address"));
             return;
         }
-        if (!isToken(m_request.method)) {
+        if (!http::isToken(m_request.method)) {
             fail(HttpError::Kind::InvalidRequest, QStringLiteral("not a method"));
             return;
         }
         for (const auto &[name, value] : m_request.headers) {
-            if (!isToken(name) || !isFieldValue(value)) {
+            if (!http::isToken(name) || !http::isFieldValue(value)) {
                 fail(HttpError::Kind::InvalidRequest, QStringLiteral("a header that cannot be sent"));
+                return;
+            }
+            if (const char *own = ownHeader(name)) {
+                fail(HttpError::Kind::InvalidRequest,
+                     QStringLiteral("the client writes the %1 header itself").arg(QLatin1String(own)));
                 return;
             }
         }

@@ -14,7 +14,10 @@
 // What goes out: the request line, "Host", the caller's headers in the
 // caller's order, "Content-Length" when there is a body (or the method is
 // POST or PUT), "Connection: close", the body. Nothing else: no user agent,
-// no accepted encodings, no cookies, no cache.
+// no accepted encodings, no cookies, no cache. A request with a header of
+// its own that the client writes or decides ("Host", "Content-Length",
+// "Connection", "Transfer-Encoding": the body goes by its length) fails as
+// InvalidRequest, and nothing is sent.
 //
 // What comes back: a reply with a status line and headers; its body by
 // "Content-Length", by chunks ("Transfer-Encoding: chunked"), or up to the

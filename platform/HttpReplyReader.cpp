@@ -1,30 +1,14 @@
 #include "platform/HttpReplyReader.h"
 
+#include "platform/HttpSyntax.h"
+
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <cstring>
 
 namespace tide {
 
 namespace {
-
-bool sameName(QByteArrayView a, QByteArrayView b)
-{
-    return a.size() == b.size() && qstrnicmp(a.data(), a.size(), b.data(), b.size()) == 0;
-}
-
-bool isTokenChar(char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
-
-bool isToken(QByteArrayView text)
-{
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isTokenChar);
-}
 
 // The comma-separated elements of every header of a name, trimmed and in
 // lower case.
@@ -32,7 +16,7 @@ QList<QByteArray> listValues(const HttpHeaders &headers, QByteArrayView name)
 {
     QList<QByteArray> values;
     for (const auto &[key, value] : headers) {
-        if (!sameName(key, name))
+        if (!http::sameName(key, name))
             continue;
         for (const QByteArray &part : value.split(','))
             if (const QByteArray element = part.trimmed().toLower(); !element.isEmpty())
@@ -228,7 +212,7 @@ bool HttpReplyReader::readHead()
             continue;
         }
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !isToken(QByteArrayView(line).first(colon))) {
+        if (colon <= 0 || !http::isToken(QByteArrayView(line).first(colon))) {
             badReply("a header line without a name");
             return false;
         }
@@ -423,7 +407,7 @@ void HttpReplyReader::fail(HttpError::Kind kind, const QString &detail)
 QByteArray HttpResponse::header(QByteArrayView name) const
 {
     for (const auto &[key, value] : headers)
-        if (sameName(key, name))
+        if (http::sameName(key, name))
             return value;
     return {};
 }
@@ -431,7 +415,7 @@ QByteArray HttpResponse::header(QByteArrayView name) const
 bool HttpResponse::hasHeader(QByteArrayView name) const
 {
     for (const auto &[key, value] : headers)
-        if (sameName(key, name))
+        if (http::sameName(key, name))
             return true;
     return false;
 }

@@ -1,6 +1,7 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 #include <deque>
@@ -66,27 +67,26 @@ void MainThreadReceiver::applicationGone()
     deleteLater();
 }
 
-// The receiver for the application, made under the mailbox's lock.
-void ensureReceiver(Mailbox &box, QCoreApplication *app)
-{
-    if (box.receiver)
-        return;
-    auto *receiver = new MainThreadReceiver;
-    if (receiver->thread() != app->thread())
-        receiver->moveToThread(app->thread());
-    // Connected by name, for the same reason as the wake-up below.
-    QObject::connect(app, SIGNAL(destroyed()), receiver, SLOT(applicationGone()), Qt::DirectConnection);
-    box.receiver = receiver;
-}
-
 // The receiver is made on the main thread as the application object is made,
-// so that what it is made of is never handed over from another thread.
+// so that what it is made of is never handed over from another thread. Qt
+// calls this once the object is far enough made to run functions at its
+// start; QCoreApplication::instance() is set some time before (a
+// QApplication makes its platform integration in between), and what is
+// posted then waits here until the receiver wakes the loop for it.
 void makeReceiver()
 {
     Mailbox &box = mailbox();
     const std::lock_guard<std::mutex> locked(box.lock);
-    if (QCoreApplication *app = QCoreApplication::instance())
-        ensureReceiver(box, app);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || box.receiver)
+        return;
+    box.receiver = new MainThreadReceiver;
+    // Connected by name, for the same reason as the wake-up below.
+    QObject::connect(app, SIGNAL(destroyed()), box.receiver, SLOT(applicationGone()), Qt::DirectConnection);
+    if (!box.waiting.empty()) {
+        box.woken = true;
+        QMetaObject::invokeMethod(box.receiver, "drain", Qt::QueuedConnection);
+    }
 }
 
 } // namespace
@@ -97,15 +97,62 @@ void MainThread::post(std::function<void()> work)
 {
     Mailbox &box = mailbox();
     const std::lock_guard<std::mutex> locked(box.lock);
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    if (!QCoreApplication::instance())
         return;
-    ensureReceiver(box, app);
     box.waiting.push_back(std::move(work));
-    if (!box.woken) {
+    // Without a receiver yet the application object is still being made:
+    // the work waits for it (see makeReceiver).
+    if (box.receiver && !box.woken) {
         box.woken = true;
         QMetaObject::invokeMethod(box.receiver, "drain", Qt::QueuedConnection);
     }
+}
+
+void MainThread::claim()
+{
+    // Asking Qt for the calling thread's QThread makes Qt's record of the
+    // thread; the first such record is the main thread.
+    QThread::currentThread();
+}
+
+namespace {
+
+// Sees whether an event sent to an object of the calling thread passes the
+// application's event filters.
+class FilterProbe : public QObject
+{
+public:
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type())
+            seen = true;
+        return false;
+    }
+    bool seen = false;
+};
+
+} // namespace
+
+bool MainThread::isQtMainThread()
+{
+    // Qt has no public question for its main thread before 6.8; what matters
+    // of it here is asked instead: Qt passes events through the
+    // application's filters only for objects of its main thread.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread())
+        return false;
+    FilterProbe probe;
+    QObject target;
+    app->installEventFilter(&probe);
+    QEvent event(FilterProbe::type());
+    QCoreApplication::sendEvent(&target, &event);
+    app->removeEventFilter(&probe);
+    return probe.seen;
 }
 
 } // namespace tide

@@ -10,7 +10,8 @@
 //
 // Work runs in the order posted. Work posted before there is an application
 // object, or after it has gone, is dropped; so is work still waiting when it
-// goes. Nothing waits for the main thread: post() returns at once.
+// goes. Work posted while it is being made runs once its event loop turns.
+// Nothing waits for the main thread: post() returns at once.
 #include <functional>
 
 namespace tide {
@@ -21,6 +22,19 @@ public:
     // Callable from any thread, the main one included (the work then runs
     // from the event loop, never inside the call).
     static void post(std::function<void()> work);
+
+    // Makes the calling thread Qt's main thread, for good. Qt takes the first
+    // thread that makes one of its objects (a QObject, a QLibrary, a QFile, a
+    // QThread...) for its main thread, and only there does it pass events
+    // through the application's event filters, which the touch tracking
+    // needs: a worker that made one first, before the application object
+    // exists, would leave every gesture dead for the whole run. Call it first
+    // thing in main(), before any other thread starts.
+    static void claim();
+
+    // Whether Qt takes the calling thread for its main thread. Call it with
+    // the application object made, on the thread that made it.
+    static bool isQtMainThread();
 };
 
 } // namespace tide

@@ -55,6 +55,9 @@ PushService::PushService()
     });
     m_inbox.onEnded(
         [this](LocalSocketServer::ConnectionId sender, bool hungUp) { readFrom(sender, {}, true, hungUp); });
+    // Nothing is delivered to a program that has ended, and its socket file
+    // must not outlive it.
+    connect(&PhoneApp::instance(), &PhoneApp::willTerminate, this, [this] { unregister(); });
     connect(&DesktopNotifier::instance(), &DesktopNotifier::activated, this, [](quint64 key) {
         if (!(key & kPushKeyBit))
             return;
@@ -313,15 +316,20 @@ bool PushService::sendToInbox(const QString &socketPath, const QVariantMap &payl
     return true;
 }
 
-void PushService::reset()
+void PushService::unregister()
 {
     m_inbox.close();
     m_framers.clear();
     if (m_registering)
         Scheduler::instance().cancel(m_registerTask);
-    m_types = 0;
     m_token.clear();
     m_registering = false;
+}
+
+void PushService::reset()
+{
+    unregister();
+    m_types = 0;
 }
 
 } // namespace tide

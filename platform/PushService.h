@@ -14,7 +14,10 @@
 // The inbox socket lives in the data folder; when that path is too long for
 // a socket address, in the user's own runtime folder (XDG_RUNTIME_DIR, when
 // it is a folder only the user can enter) under a name made from the data
-// folder's path. Never in a folder others share.
+// folder's path. Never in a folder others share. The program's end
+// (PhoneApp::terminate, which the event loop's quitting calls) closes the
+// inbox and removes its socket file: the process may then end without
+// running its objects' destructors.
 // A payload reaches the delegate's did-receive hook; while the program is not
 // in front the desktop also shows its alert, as the phone's system would.
 #include "platform/LocalSocketServer.h"
@@ -98,7 +101,7 @@ public:
     // line, a line too long, or anything else.
     static std::optional<QVariantMap> payloadFromLine(const QByteArray &line);
 
-    // Tests: closes the inbox and forgets the registration.
+    // Tests: closes the inbox and forgets the registration and the settings.
     void reset();
 
 signals:
@@ -108,6 +111,8 @@ private:
     PushService();
     void finishRegistration();
     bool openInbox(QString *error);
+    // Closes the inbox and forgets the registration (the settings stay).
+    void unregister();
     // final: the sender's end; whole: it hung up itself (a last line
     // without its "\n" counts).
     void readFrom(LocalSocketServer::ConnectionId sender, QByteArrayView bytes, bool final, bool whole);

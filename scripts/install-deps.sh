@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-dseg fonts-dejavu-core
   openssl python3 dbus-daemon
+  socat # hands the running program a push (README)
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)

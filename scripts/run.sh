@@ -16,7 +16,9 @@ if [ -x "$sim" ]; then
   sim_log=$build/portal-sim.log
   "$sim" --config "$config" --record "$build/portal-sim-requests.jsonl" >"$sim_log" 2>&1 &
   sim_pid=$!
-  trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; wait 2>/dev/null || true' EXIT
+  # A portal that could not start (its port taken) is gone already: that does
+  # not change the run's status.
+  trap 'kill "$sim_pid" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
   # Wait until it listens (it prints its ports), at most 5 seconds.
   for _ in $(seq 50); do
     grep -q '^PORTS ' "$sim_log" 2>/dev/null && break

@@ -1,5 +1,7 @@
 #include "service/EveryDayUsesModels.h"
 
+#include "service/LogCategories.h"
+
 #include <QDebug>
 
 void EveryDayUsesModels::EveryDayUsesWithSuccess(PortSuccessBlock<QList<EveryDayFlowDatas>> Success,
@@ -31,7 +33,7 @@ void EveryDayUsesModels::EveryDayUsesWithSuccess(PortSuccessBlock<QList<EveryDay
                                      jsonField(u"g3res", &Day::EveryDayFlowg3res),
                                      jsonField(u"g4res", &Day::EveryDayFlowg4res))
             : QList<Day>();
-        qInfo().noquote() << "成功获取  近期用户每日流量数据";
+        qCInfo(lcService).noquote() << "成功获取  近期用户每日流量数据";
         if (Success)
             Success(days);
     };

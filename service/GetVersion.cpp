@@ -4,6 +4,7 @@
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
 #include "service/JsonValue.h"
+#include "service/LogCategories.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -105,19 +106,19 @@ void GetVersion::getCurrenVersion(AnswerBlock answer, QObject *context, qint64 t
         request,
         [pending](const tide::HttpResponse &reply) {
             if (reply.status < 200 || reply.status > 299) {
-                qInfo().noquote() << "store look-up failed: HTTP" << reply.status;
+                qCInfo(lcService).noquote() << "store look-up failed: HTTP" << reply.status;
                 pending->finish(unknownVersion());
                 return;
             }
             pending->finish(versionOfReply(reply.body));
         },
         [pending](const tide::HttpError &error) {
-            qInfo().noquote() << "store look-up failed:" << error.detail;
+            qCInfo(lcService).noquote() << "store look-up failed:" << error.detail;
             pending->finish(unknownVersion());
         });
     pending->timeLimit = tide::Scheduler::instance().after(timeout, exchange, [exchange, pending] {
         pending->timeLimit = 0;
-        qInfo().noquote() << "store look-up: no answer in time";
+        qCInfo(lcService).noquote() << "store look-up: no answer in time";
         if (exchange)
             exchange->abort();
         pending->finish(unknownVersion());

@@ -1,5 +1,6 @@
 #include "service/HistoryFlowPortModels.h"
 
+#include "service/LogCategories.h"
 #include "store/UsageHistory.h"
 
 #include <QDebug>
@@ -23,7 +24,7 @@ void HistoryFlowPortModels::historyFlowUsageFlowWithSuccess(PortSuccessBlock<QLi
                                                    jsonField(u"unit", &HistoryMonthDatas::historyUnit))
             : QList<HistoryMonthDatas>();
         if (!tide::UsageHistory::storeMonthlyReply(months))
-            qInfo().noquote() << "monthly history: the months could not be stored";
+            qCInfo(lcService).noquote() << "monthly history: the months could not be stored";
         if (Success)
             Success(months);
     };

@@ -1,5 +1,7 @@
 #include "service/ManageOrderPortModels.h"
 
+#include "service/LogCategories.h"
+
 #include <QDebug>
 
 void ManageOrderPortModels::manageOrderFlowUsageCode(const QString &code, PortSuccessBlock<QStringList> FlowWithSuccess,
@@ -18,7 +20,7 @@ void ManageOrderPortModels::manageOrderFlowUsageCode(const QString &code, PortSu
     };
     request.failed = [FlowWithSuccess, andFalure](const tide::PortFailure &why) {
         if (why.transport()) {
-            qInfo().noquote() << "error----" << why.error.description;
+            qCInfo(lcService).noquote() << "error----" << why.error.description;
             if (andFalure)
                 andFalure(QStringLiteral("订购失败"));
         } else if (why.refused()) {

@@ -1,6 +1,7 @@
 #include "service/PortRequest.h"
 
 #include "platform/Settings.h"
+#include "service/LogCategories.h"
 #include "service/LoginIMSIPortModels.h"
 #include "service/NSDataAES256.h"
 #include "service/SessionKeys.h"
@@ -245,7 +246,7 @@ void PortRequest::handleReply(const QString &replyText, const Text &sentUserTel)
 void PortRequest::handleTransportFailure(const SoapError &error) const
 {
     if (logsTransportError)
-        qInfo().noquote() << "error" << error.description;
+        qCInfo(lcService).noquote() << "error" << error.description;
     PortFailure failure;
     failure.kind = PortFailure::Kind::Transport;
     failure.error = error;

@@ -2,6 +2,7 @@
 
 #include "common/NSStringAddition.h"
 #include "service/ListSyncRequest.h"
+#include "service/LogCategories.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
@@ -94,7 +95,7 @@ void RecommendNewFavorable::recommendNewFavorableWithSuccess(PortSuccessBlock<QL
             return;
         }
         if (result.stamp) {
-            qInfo().noquote() << QStringLiteral("levelDate%1").arg(*result.stamp);
+            qCInfo(lcService).noquote() << QStringLiteral("levelDate%1").arg(*result.stamp);
             if (const char *key = stampKeyOf(stampType))
                 BVEncryptionKeyStore::store(result.stamp, key);
         }

@@ -1,5 +1,7 @@
 #include "service/UserCentreReplies.h"
 
+#include "service/LogCategories.h"
+
 #include <QDebug>
 
 namespace tide {
@@ -9,7 +11,7 @@ QString portMessageFailureText(const PortFailure &why)
     if (why.transport()) {
         // The transport's own diagnosis (English, without addresses) is for
         // the log; the user reads the program's text.
-        qInfo().noquote() << "error" << why.error.description;
+        qCInfo(lcService).noquote() << "error" << why.error.description;
         return why.error.localizedDescription;
     }
     if (why.refused())

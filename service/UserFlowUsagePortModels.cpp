@@ -1,6 +1,7 @@
 #include "service/UserFlowUsagePortModels.h"
 
 #include "common/NSStringAddition.h"
+#include "service/LogCategories.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
@@ -73,7 +74,7 @@ UserFlowAll UserFlowUsagePortModels::storeReply(const tide::JsonValue &reply)
 
     // The totals and the data items replace the tables' rows in one go.
     if (!BVDataUsageDB::sharedBVDataUsageDB().replaceDataWithAllFlowData(flowAll))
-        qInfo().noquote() << "package balance: the tables could not be written";
+        qCInfo(lcService).noquote() << "package balance: the tables could not be written";
 
     BVEncryptionKeyStore::store(sumText(voiceAll), tide::keys::mianFeiYuYinZongShiJian);
     BVEncryptionKeyStore::store(sumText(voiceUsed), tide::keys::mianFeiYuYinYiYong);

@@ -6,75 +6,40 @@
 
 namespace tide::keys {
 
-// Session and identity.
-inline constexpr char userKey[] = "userKey";
-inline constexpr char IDFA[] = "IDFA";
-inline constexpr char backKey[] = "backKey";
-inline constexpr char loginKey[] = "loginKey";
-inline constexpr char finallyTimes[] = "finallyTimes";
-inline constexpr char loginState[] = "loginState";
-inline constexpr char imisKey[] = "imisKey";
-inline constexpr char web_aes_code_key[] = "web_aes_code_key";
+// Every key, once: KEY(name) for each, in groups. The constant of a key is
+// its name, letter for letter, and all() lists them in this order.
+// clang-format off
+#define TIDE_KEY_STORE_KEYS(KEY) \
+    /* Session and identity. */ \
+    KEY(userKey) KEY(IDFA) KEY(backKey) KEY(loginKey) KEY(finallyTimes) KEY(loginState) KEY(imisKey) \
+    KEY(web_aes_code_key) \
+    /* Introduction and first run. */ \
+    KEY(HasShowIntroduceView) KEY(isFirstInstall) \
+    /* Sign-in, invitation, version, push. */ \
+    KEY(isDisplaySignModel) KEY(signstus) KEY(signNum) KEY(isHasedYaoQing) KEY(verSionUpddataHongDian) \
+    KEY(isUploadToken) \
+    /* Balance and reminder thresholds. */ \
+    KEY(pageAllUse) KEY(pageHasUse) KEY(usePageNow) KEY(useFlowType) KEY(useFlowNow) KEY(realTimes) \
+    KEY(locationProvince) \
+    /* Usage totals. */ \
+    KEY(flowAllUse) KEY(flowHasUse) KEY(flowNowCanAllUse) KEY(flowNowCanAllUsePersent) KEY(flowNowMonthkey) \
+    KEY(beyondFlownew) KEY(beyondFlowlast) KEY(flowPayBegintime) KEY(flowEndDaysKey) KEY(flowEndMonthsKey) \
+    KEY(mianFeiYuYinZongShiJian) KEY(mianFeiYuYinYiYong) KEY(mianFeiDuanXinZongTiaoShu) \
+    KEY(mianFeiDuanXinYiYing) \
+    /* Metering and uploads. */ \
+    KEY(systemtime) KEY(DataCountersWS) KEY(DataCountersWR) KEY(DataCountersGS) KEY(DataCountersGR) KEY(time) \
+    KEY(upLoadUserActionsTime) \
+    /* List update stamps. */ \
+    KEY(lastUpdateRecomandA) KEY(lastUpdateRecomandY) KEY(lastUpdateRecomandP) KEY(lastUpdateRecomandK) \
+    KEY(lastupdateJiaYouBao) KEY(hotWordsLastUpdataTime) KEY(searchModesLastUpdadtaTime) \
+    KEY(websiteListLastUpdataTime) KEY(NavCardModellastUpdataTime) KEY(NavCardSortingLastUpdataTime)
+// clang-format on
 
-// Introduction and first run.
-inline constexpr char HasShowIntroduceView[] = "HasShowIntroduceView";
-inline constexpr char isFirstInstall[] = "isFirstInstall";
+#define TIDE_KEY_STORE_KEY(name) inline constexpr char name[] = #name;
+TIDE_KEY_STORE_KEYS(TIDE_KEY_STORE_KEY)
+#undef TIDE_KEY_STORE_KEY
 
-// Sign-in, invitation, version, push.
-inline constexpr char isDisplaySignModel[] = "isDisplaySignModel";
-inline constexpr char signstus[] = "signstus";
-inline constexpr char signNum[] = "signNum";
-inline constexpr char isHasedYaoQing[] = "isHasedYaoQing";
-inline constexpr char verSionUpddataHongDian[] = "verSionUpddataHongDian";
-inline constexpr char isUploadToken[] = "isUploadToken";
-
-// Balance and reminder thresholds.
-inline constexpr char pageAllUse[] = "pageAllUse";
-inline constexpr char pageHasUse[] = "pageHasUse";
-inline constexpr char usePageNow[] = "usePageNow";
-inline constexpr char useFlowType[] = "useFlowType";
-inline constexpr char useFlowNow[] = "useFlowNow";
-inline constexpr char realTimes[] = "realTimes";
-inline constexpr char locationProvince[] = "locationProvince";
-
-// Usage totals.
-inline constexpr char flowAllUse[] = "flowAllUse";
-inline constexpr char flowHasUse[] = "flowHasUse";
-inline constexpr char flowNowCanAllUse[] = "flowNowCanAllUse";
-inline constexpr char flowNowCanAllUsePersent[] = "flowNowCanAllUsePersent";
-inline constexpr char flowNowMonthkey[] = "flowNowMonthkey";
-inline constexpr char beyondFlownew[] = "beyondFlownew";
-inline constexpr char beyondFlowlast[] = "beyondFlowlast";
-inline constexpr char flowPayBegintime[] = "flowPayBegintime";
-inline constexpr char flowEndDaysKey[] = "flowEndDaysKey";
-inline constexpr char flowEndMonthsKey[] = "flowEndMonthsKey";
-inline constexpr char mianFeiYuYinZongShiJian[] = "mianFeiYuYinZongShiJian";
-inline constexpr char mianFeiYuYinYiYong[] = "mianFeiYuYinYiYong";
-inline constexpr char mianFeiDuanXinZongTiaoShu[] = "mianFeiDuanXinZongTiaoShu";
-inline constexpr char mianFeiDuanXinYiYing[] = "mianFeiDuanXinYiYing";
-
-// Metering and uploads.
-inline constexpr char systemtime[] = "systemtime";
-inline constexpr char DataCountersWS[] = "DataCountersWS";
-inline constexpr char DataCountersWR[] = "DataCountersWR";
-inline constexpr char DataCountersGS[] = "DataCountersGS";
-inline constexpr char DataCountersGR[] = "DataCountersGR";
-inline constexpr char time[] = "time";
-inline constexpr char upLoadUserActionsTime[] = "upLoadUserActionsTime";
-
-// List update stamps.
-inline constexpr char lastUpdateRecomandA[] = "lastUpdateRecomandA";
-inline constexpr char lastUpdateRecomandY[] = "lastUpdateRecomandY";
-inline constexpr char lastUpdateRecomandP[] = "lastUpdateRecomandP";
-inline constexpr char lastUpdateRecomandK[] = "lastUpdateRecomandK";
-inline constexpr char lastupdateJiaYouBao[] = "lastupdateJiaYouBao";
-inline constexpr char hotWordsLastUpdataTime[] = "hotWordsLastUpdataTime";
-inline constexpr char searchModesLastUpdadtaTime[] = "searchModesLastUpdadtaTime";
-inline constexpr char websiteListLastUpdataTime[] = "websiteListLastUpdataTime";
-inline constexpr char NavCardModellastUpdataTime[] = "NavCardModellastUpdataTime";
-inline constexpr char NavCardSortingLastUpdataTime[] = "NavCardSortingLastUpdataTime";
-
-// Every key above, in the order listed.
+// Every key of TIDE_KEY_STORE_KEYS, in the order listed.
 const QStringList &all();
 // The secrets kept in the credential store rather than in the property list.
 const QStringList &credentialKeys();

@@ -74,8 +74,9 @@ TEST(Launch, ASettingsFileThatCannotBeUsedIsRefusedWithItsReason)
     for (const auto &c : kBadFiles) {
         test::TempSandbox box;
         const QString file = box.root() + "/bad.conf";
-        if (c.content)
+        if (c.content) {
             ASSERT_TRUE(writeFile(file, *c.content));
+        }
         LaunchOptions options;
         options.config = file;
         options.dataDir = box.dataDir();

@@ -8,7 +8,9 @@
 #include "app/LogCategories.h"
 #include "common/LogCategories.h"
 #include "navigation/LogCategories.h"
+#include "packages/LogCategories.h"
 #include "platform/LogCategories.h"
+#include "service/LogCategories.h"
 #include "store/LogCategories.h"
 #include "usage/LogCategories.h"
 #include "usercentre/LogCategories.h"
@@ -40,9 +42,11 @@ const Category kCategories[] = {
     {lcLocalSocket, "tide.localsocket", QtWarningMsg},
     {lcMe, "tide.usercentre", QtInfoMsg},
     {lcNotify, "tide.notify", QtInfoMsg},
+    {lcPackages, "tide.packages", QtInfoMsg},
     {lcPlugins, "tide.plugins", QtInfoMsg},
     {lcPush, "tide.push", QtInfoMsg},
     {lcReminders, "tide.reminders", QtInfoMsg},
+    {lcService, "tide.service", QtInfoMsg},
     {lcSettings, "tide.settings", QtInfoMsg},
     {lcShare, "tide.share", QtInfoMsg},
     {lcShell, "tide.shell", QtInfoMsg},

@@ -322,12 +322,13 @@ TEST_F(LoginScreen, LoginByCodeHandsOverToTheShell)
     ASSERT_TRUE(waitForAlert());
     closeAlert();
     type(screen->randomCodeTextField(), smsCode);
-    // The answer is held back a little so the overlay is seen spinning.
-    addFault("toRandomCode=delay:500@1");
+    // The portal holds its answer so the overlay is seen spinning.
+    addFault("toRandomCode=hold");
     tap(screen->orderButtons());
     ASSERT_TRUE(screen->HUD());
     EXPECT_TRUE(screen->HUD()->isShowing());
     EXPECT_EQ(screen->HUD()->mode(), tide::ProgressHUD::Indeterminate);
+    releaseHeld("toRandomCode");
     ASSERT_TRUE(waitFor([&] { return screen->HUD() && screen->HUD()->mode() == tide::ProgressHUD::CustomView; }));
     EXPECT_EQ(keychain(tide::keychain::rember), tide::Text("1"));
     EXPECT_EQ(keychain(tide::keychain::usename), tide::Text(phone));
@@ -361,7 +362,7 @@ TEST_F(LoginScreen, LoginByPasswordWithoutRemembering)
     tap(screen->orderButtons());
     ASSERT_TRUE(waitFor([&] { return countLogins("toPassWord") == 1; }));
     advance(1100);
-    ASSERT_TRUE(waitFor([&] { return showsShell(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return showsShell(); }));
     EXPECT_EQ(keychain(tide::keychain::rember), std::nullopt);
     EXPECT_FALSE(app->iFRemmberLogin());
     EXPECT_EQ(QJsonDocument::fromJson(lastLogin("toPassWord")["plain"].toString().toUtf8()).object(),
@@ -427,10 +428,10 @@ TEST_F(LoginScreen, ANewNumberNeverSeesTheFiguresOfTheLastOne)
             store("88", key);
         ASSERT_TRUE(open());
         EXPECT_EQ(screen->phoneNumberTextField()->text(), c.lastNumber);
-        // The portal's own figures are held back, so what shows first is
-        // what the store holds.
-        addFault("getFees=delay:3000@1");
-        addFault("getPackageBalance=delay:3000@1");
+        // The portal holds its own figures, so what shows first is what the
+        // store holds.
+        addFault("getFees=hold");
+        addFault("getPackageBalance=hold");
         tap(screen->waySelector()->segmentButton(1));
         screen->phoneNumberTextField()->setText(phone);
         screen->randomCodeTextField()->setText(QString::fromLatin1(simtest::password));
@@ -442,7 +443,7 @@ TEST_F(LoginScreen, ANewNumberNeverSeesTheFiguresOfTheLastOne)
         for (const QString &key : figures)
             EXPECT_EQ(stored(key).has_value(), c.figuresStay) << key.toStdString();
         advance(1100);
-        ASSERT_TRUE(waitFor([&] { return showsShell(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return showsShell(); }));
         tap(app->Animatetabbar()->fourthBtn());
         advance(500);
         auto *nav = qobject_cast<tide::NavigationController *>(app->tabBar()->selectedViewController());
@@ -451,6 +452,11 @@ TEST_F(LoginScreen, ANewNumberNeverSeesTheFiguresOfTheLastOne)
         ASSERT_TRUE(me);
         EXPECT_EQ(me->userChargeView()->labelNumber()->text(), phone);
         EXPECT_EQ(me->userChargeView()->labelRemain()->text(), c.figuresStay ? "88.00元" : "0.00元");
+        // Then the portal's figures come.
+        releaseHeld("getFees");
+        releaseHeld("getPackageBalance");
+        EXPECT_TRUE(waitFor([&] { return me->userChargeView()->labelRemain()->text() == "56.80元"; }))
+            << me->userChargeView()->labelRemain()->text().toStdString();
         waitForQuietNetwork();
         clearAlerts();
         app.reset();
@@ -463,7 +469,8 @@ TEST_F(LoginScreen, ANewNumberNeverSeesTheFiguresOfTheLastOne)
 // replace it.
 TEST_F(LoginScreen, ATimedOutLoginLeavesThePhoneNumberAsTyped)
 {
-    addFault("toRandomCode=delay:60000@1");
+    // The portal keeps its answer.
+    addFault("toRandomCode=hold@1");
     ASSERT_TRUE(open());
     QLineEdit *phoneField = screen->phoneNumberTextField();
     type(phoneField, phone);

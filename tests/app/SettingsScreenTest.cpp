@@ -437,15 +437,64 @@ TEST_F(SettingsScreen, BackAndSwipePop)
     EXPECT_EQ(nav->viewControllers().size(), 1);
 }
 
+// What the page paints: the switch that is on in its green, the one that is
+// off without it, the thresholds in their blue, the grey bands between the
+// sections.
 TEST_F(SettingsScreen, Picture)
 {
+    put("realTimes", "1");
     put("usePageNow", "20");
     put("useFlowType", "2");
     put("useFlowNow", "15");
     saveKeychain("0", tide::keychain::rember);
-    openSettings();
+    SettingTableViewController *settings = openSettings();
+    const QImage shot = tide::test::grabWidget(window());
     const QString dir = tide::test::binaryDir() + "/screenshots/reminders";
     QDir().mkpath(dir);
-    const QImage shot = tide::test::grabWidget(window());
     EXPECT_TRUE(shot.save(dir + "/settings.png"));
+
+    // The pixels of the window under a widget, and how many of them are
+    // near a colour.
+    auto under = [&](QWidget *widget) {
+        const QRect area(widget->mapTo(window(), QPoint(0, 0)), widget->size());
+        const qreal scale = shot.devicePixelRatio();
+        return shot.copy(QRect((QPointF(area.topLeft()) * scale).toPoint(), (QSizeF(area.size()) * scale).toSize()));
+    };
+    auto near = [](const QImage &image, const QColor &colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue())
+                    <= 30;
+            }
+        return n;
+    };
+    const QColor onTint(66, 210, 78), value(0x04, 0xa2, 0xf4), band(0xf5, 0xf5, 0xf5);
+
+    auto *realTime = cell<SettingTableViewCell>(settings, 0, 0);
+    auto *autoLogin = cell<SettingTableViewCell>(settings, 0, 1);
+    ASSERT_TRUE(realTime && autoLogin);
+    const QImage on = under(realTime->smallSwitch());
+    EXPECT_GT(near(on, onTint), on.width() * on.height() / 3) << "the real-time switch shows on";
+    EXPECT_EQ(near(under(autoLogin->smallSwitch()), onTint), 0) << "the automatic login shows off";
+    EXPECT_EQ(near(under(realTime->titleLabel()), onTint), 0);
+
+    auto *page = cell<SettingRemindTableViewCell>(settings, 1, 0);
+    auto *flow = cell<SettingRemindTableViewCell>(settings, 1, 1);
+    ASSERT_TRUE(page && flow);
+    EXPECT_EQ(page->numberLabel()->text(), "20元");
+    EXPECT_EQ(flow->numberLabel()->text(), "15%");
+    EXPECT_GT(near(under(page->numberLabel()), value), 20) << "the balance threshold is painted in blue";
+    EXPECT_GT(near(under(flow->numberLabel()), value), 20) << "the data threshold is painted in blue";
+    EXPECT_EQ(near(under(page->titleLabel()), value), 0) << "titles are not";
+
+    // The bands above the sections and below the last, across the screen.
+    const qreal scale = shot.devicePixelRatio();
+    for (QWidget *row : {static_cast<QWidget *>(realTime), static_cast<QWidget *>(page)}) {
+        const QPoint above = row->mapTo(window(), QPoint(row->width() / 2, -10));
+        EXPECT_EQ(shot.pixelColor((QPointF(above) * scale).toPoint()), band) << above.y();
+    }
+    const QPoint below = flow->mapTo(window(), QPoint(5, flow->height() + 10));
+    EXPECT_EQ(shot.pixelColor((QPointF(below) * scale).toPoint()), band) << below.y();
 }

@@ -235,4 +235,9 @@ void ShellTest::addFault(const QString &spec)
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
+void ShellTest::releaseHeld(const QString &match)
+{
+    ASSERT_TRUE(sim->releaseWhenHeld(match)) << "the portal holds no answer of " << match.toStdString();
+}
+
 } // namespace shelltest

@@ -94,6 +94,9 @@ protected:
     int countLogins(const QString &kind) const;
     QJsonObject lastLogin(const QString &kind) const;
     void addFault(const QString &spec);
+    // Once the portal holds an answer of the requests MATCH names (a "hold"
+    // fault), lets it go and ends the hold.
+    void releaseHeld(const QString &match);
 
     static simtest::SimProcess *sim;
     tide::test::TempSandbox sandbox;

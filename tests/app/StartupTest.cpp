@@ -20,7 +20,10 @@
 #include "store/DataBaseManager.h"
 #include "store/Sqlite.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -123,31 +126,45 @@ TEST_F(Startup, KitsWindowAndRegistrations)
 
 TEST_F(Startup, DeviceIdentifierRules)
 {
-    const QString vendor = [] {
-        return tide::DeviceInfo::identifierForVendor();
-    }();
+    // The vendor identifier this install has been given.
+    const QString vendor = QStringLiteral("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+    // The login key: the fixed part the portal shares ("5e1d7a3c") and the
+    // identifier's last eight characters.
     const struct {
         const char *what;
         tide::Text kept;
         QString expected;
+        QString loginKey;
     } cases[] = {
         {"kept identifier stays", QStringLiteral("6B1E3C9A-1111-2222-3333-9F8E7D6C5B4A"),
-         QStringLiteral("6B1E3C9A-1111-2222-3333-9F8E7D6C5B4A")},
-        {"one with '>' is replaced", QStringLiteral("<6B1E3C9A-1111-2222-3333-9F8E7D6C5B4A>"), vendor},
-        {"none: the vendor identifier", std::nullopt, vendor},
-        {"empty: the vendor identifier", QString(), vendor},
+         QStringLiteral("6B1E3C9A-1111-2222-3333-9F8E7D6C5B4A"), QStringLiteral("5e1d7a3c7D6C5B4A")},
+        {"one with '>' is replaced", QStringLiteral("<6B1E3C9A-1111-2222-3333-9F8E7D6C5B4A>"), vendor,
+         QStringLiteral("5e1d7a3cC3D2E1F0")},
+        {"none: the vendor identifier", std::nullopt, vendor, QStringLiteral("5e1d7a3cC3D2E1F0")},
+        {"empty: the vendor identifier", QString(), vendor, QStringLiteral("5e1d7a3cC3D2E1F0")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         app.reset();
         resetDeviceServices();
+        ASSERT_TRUE(QDir().mkpath(tide::Sandbox::dataDir() + "/Library"));
+        QFile given(tide::Sandbox::dataDir() + "/Library/vendor-identifier");
+        ASSERT_TRUE(given.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        given.write(vendor.toLatin1() + '\n');
+        given.close();
         MyKeyChainHelper::deleteWithService(QString::fromLatin1(tide::keychain::idfa));
         if (c.kept)
             tide::CredentialStore::storeText(QString::fromLatin1(tide::keychain::idfa), *c.kept);
         launch();
         EXPECT_EQ(keychain(tide::keychain::idfa), tide::Text(c.expected));
         EXPECT_EQ(stored("IDFA"), tide::Text(c.expected));
-        EXPECT_EQ(stored("loginKey"), tide::Text(tide::Settings::instance().loginKeyPrefix() + c.expected.right(8)));
+        const tide::Text loginKey = stored("loginKey");
+        EXPECT_EQ(loginKey, tide::Text(c.loginKey));
+        // The portal reads a login of this device encrypted with that key.
+        const QJsonObject payload{{"usertel", phone}, {"password", QString::fromLatin1(simtest::password)}};
+        const auto cipher = sim->crypto.encrypt(QJsonDocument(payload).toJson(), loginKey.value_or(QString()));
+        ASSERT_TRUE(cipher);
+        EXPECT_EQ(sim->soap("login", {"toPassWord", c.expected, *cipher}).code, "0");
     }
 }
 

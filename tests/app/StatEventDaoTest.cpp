@@ -37,11 +37,3 @@ TEST(StatEventDao, CountTravelsAsTheCtAttribute)
     EXPECT_EQ(lastAttributes(), QJsonObject({{"__ct__", "3"}}));
     AnalyticsKit::reset();
 }
-
-TEST(StatEventDao, Catalogue)
-{
-    EXPECT_EQ(events::all(),
-              QStringList({"GetPush", "MainFlow", "MealDetail", "FlowDetail", "FlowManage", "ClickFlowBao",
-                           "ClikFlowBanner", "NowOrder", "SureOrder", "SuccessOrder", "Charge", "NavWeb", "NavCard",
-                           "SearchSort", "ClickHotWord", "ClickSearch", "CXZSSafri"}));
-}

@@ -88,8 +88,9 @@ TEST_P(FuzzSeed, HoldsTheTargetsProperties)
     const QByteArray bytes = seedBytes(seed.target, seed.file);
     ASSERT_FALSE(bytes.isNull()) << "unreadable seed";
     for (const tide::fuzz::Target &target : replayedTargets()) {
-        if (seed.target == target.name)
+        if (seed.target == target.name) {
             EXPECT_TRUE(target.holds(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())));
+        }
     }
 }
 

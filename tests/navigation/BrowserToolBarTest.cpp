@@ -36,10 +36,35 @@ TEST(BrowserToolBar, FourButtonsFromTheLeftEdgeReportTheirTags)
 
 TEST(BrowserToolBar, WithoutADelegateTapsAreIgnored)
 {
+    // A screen as the bar's delegate: it may be gone before the bar.
+    struct ScreenTaps : QObject, Taps
+    {
+    };
     MyBrowerTooBar bar(QRectF(0, 0, 320, 49));
+    const QImage before = tide::test::grabWidget(&bar);
     bar.refreshBtn()->click();
+
+    auto *screen = new ScreenTaps;
+    bar.setDelegate(screen);
+    bar.leftBtn()->click();
+    EXPECT_EQ(screen->tags, QList<int>({11})) << "only taps made while it is the delegate";
+    delete screen;
+    EXPECT_EQ(bar.delegate(), nullptr);
+    bar.rightBtn()->click();
+
     MyBrowerTooBarDelegate quiet; // lacks its own answer
     bar.setDelegate(&quiet);
     bar.cancelBtn()->click();
-    SUCCEED();
+
+    // None of those taps reaches a delegate set afterwards, and the bar looks
+    // as it did, every button still enabled.
+    Taps later;
+    bar.setDelegate(&later);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(later.tags.isEmpty());
+    for (tide::Button *b : {bar.leftBtn(), bar.rightBtn(), bar.cancelBtn(), bar.refreshBtn()})
+        EXPECT_TRUE(b->isEnabled()) << tide::tag(b);
+    EXPECT_EQ(tide::test::grabWidget(&bar), before);
+    bar.refreshBtn()->click();
+    EXPECT_EQ(later.tags, QList<int>({14}));
 }

@@ -110,7 +110,7 @@ void nextFrame(QWidget *window, PaintedCellParts &painted)
 {
     const qsizetype before = painted.parts.size();
     window->update();
-    waitFor([&] { return painted.parts.size() > before; }, 2000);
+    EXPECT_TRUE(waitFor([&] { return painted.parts.size() > before; })) << "no frame was painted";
     QCoreApplication::processEvents();
 }
 
@@ -137,7 +137,7 @@ TEST_F(NavTabFrames, EveryMostVisitedCellIsWholeInTheFirstFrames)
 
     PaintedCellParts painted;
     tabs->setSelectedIndex(1);
-    ASSERT_TRUE(waitFor([&] { return !painted.parts.isEmpty(); }, 2000)) << "the tab was never painted";
+    ASSERT_TRUE(waitFor([&] { return !painted.parts.isEmpty(); })) << "the tab was never painted";
     QCoreApplication::processEvents();
     ASSERT_FALSE(requests.held.isEmpty()) << "the page asks for its lists as it opens";
 

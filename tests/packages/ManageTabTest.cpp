@@ -278,8 +278,9 @@ TEST_F(ManageTab, FailedDownloadsAndEndedSessionsLeaveWhatTheTabShows)
             return requestsOf("getAllBusiness").size() == sent && requestsOf("getpromotionlist").size() == sent
                    && !tide::PhoneApp::instance().isNetworkActivityIndicatorVisible();
         }));
-        if (c.relogins)
+        if (c.relogins) {
             EXPECT_TRUE(runUntil([&] { return countLogins("toImsi") == logins + c.relogins; }));
+        }
         runUntil([] { return false; }, 300);
         EXPECT_EQ(countLogins("toImsi"), logins + c.relogins);
         EXPECT_EQ(tab()->visibleCells().size(), cells);

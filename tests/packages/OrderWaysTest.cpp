@@ -138,14 +138,15 @@ TEST_F(OrderWays, TheOrderPageOrdersByRequestAndItsSuccessArmsTheDataReminders)
     EXPECT_EQ(countEvents("SureOrder"), 0);
     EXPECT_FALSE(page->HUD() && page->HUD()->isShowing());
 
-    // Confirm: the overlay, the order of the package's code (its answer held
-    // back a little so the spinner is seen).
-    addFault("OrderBusiness=delay:300@1");
+    // Confirm: the overlay, the order of the package's code (the portal
+    // holds its answer so the spinner is seen).
+    addFault("OrderBusiness=hold");
     page->orderButton()->click();
     press(1);
     EXPECT_EQ(countEvents("SureOrder"), 1);
     ASSERT_TRUE(page->HUD());
     EXPECT_EQ(page->HUD()->mode(), tide::ProgressHUD::Indeterminate);
+    releaseHeld("OrderBusiness");
     ASSERT_TRUE(waitFor([&] { return countEvents("SuccessOrder") == 1; }));
     ASSERT_EQ(requestsOf("OrderBusiness").size(), 1);
     const QJsonObject sent = payloadOf(requestsOf("OrderBusiness").first());
@@ -399,8 +400,9 @@ TEST_F(PromotionDetail, TheComposerOpensOnlyForANumberAndTheUserSends)
         SCOPED_TRACE(tide::formatObject(c.code).toStdString());
         benefitsDetail *page = open(promotion("2", c.code));
         page->orderButton()->click();
-        if (page->messageComposer())
+        if (page->messageComposer()) {
             EXPECT_EQ(page->messageComposer()->windowTitle(), "测试短信");
+        }
         expectComposer(page->messageComposer(), c);
         packagesStack()->popViewController(false);
         settleTransitions();

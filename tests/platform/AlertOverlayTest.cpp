@@ -214,7 +214,7 @@ TEST(AlertView, AWindowThatGoesTakesTheAlertsWaitingWithItUnshown)
     window->show();
     setKeyWindow(window.get());
     QList<QPointer<AlertView>> alerts;
-    for (const QString &text : {"one", "two", "three"}) {
+    for (const char *text : {"one", "two", "three"}) {
         alerts << new AlertView(QString(), text, "OK");
         alerts.last()->show();
     }
@@ -231,8 +231,8 @@ TEST(AlertView, AWindowThatGoesTakesTheAlertsWaitingWithItUnshown)
 
     // The next window shows none of them, and a new alert at once.
     auto next = test::makeWindow();
-    for (const QString &text : {"one", "two", "three"})
-        EXPECT_EQ(ScenarioRunner::findWidget(next.get(), text), nullptr) << text.toStdString();
+    for (const char *text : {"one", "two", "three"})
+        EXPECT_EQ(ScenarioRunner::findWidget(next.get(), text), nullptr) << text;
     auto *fresh = new AlertView(QString(), "four", "OK");
     fresh->show();
     EXPECT_TRUE(fresh->isVisible());

@@ -294,17 +294,32 @@ TEST_F(HttpClientTest, RequestsThatCannotGoOut)
     injected.headers.emplace_back("X-Bad", "a\r\nX-Injected: 1");
     HttpRequest badName = post(server.url());
     badName.headers.emplace_back("Bad Name", "1");
+    // A header the client writes itself, in any case, among the caller's.
+    const auto withOwn = [&](const QByteArray &name, const QByteArray &value) {
+        HttpRequest request = post(server.url(), "body");
+        request.headers = {{"Content-Type", "text/plain"}, {name, value}};
+        return request;
+    };
     const struct
     {
         const char *what;
         HttpRequest request;
         HttpError::Kind kind;
+        QString detail = {}; // a part of the diagnosis, when it matters
     } cases[] = {
         {"nobody listens", post(QStringLiteral("http://127.0.0.1:%1/").arg(port)), HttpError::Kind::ConnectionRefused},
         {"not http", post("ftp://127.0.0.1/file"), HttpError::Kind::InvalidRequest},
         {"no host", post("http:///path"), HttpError::Kind::InvalidRequest},
         {"a header with a line break", injected, HttpError::Kind::InvalidRequest},
         {"a header name with a space", badName, HttpError::Kind::InvalidRequest},
+        {"the caller's length", withOwn("Content-Length", "4"), HttpError::Kind::InvalidRequest,
+         "the client writes the Content-Length header itself"},
+        {"the caller's host", withOwn("host", "example.org"), HttpError::Kind::InvalidRequest,
+         "the client writes the Host header itself"},
+        {"the caller's connection", withOwn("CONNECTION", "keep-alive"), HttpError::Kind::InvalidRequest,
+         "the client writes the Connection header itself"},
+        {"the caller's framing", withOwn("Transfer-Encoding", "chunked"), HttpError::Kind::InvalidRequest,
+         "the client writes the Transfer-Encoding header itself"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,6 +328,7 @@ TEST_F(HttpClientTest, RequestsThatCannotGoOut)
         EXPECT_FALSE(outcome.beforeSendReturned);
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->kind, c.kind);
+        EXPECT_TRUE(outcome.error->detail.contains(c.detail)) << outcome.error->detail.toStdString();
     }
     EXPECT_EQ(server.connections, 0);
 }

@@ -11,7 +11,7 @@ namespace {
 
 struct Outcome
 {
-    HttpReplyReader::State state;
+    HttpReplyReader::State state = HttpReplyReader::State::Reading;
     int status = 0;
     QByteArray body;
     HttpError::Kind kind = HttpError::Kind::Other;
@@ -28,7 +28,7 @@ struct Outcome
 Outcome read(const QByteArray &reply, qsizetype piece, HttpReplyReader::End end = HttpReplyReader::End::Clean)
 {
     HttpReplyReader reader;
-    Outcome outcome{HttpReplyReader::State::Reading};
+    Outcome outcome;
     const qsizetype step = piece > 0 ? piece : std::max<qsizetype>(reply.size(), 1);
     for (qsizetype at = 0; at < reply.size() && reader.state() == HttpReplyReader::State::Reading; at += step) {
         reader.feed(QByteArrayView(reply).sliced(at, std::min(step, reply.size() - at)));
@@ -107,8 +107,9 @@ TEST(HttpReplyReader, TheOutcomeDoesNotDependOnHowTheBytesArrive)
         SCOPED_TRACE(c.what);
         const Outcome whole = read(c.reply, 0);
         ASSERT_EQ(whole.state == HttpReplyReader::State::Done, c.done) << whole.detail.toStdString();
-        if (!c.done)
+        if (!c.done) {
             EXPECT_EQ(whole.detail, QString::fromLatin1(c.detail));
+        }
         for (const qsizetype piece : {1, 2, 3, 7, 1000, 16 * 1024}) {
             SCOPED_TRACE(piece);
             const Outcome cut = read(c.reply, piece);

@@ -299,6 +299,24 @@ TEST_F(Push, TheInboxOfACrashedRunIsReplacedAndTheInboxGoesWithTheService)
     EXPECT_TRUE(error.contains("there is no socket at that path")) << error.toStdString();
 }
 
+TEST_F(Push, TheProgramsEndClosesTheInboxAndRemovesItsSocketFile)
+{
+    PhoneApp &app = PhoneApp::instance();
+    app.launch();
+    registerNow();
+    const QString inbox = PushService::instance().inboxPath();
+    ASSERT_FALSE(inbox.isEmpty()) << delegate.registrationError.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(inbox));
+
+    app.terminate();
+    EXPECT_FALSE(QFileInfo::exists(inbox));
+    EXPECT_TRUE(PushService::instance().inboxPath().isEmpty());
+    EXPECT_FALSE(PushService::instance().isRegistered());
+    QString error;
+    EXPECT_FALSE(PushService::sendToInbox(inbox, payload, &error));
+    EXPECT_TRUE(error.contains("there is no socket at that path")) << error.toStdString();
+}
+
 TEST_F(Push, AFloodOfIdleSendersDoesNotShutTheInbox)
 {
     PhoneApp::instance().launch();

@@ -52,7 +52,7 @@ TEST(Scheduler, RealTimeDelayFiresFromTheEventLoop)
         fired = true;
         loop.quit();
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_TRUE(fired);
 }

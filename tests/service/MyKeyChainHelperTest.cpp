@@ -7,6 +7,8 @@
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
 
+#include <QDir>
+#include <QFile>
 #include <cerrno>
 #include <gtest/gtest.h>
 
@@ -18,10 +20,43 @@ const QStringList services = {tide::keychain::usename,           tide::keychain:
                               tide::keychain::submitDeviceNuber, tide::keychain::submitDeviceVersion};
 }
 
-TEST(MyKeyChainHelper, TheSixServiceNames)
+// Each item is the file of its service name in the keychain folder, which
+// outlives the program: what an earlier install left there is read, and what
+// is saved lands there.
+TEST(MyKeyChainHelper, EachItemIsTheFileOfItsServiceName)
 {
-    EXPECT_EQ(services, QStringList({"com.brevond.app.usename", "com.brevond.app.rember", "com.brevond.app.imes",
-                                     "com.brevond.app.idfa", "SUBMITDeviceNuber", "SUBMITDeviceVersion"}));
+    tide::test::TempSandbox sandbox;
+    const struct
+    {
+        const char *service;
+        const char *file; // the service name, "." written "%2E"
+    } items[] = {
+        {tide::keychain::usename, "com%2Ebrevond%2Eapp%2Eusename.item"},
+        {tide::keychain::rember, "com%2Ebrevond%2Eapp%2Erember.item"},
+        {tide::keychain::imes, "com%2Ebrevond%2Eapp%2Eimes.item"},
+        {tide::keychain::idfa, "com%2Ebrevond%2Eapp%2Eidfa.item"},
+        {tide::keychain::submitDeviceNuber, "SUBMITDeviceNuber.item"},
+        {tide::keychain::submitDeviceVersion, "SUBMITDeviceVersion.item"},
+    };
+    const QDir folder(sandbox.keychainDir());
+    ASSERT_TRUE(folder.mkpath("."));
+    for (const auto &item : items) {
+        SCOPED_TRACE(item.file);
+        QFile left(folder.filePath(item.file));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write(QStringLiteral("留下的 %1").arg(item.file).toUtf8());
+        left.close();
+        EXPECT_EQ(MyKeyChainHelper::getValueWithService(item.service),
+                  Text(QStringLiteral("留下的 %1").arg(item.file)));
+
+        MyKeyChainHelper::saveValue(QStringLiteral("新的值"), item.service);
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+        EXPECT_EQ(left.readAll(), QStringLiteral("新的值").toUtf8());
+        left.close();
+        MyKeyChainHelper::deleteWithService(item.service);
+        EXPECT_FALSE(left.exists());
+    }
+    EXPECT_TRUE(folder.entryList(QDir::Files).isEmpty()) << folder.entryList(QDir::Files).join(' ').toStdString();
 }
 
 TEST(MyKeyChainHelper, SaveReplacesLoadAndDelete)

@@ -217,7 +217,7 @@ TEST_F(ReportsTest, StatisticsUploadOncePerDay)
     // Once a day.
     Reported<QString> again;
     EXPECT_FALSE(uploadUserActionPortModels::uploadPendingUserActions(again.onSuccess(), again.onFailure()));
-    settle(100);
+    settle();
     EXPECT_EQ(again.calls(), 0);
 }
 
@@ -287,7 +287,7 @@ TEST_F(ReportsTest, StoreLookUpAnswersLater)
         Answers o;
         GetVersion::getCurrenVersion(o.block());
         ASSERT_TRUE(waitFor([&] { return !o.versions.isEmpty(); })) << c.what;
-        settle(100);
+        settle();
         EXPECT_EQ(o.versions, QStringList{"1.0.0"}) << c.what;
     }
     sim->control("DELETE", "/_sim/faults");
@@ -306,16 +306,20 @@ TEST_F(ReportsTest, StoreLookUpAnswersLater)
 TEST_F(ReportsTest, StoreLookUpTimesOut)
 {
     tide::Scheduler::instance().setManual(true);
-    addFault("lookup=delay:1500@1");
+    // The store holds its answer past the time limit.
+    addFault("lookup=hold@1");
     Answers a;
     GetVersion::getCurrenVersion(a.block());
-    settle(200);
+    ASSERT_TRUE(waitFor([] { return sim->held("lookup") == 1; }));
     tide::Scheduler::instance().advance(GetVersion::timeoutMs - 1);
     EXPECT_TRUE(a.versions.isEmpty());
     tide::Scheduler::instance().advance(1);
     EXPECT_EQ(a.versions, QStringList{"1.0.0"});
     // The late reply changes nothing.
-    settle(1800);
+    releaseHeld("lookup");
+    ASSERT_TRUE(waitFor(
+        [&] { return simtest::requestsWhere(sim->requestsSince(mark, false), "path", "/lookup").size() == 1; }));
+    settle();
     EXPECT_EQ(a.versions, QStringList{"1.0.0"});
 
     // An answer that arrives in time cancels the time limit.
@@ -335,7 +339,7 @@ TEST_F(ReportsTest, StoreLookUpAnswerIsDroppedWhenItsReceiverIsGone)
     Answers b;
     GetVersion::getCurrenVersion(b.block());
     ASSERT_TRUE(waitFor([&] { return !b.versions.isEmpty(); }));
-    settle(100);
+    settle();
     EXPECT_TRUE(a.versions.isEmpty());
 }
 

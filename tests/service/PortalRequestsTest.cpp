@@ -368,8 +368,9 @@ TEST_F(PortalTest, Code21RenewsTheSessionOnlyWhileTheLoginIsRemembered)
             "JYB5", [&](const QStringList &) { ++cb.successes; }, cb.onFailure(), [&] { ++gone; });
         ASSERT_TRUE(waitFor([&] { return gone == 1; }));
         EXPECT_EQ(simtest::requestsWhere(requests(), "methodName", "OrderBusiness").size(), orders + 1);
-        if (c.relogins)
+        if (c.relogins) {
             ASSERT_TRUE(waitFor([&] { return countLogins("toImsi") == before + c.relogins; }));
+        }
         settle();
         EXPECT_EQ(countLogins("toImsi"), before + c.relogins);
         EXPECT_EQ(cb.calls(), 0);

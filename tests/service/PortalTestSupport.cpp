@@ -1,5 +1,7 @@
 #include "PortalTestSupport.h"
 
+#include "TimeSteps.h"
+
 #include "platform/Clock.h"
 #include "service/LoginIMSIPortModels.h"
 #include "service/LoginSeverKeyModels.h"
@@ -11,11 +13,10 @@ namespace portaltest {
 
 simtest::SimProcess *PortalTest::sim = nullptr;
 
-void settle(int ms)
+void settle()
 {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(tide::test::waitForQuietNetwork()) << "a request is still under way";
+    QCoreApplication::processEvents();
 }
 
 QJsonObject jsonOf(const QString &text)
@@ -62,6 +63,11 @@ void PortalTest::addFault(const QString &spec)
 {
     const QString error = sim->addFault(spec);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+}
+
+void PortalTest::releaseHeld(const QString &match)
+{
+    ASSERT_TRUE(sim->releaseWhenHeld(match)) << "the portal holds no answer of " << match.toStdString();
 }
 
 void PortalTest::patchSubscriber(const QJsonObject &patch)

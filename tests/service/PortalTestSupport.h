@@ -41,8 +41,11 @@ inline tide::Text keychain(const char *service)
 // Runs the event loop until the condition holds (false after the time-out).
 using tide::test::waitFor;
 
-// Lets pending deliveries run, to see that nothing more arrives.
-void settle(int ms = 300);
+// Runs the event loop until no request to the network is under way, then
+// handles what their ends left behind (a second callback, the work after a
+// silent re-login): whatever was going to arrive has arrived, however slow
+// the machine.
+void settle();
 
 QJsonObject jsonOf(const QString &text);
 
@@ -59,6 +62,9 @@ protected:
     QJsonArray requests() const;
     int countLogins(const QString &kind) const;
     void addFault(const QString &spec);
+    // Once the portal holds an answer of the requests MATCH names (a "hold"
+    // fault), lets it go and ends the hold.
+    void releaseHeld(const QString &match);
     void patchSubscriber(const QJsonObject &patch);
     // The portal's session key for this device.
     QString sessionKey() const;

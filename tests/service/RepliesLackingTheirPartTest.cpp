@@ -194,7 +194,7 @@ TEST_F(ReplyContents, RepliesLackingWhatTheirRequestNeedsStoreNothing)
         const std::string what = std::string(c.member.what) + " " + c.message;
         Heard h;
         ask(c.member, c.method, c.message, h);
-        settle(100);
+        settle();
         EXPECT_EQ(h.successes, 0) << what;
         EXPECT_EQ(h.failures, 1) << what;
         EXPECT_EQ(h.text, c.text) << what;

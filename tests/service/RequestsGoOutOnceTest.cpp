@@ -77,7 +77,7 @@ protected:
     {
         path.start(heard);
         EXPECT_TRUE(waitFor([&] { return heard.calls() > 0; })) << path.what;
-        settle(300);
+        settle();
     }
 
     tide::test::TempSandbox sandbox;
@@ -145,7 +145,7 @@ TEST_F(PortalTest, AnOrderWhoseAnswerIsLostIsPlacedOnce)
         Reported<QStringList> r;
         ManageOrderPortModels::manageOrderFlowUsageCode("JYB5", r.onSuccess(), r.onFailure());
         ASSERT_TRUE(waitFor([&] { return r.calls() == 1; })) << c.fault;
-        settle(500);
+        settle();
         EXPECT_EQ(r.calls(), 1) << c.fault;
         EXPECT_EQ(r.failures, 1) << c.fault;
         EXPECT_EQ(r.text, "订购失败") << c.fault;

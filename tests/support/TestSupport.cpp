@@ -56,7 +56,11 @@ QString sourceDir()
 QString binaryDir()
 {
     const QString env = qEnvironmentVariable("TIDE_BINARY_DIR");
-    return env.isEmpty() ? QFileInfo(QStringLiteral(TIDE_RESOURCE_DIR)).absolutePath() : env;
+    if (!env.isEmpty())
+        return env;
+    // The test programs are in the build folder's tests/: a copied or moved
+    // build folder runs its own programs and writes its own pictures.
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
 }
 
 QImage grabWidget(QWidget *widget)

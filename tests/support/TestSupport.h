@@ -32,7 +32,9 @@ private:
 // Pins "now" to a local wall-clock time in the test zone (Asia/Shanghai).
 void pinNow(const QString &localTime /* "yyyy-MM-dd HH:mm:ss" */);
 
-// The project's source and build folders (for fixtures and built programs).
+// The project's source and build folders (for fixtures and built programs):
+// as ctest gives them (TIDE_SOURCE_DIR, TIDE_BINARY_DIR), else the sources
+// this program was built from and the build folder it runs in.
 QString sourceDir();
 QString binaryDir();
 

@@ -254,7 +254,7 @@ TEST_F(DetailsFlowPage, StoredMonthsOfThisMonthNeedNoDownload)
     portaltest::store("202403", "flowEndMonthsKey");
     portaltest::store("123.456", "flowNowMonthkey");
     open();
-    portaltest::settle(200);
+    portaltest::settle();
     EXPECT_EQ(historyRequests(), 0);
     HBarChartView *bars = page->barChartView();
     EXPECT_EQ(bars->textIndicators(), QStringList({"12月", "1月", "2月", "本月"}));
@@ -295,7 +295,7 @@ TEST_F(DetailsFlowPage, FailedDownloadShowsTheStoredMonthsAndSaysSo)
         addFault(c.fault);
         open();
         ASSERT_TRUE(portaltest::waitFor([&] { return historyRequests() >= 1; })) << c.fault;
-        portaltest::settle(300);
+        portaltest::settle();
         tide::ProgressHUD *hud = tide::ProgressHUD::HUDForView(page->view());
         if (c.reported) {
             ASSERT_TRUE(hud) << c.fault;

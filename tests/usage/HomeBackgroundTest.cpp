@@ -94,11 +94,13 @@ TEST_F(HomeBackground, ANewerStoreVersionPutsTheRedDotOnTheFourthTab)
 TEST_F(HomeBackground, NoAnswerFromTheStoreTakesTheRedDotAway)
 {
     store("1", "verSionUpddataHongDian");
-    addFault("lookup=delay:5000");
+    // The store holds its failures until the dot has been seen.
+    addFault("lookup=hold");
     addFault("lookup=http500");
     showTab(false);
     // The dot of the earlier answer shows until the look-up answers.
     EXPECT_TRUE(tide::viewWithTag(bar->fourthBtn(), AnimateTabbarView::kRedDotTag));
+    releaseHeld("lookup");
     ASSERT_TRUE(waitFor([] { return stored("verSionUpddataHongDian") == tide::Text("0"); }));
     EXPECT_FALSE(tide::viewWithTag(bar->fourthBtn(), AnimateTabbarView::kRedDotTag));
 }

@@ -251,13 +251,13 @@ TEST_F(HomeTab, ATimeOutLeavesTheTabSilentWithTheStoredFigures)
     advance(2000);
     waitQuiet();
     ASSERT_EQ(t->displayItems()->size(), 2);
-    // The portal takes the next query and answers only some seconds later,
-    // by which time the phone's half minute has run out.
-    addFault("getPackageBalance=delay:8000@1");
+    // The portal takes the next query and holds its answer until the
+    // phone's half minute has run out.
+    addFault("getPackageBalance=hold@1");
     t->allFlowDetailBar()->setTody(0);
 
     t->header()->beginRefreshing();
-    ASSERT_TRUE(waitFor([&] { return sim->control("GET", "/_sim/faults")["faults"].toArray().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return sim->held("getPackageBalance") == 1; }));
     auto &scheduler = tide::Scheduler::instance();
     scheduler.advance(29000);
     QCoreApplication::processEvents();
@@ -276,8 +276,9 @@ TEST_F(HomeTab, ATimeOutLeavesTheTabSilentWithTheStoredFigures)
     expectStoredFiguresAndNoAlert();
 
     // The portal's late answer finds nobody listening.
+    releaseHeld("getPackageBalance");
     ASSERT_TRUE(waitFor([&] { return requestsOf("getPackageBalance").size() == 2; }));
-    settle(200);
+    settle();
     expectStoredFiguresAndNoAlert();
 }
 

@@ -204,10 +204,10 @@ TEST_F(FeedbackPage, TheContactClearButtonShowsOnlyWhileEditing)
     field->window()->activateWindow();
     field->setFocus();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(waitFor(clearButtonPainted, 5000));
+    EXPECT_TRUE(waitFor(clearButtonPainted));
     page->allTextView()->setFocus();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(waitFor([&] { return !clearButtonPainted(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !clearButtonPainted(); }));
 }
 
 TEST_F(FeedbackPage, KeyboardKeysGiveUpTheKeyboard)

@@ -172,11 +172,13 @@ TEST_F(InvitationPopup, CancelStoresAndSendsNothing)
 
 TEST_F(InvitationPopup, AReplyAfterThePageHasGoneIsStillStoredAndShown)
 {
-    addFault("confirmRelation=delay:300@1");
+    // The portal holds its answer until the page has gone.
+    addFault("confirmRelation=hold");
     submit("YZ2015");
     nav()->popViewController(false);
     nav()->finishTransitions();
     ASSERT_TRUE(waitFor([&] { return !page; }));
+    releaseHeld("confirmRelation");
     ASSERT_TRUE(waitFor([] { return !alertMessage().isEmpty(); }));
     EXPECT_EQ(alertMessage(), "填写成功！您和好友各获得50M流量");
     EXPECT_EQ(stored("isHasedYaoQing"), QStringLiteral("1"));
@@ -216,8 +218,9 @@ TEST_F(InvitationPopup, OnlyTheAnswerOfThePortalDecidesTheStoredOutcome)
         addFault(QString::fromUtf8(c.fault));
         submit("YZ2015");
         ASSERT_TRUE(waitFor([] { return !alertMessage().isEmpty(); }));
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(alertMessage(), c.message);
+        }
         EXPECT_EQ(alertButtons(), QStringList{"OK"});
         EXPECT_EQ(stored("isHasedYaoQing"), c.after);
         // The page offers the invitation again only when none stands.

@@ -45,9 +45,9 @@ TEST_F(MeAbout, NewerStoreVersionOffersTheStorePage)
     EXPECT_EQ(tide::frame(about->rowButton(MeAboutViewController::kTipsTag)), QRectF(0, 504 - 100, 320, 50));
     saveScreenshot("about");
 
-    // The portal's store offers 1.0.1; its first answer is held back so the
+    // The portal's store offers 1.0.1; it holds its first answer so the
     // check is seen under way.
-    addFault("lookup=delay:1000@1");
+    addFault("lookup=hold@1");
     store("1", "verSionUpddataHongDian");
     tap(about->rowButton(MeAboutViewController::kUpdateTag));
     EXPECT_TRUE(about->isCheckingVersion());
@@ -59,6 +59,7 @@ TEST_F(MeAbout, NewerStoreVersionOffersTheStorePage)
     EXPECT_TRUE(about->HUD()->isVisible());
     tap(about->rowButton(MeAboutViewController::kRateTag));
     EXPECT_TRUE(opened().isEmpty());
+    releaseHeld("lookup");
     ASSERT_TRUE(waitFor([] { return tide::AlertView::current() != nullptr; }));
     EXPECT_FALSE(about->HUD() && about->HUD()->isVisible());
     tide::AlertView *alert = tide::AlertView::current();

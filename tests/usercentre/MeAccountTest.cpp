@@ -39,7 +39,7 @@ protected:
         if (!me)
             return nullptr;
         if (portalFails) {
-            waitFor([] { return tide::AlertView::current() != nullptr; }, 5000);
+            waitFor([] { return tide::AlertView::current() != nullptr; });
             waitForQuietNetwork();
         }
         clearAlerts();
@@ -57,8 +57,9 @@ TEST_F(MeAccount, ShowsStoredFiguresThenThePortals)
     store("20", "mianFeiDuanXinYiYing");
     store("50", "mianFeiYuYinZongShiJian");
     store("7", "mianFeiYuYinYiYong");
-    addFault("getFees=delay:5000");
-    addFault("getPackageBalance=delay:5000");
+    // The portal holds its answers until the stored figures have been seen.
+    addFault("getFees=hold");
+    addFault("getPackageBalance=hold");
     MeUserViewController *page = openAccount();
     ASSERT_TRUE(page);
     MeUserView *panel = page->meUserViews();
@@ -73,6 +74,8 @@ TEST_F(MeAccount, ShowsStoredFiguresThenThePortals)
     EXPECT_EQ(tide::frame(panel), QRectF(0, 141, 320, 180));
     EXPECT_EQ(tide::frame(page->exitButton()), QRectF(20.5, 504 - 90, 279, 44.5));
     EXPECT_EQ(tide::frame(panel->pageRemanLabel()), QRectF(0, 52.5, 320.0 / 3 - 6, 22.5));
+    releaseHeld("getFees");
+    releaseHeld("getPackageBalance");
 
     // The replies: balance and bill from the balance query, the free counts
     // that the package-balance query stores.
@@ -199,10 +202,11 @@ TEST_F(MeAccount, AfterLogOutNothingLogsInAgainOrRemindsOfTheAccount)
     ASSERT_EQ(tide::LocalNotificationCenter::instance().scheduledLocalNotifications().size(), 1);
 
     // The session ends at the portal while the page's next queries are on
-    // their way; their replies come after the log-out, with code 21.
+    // their way; the portal holds their replies, with code 21, until after
+    // the log-out.
     sim->control("POST", "/_sim/sessions/expire", QJsonObject{});
-    addFault("getFees=delay:1500@1");
-    addFault("getPackageBalance=delay:1500@1");
+    addFault("getFees=hold");
+    addFault("getPackageBalance=hold");
     const int fees = countRequests("getFees");
     const int balances = countRequests("getPackageBalance");
     // The start logged in silently once; nothing more may.
@@ -216,6 +220,8 @@ TEST_F(MeAccount, AfterLogOutNothingLogsInAgainOrRemindsOfTheAccount)
 
     EXPECT_TRUE(app->timer()->isPaused());
     EXPECT_TRUE(tide::LocalNotificationCenter::instance().scheduledLocalNotifications().isEmpty());
+    releaseHeld("getFees");
+    releaseHeld("getPackageBalance");
     ASSERT_TRUE(waitFor([&] {
         return countRequests("getFees") == fees + 1 && countRequests("getPackageBalance") == balances + 1;
     }));
@@ -224,8 +230,9 @@ TEST_F(MeAccount, AfterLogOutNothingLogsInAgainOrRemindsOfTheAccount)
     const QJsonArray sent = requests();
     for (qsizetype i = seen; i < sent.size(); ++i) {
         const QJsonObject request = sent[i].toObject();
-        if (request["methodName"].toString() == "getFees" || request["methodName"].toString() == "getPackageBalance")
+        if (request["methodName"].toString() == "getFees" || request["methodName"].toString() == "getPackageBalance") {
             EXPECT_EQ(request["reply"].toObject()["code"].toString(), QString("21"));
+        }
     }
     EXPECT_EQ(countLogins("toImsi"), logins);
 

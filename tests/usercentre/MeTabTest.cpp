@@ -49,13 +49,14 @@ class MeTab : public MeTest
 
 TEST_F(MeTab, ShowsTheAccountAndOffersTheSignInOnceThePortalEnablesIt)
 {
-    addFault("getModulesState=delay:5000");
+    addFault("getModulesState=hold");
     MeViewController *me = openTab();
     ASSERT_TRUE(me);
     EXPECT_EQ(me->dataArray(), QStringList({"帐户信息", "助手信息"}));
     // Before the module reply the row is not there.
     EXPECT_FALSE(me->ifDisplaySign());
     EXPECT_EQ(me->mainTableView()->indexPaths().size(), 4);
+    releaseHeld("getModulesState");
 
     // The module reply stores "1" (the part of "1,1,0" before the comma) and
     // the sign-in state reply brings the row.
@@ -397,12 +398,13 @@ TEST_F(MeTab, TheSignInTextIsPaintedInTheColourOfItsState)
     EXPECT_EQ(pixelsNear(painted(), black, 120), 0);
 
     // Signing: the text in its own colour.
-    addFault("doSignIn=delay:1500@1");
+    addFault("doSignIn=hold");
     tap(me->signView()->SignBtn());
     EXPECT_EQ(label->text(), "正在签到...");
     EXPECT_GT(pixelsNear(painted(), signing), 40);
     EXPECT_EQ(pixelsNear(painted(), Qt::white), 0);
     EXPECT_EQ(pixelsNear(painted(), black, 120), 0);
+    releaseHeld("doSignIn");
 
     // Signed: white again.
     ASSERT_TRUE(waitFor([] { return tide::AlertView::current() != nullptr; }));

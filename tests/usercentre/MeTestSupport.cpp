@@ -36,7 +36,7 @@ void MeTest::tapRow(MeViewController *me, int section, int row)
 {
     ASSERT_TRUE(me);
     MeTableView *table = me->mainTableView();
-    shelltest::waitFor([table] { return table->indexPaths().size() == 5; }, 5000);
+    shelltest::waitFor([table] { return table->indexPaths().size() == 5; });
     tap(table->cellForRow({section, row}));
 }
 

@@ -2,6 +2,7 @@
 // tab's lists, paging, switching lists, the texts, and sharing through the
 // sharing kit.
 #include "SharePagesFixture.h"
+#include "TimeSteps.h"
 
 #include "common/IconButton.h"
 #include "common/InvateAndRankSeg.h"
@@ -90,11 +91,11 @@ protected:
         settleReplies();
         return page;
     }
+    // Lets the replies of every request sent so far be handled.
     void settleReplies()
     {
-        QDeadlineTimer deadline(300);
-        while (!deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(tide::test::waitForQuietNetwork()) << "a request is still under way";
+        QCoreApplication::processEvents();
     }
 };
 

@@ -149,6 +149,11 @@ void SharePagesTest::addFault(const QString &spec)
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
+void SharePagesTest::releaseHeld(const QString &match)
+{
+    ASSERT_TRUE(sim->releaseWhenHeld(match)) << "the portal holds no answer of " << match.toStdString();
+}
+
 void SharePagesTest::patchSubscriber(const QJsonObject &patch)
 {
     const QString error = sim->patchSubscriber(patch);

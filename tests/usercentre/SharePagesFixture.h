@@ -73,6 +73,9 @@ protected:
     QJsonArray requests() const;
     QJsonArray requestsOf(const QString &method) const;
     void addFault(const QString &spec);
+    // Once the portal holds an answer of the requests MATCH names (a "hold"
+    // fault), lets it go and ends the hold.
+    void releaseHeld(const QString &match);
     void patchSubscriber(const QJsonObject &patch);
 
     // Saves a picture of the window under build/screenshots/usercentre-b/.

@@ -9,6 +9,7 @@ const QStringList &Fault::kinds()
         QStringLiteral("http500"),    // HTTP 500 with a SOAP fault
         QStringLiteral("http"),       // HTTP status ARG with a plain body
         QStringLiteral("delay"),      // answer ARG milliseconds later
+        QStringLiteral("hold"),       // answer when the control endpoint releases it
         QStringLiteral("drop"),       // close the connection without an answer
         QStringLiteral("lost"),       // carry the request out, then close without an answer
         QStringLiteral("malformed"),  // reply that is not well-formed XML
@@ -88,24 +89,30 @@ QJsonObject Fault::toJson() const
     return o;
 }
 
-bool FaultSet::matches(const Fault &f, const RequestName &n)
+bool FaultSet::matches(const QString &match, const RequestName &n)
 {
-    if (f.match == u"*")
+    if (match == u"*")
         return true;
-    if (f.match == n.operation)
+    if (match == n.operation)
         return true;
-    if (!n.method.isEmpty() && f.match == n.method)
+    if (!n.method.isEmpty() && match == n.method)
         return true;
-    if (!n.action.isEmpty() && f.match == n.action + u'/' + n.method)
+    if (!n.action.isEmpty() && match == n.action + u'/' + n.method)
         return true;
     return false;
+}
+
+void FaultSet::endHolds(const QString &match)
+{
+    std::erase_if(m_faults, [&](const Fault &f) { return f.kind == u"hold" && (match == u"*" || f.match == match); });
 }
 
 FaultHits FaultSet::take(const RequestName &name)
 {
     FaultHits hits;
+    hits.name = name;
     for (auto it = m_faults.begin(); it != m_faults.end();) {
-        if (it->remaining == 0 || !matches(*it, name)) {
+        if (it->remaining == 0 || !matches(it->match, name)) {
             ++it;
             continue;
         }
@@ -113,6 +120,9 @@ FaultHits FaultSet::take(const RequestName &name)
         if (it->kind == u"delay") {
             hits.delayMs += it->arg.toInt();
             used = true;
+        } else if (it->kind == u"hold") {
+            used = !hits.hold;
+            hits.hold = true;
         } else if (!hits.fault) {
             hits.fault = *it;
             used = true;

@@ -241,6 +241,8 @@ QString Portal::loginKeyFor(const QString &device) const
 
 void Portal::resetState()
 {
+    // What the last run kept back goes out now rather than never.
+    release(QStringLiteral("*"));
     m_sessions.clear();
     m_codes.clear();
     m_outbox = QJsonArray();
@@ -306,10 +308,19 @@ QJsonObject Portal::startEntry(const HttpRequest &request, const QString &server
 
 void Portal::finish(const HttpReplier &replier, const HttpResponse &response, QJsonObject entry, int delayMs)
 {
+    FaultHits hits;
+    hits.delayMs = delayMs;
+    finish(replier, response, std::move(entry), hits);
+}
+
+void Portal::finish(const HttpReplier &replier, const HttpResponse &response, QJsonObject entry, const FaultHits &hits)
+{
     QJsonObject reply = entry.value(QStringLiteral("reply")).toObject();
     reply.insert(QStringLiteral("status"), response.dropWithoutReply ? 0 : response.status);
-    if (delayMs > 0)
-        reply.insert(QStringLiteral("delayMs"), delayMs);
+    if (hits.delayMs > 0)
+        reply.insert(QStringLiteral("delayMs"), hits.delayMs);
+    if (hits.hold)
+        reply.insert(QStringLiteral("held"), true);
     if (!reply.contains(QStringLiteral("body")) && !response.dropWithoutReply) {
         const QString body = QString::fromUtf8(response.body);
         if (body.toUtf8() == response.body && response.body.size() < 256 * 1024)
@@ -320,11 +331,49 @@ void Portal::finish(const HttpReplier &replier, const HttpResponse &response, QJ
         m_recorder.write(entry);
         replier.send(response);
     };
-    delayMs += m_config.latencyMs;
-    if (delayMs > 0)
-        QTimer::singleShot(delayMs, this, send);
+    const int delayMs = hits.delayMs + m_config.latencyMs;
+    auto answer = [this, send, delayMs] {
+        if (delayMs > 0)
+            QTimer::singleShot(delayMs, this, send);
+        else
+            send();
+    };
+    if (hits.hold)
+        m_held.push_back(Held{hits.name, answer});
     else
-        send();
+        answer();
+}
+
+int Portal::release(const QString &match)
+{
+    m_faults.endHolds(match);
+    std::vector<Held> going;
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (FaultSet::matches(match, it->name)) {
+            going.push_back(std::move(*it));
+            it = m_held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Held &h : going)
+        h.answer();
+    return int(going.size());
+}
+
+QJsonArray Portal::heldJson(const QString &match) const
+{
+    QJsonArray list;
+    for (const Held &h : m_held) {
+        if (!FaultSet::matches(match, h.name))
+            continue;
+        QJsonObject o;
+        o.insert(QStringLiteral("operation"), h.name.operation);
+        o.insert(QStringLiteral("action"), h.name.action);
+        o.insert(QStringLiteral("method"), h.name.method);
+        list.append(o);
+    }
+    return list;
 }
 
 // ---------------------------------------------------------------- SOAP
@@ -412,7 +461,7 @@ void Portal::handleSoap(const HttpRequest &request, const HttpReplier &replier)
         entry.insert(QStringLiteral("reply"), reply);
         HttpResponse r;
         r.dropWithoutReply = true;
-        finish(replier, r, entry, hits.delayMs);
+        finish(replier, r, entry, hits);
     };
     if (kind == u"drop") {
         closeWithoutAnswer();
@@ -420,8 +469,8 @@ void Portal::handleSoap(const HttpRequest &request, const HttpReplier &replier)
     }
     if (kind == u"http500") {
         entry.insert(QStringLiteral("reply"), reply);
-        finish(replier, soapFault(QStringLiteral("soap:Server"), QStringLiteral("java.lang.NullPointerException")), entry,
-               hits.delayMs);
+        finish(replier, soapFault(QStringLiteral("soap:Server"), QStringLiteral("java.lang.NullPointerException")),
+               entry, hits);
         return;
     }
     if (kind == u"http") {
@@ -429,7 +478,7 @@ void Portal::handleSoap(const HttpRequest &request, const HttpReplier &replier)
         finish(replier,
                HttpResponse::text(hits.fault->arg.toInt(), "text/html;charset=UTF-8",
                                   QStringLiteral("<html><body>服务暂不可用</body></html>").toUtf8()),
-               entry, hits.delayMs);
+               entry, hits);
         return;
     }
 
@@ -498,8 +547,9 @@ void Portal::handleSoap(const HttpRequest &request, const HttpReplier &replier)
         reply.insert(QStringLiteral("note"), outcome.note);
     entry.insert(QStringLiteral("reply"), reply);
     finish(replier,
-           HttpResponse::text(200, "text/xml;charset=UTF-8", buildSoapReply(call.operation, m_config.serviceNamespace, values, shape)),
-           entry, hits.delayMs);
+           HttpResponse::text(200, "text/xml;charset=UTF-8",
+                              buildSoapReply(call.operation, m_config.serviceNamespace, values, shape)),
+           entry, hits);
 }
 
 // Reading the request of each operation: decrypting, parsing, finding the
@@ -1137,7 +1187,7 @@ void Portal::handlePush(const HttpRequest &request, const HttpReplier &replier)
         else
             r = HttpResponse::text(500, "text/plain;charset=UTF-8", "error\n");
     }
-    finish(replier, r, entry, hits.delayMs);
+    finish(replier, r, entry, hits);
 }
 
 void Portal::handleStore(const HttpRequest &request, const HttpReplier &replier, QJsonObject entry)
@@ -1171,7 +1221,7 @@ void Portal::handleStore(const HttpRequest &request, const HttpReplier &replier,
         else
             r = HttpResponse::text(hits.fault->kind == u"http" ? hits.fault->arg.toInt() : 500, "text/plain;charset=UTF-8", "error\n");
     }
-    finish(replier, r, entry, hits.delayMs);
+    finish(replier, r, entry, hits);
 }
 
 void Portal::handleWeb(const HttpRequest &request, const HttpReplier &replier, QJsonObject entry)
@@ -1242,6 +1292,7 @@ void Portal::handleControl(const HttpRequest &request, const HttpReplier &replie
         out.insert(QStringLiteral("subscribers"), QJsonArray::fromStringList(m_scenario.phones()));
         out.insert(QStringLiteral("sessions"), sessionsJson());
         out.insert(QStringLiteral("faults"), faultsJson());
+        out.insert(QStringLiteral("held"), heldJson(QStringLiteral("*")));
         QJsonObject served;
         for (const auto &[list, n] : m_served)
             served.insert(list, n);
@@ -1290,6 +1341,16 @@ void Portal::handleControl(const HttpRequest &request, const HttpReplier &replie
             return;
         }
         out.insert(QStringLiteral("faults"), faultsJson());
+    } else if (path == u"/_sim/held" && method == "GET") {
+        // The answers a "hold" keeps back, of the requests ?match= names.
+        const QString match = request.query().queryItemValue(QStringLiteral("match"), QUrl::FullyDecoded);
+        out.insert(QStringLiteral("held"), heldJson(match.isEmpty() ? QStringLiteral("*") : match));
+    } else if (path == u"/_sim/release" && method == "POST") {
+        // {"match": MATCH} as in a fault; every held answer without one. The
+        // holds given with that MATCH end: later requests are answered.
+        const QString match = body.value(QStringLiteral("match")).toString(QStringLiteral("*"));
+        out.insert(QStringLiteral("released"), release(match));
+        out.insert(QStringLiteral("held"), heldJson(QStringLiteral("*")));
     } else if (path == u"/_sim/sessions" && method == "GET") {
         out.insert(QStringLiteral("sessions"), sessionsJson());
     } else if (path == u"/_sim/sessions/expire" && method == "POST") {

@@ -11,6 +11,7 @@
 
 #include <QJsonDocument>
 #include <QObject>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -87,6 +88,12 @@ private:
 
     QJsonObject startEntry(const HttpRequest &request, const QString &server);
     void finish(const HttpReplier &replier, const HttpResponse &response, QJsonObject entry, int delayMs);
+    // Answers as the faults that hit the request say: later, or when released.
+    void finish(const HttpReplier &replier, const HttpResponse &response, QJsonObject entry, const FaultHits &hits);
+    // Ends the holds given with the match and lets the held answers of the
+    // requests it names go, oldest first; how many.
+    int release(const QString &match);
+    QJsonArray heldJson(const QString &match) const;
 
     Outcome login(Call &call);
     Outcome down(Call &call);
@@ -133,6 +140,13 @@ private:
     QByteArray m_scenarioText;
     std::vector<Fault> m_startFaults;
     FaultSet m_faults;
+    // Answers kept back by a "hold" fault, oldest first.
+    struct Held
+    {
+        RequestName name;
+        std::function<void()> answer;
+    };
+    std::vector<Held> m_held;
     Recorder m_recorder;
     std::map<QString, Session> m_sessions; // by device identifier
     struct SentCode

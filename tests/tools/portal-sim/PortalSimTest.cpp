@@ -9,8 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <gtest/gtest.h>
+#include <QTcpSocket>
 #include <csignal>
+#include <gtest/gtest.h>
 
 using namespace simtest;
 
@@ -163,6 +164,50 @@ TEST_F(PortalSim, InjectedFaults)
     EXPECT_EQ(jsonObject(sim->decrypt(after.message)).value("phonestate").toString(), QStringLiteral("正常"));
     EXPECT_TRUE(sim->control("GET", "/_sim/faults").value("faults").toArray().isEmpty());
     EXPECT_FALSE(sim->control("POST", "/_sim/faults", {{"spec", "getFees=nonsense"}}).value("ok").toBool());
+}
+
+// A held answer goes out when the control endpoint lets it go, which ends
+// the hold, or when the portal is reset; nothing else releases it.
+TEST_F(PortalSim, HeldAnswersWaitForTheirRelease)
+{
+    const QByteArray lookup = "GET /lookup?id=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    auto lookupsAnswered = [&] { return requestsWhere(sim->requestsSince(0, false), "path", "/lookup").size(); };
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "released");
+        const qsizetype answered = lookupsAnswered();
+        EXPECT_TRUE(sim->addFault("lookup=hold").isEmpty());
+        QTcpSocket asking;
+        asking.connectToHost(QHostAddress::LocalHost, sim->portalPort());
+        ASSERT_TRUE(asking.waitForConnected(5000));
+        asking.write(lookup);
+        ASSERT_TRUE(asking.waitForBytesWritten(5000));
+        ASSERT_TRUE(tide::test::waitFor([&] { return sim->held("lookup") == 1; }));
+        EXPECT_EQ(sim->held("getFees"), 0);
+        // Other requests go on meanwhile.
+        EXPECT_EQ(sim->loginWithPassword().code, "0");
+        EXPECT_EQ(lookupsAnswered(), answered);
+        EXPECT_EQ(asking.bytesAvailable(), 0);
+
+        if (reset) {
+            sim->reset();
+        } else {
+            EXPECT_EQ(sim->release("getFees"), 0);
+            EXPECT_EQ(sim->held("lookup"), 1);
+            EXPECT_EQ(sim->release("lookup"), 1);
+        }
+        QByteArray reply;
+        ASSERT_TRUE(tide::test::waitFor([&] {
+            asking.waitForReadyRead(20);
+            reply += asking.readAll();
+            return reply.contains("\"resultCount\"");
+        })) << reply.toStdString();
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 200")) << reply.toStdString();
+        EXPECT_EQ(sim->held("*"), 0);
+        // The hold has ended: the next look-up is answered at once.
+        const HttpReply next = sim->http("GET", "/lookup?id=1");
+        EXPECT_EQ(next.status, 200);
+        EXPECT_EQ(sim->held("*"), 0);
+    }
 }
 
 TEST(PortalSimOptions, FaultFromTheCommandLine)

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 namespace simtest {
@@ -220,6 +221,22 @@ QString SimProcess::patchSubscriber(const QJsonObject &patch, const QString &num
 {
     const QJsonObject reply = control("POST", "/_sim/subscribers/" + number.toLatin1(), patch);
     return reply["ok"].toBool() ? QString() : reply["error"].toString();
+}
+
+int SimProcess::held(const QString &match)
+{
+    const QByteArray query = QUrl::toPercentEncoding(match);
+    return int(control("GET", "/_sim/held?match=" + query)["held"].toArray().size());
+}
+
+int SimProcess::release(const QString &match)
+{
+    return control("POST", "/_sim/release", QJsonObject{{"match", match}})["released"].toInt();
+}
+
+bool SimProcess::releaseWhenHeld(const QString &match, int ms)
+{
+    return tide::test::waitFor([&] { return held(match) > 0; }, ms) && release(match) > 0;
 }
 
 SoapReply SimProcess::soap(const QString &operation, const QStringList &params)

@@ -90,6 +90,17 @@ public:
     // the portal; empty when taken, else the portal's complaint.
     QString addFault(const QString &spec);
     QString patchSubscriber(const QJsonObject &patch, const QString &number = QString::fromLatin1(phone));
+    // Answers kept back by a "hold" fault, of the requests MATCH names (as
+    // in a fault): how many wait, and letting them go (how many went); the
+    // holds given with MATCH end, so later requests are answered.
+    int held(const QString &match = QStringLiteral("*"));
+    int release(const QString &match = QStringLiteral("*"));
+    // Runs the event loop until an answer of the requests MATCH names is
+    // held (the request has reached the portal), then lets them go; false
+    // when none is held within ms. A test that holds an answer releases it
+    // this way, so that it stays under way for exactly as long as the test
+    // needs, however slow the machine.
+    bool releaseWhenHeld(const QString &match, int ms = 20000);
 
     portalsim::SimCrypto crypto;
     QString sessionKey;

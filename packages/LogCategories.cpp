@@ -1,0 +1,3 @@
+#include "packages/LogCategories.h"
+
+Q_LOGGING_CATEGORY(lcPackages, "tide.packages", QtInfoMsg)

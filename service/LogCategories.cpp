@@ -1,0 +1,3 @@
+#include "service/LogCategories.h"
+
+Q_LOGGING_CATEGORY(lcService, "tide.service", QtInfoMsg)

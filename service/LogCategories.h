@@ -1,0 +1,8 @@
+#pragma once
+// The logging category of the portal's requests, declared here once and
+// defined in LogCategories.cpp with the least level it prints by default (see
+// platform/LogCategories.h). Debug lines print only when asked for:
+//   QT_LOGGING_RULES="tide.*.debug=true"
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcService) // tide.service

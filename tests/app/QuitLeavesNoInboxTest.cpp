@@ -1,0 +1,64 @@
+// The real program opens its push inbox once its first frame is out and
+// removes the inbox's socket file when it quits, though it ends without
+// running its objects' destructors.
+#include "TestSupport.h"
+
+#include "platform/LocalSocketServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tide;
+
+TEST(Program, LeavesNoPushInboxBehindWhenItQuits)
+{
+    QTemporaryDir runtime; // owner-only, as the user's runtime folder is
+    ASSERT_TRUE(runtime.isValid());
+    test::TempSandbox box;
+    const QString deep = box.root() + "/" + QString(90, u'd');
+    ASSERT_GT(QFile::encodeName(deep + "/Library/Push/inbox.sock").size(), LocalSocketServer::maxPathBytes());
+    const struct
+    {
+        const char *what;
+        QString dataDir;
+        QString inboxFolder;
+    } cases[] = {
+        {"in the data folder", box.dataDir(), box.dataDir() + "/Library/Push"},
+        {"in the runtime folder, for a deep data folder", deep, runtime.path()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess tide;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", box.root() + "/no-config");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.remove("QT_LOGGING_RULES");
+        tide.setProcessEnvironment(env);
+        // The inbox opens on a task the first frame schedules at once; the
+        // quit is one scheduled a second after that frame, on the same
+        // scheduler, which runs its tasks in the order they fall due.
+        tide.start(
+            test::binaryDir() + "/tide",
+            {"--offscreen", "--quit-after", "1000", "--data-dir", c.dataDir, "--keychain-dir", box.keychainDir()});
+        ASSERT_TRUE(tide.waitForFinished(120000)) << "the program did not end";
+        const QString errors = QString::fromUtf8(tide.readAllStandardError());
+        EXPECT_EQ(tide.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(tide.exitCode(), 0) << errors.toStdString();
+
+        // It did listen, where expected, and left nothing there.
+        static const QRegularExpression registered("registered; inbox \"([^\"]+)\"");
+        const QRegularExpressionMatch match = registered.match(errors);
+        ASSERT_TRUE(match.hasMatch()) << errors.toStdString();
+        const QString inbox = match.captured(1);
+        EXPECT_EQ(QFileInfo(inbox).absolutePath(), c.inboxFolder) << inbox.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(inbox)) << inbox.toStdString();
+        const QStringList left = QDir(c.inboxFolder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_FALSE(left.contains(QFileInfo(inbox).fileName())) << left.join(' ').toStdString();
+    }
+    EXPECT_TRUE(QDir(runtime.path()).isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
+}
