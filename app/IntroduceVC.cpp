@@ -14,6 +14,18 @@ IntroduceVC::IntroduceVC(QObject *parent)
 {
 }
 
+IntroduceVC::~IntroduceVC()
+{
+    // Both screens' sets: the pages are whole-screen pictures (about 3 MB
+    // each decoded), held by the cache for nothing once the introduction
+    // has gone. The views showing them go with the view below.
+    QStringList pictures;
+    for (const int screenHeight : {480, 568})
+        for (int i = 0; i < kPageCount; ++i)
+            pictures << imageNameForPage(i, screenHeight);
+    tide::forgetImagesNamed(pictures);
+}
+
 QString IntroduceVC::caption(int page)
 {
     static const QString captions[kPageCount] = {
@@ -52,8 +64,8 @@ void IntroduceVC::showIntroduceView()
     tide::addSubview(view(), m_scrollView);
 
     // Only the first picture is decoded before the first frame; the others
-    // right after it, long before a swipe can show them.
-    QList<QPointer<tide::ImageView>> later;
+    // right after it on another thread, long before a swipe can show them.
+    QStringList later;
     tide::ImageView *first = nullptr;
     for (int i = 0; i < kPageCount; ++i) {
         auto *image = new tide::ImageView;
@@ -68,13 +80,9 @@ void IntroduceVC::showIntroduceView()
         if (i == 0)
             first = image;
         else
-            later << image;
+            later << imageNameForPage(i, screen.height());
     }
-    tide::afterFirstPaint(first, [later] {
-        for (const QPointer<tide::ImageView> &page : later)
-            if (page)
-                page->image();
-    });
+    tide::afterFirstPaint(first, [later] { tide::prefetchImages(later, tide::PictureWait::Ahead); });
 }
 
 void IntroduceVC::scrollViewDidEndDecelerating()

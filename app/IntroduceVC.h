@@ -15,6 +15,8 @@ public:
     static constexpr int kFirstImageTag = 100;
 
     explicit IntroduceVC(QObject *parent = nullptr);
+    // The pictures, never shown again, leave the picture cache with it.
+    ~IntroduceVC() override;
 
     tide::ScrollView *scrollView() const { return m_scrollView; }
     // The picture of page i (0-based) on a screen of the given height: the

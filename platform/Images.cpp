@@ -12,8 +12,10 @@
 #include <QHash>
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QRgb>
 
 #include <future>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -69,14 +71,42 @@ void readAsNamed(QImageReader &reader)
     }
 }
 
-QImage readImage(const QString &file)
+// A picture with transparent parts is painted premultiplied: it is made so
+// where it was decoded (on another thread for a prefetch) and in its own
+// buffer, rather than copied by the pixmap made of it on the main thread.
+void premultiply(QImage &image)
+{
+    if (image.format() != QImage::Format_ARGB32)
+        return;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qPremultiply(line[x]);
+    }
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The small pictures that a frame waits for share large pages while there
+// is room: a remembered login's first screen, about 2 MB in some twenty
+// pictures, then takes a page fault or two rather than hundreds.
+std::shared_ptr<PictureArena> &awaitedArena()
+{
+    static std::shared_ptr<PictureArena> arena;
+    return arena;
+}
+
+QImage readImage(const QString &file, PictureWait wait, PictureArena *arena = nullptr)
 {
     QImageReader reader(file);
     readAsNamed(reader);
-    // A whole-screen picture goes into memory that takes few page faults.
-    QImage image = largePictureBuffer(reader.size(), reader.imageFormat());
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    QImage image = largePictureBuffer(size, format, wait);
+    if (image.isNull() && arena)
+        image = arena->buffer(size, format);
     if (!reader.read(&image))
         return {};
+    premultiply(image);
     return image;
 }
 
@@ -104,7 +134,7 @@ void waitForBatches()
 
 } // namespace
 
-void prefetchImages(const QStringList &names)
+void prefetchImages(const QStringList &names, PictureWait wait)
 {
     std::vector<std::pair<QString, std::promise<QImage>>> work;
     for (const QString &name : names) {
@@ -124,20 +154,26 @@ void prefetchImages(const QStringList &names)
     });
     static const bool waitsAtQuit = (qAddPostRoutine(waitForBatches), true);
     Q_UNUSED(waitsAtQuit);
-    batches().push_back(std::async(std::launch::async, [work = std::move(work)]() mutable {
+    std::shared_ptr<PictureArena> arena;
+    if (wait == PictureWait::Awaited) {
+        if (!awaitedArena())
+            awaitedArena() = PictureArena::make();
+        arena = awaitedArena();
+    }
+    batches().push_back(std::async(std::launch::async, [work = std::move(work), wait, arena]() mutable {
         for (auto &[file, promise] : work) {
             // The promise goes once kept: the picture is then held by the
             // future alone, and the pixmap made of it takes it over without
             // a copy.
             std::promise<QImage> kept = std::move(promise);
-            kept.set_value(readImage(file));
+            kept.set_value(readImage(file, wait, arena.get()));
         }
     }));
 }
 
-void prefetchImage(const QString &name)
+void prefetchImage(const QString &name, PictureWait wait)
 {
-    prefetchImages({name});
+    prefetchImages({name}, wait);
 }
 
 QSizeF imageSize(const QString &name)
@@ -171,7 +207,7 @@ QPixmap imageNamed(const QString &name)
     } else {
         QElapsedTimer decoding;
         decoding.start();
-        image = readImage(imageFile(name));
+        image = readImage(imageFile(name), PictureWait::Awaited);
         qCDebug(lcImages, "%s decoded where asked for, in %.1f ms", qPrintable(name), decoding.nsecsElapsed() / 1e6);
     }
     QPixmap pixmap;
@@ -183,12 +219,22 @@ QPixmap imageNamed(const QString &name)
     return pixmap;
 }
 
+void forgetImagesNamed(const QStringList &names)
+{
+    // A picture still being decoded is dropped by its thread once done.
+    for (const QString &name : names) {
+        decoded().remove(name);
+        pending().remove(name);
+    }
+}
+
 void forgetImages()
 {
     waitForBatches();
     batches().clear();
     pending().clear();
     decoded().clear();
+    awaitedArena().reset();
 }
 
 } // namespace tide

@@ -122,17 +122,23 @@ FlowViewController::~FlowViewController()
 
 void FlowViewController::viewDidLoad()
 {
-    connect(&tide::PhoneApp::instance(), &tide::PhoneApp::didBecomeActive, this,
-            &FlowViewController::questDatasAndhanddlePush);
-    jianCeVersion();
+    tide::PhoneApp &app = tide::PhoneApp::instance();
+    connect(&app, &tide::PhoneApp::didBecomeActive, this, &FlowViewController::questDatasAndhanddlePush);
+    // The requests show nothing on the frame the tab first appears with: at
+    // the start they wait until that frame is on the screen (building and
+    // encrypting them, and loading the cipher, would hold it up), in the
+    // order they have always gone out in. Later they go at once.
+    app.afterFirstFrame(this, [this] { jianCeVersion(); });
     showTitleAndTabBar();
     showButtonViews();
     showTableView();
     setUpRefreshHeader();
-    uploadToken();
-    startCatalogueDownloads();
+    app.afterFirstFrame(this, [this] {
+        uploadToken();
+        startCatalogueDownloads();
+        startNavigationDownloads();
+    });
     showResponsLabel();
-    startNavigationDownloads();
 }
 
 // ---------------------------------------------------------------- layout
@@ -284,7 +290,9 @@ void FlowViewController::setUpRefreshHeader()
 {
     m_header = new tide::RefreshHeader(m_mainTableView);
     m_header->setRefreshingAction([this] {
-        downUserFlowUsagePorit();
+        // The header shows the refresh under way on the first frame; the
+        // request itself waits for that frame (at once on a pull).
+        tide::PhoneApp::instance().afterFirstFrame(this, [this] { downUserFlowUsagePorit(); });
         tide::Scheduler::instance().after(2000, this, [this] { doneWithView(m_header); });
     });
     m_header->beginRefreshing();

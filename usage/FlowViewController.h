@@ -9,7 +9,9 @@
 //
 // Loading also starts the background work of the other tabs: the store
 // version check, the push-token upload, the downloads of the package
-// catalogue, the promotions and the navigation page's lists. Each appearance
+// catalogue, the promotions and the navigation page's lists. Its requests,
+// the package balance's among them, go out once the program's first frame
+// is on the screen (at once after that). Each appearance
 // downloads the daily usage, reports the device once per phone number and
 // version, uploads the usage statistics once a day and counts itself.
 #include "app/AnimateTabbarView.h"

@@ -7,6 +7,7 @@
 #include "app/BVNavigationController.h"
 #include "platform/Animation.h"
 #include "platform/Images.h"
+#include "platform/PhoneApp.h"
 #include "platform/TabBarController.h"
 #include "usage/FlowViewController.h"
 
@@ -28,13 +29,17 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
+        // A start decodes the pictures as a new process does.
+        tide::forgetImages();
         introductionSeen();
         rememberLogin(serverNow);
     }
 
-    // The shell as it shows once the usage tab's requests are answered.
+    // The shell as it shows once the usage tab's requests, which go out
+    // once the first frame is on the screen, are answered.
     FirstScreen shown()
     {
+        EXPECT_TRUE(waitFor([] { return tide::PhoneApp::instance().firstFrameShown(); }));
         waitForQuietNetwork();
         tide::Animation::finishAll();
         QCoreApplication::processEvents();

@@ -10,6 +10,7 @@
 #include "platform/Button.h"
 #include "platform/DeviceInfo.h"
 #include "platform/ImageView.h"
+#include "platform/Images.h"
 #include "platform/NavigationController.h"
 #include "platform/ScenarioRunner.h"
 #include "platform/ScrollView.h"
@@ -72,6 +73,41 @@ TEST_F(Introduction, SecondPageSnapsThirdLeavesForTheMainView)
     QCoreApplication::processEvents();
     ASSERT_TRUE(loginScreen());
     EXPECT_FALSE(showsIntroduction());
+}
+
+TEST_F(Introduction, ItsPicturesLeaveThePictureCacheWithIt)
+{
+    for (double inches : {4.0, 3.5}) {
+        SCOPED_TRACE(inches);
+        app.reset();
+        resetDeviceServices();
+        sandbox.wipeData();
+        tide::DeviceInfo::setScreenInches(inches);
+        launch();
+        QPointer<IntroduceVC> intro = qobject_cast<IntroduceVC *>(root());
+        ASSERT_TRUE(intro);
+        // Every page shown on the way through.
+        QStringList names;
+        for (int i = 0; i < IntroduceVC::kPageCount; ++i) {
+            auto *page = qobject_cast<tide::ImageView *>(tide::viewWithTag(intro->scrollView(), 100 + i));
+            ASSERT_TRUE(page) << i;
+            EXPECT_FALSE(page->image().isNull());
+            names << IntroduceVC::imageNameForPage(i, tide::DeviceInfo::screenSize().height());
+        }
+        swipeLeft();
+        swipeLeft();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(loginScreen());
+        ASSERT_FALSE(intro) << "the introduction has gone";
+
+        // None of its pictures is kept: each is read from its file again.
+        tide::test::ImageLogCapture log;
+        for (const QString &name : names)
+            EXPECT_FALSE(tide::imageNamed(name).isNull());
+        EXPECT_EQ(log.logged(tide::test::ImageSource::WhereAsked).join(", "), names.join(", "));
+        tide::forgetImagesNamed(names);
+    }
 }
 
 TEST_F(Introduction, PageRuleFromTheOffset)

@@ -99,7 +99,9 @@ public:
         }
         EXPECT_EQ(countLogins("toImsi"), c.simLogins) << c.what;
         EXPECT_EQ(countLogins("toRandomCode") + countLogins("toPassWord"), 0) << c.what;
-        // Once the usage tab's first query is answered, nothing is under way.
+        // The usage tab's first query goes out once the first frame is on
+        // the screen; once it is answered, nothing is under way.
+        EXPECT_TRUE(waitFor([] { return tide::PhoneApp::instance().firstFrameShown(); })) << c.what;
         EXPECT_TRUE(waitFor([] { return !tide::PhoneApp::instance().isNetworkActivityIndicatorVisible(); }))
             << c.what;
     }

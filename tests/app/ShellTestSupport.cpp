@@ -104,7 +104,12 @@ void ShellTest::SetUp()
 void ShellTest::TearDown()
 {
     // What the tabs asked the portal is answered before the next test, so
-    // no late reply lands in its stores.
+    // no late reply lands in its stores (nor renews a session the portal
+    // has forgotten since); what waits for the first frame goes out first.
+    waitFor([] {
+        const tide::PhoneApp &phone = tide::PhoneApp::instance();
+        return !phone.window() || phone.firstFrameShown();
+    });
     waitForQuietNetwork();
     clearAlerts();
     tide::Animation::finishAll();

@@ -1,8 +1,9 @@
 // What a start of the real program loads before its first frame: not the web
 // engine, the camera stack or the code reader (their plugins come when a
 // screen needs them), and none of the system's image plugins, which the
-// program's own pictures do not need; and where a remembered login's first
-// screen gets its pictures decoded.
+// program's own pictures do not need; nor, before the first frame, the
+// cipher and XML libraries of the portal's requests; and where a remembered
+// login's first screen gets its pictures decoded.
 #include "TestSupport.h"
 
 #include "app/AnimateTabbarView.h"
@@ -83,6 +84,19 @@ TEST(ProgramStart, LoadsNoEngineAndNoImagePlugin)
         const QStringList found = files.filter(unwanted);
         EXPECT_TRUE(found.isEmpty()) << found.join(", ").toStdString();
     }
+}
+
+TEST(ProgramStart, ARememberedLoginLoadsNoCipherBeforeItsFirstFrame)
+{
+    // The usage tab's requests, encrypted with OpenSSL's cipher and answered
+    // in XML, wait for the first frame, which the program quits on.
+    test::TempSandbox box;
+    rememberLogin();
+    const QStringList files = loadedFiles(box);
+    ASSERT_FALSE(files.filter(QRegularExpression("libQt6Widgets")).isEmpty())
+        << "the loader's report was read: " << files.size();
+    const QStringList found = files.filter(QRegularExpression(QStringLiteral("libcrypto|libssl|libxml2")));
+    EXPECT_TRUE(found.isEmpty()) << found.join(", ").toStdString();
 }
 
 TEST(ProgramStart, ARememberedLoginFindsItsFirstScreenDecodedByOtherThreads)
