@@ -7,6 +7,7 @@
 #include "platform/PictureReader.h"
 #include "platform/Scheduler.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QLoggingCategory>
@@ -68,10 +69,22 @@ struct Job
     QImage pixels; // a Release job's: let go of here
 };
 std::mutex g_jobLock;
+// Set as the application object goes: no job is taken after that.
+bool g_closed = false;
 std::deque<Job> &jobs()
 {
     static std::deque<Job> queue;
     return queue;
+}
+
+// Queues the job for a decoder; false once the application object is going.
+bool enqueue(Job &&job)
+{
+    const std::lock_guard locked(g_jobLock);
+    if (g_closed)
+        return false;
+    jobs().push_back(std::move(job));
+    return true;
 }
 } // namespace
 
@@ -94,8 +107,20 @@ ImageLoader &ImageLoader::shared()
 
 ImageLoader::ImageLoader()
 {
-    // Never destroyed, and so never waited for when the program ends.
     m_decoders.setMaxThreadCount(2);
+    // The loader is never destroyed. Its decoders are stopped as the
+    // application object goes, before Qt's own thread pool, which a
+    // conversion of a decoded picture uses, and Qt's image readers go with
+    // it: the jobs not started are dropped and those under way end (each is
+    // bounded by the pictures' size limit).
+    qAddPostRoutine([] {
+        {
+            const std::lock_guard locked(g_jobLock);
+            g_closed = true;
+            jobs().clear();
+        }
+        shared().m_decoders.waitForDone();
+    });
 }
 
 QPixmap ImageLoader::cachedImage(const QString &address)
@@ -202,15 +227,12 @@ void ImageLoader::fetch(const QString &address, const QUrl &url, int redirects)
 // an answer always has somewhere to go.
 void ImageLoader::prepare(const QString &address, const QByteArray &bytes)
 {
-    {
-        const std::lock_guard locked(g_jobLock);
-        Job job;
-        job.loader = this;
-        job.address = address;
-        job.picture.bytes = bytes;
-        jobs().push_back(std::move(job));
-    }
-    m_decoders.start([] { runOneJob(); });
+    Job job;
+    job.loader = this;
+    job.address = address;
+    job.picture.bytes = bytes;
+    if (enqueue(std::move(job)))
+        m_decoders.start([] { runOneJob(); });
 }
 
 void ImageLoader::admit(const QString &address, const QByteArray &format, const QByteArray &file, const QSize &size)
@@ -242,17 +264,14 @@ void ImageLoader::admit(const QString &address, const QByteArray &format, const 
         return;
     }
     m_reserved += cost;
-    {
-        const std::lock_guard locked(g_jobLock);
-        Job job;
-        job.kind = Job::Decode;
-        job.loader = this;
-        job.address = address;
-        job.picture = {format, file, size};
-        job.reserved = cost;
-        jobs().push_back(std::move(job));
-    }
-    m_decoders.start([] { runOneJob(); });
+    Job job;
+    job.kind = Job::Decode;
+    job.loader = this;
+    job.address = address;
+    job.picture = {format, file, size};
+    job.reserved = cost;
+    if (enqueue(std::move(job)))
+        m_decoders.start([] { runOneJob(); });
     trim();
 }
 
@@ -413,14 +432,11 @@ void ImageLoader::letGo(const QString &address)
     }
     tidy(address);
     if (pixels.sizeInBytes() > kReleaseAsideBytes) {
-        {
-            const std::lock_guard locked(g_jobLock);
-            Job job;
-            job.kind = Job::Release;
-            job.pixels = std::move(pixels);
-            jobs().push_back(std::move(job));
-        }
-        m_decoders.start([] { runOneJob(); });
+        Job job;
+        job.kind = Job::Release;
+        job.pixels = std::move(pixels);
+        if (enqueue(std::move(job)))
+            m_decoders.start([] { runOneJob(); });
     }
 }
 

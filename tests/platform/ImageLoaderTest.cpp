@@ -1,5 +1,6 @@
 #include "KitTestSupport.h"
 #include "MainThreadProbe.h"
+#include "PngChunks.h"
 #include "TestSupport.h"
 
 #include "platform/HttpClient.h"
@@ -7,6 +8,7 @@
 #include "platform/ImageView.h"
 #include "platform/ScrollView.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -351,27 +354,7 @@ TEST(ImageLoader, ARedirectLeadsOnlyToHttpOrHttpsAndNeverDownFromHttps)
 
 namespace {
 
-QByteArray pngChunk(const char *type, const QByteArray &data)
-{
-    QByteArray chunk;
-    const quint32 length = quint32(data.size());
-    chunk += char(length >> 24);
-    chunk += char(length >> 16);
-    chunk += char(length >> 8);
-    chunk += char(length);
-    const QByteArray typed = QByteArray(type) + data;
-    quint32 crc = 0xffffffffu;
-    for (const char c : typed) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    crc ^= 0xffffffffu;
-    chunk += typed;
-    for (const int shift : {24, 16, 8, 0})
-        chunk += char(crc >> shift);
-    return chunk;
-}
+using test::pngChunk;
 
 // A grey PNG of that size whose image data holds `rows` rows of that grey
 // (all of them when rows is -1): a small file however large the picture.
@@ -841,4 +824,41 @@ TEST(ImageLoader, APictureLargerThanTheBudgetFails)
     EXPECT_EQ(colourOf(view.image()), qRgb(0, 0, 255));
     EXPECT_TRUE(*small);
     EXPECT_EQ(other.image().size(), QSize(1000, 1000));
+}
+
+namespace {
+
+// Starts decoding a large picture and lets the application object go while
+// the decode is under way, as the end of the run loop does: the decode is
+// held until the application object is going, then takes a while. Status
+// 0 when the application object waited for it, so that it never used what
+// Qt takes down with the application object (its thread pool and image
+// readers).
+[[noreturn]] void endWithADecodeUnderWay()
+{
+    static std::atomic<bool> entered{false}, closing{false}, decodeLetGo{false};
+    auto *server = new ServerThread; // left for the end of the process
+    server->serve("/large.png", greyPng(4000, 4000));
+    ImageLoader::setAsideDecodeHook([] {
+        entered = true;
+        while (!closing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        decodeLetGo = true;
+    });
+    ImageLoader::shared().load(server->url("/large.png"), nullptr, [](const QPixmap &, bool) {});
+    const bool started = waitUntil([] { return entered.load(); }, 20000);
+    // Runs first as the application object goes: routines added later run
+    // earlier.
+    qAddPostRoutine([] { closing = true; });
+    qApp->~QApplication();
+    std::_Exit(started && decodeLetGo ? 0 : 1);
+}
+
+} // namespace
+
+TEST(ImageLoaderDeathTest, TheApplicationObjectWaitsForADecodeUnderWayAsItGoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(endWithADecodeUnderWay(), ::testing::ExitedWithCode(0), "");
 }

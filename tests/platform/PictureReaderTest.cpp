@@ -1,6 +1,8 @@
 // The reader of remote pictures: what it leaves out of the bytes before a
 // decoder sees them, what it refuses, and that the pictures it takes show
 // as their files say.
+#include "PngChunks.h"
+
 #include "platform/PictureReader.h"
 
 #include <QBuffer>
@@ -16,22 +18,12 @@ constexpr qint64 kLimit = 64 * 1024 * 1024;
 
 QByteArray bigEndian(quint32 value)
 {
-    QByteArray out;
-    for (const int shift : {24, 16, 8, 0})
-        out += char(value >> shift);
-    return out;
+    return tide::test::bigEndian32(value);
 }
 
 QByteArray chunk(const char *type, const QByteArray &data)
 {
-    const QByteArray typed = QByteArray(type) + data;
-    quint32 crc = 0xffffffffu;
-    for (const char c : typed) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return bigEndian(quint32(data.size())) + typed + bigEndian(crc ^ 0xffffffffu);
+    return tide::test::pngChunk(type, data);
 }
 
 QByteArray encoded(const QImage &image, const char *format)
