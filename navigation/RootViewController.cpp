@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QThreadPool>
+#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -30,6 +31,22 @@ namespace {
 // The frame being read off the main thread (one at a time), and who asked.
 std::mutex g_frameLock;
 std::pair<QPointer<RootViewController>, QImage> g_frame;
+
+// Picture files waiting to be read off the main thread, in the order asked.
+struct FileJob
+{
+    QPointer<RootViewController> page;
+    QString path;
+    quint64 request = 0;
+};
+std::mutex g_fileLock;
+std::deque<FileJob> &fileJobs()
+{
+    static std::deque<FileJob> jobs;
+    return jobs;
+}
+
+const QString kNoCodeHint = QStringLiteral("图片中没有可识别的二维码或条形码");
 
 const QString kPageName = QStringLiteral("RootViewController");
 } // namespace
@@ -64,16 +81,55 @@ bool RootViewController::decodeImage(const QImage &image)
     return true;
 }
 
-bool RootViewController::decodeImageFile(const QString &path)
+void RootViewController::decodeImageFile(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        qCDebug(lcWeb).noquote() << "scanner: cannot read the picture" << path << reader.errorString();
-        return false;
+    if (m_done)
+        return;
+    // The code reader comes with the plugin, loaded here, on the main
+    // thread, when it is not yet.
+    tide::CodeScanner::isAvailable();
+    const quint64 request = ++m_fileRequest;
+    // As with frames, the file goes to the pool's thread under a standard
+    // lock and the task carries nothing.
+    {
+        const std::lock_guard locked(g_fileLock);
+        fileJobs().push_back({QPointer<RootViewController>(this), path, request});
     }
-    return decodeImage(image);
+    QThreadPool::globalInstance()->start([] {
+        FileJob job;
+        {
+            const std::lock_guard locked(g_fileLock);
+            if (fileJobs().empty())
+                return;
+            job = std::move(fileJobs().front());
+            fileJobs().pop_front();
+        }
+        QImageReader reader(job.path);
+        reader.setAutoTransform(true);
+        const QImage image = reader.read();
+        QStringList texts;
+        if (image.isNull())
+            qCDebug(lcWeb).noquote() << "scanner: cannot read the picture:" << reader.errorString();
+        else
+            texts = readCodes(image);
+        tide::MainThread::post([page = job.page, request = job.request, texts] {
+            if (page)
+                page->fileRead(request, texts);
+        });
+    });
+}
+
+void RootViewController::fileRead(quint64 request, const QStringList &texts)
+{
+    if (!texts.isEmpty()) {
+        captureOutput(texts);
+        return;
+    }
+    // Only the last file asked for speaks.
+    if (m_done || request != m_fileRequest)
+        return;
+    if (auto *label = qobject_cast<QLabel *>(m_hint.data()))
+        label->setText(kNoCodeHint);
 }
 
 void RootViewController::captureOutput(const QStringList &metadataObjects)
@@ -101,11 +157,8 @@ void RootViewController::chooseImageFile()
     dialog->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
     QPointer<RootViewController> self(this);
     connect(dialog, &QFileDialog::fileSelected, this, [self](const QString &path) {
-        if (self && !self->decodeImageFile(path)) {
-            auto *label = self->m_hint.data() ? qobject_cast<QLabel *>(self->m_hint.data()) : nullptr;
-            if (label)
-                label->setText(QStringLiteral("图片中没有可识别的二维码或条形码"));
-        }
+        if (self)
+            self->decodeImageFile(path);
     });
     dialog->open();
 }

@@ -5,6 +5,7 @@
 // (unanimated). Without a camera (or without access to it) the page shows its
 // frame over an empty picture; a code can then be read from a picture file
 // ("从图片识别", bottom right), and tests feed frames through decodeImage.
+// Frames and picture files are read off the main thread.
 #include "common/WeakInterface.h"
 #include "navigation/CodeDelegate.h"
 #include "platform/ImageView.h"
@@ -40,8 +41,10 @@ public:
     // One camera frame (or picture): when it holds a code, the first result.
     // True when a code was read.
     bool decodeImage(const QImage &image);
-    // Reads a picture file; false when it cannot be read or holds no code.
-    bool decodeImageFile(const QString &path);
+    // Reads a picture file aside, as a camera frame is read, while the page
+    // goes on: a code found goes to captureOutput; when the file cannot be
+    // read or holds no code, the hint below the frame says so.
+    void decodeImageFile(const QString &path);
 
     // The first result: stops the camera, tells the delegate, closes the page
     // without animation. Later results are ignored.
@@ -68,6 +71,8 @@ private:
     void stopSession();
     void startLineAnimation();
     void frameArrived(const QImage &image);
+    // What was read from the picture file of that request.
+    void fileRead(quint64 request, const QStringList &texts);
 
     tide::WeakInterface<CodeDelegate> m_delegate;
     QPointer<tide::CameraPreview> m_preview;
@@ -80,4 +85,5 @@ private:
     bool m_running = false;
     bool m_done = false;
     bool m_decoding = false;
+    quint64 m_fileRequest = 0; // the last picture file asked to be read
 };

@@ -262,6 +262,9 @@ bool HttpReplyReader::readHead()
         }
         m_framing = Framing::Length;
         m_remaining = length;
+        // Room for the whole body at once (only what arrives is ever touched),
+        // so that a large body is not copied again and again as it grows.
+        m_response.body.reserve(qsizetype(length));
     } else {
         m_framing = Framing::UntilClose;
     }

@@ -4,21 +4,26 @@
 #include "platform/ImageView.h"
 #include "platform/LogCategories.h"
 #include "platform/MainThread.h"
+#include "platform/PictureReader.h"
 #include "platform/Scheduler.h"
 
-#include <QBuffer>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QUrl>
+#include <QWidget>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 namespace tide {
 
 namespace {
 
 constexpr qint64 kTimeoutMs = 30000;
+// Pictures let go of whose memory is given back beside the main thread.
+constexpr qint64 kReleaseAsideBytes = 1024 * 1024;
 constexpr int kMaxRedirects = 5;
 
 bool isFetchable(const QUrl &url)
@@ -48,79 +53,44 @@ QUrl redirectTarget(const QUrl &from, const HttpResponse &reply)
     return to;
 }
 
-int costKB(const QPixmap &p)
-{
-    return qMax(1, int(qint64(p.width()) * p.height() * 4 / 1024));
-}
-
 std::mutex g_hookLock;
 std::function<void()> g_asideHook;
 
-// Large pictures waiting for a decoder, in the order they came.
-struct AsideJob
+// Work for the decoders, in the order it came: bytes to check, or checked
+// bytes to decode.
+struct Job
 {
+    enum Kind { Check, Decode, Release };
+    Kind kind = Check;
     ImageLoader *loader = nullptr;
     QString address;
-    QByteArray bytes, format;
+    PictureReader::Prepared picture; // a Check job's bytes are in picture.bytes
+    qint64 reserved = 0;
+    QImage pixels; // a Release job's: let go of here
 };
-std::mutex g_asideLock;
-std::deque<AsideJob> &asideJobs()
+std::mutex g_jobLock;
+// Set as the application object goes: no job is taken after that.
+bool g_closed = false;
+std::deque<Job> &jobs()
 {
-    static std::deque<AsideJob> jobs;
-    return jobs;
+    static std::deque<Job> queue;
+    return queue;
 }
 
-// A reader of the bytes as the format alone: no other reader is asked,
-// whatever the bytes say.
-class FormatReader
+// Queues the job for a decoder; false once the application object is going.
+bool enqueue(Job &&job)
 {
-public:
-    FormatReader(const QByteArray &bytes, const QByteArray &format)
-        : m_reader(&m_buffer, format)
-    {
-        m_buffer.setData(bytes);
-        m_open = m_buffer.open(QIODevice::ReadOnly);
-        m_reader.setAutoDetectImageFormat(false);
-    }
-
-    // The size the picture's header gives; invalid when it has none.
-    QSize size() { return m_open ? m_reader.size() : QSize(); }
-
-    // The picture, decoded. The size comes from the header first: a picture
-    // too large to hold is never decoded, and the reader is told the same
-    // limit. A null image when it cannot be read.
-    QImage decode()
-    {
-        m_reader.setAllocationLimit(int(ImageLoader::kMaxDecodedBytes / (1024 * 1024)));
-        const QSize header = size();
-        if (!header.isValid() || header.isEmpty()
-            || qint64(header.width()) * header.height() * 4 > ImageLoader::kMaxDecodedBytes)
-            return {};
-        QImage image;
-        if (!m_reader.read(&image))
-            return {};
-        // In the form a pixmap takes as it is, so that making one on the main
-        // thread copies nothing.
-        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                             : QImage::Format_RGB32);
-    }
-
-private:
-    QBuffer m_buffer;
-    QImageReader m_reader;
-    bool m_open = false;
-};
+    const std::lock_guard locked(g_jobLock);
+    if (g_closed)
+        return false;
+    jobs().push_back(std::move(job));
+    return true;
+}
 } // namespace
 
 QByteArray ImageLoader::pictureFormat(QByteArrayView bytes)
 {
-    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
-        return QByteArrayLiteral("png");
-    if (bytes.startsWith("\xff\xd8\xff"))
-        return QByteArrayLiteral("jpeg");
-    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
-        return QByteArrayLiteral("gif");
-    return {};
+    return PictureReader::format(bytes);
 }
 
 void ImageLoader::setAsideDecodeHook(std::function<void()> hook)
@@ -136,60 +106,53 @@ ImageLoader &ImageLoader::shared()
 }
 
 ImageLoader::ImageLoader()
-    : m_cache(32 * 1024)
 {
-    // Never destroyed, and so never waited for when the program ends.
     m_decoders.setMaxThreadCount(2);
+    // The loader is never destroyed. Its decoders are stopped as the
+    // application object goes, before Qt's own thread pool, which a
+    // conversion of a decoded picture uses, and Qt's image readers go with
+    // it: the jobs not started are dropped and those under way end (each is
+    // bounded by the pictures' size limit).
+    qAddPostRoutine([] {
+        {
+            const std::lock_guard locked(g_jobLock);
+            g_closed = true;
+            jobs().clear();
+        }
+        shared().m_decoders.waitForDone();
+    });
 }
 
-QPixmap ImageLoader::cachedImage(const QString &address, QObject *holder)
+QPixmap ImageLoader::cachedImage(const QString &address)
 {
-    if (QPixmap *p = m_cache.object(address))
-        return *p;
-    prune(address);
-    const auto kept = m_kept.constFind(address);
-    if (kept == m_kept.constEnd())
+    const auto picture = m_pictures.find(address);
+    if (picture == m_pictures.end() || picture->pixmap.isNull())
         return QPixmap();
-    const QPixmap pixmap = kept->pixmap;
-    if (holder)
-        keepFor(address, holder);
-    return pixmap;
-}
-
-void ImageLoader::keepFor(const QString &address, QObject *holder)
-{
-    Kept &kept = m_kept[address];
-    for (const QPointer<QObject> &h : std::as_const(kept.holders))
-        if (h == holder)
-            return;
-    kept.holders.append(holder);
-    connect(holder, &QObject::destroyed, this, [this, address] { prune(address); });
-}
-
-void ImageLoader::prune(const QString &address)
-{
-    const auto it = m_kept.find(address);
-    if (it == m_kept.end())
-        return;
-    it->holders.removeIf([](const QPointer<QObject> &h) { return h.isNull(); });
-    if (it->holders.isEmpty())
-        m_kept.erase(it);
+    touch(*picture);
+    return picture->pixmap;
 }
 
 void ImageLoader::clearCache()
 {
-    m_cache.clear();
-    m_kept.clear();
+    // Views showing one show their placeholders until painted again, when
+    // the picture is fetched afresh.
+    for (const QString &address : m_pictures.keys())
+        letGo(address);
+    for (const QString &address : m_pictures.keys()) {
+        m_pictures.find(address)->file.clear();
+        tidy(address);
+    }
 }
 
-void ImageLoader::setCacheLimitKB(int kilobytes)
+void ImageLoader::setBudgetBytes(qint64 bytes)
 {
-    m_cache.setMaxCost(kilobytes);
+    m_budget = bytes;
+    makeRoom(0, QString(), true);
 }
 
 void ImageLoader::load(const QString &address, QObject *context, Completion done)
 {
-    if (const QPixmap p = cachedImage(address, context); !p.isNull()) {
+    if (const QPixmap p = cachedImage(address); !p.isNull()) {
         if (done)
             done(p, true);
         return;
@@ -210,6 +173,22 @@ void ImageLoader::load(const QString &address, QObject *context, Completion done
     waiters.append({context, context != nullptr, std::move(done)});
     if (waiters.size() > 1)
         return; // a request for this address is already on its way
+    const auto known = m_pictures.constFind(address);
+    if (known != m_pictures.constEnd() && !known->file.isEmpty()) {
+        // Its file is still here: decoded again without a request, after
+        // the caller has returned, as a reply would come.
+        QMetaObject::invokeMethod(
+            this,
+            [this, address] {
+                const auto picture = m_pictures.constFind(address);
+                if (picture == m_pictures.constEnd() || picture->file.isEmpty())
+                    admit(address, {}, {}, {});
+                else
+                    admit(address, picture->format, picture->file, picture->size);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     fetch(address, url, 0);
 }
 
@@ -227,56 +206,94 @@ void ImageLoader::fetch(const QString &address, const QUrl &url, int redirects)
                     fetch(address, next, redirects + 1);
                 } else {
                     qCDebug(lcImageLoader) << "a picture's redirect was not followed after" << redirects << "hops";
-                    finished(address, QPixmap());
+                    finished(address, QPixmap(), Outcome::Failed);
                 }
                 return;
             }
             if (reply.status >= 200 && reply.status < 300)
-                decode(address, reply.body);
+                prepare(address, reply.body);
             else
-                finished(address, QPixmap());
+                finished(address, QPixmap(), Outcome::Failed);
         },
         [this, address](const HttpError &error) {
             qCDebug(lcImageLoader).noquote() << "a picture could not be fetched:" << error.detail;
-            finished(address, QPixmap());
+            finished(address, QPixmap(), Outcome::Failed);
         });
 }
 
-void ImageLoader::decode(const QString &address, const QByteArray &bytes)
+// The jobs go to the decoders through a queue under a standard lock, and a
+// decoder's task carries nothing: Qt's pool hands its tasks over under locks
+// ThreadSanitizer cannot see. The loader lives as long as the program, so
+// an answer always has somewhere to go.
+void ImageLoader::prepare(const QString &address, const QByteArray &bytes)
 {
-    const QByteArray format = pictureFormat(bytes);
-    if (format.isEmpty()) {
-        qCDebug(lcImageLoader) << "a picture in no format taken was dropped";
-        finished(address, QPixmap());
-        return;
-    }
-    FormatReader reader(bytes, format);
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() * 4 <= kDecodeAsideBytes) {
-        finished(address, QPixmap::fromImage(reader.decode()));
-        return;
-    }
-    // A large picture: decoded aside. The loader lives as long as the
-    // program, so the answer always has somewhere to go. The picture goes to
-    // the decoder through a queue under a standard lock, and the decoder's
-    // task carries nothing but the loader: Qt's pool hands its tasks over
-    // under locks ThreadSanitizer cannot see.
-    {
-        const std::lock_guard locked(g_asideLock);
-        asideJobs().push_back({this, address, bytes, format});
-    }
-    m_decoders.start([] { decodeOneAside(); });
+    Job job;
+    job.loader = this;
+    job.address = address;
+    job.picture.bytes = bytes;
+    if (enqueue(std::move(job)))
+        m_decoders.start([] { runOneJob(); });
 }
 
-void ImageLoader::decodeOneAside()
+void ImageLoader::admit(const QString &address, const QByteArray &format, const QByteArray &file, const QSize &size)
 {
-    AsideJob job;
+    if (format.isEmpty()) {
+        qCDebug(lcImageLoader) << "a picture that could not be read was dropped";
+        finished(address, QPixmap(), Outcome::Failed);
+        return;
+    }
+    Picture &picture = m_pictures[address];
+    picture.format = format;
+    picture.file = file;
+    picture.size = size;
+    picture.cost = qint64(size.width()) * size.height() * 4;
+    if (picture.cost > m_budget) {
+        qCDebug(lcImageLoader) << "a picture larger than the pictures' whole budget was dropped";
+        picture.file.clear();
+        finished(address, QPixmap(), Outcome::Failed);
+        return;
+    }
+    const qint64 cost = picture.cost;
+    // A picture shown on the screen, or asked for by no view, may take the
+    // place of pictures shown before; one whose views are all out of sight
+    // takes only room to spare, and comes when it is painted.
+    const bool wanted = picture.views.isEmpty() || isOnScreen(picture);
+    if (!makeRoom(cost, address, wanted)) {
+        qCDebug(lcImageLoader) << "a picture waits for room beside the pictures on the screen";
+        finished(address, QPixmap(), Outcome::NoRoom);
+        return;
+    }
+    m_reserved += cost;
+    Job job;
+    job.kind = Job::Decode;
+    job.loader = this;
+    job.address = address;
+    job.picture = {format, file, size};
+    job.reserved = cost;
+    if (enqueue(std::move(job)))
+        m_decoders.start([] { runOneJob(); });
+    trim();
+}
+
+void ImageLoader::runOneJob()
+{
+    Job job;
     {
-        const std::lock_guard locked(g_asideLock);
-        if (asideJobs().empty())
+        const std::lock_guard locked(g_jobLock);
+        if (jobs().empty())
             return;
-        job = std::move(asideJobs().front());
-        asideJobs().pop_front();
+        job = std::move(jobs().front());
+        jobs().pop_front();
+    }
+    if (job.kind == Job::Release)
+        return; // the pixels go with the job
+    ImageLoader *loader = job.loader;
+    if (job.kind == Job::Check) {
+        PictureReader::Prepared checked = PictureReader::prepare(job.picture.bytes, kMaxDecodedBytes);
+        MainThread::post([loader, address = job.address, checked = std::move(checked)] {
+            loader->admit(address, checked.format, checked.bytes, checked.size);
+        });
+        return;
     }
     std::function<void()> hook;
     {
@@ -285,30 +302,66 @@ void ImageLoader::decodeOneAside()
     }
     if (hook)
         hook();
-    QImage image = FormatReader(job.bytes, job.format).decode();
-    MainThread::post([loader = job.loader, address = job.address, image = std::move(image)]() mutable {
-        loader->finished(address, QPixmap::fromImage(std::move(image)));
+    QImage image = PictureReader::decode(job.picture, kMaxDecodedBytes);
+    MainThread::post([loader, address = job.address, image = std::move(image), reserved = job.reserved]() mutable {
+        loader->decoded(address, std::move(image), reserved);
     });
 }
 
-void ImageLoader::finished(const QString &address, const QPixmap &pixmap)
+void ImageLoader::decoded(const QString &address, QImage image, qint64 reserved)
 {
-    const bool ok = !pixmap.isNull();
+    m_reserved -= reserved;
+    const QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    Picture &picture = m_pictures[address];
+    if (pixmap.isNull()) {
+        qCDebug(lcImageLoader) << "a picture that could not be decoded was dropped";
+        picture.file.clear();
+        finished(address, QPixmap(), Outcome::Failed);
+        retryShown();
+        return;
+    }
+    if (!picture.pixmap.isNull())
+        m_decoded -= picture.cost;
+    picture.pixmap = pixmap;
+    picture.cost = qint64(pixmap.width()) * pixmap.height() * 4;
+    m_decoded += picture.cost;
+    touch(picture);
+    makeRoom(0, address, true);
+    finished(address, pixmap, Outcome::Loaded);
+    retryShown();
+}
+
+void ImageLoader::finished(const QString &address, const QPixmap &pixmap, Outcome outcome)
+{
+    const bool ok = outcome == Outcome::Loaded;
     const QList<Waiter> waiters = m_pending.take(address);
-    if (ok) {
-        const int cost = costKB(pixmap);
-        if (cost <= m_cache.maxCost()) {
-            m_cache.insert(address, new QPixmap(pixmap), cost);
-        } else {
-            // Larger than the whole cache: kept while those who asked for
-            // it live.
-            m_kept[address].pixmap = pixmap;
-            for (const Waiter &w : waiters)
-                if (w.context)
-                    keepFor(address, w.context);
-            prune(address);
+    // The views waiting for it show it; after a failure they keep their
+    // placeholders, and those that found no room try again when painted.
+    const auto picture = m_pictures.constFind(address);
+    const QList<QWidget *> views = picture == m_pictures.constEnd() ? QList<QWidget *>() : picture->views;
+    for (QWidget *view : views) {
+        const auto places = m_views.find(view);
+        if (places == m_views.end())
+            continue;
+        for (Slot &slot : *places) {
+            if (slot.address != address)
+                continue;
+            if (ok && slot.state == Slot::Loading) {
+                slot.apply(pixmap);
+                slot.state = Slot::Showing;
+            } else if (ok && slot.state == Slot::LetGo) {
+                if (slot.current().cacheKey() == slot.placeholder.cacheKey())
+                    slot.apply(pixmap);
+                slot.state = Slot::Showing;
+            } else if (outcome == Outcome::Failed && slot.state != Slot::Showing) {
+                slot.state = Slot::Failed;
+            } else if (outcome == Outcome::NoRoom && slot.state == Slot::Loading) {
+                slot.state = Slot::LetGo;
+            }
         }
     }
+    trim();
+    tidy(address);
     for (const Waiter &w : waiters) {
         if (w.hasContext && !w.context)
             continue; // the one who asked is gone
@@ -317,70 +370,287 @@ void ImageLoader::finished(const QString &address, const QPixmap &pixmap)
     }
 }
 
-namespace {
-// Shows the placeholder, remembers the address as the view's latest, and
-// applies the picture only while that is still so.
-void loadInto(QWidget *target, const QByteArray &slot, const QString &address, const QPixmap &placeholder,
-              const std::function<void(const QPixmap &)> &apply, ImageLoader::Completion done)
+bool ImageLoader::isOnScreen(const Picture &picture) const
 {
-    const QByteArray key = "tideImageAddress." + slot;
-    target->setProperty(key, address);
-    const QPixmap cached = ImageLoader::shared().cachedImage(address, target);
-    apply(cached.isNull() ? placeholder : cached);
+    for (QWidget *view : picture.views) {
+        if (view->isVisible() && !view->visibleRegion().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool ImageLoader::makeRoom(qint64 needed, const QString &except, bool mayLetGoShown)
+{
+    while (m_decoded + m_reserved + needed > m_budget) {
+        // The pictures no view shows go first, then those shown least
+        // recently; none that shows on the screen now.
+        QString victim;
+        std::pair<bool, quint64> oldest;
+        for (auto it = m_pictures.cbegin(); it != m_pictures.cend(); ++it) {
+            if (it->pixmap.isNull() || it.key() == except || (!mayLetGoShown && !it->views.isEmpty())
+                || isOnScreen(*it))
+                continue;
+            const std::pair<bool, quint64> age(!it->views.isEmpty(), it->lastShown);
+            if (victim.isNull() || age < oldest) {
+                victim = it.key();
+                oldest = age;
+            }
+        }
+        if (victim.isNull())
+            return false;
+        letGo(victim);
+    }
+    return true;
+}
+
+void ImageLoader::letGo(const QString &address)
+{
+    const auto picture = m_pictures.find(address);
+    if (picture == m_pictures.end() || picture->pixmap.isNull())
+        return;
+    const qint64 key = picture->pixmap.cacheKey();
+    // The pixels themselves, shared with the pixmaps: a large picture's
+    // memory is given back on a decoder's thread, where the time the system
+    // takes to unmap it holds nothing up.
+    QImage pixels = picture->pixmap.toImage();
+    m_decoded -= picture->cost;
+    picture->pixmap = QPixmap();
+    const QList<QWidget *> views = picture->views;
+    for (QWidget *view : views) {
+        const auto places = m_views.find(view);
+        if (places == m_views.end())
+            continue;
+        for (Slot &slot : *places) {
+            if (slot.address != address || slot.state != Slot::Showing)
+                continue;
+            // The view's own copy goes too, unless something else was put
+            // in its place meanwhile.
+            if (slot.current().cacheKey() == key)
+                slot.apply(slot.placeholder);
+            slot.state = Slot::LetGo;
+        }
+    }
+    tidy(address);
+    if (pixels.sizeInBytes() > kReleaseAsideBytes) {
+        Job job;
+        job.kind = Job::Release;
+        job.pixels = std::move(pixels);
+        if (enqueue(std::move(job)))
+            m_decoders.start([] { runOneJob(); });
+    }
+}
+
+void ImageLoader::trim()
+{
+    // The pictures no view shows: one larger than their share goes at once,
+    // then the oldest until the rest fit in it.
+    while (true) {
+        qint64 unshown = 0;
+        QString victim;
+        std::pair<bool, quint64> oldest;
+        for (auto it = m_pictures.cbegin(); it != m_pictures.cend(); ++it) {
+            if (it->pixmap.isNull() || !it->views.isEmpty())
+                continue;
+            unshown += it->cost;
+            const std::pair<bool, quint64> age(it->cost <= kUnshownBytes, it->lastShown);
+            if (victim.isNull() || age < oldest) {
+                victim = it.key();
+                oldest = age;
+            }
+        }
+        if (unshown <= kUnshownBytes)
+            break;
+        letGo(victim);
+    }
+    // The files kept to decode pictures again: the oldest go first.
+    while (true) {
+        qint64 files = 0;
+        QString victim;
+        quint64 oldest = 0;
+        for (auto it = m_pictures.cbegin(); it != m_pictures.cend(); ++it) {
+            if (it->file.isEmpty())
+                continue;
+            files += it->file.size();
+            if (victim.isNull() || it->lastShown < oldest) {
+                victim = it.key();
+                oldest = it->lastShown;
+            }
+        }
+        if (files <= kKeptFileBytes)
+            break;
+        m_pictures[victim].file.clear();
+        tidy(victim);
+    }
+}
+
+void ImageLoader::tidy(const QString &address)
+{
+    const auto picture = m_pictures.find(address);
+    if (picture != m_pictures.end() && picture->pixmap.isNull() && picture->views.isEmpty()
+        && !m_pending.contains(address))
+        m_pictures.erase(picture);
+}
+
+void ImageLoader::detach(QWidget *view, const QString &address)
+{
+    const auto picture = m_pictures.find(address);
+    if (picture == m_pictures.end())
+        return;
+    picture->views.removeOne(view);
+    tidy(address);
+}
+
+void ImageLoader::forgetView(QWidget *view)
+{
+    const QHash<QByteArray, Slot> places = m_views.take(view);
+    for (const Slot &slot : places)
+        detach(view, slot.address);
+    // Trimming lets go of pictures no view shows, and so touches no view
+    // (the view's parent may be in the middle of its destruction too).
+    trim();
+}
+
+void ImageLoader::showInView(QWidget *view, const QByteArray &slotName, const QString &address,
+                             const QPixmap &placeholder, std::function<void(const QPixmap &)> apply,
+                             std::function<QPixmap()> current, Completion done)
+{
+    if (!m_views.contains(view)) {
+        // Painted means shown: a picture let go comes back then.
+        view->installEventFilter(this);
+        connect(view, &QObject::destroyed, this, [this, view] { forgetView(view); });
+    }
+    QHash<QByteArray, Slot> &places = m_views[view];
+    if (const auto old = places.find(slotName); old != places.end()) {
+        const QString was = old->address;
+        places.erase(old);
+        detach(view, was);
+    }
+    m_pictures[address].views.append(view);
+    const QPixmap cached = cachedImage(address);
+    Slot slot;
+    slot.address = address;
+    slot.placeholder = placeholder;
+    slot.apply = std::move(apply);
+    slot.current = std::move(current);
+    slot.state = cached.isNull() ? Slot::Loading : Slot::Showing;
+    slot.apply(cached.isNull() ? placeholder : cached);
+    places.insert(slotName, std::move(slot));
+    trim();
     if (!cached.isNull()) {
         if (done)
             done(cached, true);
         return;
     }
-    QPointer<QWidget> ref(target);
-    ImageLoader::shared().load(address, target, [ref, key, address, apply, done](const QPixmap &image, bool ok) {
-        if (!ref || ref->property(key).toString() != address)
+    // Only while the address is still the last one asked for this place.
+    QPointer<QWidget> ref(view);
+    load(address, view, [this, ref, slotName, address, done](const QPixmap &image, bool ok) {
+        if (!ref || !done)
             return;
-        if (ok)
-            apply(image);
-        if (done)
-            done(image, ok);
+        const auto places = m_views.constFind(ref.data());
+        if (places == m_views.constEnd() || places->value(slotName).address != address)
+            return;
+        done(image, ok);
     });
 }
-} // namespace
+
+bool ImageLoader::fitsBesideTheScreen(qint64 cost) const
+{
+    qint64 taken = m_reserved + cost;
+    for (const Picture &picture : m_pictures) {
+        if (!picture.pixmap.isNull() && isOnScreen(picture))
+            taken += picture.cost;
+    }
+    return taken <= m_budget;
+}
+
+void ImageLoader::loadIfItFits(const QString &address)
+{
+    const auto picture = m_pictures.constFind(address);
+    if (picture != m_pictures.constEnd() && picture->pixmap.isNull() && !m_pending.contains(address)
+        && fitsBesideTheScreen(picture->cost))
+        load(address, nullptr, {});
+}
+
+void ImageLoader::retryShown()
+{
+    QStringList wanted;
+    for (auto view = m_views.cbegin(); view != m_views.cend(); ++view) {
+        if (!view.key()->isVisible() || view.key()->visibleRegion().isEmpty())
+            continue;
+        for (const Slot &slot : *view) {
+            if (slot.state == Slot::LetGo && !wanted.contains(slot.address))
+                wanted.append(slot.address);
+        }
+    }
+    for (const QString &address : std::as_const(wanted))
+        loadIfItFits(address);
+}
+
+bool ImageLoader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Paint)
+        return false;
+    const auto places = m_views.find(static_cast<QWidget *>(watched));
+    if (places == m_views.end())
+        return false;
+    QStringList wanted;
+    for (Slot &slot : *places) {
+        const auto picture = m_pictures.find(slot.address);
+        if (picture == m_pictures.end())
+            continue;
+        if (slot.state == Slot::Showing && !picture->pixmap.isNull()) {
+            touch(*picture);
+        } else if (slot.state == Slot::LetGo && !picture->pixmap.isNull()) {
+            if (slot.current().cacheKey() == slot.placeholder.cacheKey())
+                slot.apply(picture->pixmap);
+            slot.state = Slot::Showing;
+            touch(*picture);
+        } else if (slot.state == Slot::LetGo && !m_pending.contains(slot.address)) {
+            wanted.append(slot.address);
+        }
+    }
+    for (const QString &address : std::as_const(wanted))
+        loadIfItFits(address);
+    return false;
+}
 
 void setImageWithURL(ImageView *view, const QString &address, const QPixmap &placeholder,
                      ImageLoader::Completion done)
 {
     QPointer<ImageView> ref(view);
-    loadInto(
+    ImageLoader::shared().showInView(
         view, "image", address, placeholder,
         [ref](const QPixmap &p) {
             if (ref)
                 ref->setImage(p);
         },
-        std::move(done));
+        [ref] { return ref ? ref->image() : QPixmap(); }, std::move(done));
 }
 
 void setImageWithURL(Button *button, const QString &address, int state, const QPixmap &placeholder,
                      ImageLoader::Completion done)
 {
     QPointer<Button> ref(button);
-    loadInto(
+    ImageLoader::shared().showInView(
         button, "image" + QByteArray::number(state), address, placeholder,
         [ref, state](const QPixmap &p) {
             if (ref)
                 ref->setImage(p, state);
         },
-        std::move(done));
+        [ref, state] { return ref ? ref->image(state) : QPixmap(); }, std::move(done));
 }
 
 void setBackgroundImageWithURL(Button *button, const QString &address, int state, const QPixmap &placeholder,
                                ImageLoader::Completion done)
 {
     QPointer<Button> ref(button);
-    loadInto(
+    ImageLoader::shared().showInView(
         button, "background" + QByteArray::number(state), address, placeholder,
         [ref, state](const QPixmap &p) {
             if (ref)
                 ref->setBackgroundImage(p, state);
         },
-        std::move(done));
+        [ref, state] { return ref ? ref->backgroundImage(state) : QPixmap(); }, std::move(done));
 }
 
 } // namespace tide

@@ -37,12 +37,7 @@ protected:
     {
         ASSERT_TRUE(sim.started()) << sim.output().toStdString();
         config = box.root() + "/tide.conf";
-        QFile f(config);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("[portal]\nport=%1\n[push]\nport=%2\n")
-                    .arg(sim.portalPort())
-                    .arg(sim.pushPort())
-                    .toUtf8());
+        ASSERT_TRUE(sim.writeProgramConfig(config));
     }
 
     ProgramRun start(const QString &name, const QString &script)

@@ -96,17 +96,14 @@ TEST(Program, PrintsDebugLinesOfItsCategoriesOnlyWhenAskedFor)
         tide::test::TempSandbox box;
         const QString config = box.root() + "/tide.conf";
         const QString script = box.root() + "/login.scenario";
-        QFile c(config), s(script);
-        if (!c.open(QIODevice::WriteOnly) || !s.open(QIODevice::WriteOnly))
+        QFile s(script);
+        if (!sim.writeProgramConfig(config) || !s.open(QIODevice::WriteOnly))
             return QStringList{"cannot write the run's files"};
-        c.write(
-            QStringLiteral("[portal]\nport=%1\n[push]\nport=%2\n").arg(sim.portalPort()).arg(sim.pushPort()).toUtf8());
         s.write(QStringLiteral("expect 潮汐助手\nswipe left\nswipe left\n"
                                "type 请输入11位云泽通信手机号码 %1\ntap 服务密码登录\ntype 请输入服务密码 %2\n"
                                "tap 登录\nexpect 35.6M\nquit\n")
                     .arg(simtest::phone, simtest::password)
                     .toUtf8());
-        c.close();
         s.close();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("QT_LOGGING_RULES");

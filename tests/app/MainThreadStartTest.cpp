@@ -40,11 +40,7 @@ TEST(ProgramStart, TheThreadRunningMainStaysQtsMainThreadAndGesturesWorkWhoeverM
         MyKeyChainHelper::saveValue(QString::fromLatin1(simtest::imsi), QString::fromLatin1(keychain::imes));
 
         const QString config = box.root() + "/tide.conf";
-        QFile conf(config);
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write(
-            QStringLiteral("[portal]\nport=%1\n[push]\nport=%2\n").arg(sim.portalPort()).arg(sim.pushPort()).toUtf8());
-        conf.close();
+        ASSERT_TRUE(sim.writeProgramConfig(config));
         // Into the account page and back by a swipe: the root's label shows
         // again only when the swipe reached the touch tracking.
         const QString scenario = box.root() + "/back.scenario";

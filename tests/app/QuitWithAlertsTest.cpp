@@ -19,11 +19,7 @@ TEST(Program, QuitsCleanlyWithAlertsWaiting)
     ASSERT_EQ(sim.patchSubscriber({{"balance", QJsonObject{{"amount", "-2.00"}}}}), QString());
     test::TempSandbox box;
     const QString config = box.root() + "/tide.conf";
-    QFile conf(config);
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write(
-        QStringLiteral("[portal]\nport=%1\n[push]\nport=%2\n").arg(sim.portalPort()).arg(sim.pushPort()).toUtf8());
-    conf.close();
+    ASSERT_TRUE(sim.writeProgramConfig(config));
     const QString script = box.root() + "/quit.scenario";
     QFile steps(script);
     ASSERT_TRUE(steps.open(QIODevice::WriteOnly));

@@ -68,10 +68,7 @@ TEST(Walk, LogsInReadsTheMonthlyReportAndSendsFeedback)
     ASSERT_TRUE(sim.started()) << sim.output().toStdString();
     test::TempSandbox box;
     const QString config = box.root() + "/tide.conf";
-    QFile f(config);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("[portal]\nport=%1\n[push]\nport=%2\n").arg(sim.portalPort()).arg(sim.pushPort()).toUtf8());
-    f.close();
+    ASSERT_TRUE(sim.writeProgramConfig(config));
 
     // No logging rules from the environment or a configuration file; every
     // line says its level and category.

@@ -4,6 +4,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/HttpReplyTarget.h"
+#include "fuzz/PictureTarget.h"
 #include "fuzz/ScenarioTarget.h"
 #include "service/JsonValue.h"
 #include "service/NSDataAES256.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <set>
@@ -41,12 +43,14 @@ std::vector<std::string> seedFilesOf(const std::string &target)
     return names;
 }
 
-// The fuzzer's targets, and the scenario and HTTP reply readers, which are
-// fuzzed by programs of their own.
+// The fuzzer's targets, and the scenario, HTTP reply and picture readers,
+// which are fuzzed by programs of their own.
 const QList<tide::fuzz::Target> &replayedTargets()
 {
     static const QList<tide::fuzz::Target> all = tide::fuzz::targets()
-        + QList<tide::fuzz::Target>{{"scenario", tide::fuzz::scenarioHolds}, {"httpreply", tide::fuzz::httpReplyHolds}};
+        + QList<tide::fuzz::Target>{{"scenario", tide::fuzz::scenarioHolds},
+                                    {"httpreply", tide::fuzz::httpReplyHolds},
+                                    {"picture", tide::fuzz::pictureHolds}};
     return all;
 }
 
@@ -138,6 +142,26 @@ TEST(FuzzSeeds, HttpReplySeedsCoverWholeAndRefusedReplies)
     }
     EXPECT_GE(whole, 3);
     EXPECT_GE(refused, 3);
+}
+
+// The picture seeds reach both sides of the reader in each format: pictures
+// it takes (and decodes) and pictures it refuses.
+TEST(FuzzSeeds, PictureSeedsCoverTakenAndRefusedPicturesOfEachFormat)
+{
+    QMap<QByteArray, int> decoded, refused;
+    for (const std::string &file : seedFilesOf("picture")) {
+        const QByteArray bytes = seedBytes("picture", file);
+        const tide::PictureReader::Prepared prepared =
+            tide::PictureReader::prepare(bytes, tide::fuzz::kPictureFuzzLimit);
+        if (!prepared.isValid())
+            refused[tide::PictureReader::format(bytes)] += 1;
+        else if (!tide::PictureReader::decode(prepared, tide::fuzz::kPictureFuzzLimit).isNull())
+            decoded[prepared.format] += 1;
+    }
+    for (const QByteArray format : {"png", "jpeg", "gif"}) {
+        EXPECT_GE(decoded.value(format), 2) << format.constData();
+        EXPECT_GE(refused.value(format), 2) << format.constData();
+    }
 }
 
 // The reply seeds reach every request class.

@@ -6,11 +6,14 @@ key of fuzz/ReplyTarget.cpp and the default initialisation vector of
 resources/tide.conf, exactly as the portal encrypts them. The reply seeds'
 lists come from the simulated portal's scenario.
 """
+import base64
 import datetime
 import json
 import os
 import plistlib
+import struct
 import subprocess
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -278,6 +281,124 @@ def http_reply_seeds():
     seed("two-lengths.txt", b"HTTP/1.1 200 OK\r\nContent-Length: 2, 2\r\nContent-Length: 3\r\n\r\nabc")
 
 
+# ------------------------------------------------------------------ picture
+# Small JPEG files written once by Qt's JPEG writer (quality 50): an 8 x 8
+# colour ramp, a 16 x 8 red picture written progressively, and the ramp in
+# grey.
+JPEG_RAMP = base64.b64decode(
+    "/9j/4AAQSkZJRgABAQEAYABgAAD/2wBDABALDA4MChAODQ4SERATGCgaGBYWGDEjJR0oOjM9PDkzODdASFxOQERXRTc4UG1RV19i"
+    "Z2hnPk1xeXBkeFxlZ2P/2wBDARESEhgVGC8aGi9jQjhCY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2Nj"
+    "Y2NjY2NjY2P/wAARCAAIAAgDASIAAhEBAxEB/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUF"
+    "BAQAAAF9AQIDAAQRBRIhMUEGE1FhByJxFDKBkaEII0KxwRVS0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVW"
+    "V1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKjpKWmp6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi"
+    "4+Tl5ufo6erx8vP09fb3+Pn6/8QAHwEAAwEBAQEBAQEBAQAAAAAAAAECAwQFBgcICQoL/8QAtREAAgECBAQDBAcFBAQAAQJ3AAEC"
+    "AxEEBSExBhJBUQdhcRMiMoEIFEKRobHBCSMzUvAVYnLRChYkNOEl8RcYGRomJygpKjU2Nzg5OkNERUZHSElKU1RVVldYWVpjZGVm"
+    "Z2hpanN0dXZ3eHl6goOEhYaHiImKkpOUlZaXmJmaoqOkpaanqKmqsrO0tba3uLm6wsPExcbHyMnK0tPU1dbX2Nna4uPk5ebn6Onq"
+    "8vP09fb3+Pn6/9oADAMBAAIRAxEAPwCDT9C6fJRRRXPVxNTm3LwGLq+xWp//2Q==")
+JPEG_PROGRESSIVE = base64.b64decode(
+    "/9j/4AAQSkZJRgABAQEAYABgAAD/2wBDABALDA4MChAODQ4SERATGCgaGBYWGDEjJR0oOjM9PDkzODdASFxOQERXRTc4UG1RV19i"
+    "Z2hnPk1xeXBkeFxlZ2P/2wBDARESEhgVGC8aGi9jQjhCY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2Nj"
+    "Y2NjY2NjY2P/wgARCAAIABADASIAAhEBAxEB/8QAFQABAQAAAAAAAAAAAAAAAAAAAAT/xAAVAQEBAAAAAAAAAAAAAAAAAAADBf/a"
+    "AAwDAQACEAMQAAABlAU//8QAFBABAAAAAAAAAAAAAAAAAAAAEP/aAAgBAQABBQI//8QAFBEBAAAAAAAAAAAAAAAAAAAAAP/aAAgB"
+    "AwEBPwF//8QAFBEBAAAAAAAAAAAAAAAAAAAAAP/aAAgBAgEBPwF//8QAFBABAAAAAAAAAAAAAAAAAAAAEP/aAAgBAQAGPwI//8QA"
+    "FBABAAAAAAAAAAAAAAAAAAAAEP/aAAgBAQABPyE//9oADAMBAAIAAwAAABAL/8QAFBEBAAAAAAAAAAAAAAAAAAAAAP/aAAgBAwEB"
+    "PxB//8QAFBEBAAAAAAAAAAAAAAAAAAAAAP/aAAgBAgEBPxB//8QAFBABAAAAAAAAAAAAAAAAAAAAEP/aAAgBAQABPxA//9k=")
+JPEG_GREY = base64.b64decode(
+    "/9j/4AAQSkZJRgABAQEAYABgAAD/2wBDABALDA4MChAODQ4SERATGCgaGBYWGDEjJR0oOjM9PDkzODdASFxOQERXRTc4UG1RV19i"
+    "Z2hnPk1xeXBkeFxlZ2P/wAALCAAIAAgBAREA/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUF"
+    "BAQAAAF9AQIDAAQRBRIhMUEGE1FhByJxFDKBkaEII0KxwRVS0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVW"
+    "V1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKjpKWmp6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi"
+    "4+Tl5ufo6erx8vP09fb3+Pn6/9oACAEBAAA/AEstAkicYU1//9k=")
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+
+
+def png(width, height, depth, colour, rows, extra=b"", interlace=0, palette=b"", after=b""):
+    """A PNG of the rows given (each with its filter byte), with chunks of
+    its own before the image data and after it."""
+    header = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace)
+    body = png_chunk(b"IHDR", header)
+    if palette:
+        body += png_chunk(b"PLTE", palette)
+    return (b"\x89PNG\r\n\x1a\n" + body + extra + png_chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
+            + after + png_chunk(b"IEND", b""))
+
+
+def gif(width, height, blocks, table=b"\xff\x00\x00\x00\x00\xff"):
+    """A GIF of a two-colour table (red, blue) and the blocks given."""
+    return b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) + table + b"".join(blocks) + b";"
+
+
+def gif_frame(left, top, width, height, code=b"\x02\x02\x44\x01\x00"):
+    """A frame; the default codes are those of one pixel of colour 0."""
+    return b"\x2c" + struct.pack("<HHHHB", left, top, width, height, 0) + code
+
+
+GIF_CONTROL = b"\x21\xf9\x04\x01\x00\x00\x01\x00"  # colour 1 transparent
+GIF_LOOP = b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"
+
+
+def gif_comment(text):
+    return b"\x21\xfe" + b"".join(bytes([len(text[i:i + 255])]) + text[i:i + 255]
+                                  for i in range(0, len(text), 255)) + b"\x00"
+
+
+def jpeg_with(jpeg, segments):
+    """The JPEG with segments (marker code, data) after its start."""
+    return jpeg[:2] + b"".join(b"\xff" + bytes([code]) + struct.pack(">H", len(data) + 2) + data
+                               for code, data in segments) + jpeg[2:]
+
+
+def picture_seeds():
+    """Pictures as they arrive: taken and decoded, trimmed, and refused."""
+    grey = [b"\x00" + bytes(range(0, 256, 32))] * 8
+    rgb = [b"\x01" + b"\x10\x20\x30" * 6] * 6
+    rgba = [b"\x00" + b"\xff\x00\x00\xff\x00\x00\xff\x00" * 2] * 4
+    indexed = [b"\x00\x00\x01\x00\x01"] * 4
+    write("picture", "grey.png", png(8, 8, 8, 0, grey))
+    write("picture", "rgb-filtered.png", png(6, 6, 8, 2, rgb))
+    write("picture", "rgba.png", png(4, 4, 8, 6, rgba))
+    write("picture", "palette-transparent.png",
+          png(4, 4, 8, 3, indexed, palette=b"\xff\x00\x00\x00\x00\xff", extra=png_chunk(b"tRNS", b"\xff\x00")))
+    # Adam7's passes over 3 x 3 pixels: rows of 1, 1, 2, 1, 1 and 3 pixels.
+    write("picture", "grey16-interlaced.png",
+          png(3, 3, 16, 0, [b"\x00" + b"\x80\x00" * n for n in (1, 1, 2, 1, 1, 3)], interlace=1))
+    write("picture", "text-kept-small.png",
+          png(8, 8, 8, 0, grey,
+              extra=png_chunk(b"tEXt", b"Title\x00a picture") + png_chunk(b"gAMA", struct.pack(">I", 45455))
+              + png_chunk(b"zTXt", b"Comment\x00\x00" + zlib.compress(b"a" * 5000)),
+              after=png_chunk(b"iTXt", b"XML\x00\x00\x00\x00\x00<x/>")))
+    write("picture", "text-too-much.png",
+          png(8, 8, 8, 0, grey, extra=b"".join(png_chunk(b"zTXt", b"k%d\x00\x00" % i + zlib.compress(b"a" * 900000, 9))
+                                                for i in range(76))))
+    write("picture", "unknown-critical.png", png(8, 8, 8, 0, grey, extra=png_chunk(b"ABCD", b"x")))
+    write("picture", "cut.png", png(8, 8, 8, 0, grey)[:60])
+    write("picture", "huge-header.png", png(100000, 100000, 8, 0, grey))
+    write("picture", "no-end.png", png(8, 8, 8, 0, grey)[:-12])
+
+    write("picture", "ramp.jpg", JPEG_RAMP)
+    write("picture", "progressive.jpg", JPEG_PROGRESSIVE)
+    write("picture", "grey.jpg", JPEG_GREY)
+    write("picture", "comments.jpg",
+          jpeg_with(JPEG_RAMP, [(0xfe, b"a comment"), (0xe1, b"Exif\x00\x00MM\x00\x2a"), (0xe2, b"ICC_PROFILE")]))
+    write("picture", "comments-too-many.jpg", jpeg_with(JPEG_RAMP, [(0xfe, b"c" * 33000)] * 2))
+    write("picture", "no-end.jpg", JPEG_RAMP[:-2])
+    write("picture", "cut-in-header.jpg", JPEG_RAMP[:40])
+    write("picture", "huge-frame.jpg", JPEG_GREY.replace(b"\xff\xc0\x00\x0b\x08\x00\x08\x00\x08",
+                                                         b"\xff\xc0\x00\x0b\x08\xff\xff\xff\xff", 1))
+
+    write("picture", "pixel.gif", gif(1, 1, [gif_frame(0, 0, 1, 1)]))
+    write("picture", "animated.gif", gif(2, 2, [GIF_LOOP, GIF_CONTROL, gif_frame(1, 1, 1, 1), GIF_CONTROL,
+                                                gif_frame(0, 0, 1, 1), gif_comment(b"after")]))
+    write("picture", "no-screen.gif", gif(0, 0, [gif_comment(b"a comment"), gif_frame(2, 1, 1, 1)]))
+    write("picture", "comments-too-many.gif", gif(1, 1, [gif_comment(b"c" * 66000), gif_frame(0, 0, 1, 1)]))
+    write("picture", "no-frame.gif", gif(1, 1, [GIF_LOOP]))
+    write("picture", "cut.gif", gif(1, 1, [gif_frame(0, 0, 1, 1)])[:-3])
+    write("picture", "not-a-picture.txt", b"<svg xmlns='http://www.w3.org/2000/svg'/>")
+
+
 if __name__ == "__main__":
     reply_seeds()
     key_store_seeds()
@@ -286,3 +407,4 @@ if __name__ == "__main__":
     push_seeds()
     lookup_seeds()
     http_reply_seeds()
+    picture_seeds()

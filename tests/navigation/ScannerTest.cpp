@@ -1,6 +1,7 @@
 // The code scanner, fed with pictures instead of camera frames: the codes it
 // reads and hands to its delegate, the page closing after the first one, and
 // its frame, dimming, hint and scan line.
+#include "MainThreadProbe.h"
 #include "SearchTestSupport.h"
 
 #include "common/UIImageAddtion.h"
@@ -13,6 +14,7 @@
 #include <QAbstractButton>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -38,6 +40,14 @@ QImage barcode(ZXing::BarcodeFormat format, const std::string &text, int w, int 
         for (int x = 0; x < bits.width(); ++x)
             image.setPixel(x, y, bits.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     return image;
+}
+
+const QString kNoCode = QStringLiteral("图片中没有可识别的二维码或条形码");
+
+QString hintText(RootViewController *scanner)
+{
+    auto *label = qobject_cast<QLabel *>(scanner->hintLabel());
+    return label ? label->text() : QString();
 }
 
 // A camera-like frame: the symbol small and off-centre on a grey scene.
@@ -121,9 +131,44 @@ TEST_F(ScannerTest, APictureFileCanBeRead)
     Results results;
     RootViewController *scanner = openScanner(results);
     const QString file = codeFile();
-    EXPECT_FALSE(scanner->decodeImageFile(sandbox.root() + "/missing.png"));
-    EXPECT_TRUE(scanner->decodeImageFile(file));
+    scanner->decodeImageFile(sandbox.root() + "/missing.png");
+    EXPECT_TRUE(tide::test::waitFor([&] { return hintText(scanner) == kNoCode; })) << hintText(scanner).toStdString();
+    scanner->decodeImageFile(file);
+    EXPECT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }));
     EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
+}
+
+// A picture file of 24 megapixels is read aside, as a camera frame is: the
+// main thread is never held up at a stretch meanwhile (see
+// MainThreadProbe::boundMs), and the code in the picture reaches the
+// delegate.
+TEST_F(ScannerTest, ALargePictureFileIsReadWithoutHoldingThePage)
+{
+    Results results;
+    RootViewController *scanner = openScanner(results);
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    photo.fill(QColor("#8a8f96"));
+    {
+        QPainter p(&photo);
+        p.drawImage(QPointF(2400, 1400),
+                    UIImageAddtion::qrImageWithString(QStringLiteral("http://m.example.com/"), 1000));
+    }
+    const QString file = sandbox.root() + "/photo.jpg";
+    ASSERT_TRUE(photo.save(file, "JPEG", 90));
+    photo = QImage();
+
+    // The scan line stands still, so that the page paints only when it
+    // must: what the probe sees is the reading.
+    tide::Scheduler::instance().setManual(true);
+    const auto realTime = qScopeGuard([] { tide::Scheduler::instance().setManual(false); });
+    settle();
+    tide::test::MainThreadProbe probe;
+    scanner->decodeImageFile(file);
+    ASSERT_TRUE(tide::test::MainThreadProbe::waitFor([&] { return !results.texts.isEmpty(); }, 120000));
+    probe.stop();
+    probe.print("24-megapixel picture file");
+    EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("http://m.example.com/")}));
+    EXPECT_LT(probe.longestBusyMs(), tide::test::MainThreadProbe::boundMs());
 }
 
 TEST_F(ScannerTest, FrameDimmingHintAndScanLine)
@@ -179,6 +224,8 @@ TEST_F(ScannerTest, TheScannerAndItsPictureDialogWriteNothingOutsideTheAppsFolde
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     settle();
     EXPECT_FALSE(dialog);
+    EXPECT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }));
+    settle();
     EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
 
     QStringList written;
@@ -216,7 +263,8 @@ TEST_F(ScannerTest, WithoutTheScannerPluginThePageSaysSoAndReadsNothing)
     EXPECT_FALSE(scanner->isRunning());
 
     const QString file = codeFile();
-    EXPECT_FALSE(scanner->decodeImageFile(file));
+    scanner->decodeImageFile(file);
+    EXPECT_TRUE(tide::test::waitFor([&] { return hintText(scanner) == kNoCode; })) << hintText(scanner).toStdString();
     EXPECT_TRUE(RootViewController::readCodes(QImage(file)).isEmpty());
     EXPECT_TRUE(results.texts.isEmpty());
     alert->pressButton(0);

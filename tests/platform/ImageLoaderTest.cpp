@@ -1,10 +1,14 @@
 #include "KitTestSupport.h"
+#include "MainThreadProbe.h"
+#include "PngChunks.h"
 #include "TestSupport.h"
 
 #include "platform/HttpClient.h"
 #include "platform/ImageLoader.h"
 #include "platform/ImageView.h"
+#include "platform/ScrollView.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,9 +19,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -106,17 +117,11 @@ private:
     QList<QPointer<QTcpSocket>> m_held;
 };
 
-// Runs the event loop until the condition holds (false after ten seconds).
-bool waitUntil(const std::function<bool()> &condition)
+// Runs the event loop until the condition holds (false after ten seconds,
+// or the time given), sleeping while there is nothing to do.
+bool waitUntil(const std::function<bool()> &condition, qint64 patienceMs = 10000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return test::MainThreadProbe::waitFor(condition, patienceMs);
 }
 
 QPixmap placeholder()
@@ -349,38 +354,18 @@ TEST(ImageLoader, ARedirectLeadsOnlyToHttpOrHttpsAndNeverDownFromHttps)
 
 namespace {
 
-QByteArray pngChunk(const char *type, const QByteArray &data)
-{
-    QByteArray chunk;
-    const quint32 length = quint32(data.size());
-    chunk += char(length >> 24);
-    chunk += char(length >> 16);
-    chunk += char(length >> 8);
-    chunk += char(length);
-    const QByteArray typed = QByteArray(type) + data;
-    quint32 crc = 0xffffffffu;
-    for (const char c : typed) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    crc ^= 0xffffffffu;
-    chunk += typed;
-    for (const int shift : {24, 16, 8, 0})
-        chunk += char(crc >> shift);
-    return chunk;
-}
+using test::pngChunk;
 
-// A grey PNG of that size whose image data holds `rows` rows of mid grey
+// A grey PNG of that size whose image data holds `rows` rows of that grey
 // (all of them when rows is -1): a small file however large the picture.
-QByteArray greyPng(quint32 width, quint32 height, qint64 rows = -1)
+QByteArray greyPng(quint32 width, quint32 height, qint64 rows = -1, quint8 level = 0x80)
 {
     QByteArray header;
     for (const quint32 value : {width, height})
         for (const int shift : {24, 16, 8, 0})
             header += char(value >> shift);
     header += QByteArray::fromHex("0800000000"); // 8 bits, grey, no interlace
-    QByteArray row(qsizetype(width) + 1, char(0x80));
+    QByteArray row(qsizetype(width) + 1, char(level));
     row[0] = 0; // no filter
     const QByteArray raw = row.repeated(rows < 0 ? qsizetype(height) : qsizetype(rows));
     const QByteArray stream = qCompress(raw, 9).mid(4); // zlib without Qt's length
@@ -551,4 +536,329 @@ TEST(ImageLoader, ALargePictureDecodesAsideAndStaysForThePageShowingIt)
     letGo.release();
     EXPECT_EQ(loadOnce(server.url("/large.png")), std::optional<bool>(true));
     EXPECT_EQ(server.hits("/large.png"), 2);
+}
+
+namespace {
+
+// A picture server on 127.0.0.1 on a thread of its own, for the tests that
+// watch the main thread: that thread then does none of the serving. It
+// answers "GET /path" with the bytes served there (404 for anything else)
+// and closes the connection.
+class ServerThread
+{
+public:
+    ServerThread()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(m_listener, 64) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            ADD_FAILURE() << "no loopback server";
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ServerThread()
+    {
+        m_stopping = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
+    void serve(const QString &path, const QByteArray &body)
+    {
+        const std::lock_guard locked(m_lock);
+        m_served[path.toLatin1()] = body;
+    }
+    int hits(const QString &path)
+    {
+        const std::lock_guard locked(m_lock);
+        return m_hits[path.toLatin1()];
+    }
+
+private:
+    void run()
+    {
+        while (!m_stopping) {
+            pollfd waiting{m_listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 20) <= 0)
+                continue;
+            const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            answer(fd);
+            ::close(fd);
+        }
+    }
+    void answer(int fd)
+    {
+        QByteArray request;
+        char buffer[4096];
+        while (!request.contains("\r\n\r\n")) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return;
+            request.append(buffer, got);
+        }
+        const QByteArray path = request.split(' ').value(1);
+        QByteArray body;
+        bool found = false;
+        {
+            const std::lock_guard locked(m_lock);
+            m_hits[path] += 1;
+            found = m_served.contains(path);
+            body = m_served.value(path);
+        }
+        const QByteArray head = (found ? QByteArray("HTTP/1.1 200 OK\r\n") : QByteArray("HTTP/1.1 404 Not Found\r\n"))
+            + "Content-Type: image/png\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\nConnection: close\r\n\r\n";
+        for (const QByteArray *part : std::initializer_list<const QByteArray *>{&head, &body}) {
+            for (qsizetype sent = 0; sent < part->size();) {
+                const ssize_t count = ::send(fd, part->constData() + sent, size_t(part->size() - sent), MSG_NOSIGNAL);
+                if (count <= 0)
+                    return;
+                sent += count;
+            }
+        }
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+    std::mutex m_lock;
+    QHash<QByteArray, QByteArray> m_served;
+    QHash<QByteArray, int> m_hits;
+};
+
+// A 16 x 16 PNG carrying that many compressed text chunks of that zlib
+// stream before its image data.
+QByteArray textPng(const QByteArray &stream, int chunks)
+{
+    QByteArray header;
+    for (const quint32 value : {16u, 16u})
+        for (const int shift : {24, 16, 8, 0})
+            header += char(value >> shift);
+    header += QByteArray::fromHex("0802000000"); // 8 bits, RGB
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
+    for (int i = 0; i < chunks; ++i)
+        png += pngChunk("zTXt", "k" + QByteArray::number(i) + QByteArray(2, '\0') + stream);
+    QByteArray row(49, char(0x80));
+    row[0] = 0;
+    return png + pngChunk("IDAT", qCompress(row.repeated(16), 9).mid(4)) + pngChunk("IEND", {});
+}
+
+// A small JPEG with that many comment segments of 64 KB after its start.
+QByteArray commentedJpeg(int segments)
+{
+    const QByteArray jpeg = encoded("JPEG");
+    const QByteArray comment = QByteArray::fromHex("fffeffff") + QByteArray(0xffff - 2, 'c');
+    return jpeg.left(2) + comment.repeated(segments) + jpeg.mid(2);
+}
+
+// The one-pixel GIF with that many comment extensions of 255 bytes before
+// its frame.
+QByteArray commentedGif(int comments)
+{
+    const QByteArray comment = QByteArray::fromHex("21fe") + char(0xff) + QByteArray(255, 'c') + '\0';
+    return kGif.left(19) + comment.repeated(comments) + kGif.mid(19);
+}
+
+// The one-pixel red GIF of that many frames, each with its graphic control.
+QByteArray manyFrameGif(int frames)
+{
+    const QByteArray frame = QByteArray::fromHex("21f90400000000002c0000000001000100000202440100");
+    return kGif.left(19) + frame.repeated(frames) + ';';
+}
+
+} // namespace
+
+// What a picture carries besides its pixels is never read: a PNG whose text
+// chunks would inflate to 158 MB (20 of them) or 790 MB (100), a JPEG of
+// many comments and a GIF of many comment blocks fail as pictures before
+// any decoder sees them, with the main thread free and the memory as it was.
+TEST(ImageLoader, APictureWithLargeMetadataFailsBeforeAnyDecoderSeesIt)
+{
+    ImageLoader::shared().clearCache();
+    ServerThread server;
+    const QByteArray text = qCompress(QByteArray(7900000, 'a'), 9).mid(4);
+    const struct
+    {
+        const char *path;
+        QByteArray body;
+    } cases[] = {
+        {"/text-20.png", textPng(text, 20)},
+        {"/text-100.png", textPng(text, 100)},
+        {"/comments.jpg", commentedJpeg(40)},
+        {"/comments.gif", commentedGif(300)},
+    };
+    std::atomic<int> decoded{0};
+    ImageLoader::setAsideDecodeHook([&] { ++decoded; });
+    const auto unhook = qScopeGuard([] { ImageLoader::setAsideDecodeHook({}); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        server.serve(c.path, c.body);
+        ImageView view;
+        std::optional<bool> loaded;
+        test::MainThreadProbe probe;
+        setImageWithURL(&view, server.url(c.path), placeholder(), [&](const QPixmap &, bool ok) { loaded = ok; });
+        ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }));
+        probe.stop();
+        probe.print(c.path);
+        EXPECT_FALSE(*loaded);
+        EXPECT_EQ(colourOf(view.image()), qRgb(0, 0, 255));
+        EXPECT_EQ(decoded, 0);
+        EXPECT_LT(probe.longestBusyMs(), test::MainThreadProbe::boundMs());
+        EXPECT_LT(probe.peakGrowthBytes(), 20 << 20);
+    }
+    // The same picture without its text shows.
+    server.serve("/text-0.png", textPng(text, 0));
+    EXPECT_EQ(loadOnce(server.url("/text-0.png")), std::optional<bool>(true));
+}
+
+// A GIF of 1.4 million frames (32 MB) shows its first frame and a PNG of
+// 4000 x 4000 shows whole, the main thread only receiving the decoded
+// pictures: it is never held up at a stretch (see MainThreadProbe::boundMs).
+TEST(ImageLoader, AManyFrameGifAndALargePngLeaveTheMainThreadFree)
+{
+    ImageLoader::shared().clearCache();
+    ServerThread server;
+    const struct
+    {
+        const char *path;
+        QByteArray body;
+        QSize size;
+        QRgb colour;
+    } cases[] = {
+        {"/frames.gif", manyFrameGif(1400000), QSize(1, 1), qRgb(255, 0, 0)},
+        {"/large.png", greyPng(4000, 4000), QSize(4000, 4000), qRgb(0x80, 0x80, 0x80)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        server.serve(c.path, c.body);
+        ImageView view;
+        std::optional<bool> loaded;
+        test::MainThreadProbe probe;
+        setImageWithURL(&view, server.url(c.path), placeholder(), [&](const QPixmap &, bool ok) { loaded = ok; });
+        ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }, 60000));
+        probe.stop();
+        probe.print(c.path);
+        EXPECT_TRUE(*loaded);
+        EXPECT_LT(probe.longestBusyMs(), test::MainThreadProbe::boundMs());
+        EXPECT_EQ(view.image().size(), c.size);
+        EXPECT_EQ(colourOf(view.image()), c.colour);
+    }
+}
+
+// Twelve pictures of 4000 x 4000 (61 MiB each, decoded) in a scrolling
+// list: the decoded pictures never take more than the budget, those out of
+// sight go, and each shows again when scrolled back to, decoded again from
+// the file kept (each fetched once).
+TEST(ImageLoader, TwelveLargePicturesStayWithinTheBudgetAndEachShowsWhenScrolledBackTo)
+{
+    ImageLoader::shared().clearCache();
+    ASSERT_EQ(ImageLoader::shared().budgetBytes(), 96 << 20);
+    ServerThread server;
+    const auto window = test::makeWindow();
+    auto *list = new ScrollView(window.get());
+    list->setGeometry(window->rect());
+    const int page = window->height();
+    list->setContentSize(QSizeF(window->width(), page * 12));
+    QList<ImageView *> views;
+    const auto level = [](int i) { return quint8(0x10 + 0x10 * i); };
+    for (int i = 0; i < 12; ++i) {
+        const QString path = QStringLiteral("/large-%1.png").arg(i);
+        server.serve(path, greyPng(4000, 4000, -1, level(i)));
+        auto *view = new ImageView(list->contentView());
+        view->setGeometry(0, page * i, window->width(), page);
+        view->show();
+        views << view;
+    }
+    list->show();
+    test::MainThreadProbe probe;
+    for (int i = 0; i < 12; ++i)
+        setImageWithURL(views[i], server.url(QStringLiteral("/large-%1.png").arg(i)), placeholder());
+
+    qint64 most = 0;
+    const auto shows = [&](int i) {
+        most = std::max(most, ImageLoader::shared().decodedBytes());
+        return views[i]->image().size() == QSize(4000, 4000);
+    };
+    QList<int> order;
+    for (int i = 0; i < 12; ++i)
+        order << i;
+    for (int i = 10; i >= 0; --i)
+        order << i;
+    for (const int i : std::as_const(order)) {
+        SCOPED_TRACE(i);
+        list->setContentOffset(QPointF(0, page * i));
+        ASSERT_TRUE(waitUntil([&] { return shows(i); }, 60000));
+        EXPECT_EQ(colourOf(views[i]->image()), qRgb(level(i), level(i), level(i)));
+    }
+    probe.stop();
+    probe.print("twelve 4000x4000 pictures");
+    std::printf("most decoded at once: %.1f MB\n", double(most) / (1 << 20));
+    EXPECT_LE(most, ImageLoader::shared().budgetBytes());
+    EXPECT_LT(probe.peakGrowthBytes(), ImageLoader::shared().budgetBytes() + (48 << 20));
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(server.hits(QStringLiteral("/large-%1.png").arg(i)), 1) << i;
+}
+
+// A picture larger than the whole budget fails: the placeholder stays.
+TEST(ImageLoader, APictureLargerThanTheBudgetFails)
+{
+    ImageLoader::shared().clearCache();
+    ImageLoader::shared().setBudgetBytes(8 << 20);
+    const auto restore = qScopeGuard([] { ImageLoader::shared().setBudgetBytes(ImageLoader::kDefaultBudgetBytes); });
+    PictureServer server;
+    server.serve("/wide.png", greyPng(2000, 2000), "image/png");
+    server.serve("/small.png", greyPng(1000, 1000), "image/png");
+    ImageView view, other;
+    std::optional<bool> loaded, small;
+    setImageWithURL(&view, server.url("/wide.png"), placeholder(), [&](const QPixmap &, bool ok) { loaded = ok; });
+    setImageWithURL(&other, server.url("/small.png"), placeholder(), [&](const QPixmap &, bool ok) { small = ok; });
+    ASSERT_TRUE(waitUntil([&] { return loaded.has_value() && small.has_value(); }));
+    EXPECT_FALSE(*loaded);
+    EXPECT_EQ(colourOf(view.image()), qRgb(0, 0, 255));
+    EXPECT_TRUE(*small);
+    EXPECT_EQ(other.image().size(), QSize(1000, 1000));
+}
+
+namespace {
+
+// Starts decoding a large picture and lets the application object go while
+// the decode is under way, as the end of the run loop does: the decode is
+// held until the application object is going, then takes a while. Status
+// 0 when the application object waited for it, so that it never used what
+// Qt takes down with the application object (its thread pool and image
+// readers).
+[[noreturn]] void endWithADecodeUnderWay()
+{
+    static std::atomic<bool> entered{false}, closing{false}, decodeLetGo{false};
+    auto *server = new ServerThread; // left for the end of the process
+    server->serve("/large.png", greyPng(4000, 4000));
+    ImageLoader::setAsideDecodeHook([] {
+        entered = true;
+        while (!closing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        decodeLetGo = true;
+    });
+    ImageLoader::shared().load(server->url("/large.png"), nullptr, [](const QPixmap &, bool) {});
+    const bool started = waitUntil([] { return entered.load(); }, 20000);
+    // Runs first as the application object goes: routines added later run
+    // earlier.
+    qAddPostRoutine([] { closing = true; });
+    qApp->~QApplication();
+    std::_Exit(started && decodeLetGo ? 0 : 1);
+}
+
+} // namespace
+
+TEST(ImageLoaderDeathTest, TheApplicationObjectWaitsForADecodeUnderWayAsItGoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(endWithADecodeUnderWay(), ::testing::ExitedWithCode(0), "");
 }

@@ -182,6 +182,14 @@ HttpReply SimProcess::http(const QByteArray &method, const QByteArray &target, c
     return c.send(raw);
 }
 
+bool SimProcess::writeProgramConfig(const QString &path) const
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+        && file.write(QStringLiteral("[portal]\nport=%1\n[push]\nport=%2\n").arg(m_portal).arg(m_push).toUtf8()) > 0
+        && file.flush();
+}
+
 QJsonObject SimProcess::control(const QByteArray &method, const QByteArray &path, const QJsonObject &body)
 {
     const QByteArray json = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);

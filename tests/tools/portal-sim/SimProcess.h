@@ -69,6 +69,9 @@ public:
     quint16 pushPort() const { return m_push; }
     QString recordFile() const { return m_dir.path() + "/requests.jsonl"; }
     QProcess &process() { return m_process; }
+    // Writes a settings file for the program (its --config) naming this
+    // portal's and push server's ports; false when it cannot be written.
+    bool writeProgramConfig(const QString &path) const;
 
     HttpReply http(const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
                    quint16 port = 0, const QList<QPair<QByteArray, QByteArray>> &headers = {});

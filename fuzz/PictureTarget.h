@@ -1,0 +1,96 @@
+#pragma once
+// The picture loader's reader (PictureReader: the checks, the trimming and
+// the decoders it hands the bytes to) as one function over arbitrary bytes,
+// for the fuzzer and for the replay of its seeds in the ordinary tests. The
+// input is a remote picture's bytes as they arrive; the reader runs with a
+// small pixel limit, so that inputs reach it and decoding stays quick.
+//
+// Returns false when a property that must hold for every input does not:
+// - the format is the one the first bytes name, and a picture taken is in
+//   it, of a size within the limit;
+// - what is taken is taken again as it is: the trimmed bytes, checked once
+//   more, give the same bytes, format and size;
+// - of a PNG taken, only the chunks a decoder needs to show it are left
+//   (header, palette, transparency, image data, end);
+// - a refused picture decodes to nothing, and a decoded one has the size the
+//   header gave, in the form a pixmap takes as it is.
+// Crashes, leaks, undefined behaviour and allocations beyond the fuzzer's
+// limit are the sanitizers' to find.
+#include "platform/PictureReader.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QImage>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace tide::fuzz {
+
+constexpr qint64 kPictureFuzzLimit = 4 * 1024 * 1024; // a million pixels
+
+inline bool pictureFinding(const char *what)
+{
+    std::fprintf(stderr, "fuzz_picture: %s\n", what);
+    return false;
+}
+
+// The chunk types of a PNG, in order; empty when they do not walk.
+inline QByteArrayList pngChunkTypes(const QByteArray &png)
+{
+    QByteArrayList types;
+    qsizetype at = 8;
+    while (png.size() - at >= 12) {
+        const auto *p = reinterpret_cast<const uchar *>(png.constData() + at);
+        const quint64 length = quint64(p[0]) << 24 | quint64(p[1]) << 16 | quint64(p[2]) << 8 | p[3];
+        if (length + 12 > quint64(png.size() - at))
+            return {};
+        types.append(png.mid(at + 4, 4));
+        at += qsizetype(length) + 12;
+    }
+    return at == png.size() ? types : QByteArrayList();
+}
+
+inline bool pictureHolds(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray format = PictureReader::format(bytes);
+    if (!format.isEmpty() && format != "png" && format != "jpeg" && format != "gif")
+        return pictureFinding("a format not taken");
+    const PictureReader::Prepared prepared = PictureReader::prepare(bytes, kPictureFuzzLimit);
+    if (!prepared.isValid())
+        return PictureReader::decode(prepared, kPictureFuzzLimit).isNull()
+            || pictureFinding("a refused picture decoded");
+    if (prepared.format != format)
+        return pictureFinding("a picture taken in another format than its first bytes name");
+    if (prepared.size.isEmpty() || prepared.decodedBytes() > kPictureFuzzLimit)
+        return pictureFinding("a picture taken with a size out of bounds");
+    if (prepared.bytes.size() > bytes.size() + 1)
+        return pictureFinding("the trimmed bytes are longer than the picture");
+
+    const PictureReader::Prepared again = PictureReader::prepare(prepared.bytes, kPictureFuzzLimit);
+    if (!again.isValid() || again.format != prepared.format || again.size != prepared.size
+        || again.bytes != prepared.bytes)
+        return pictureFinding("the trimmed bytes are not taken as they are");
+    if (format == "png") {
+        static const QByteArrayList kept = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"};
+        const QByteArrayList types = pngChunkTypes(prepared.bytes);
+        if (types.isEmpty() || types.first() != "IHDR" || types.last() != "IEND")
+            return pictureFinding("the trimmed PNG does not walk from its header to its end");
+        for (const QByteArray &type : types) {
+            if (!kept.contains(type))
+                return pictureFinding("the trimmed PNG keeps a chunk no decoder needs");
+        }
+    }
+
+    const QImage image = PictureReader::decode(prepared, kPictureFuzzLimit);
+    if (image.isNull())
+        return true;
+    if (image.size() != prepared.size)
+        return pictureFinding("a decoded picture of another size than its header's");
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        return pictureFinding("a decoded picture in a form a pixmap does not take as it is");
+    return true;
+}
+
+} // namespace tide::fuzz
