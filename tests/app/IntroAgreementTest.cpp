@@ -30,18 +30,23 @@ protected:
         tide::ScenarioRunner::dragAcross(window(), QPointF(250, 300), QPointF(110, 300));
         advance(1000);
     }
+    // A first start, as on a new phone with a screen of that size.
+    void launchFirstOnScreen(double inches)
+    {
+        app.reset();
+        resetDeviceServices();
+        sandbox.wipeData();
+        tide::DeviceInfo::setScreenInches(inches);
+        launch();
+    }
 };
 
 TEST_F(Introduction, PicturesForEachScreen)
 {
     for (double inches : {4.0, 3.5}) {
         SCOPED_TRACE(inches);
-        app.reset();
-        resetDeviceServices();
-        sandbox.wipeData();
-        tide::DeviceInfo::setScreenInches(inches);
+        launchFirstOnScreen(inches);
         const QSize screen = tide::DeviceInfo::screenSize();
-        launch();
         auto *intro = qobject_cast<IntroduceVC *>(root());
         ASSERT_TRUE(intro);
         tide::ScrollView *scroll = intro->scrollView();
@@ -79,11 +84,7 @@ TEST_F(Introduction, ItsPicturesLeaveThePictureCacheWithIt)
 {
     for (double inches : {4.0, 3.5}) {
         SCOPED_TRACE(inches);
-        app.reset();
-        resetDeviceServices();
-        sandbox.wipeData();
-        tide::DeviceInfo::setScreenInches(inches);
-        launch();
+        launchFirstOnScreen(inches);
         QPointer<IntroduceVC> intro = qobject_cast<IntroduceVC *>(root());
         ASSERT_TRUE(intro);
         // Every page shown on the way through.

@@ -164,7 +164,7 @@ TEST_F(ScannerTest, ALargePictureFileIsReadWithoutHoldingThePage)
     settle();
     tide::test::MainThreadProbe probe;
     scanner->decodeImageFile(file);
-    ASSERT_TRUE(tide::test::MainThreadProbe::waitFor([&] { return !results.texts.isEmpty(); }, 120000));
+    ASSERT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }, 120000));
     probe.stop();
     probe.print("24-megapixel picture file");
     EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("http://m.example.com/")}));

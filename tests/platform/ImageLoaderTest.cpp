@@ -119,9 +119,9 @@ private:
 
 // Runs the event loop until the condition holds (false after ten seconds,
 // or the time given), sleeping while there is nothing to do.
-bool waitUntil(const std::function<bool()> &condition, qint64 patienceMs = 10000)
+bool waitUntil(const std::function<bool()> &condition, int patienceMs = 10000)
 {
-    return test::MainThreadProbe::waitFor(condition, patienceMs);
+    return test::waitFor(condition, patienceMs);
 }
 
 QPixmap placeholder()

@@ -95,21 +95,6 @@ qint64 MainThreadProbe::peakGrowthBytes() const
     return statusBytes("VmHWM") - m_startResident;
 }
 
-bool MainThreadProbe::waitFor(const std::function<bool()> &condition, qint64 patienceMs)
-{
-    // Wakes the loop now and then to look at the condition and the time.
-    QTimer wake;
-    wake.start(10);
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > patienceMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 double MainThreadProbe::boundMs()
 {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)

@@ -10,7 +10,7 @@
 // busy machine that keeps the thread waiting for a processor lengthens only
 // the elapsed time, and the processor clock of a virtual machine, which
 // sometimes leaps ahead when the host has held the processor, only the
-// processor time. A test waits with waitFor(), which sleeps between events
+// processor time. A test waits with test::waitFor(), which sleeps between events
 // (a thread that spins waiting is always running, so it is there whenever
 // the host holds the processor); a timer of the probe's own fires every few
 // milliseconds, so that a wait elsewhere that spins is cut into short
@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
-#include <functional>
 
 namespace tide::test {
 
@@ -55,9 +54,6 @@ public:
     // run measured; nothing is checked):
     //   "text-20.png: 41 ms watched, longest stretch 3.2 ms, peak memory +1.4 MB"
     void print(const char *what) const;
-    // Runs the event loop until the condition holds, sleeping while there
-    // is nothing to do; false after `patienceMs`.
-    static bool waitFor(const std::function<bool()> &condition, qint64 patienceMs);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 namespace tide::test {
@@ -41,13 +42,19 @@ QString binaryDir();
 // Renders a widget offscreen into an image at the device scale.
 QImage grabWidget(class QWidget *widget);
 
-// Runs the event loop until the condition holds (false after the time-out).
+// Runs the event loop until the condition holds (false after the time-out),
+// sleeping while there is nothing to do: a timer wakes it every 10 ms to
+// look at the condition and the time. A wait that spun would keep the main
+// thread running, which a busy machine pays for and which counts as work to
+// a MainThreadProbe.
 template <class Condition>
 bool waitFor(Condition condition, int ms = 20000)
 {
     QDeadlineTimer deadline(ms);
+    QTimer wake;
+    wake.start(10);
     while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return condition();
 }
 
