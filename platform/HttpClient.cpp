@@ -81,11 +81,11 @@ private:
         if (m_ended)
             return;
         const QUrl &url = m_request.url;
-        const QString scheme = url.scheme().toLower();
-        if ((scheme != u"http" && scheme != u"https") || url.host().isEmpty()) {
-            fail(HttpError::Kind::InvalidRequest, QStringLiteral("not an http or https address"));
+        if (const QString why = HttpClient::checkAddress(url); !why.isEmpty()) {
+            fail(HttpError::Kind::InvalidRequest, why);
             return;
         }
+        const QString scheme = url.scheme().toLower();
         if (!http::isToken(m_request.method)) {
             fail(HttpError::Kind::InvalidRequest, QStringLiteral("not a method"));
             return;
@@ -277,6 +277,28 @@ HttpExchange *HttpClient::send(const HttpRequest &request, ResponseBlock done, F
     auto *exchange = new Exchange(request, std::move(done), std::move(failed));
     exchange->start();
     return exchange;
+}
+
+QString HttpClient::checkAddress(const QUrl &url)
+{
+    if (!url.isValid()) {
+        // QUrl keeps no more than the first fault, in its own words (with
+        // the address): a port it could not read is told apart.
+        if (url.errorString().startsWith(QLatin1String("Invalid port")))
+            return QStringLiteral("the port is not a number from 1 to 65535");
+        return QStringLiteral("not a valid address");
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return QStringLiteral("not an http or https address");
+    if (url.host().isEmpty())
+        return QStringLiteral("an address without a host");
+    // Port 0 is no port to connect to.
+    if (url.port() == 0)
+        return QStringLiteral("the port is not a number from 1 to 65535");
+    if (!url.userInfo().isEmpty())
+        return QStringLiteral("an address with a user name or password, which the client does not send");
+    return QString();
 }
 
 int HttpClient::pendingCount()

@@ -11,6 +11,11 @@
 // a failure. Redirects are not followed: a 3xx reply comes back like any
 // other, and the caller decides.
 //
+// The address is sent as written or not at all: one the client cannot
+// send so (see checkAddress: a port past 65535, no host, a user name...)
+// fails as InvalidRequest, and nothing is sent. Its fragment ("#...") is
+// never sent, as in every HTTP client.
+//
 // What goes out: the request line, "Host", the caller's headers in the
 // caller's order, "Content-Length" when there is a body (or the method is
 // POST or PUT), "Connection: close", the body. Nothing else: no user agent,
@@ -81,14 +86,14 @@ struct HttpResponse
 struct HttpError
 {
     enum class Kind {
-        InvalidRequest,     // not an http or https address, or a header that cannot be sent
-        HostNotFound,       // the host name does not resolve
-        ConnectionRefused,  // nobody listens there
-        NetworkUnreachable, // no route, no network
-        ClosedWithoutReply, // the connection closed before any byte of a reply
-        ClosedDuringReply,  // the connection closed before the reply was complete
-        TimedOut,           // nothing moved for the request's time-out
-        BadReply,           // what came back is not a reply this client can read
+        InvalidRequest,      // an address the client cannot send as written, or a header that cannot be sent
+        HostNotFound,        // the host name does not resolve
+        ConnectionRefused,   // nobody listens there
+        NetworkUnreachable,  // no route, no network
+        ClosedWithoutReply,  // the connection closed before any byte of a reply
+        ClosedDuringReply,   // the connection closed before the reply was complete
+        TimedOut,            // nothing moved for the request's time-out
+        BadReply,            // what came back is not a reply this client can read
         SecureChannelFailed, // TLS could not be set up, or its certificate is not trusted
         Other,               // any other socket error
     };
@@ -122,6 +127,13 @@ public:
     // Starts the request and returns at once. The exchange may be kept (as a
     // QPointer: it goes when done) to abort it.
     static HttpExchange *send(const HttpRequest &request, ResponseBlock done, FailureBlock failed);
+
+    // Why a request to the address cannot be sent as written ("" when it
+    // can): it is not a valid address (a port that is not a number from 1
+    // to 65535 among others), its scheme is not http or https, it has no
+    // host, or it carries a user name or password, which the client never
+    // sends. A short English text without the address.
+    static QString checkAddress(const QUrl &url);
 
     // Requests started and not yet ended.
     static int pendingCount();

@@ -1,5 +1,7 @@
 #include "platform/Settings.h"
 
+#include "platform/HttpClient.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -134,6 +136,17 @@ bool Settings::load(const QString &file, QString *error)
     }
     if (read.empty())
         return fail(QStringLiteral("it holds no setting this program knows"));
+    // The portal's and the push server's addresses are put together from
+    // several keys: they must make addresses the client can send to.
+    Settings merged;
+    merged.m_values = m_values;
+    for (const auto &[key, value] : read)
+        merged.m_values[key] = value;
+    if (const QString why = HttpClient::checkAddress(merged.portalUrl()); !why.isEmpty())
+        return fail(QStringLiteral("portal/scheme, portal/host, portal/port and portal/path make no usable address: %1")
+                        .arg(why));
+    if (const QString why = HttpClient::checkAddress(merged.pushTokenUrl()); !why.isEmpty())
+        return fail(QStringLiteral("push/host, push/port and push/path make no usable address: %1").arg(why));
     if (!unknown.isEmpty())
         qWarning().noquote() << "settings: unknown keys in" << info.absoluteFilePath()
                              << "were ignored:" << unknown.join(QStringLiteral(", "));
@@ -162,8 +175,54 @@ std::optional<QByteArray> Settings::ivFromText(const QString &text)
     return std::nullopt;
 }
 
+namespace {
+
+// The keys whose value is a web address (scheme, host, maybe a port and a
+// path), the start of the addresses made of it.
+bool isAddressKey(const QString &key)
+{
+    static const QStringList keys = {"store/lookupHost", "store/host",       "web/host",
+                                     "search/baiduHost", "search/sogouHost", "packages/descriptionBase"};
+    return keys.contains(key);
+}
+
+// Whether the text is a port number as the file must write it: decimal
+// digits for 1 to 65535.
+bool isPort(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(text).hasMatch())
+        return false;
+    const int port = text.toInt();
+    return port >= 1 && port <= 65535;
+}
+
+// Whether the text is a host with its port when it has one ("host",
+// "host:port", "[::1]:port"), read as the authority of an address.
+bool isHostAndPort(const QString &text)
+{
+    const QUrl url(QStringLiteral("http://") + text + QLatin1Char('/'), QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty() && url.path() == QLatin1String("/")
+        && url.port() != 0;
+}
+
+} // namespace
+
 QString Settings::checkValue(const QString &key, const QString &value)
 {
+    if ((key == QLatin1String("portal/port") || key == QLatin1String("push/port")) && !isPort(value))
+        return QStringLiteral("%1 must be a port number from 1 to 65535").arg(key);
+    if (isAddressKey(key)) {
+        if (const QString why = HttpClient::checkAddress(QUrl(value)); !why.isEmpty())
+            return QStringLiteral("%1 must be an http or https address: %2").arg(key, why);
+    }
+    if (key == QLatin1String("browser/identityHosts")) {
+        for (const QString &entry : value.split(u',', Qt::SkipEmptyParts)) {
+            if (!entry.trimmed().isEmpty() && !isHostAndPort(entry.trimmed()))
+                return QStringLiteral("browser/identityHosts must list hosts, each \"host\" or \"host:port\" with a "
+                                      "port number from 1 to 65535");
+        }
+    }
     if (key == QLatin1String("crypto/iv") && !ivFromText(value))
         return QStringLiteral("crypto/iv must be 16 bytes of text or 32 hexadecimal digits; it has %1 bytes")
             .arg(value.toUtf8().size());

@@ -18,13 +18,18 @@ public:
     static Settings &instance();
 
     // Reads the file over the defaults. False, with *error saying why, when
-    // the file cannot be read, holds no known setting, or gives a shared
-    // value in a form the portal cannot agree with (see checkValue); the
+    // the file cannot be read, holds no known setting, gives a value in a
+    // form its key does not take (see checkValue), or its portal or push
+    // server settings make no address the HTTP client can send to; the
     // settings are then left as they were.
     bool load(const QString &file, QString *error = nullptr);
     // Why a value is not usable for its key ("" when it is): "crypto/iv"
     // takes 16 bytes of text or 32 hexadecimal digits, "crypto/loginKeyPrefix"
-    // 8 hexadecimal digits; other keys take any text.
+    // 8 hexadecimal digits, "portal/port" and "push/port" a port number
+    // from 1 to 65535, the web hosts ("store/host", "web/host"...) an http
+    // or https address the HTTP client can send to, and
+    // "browser/identityHosts" hosts, each "host" or "host:port"; other keys
+    // take any text. The reason names the key, not the value.
     static QString checkValue(const QString &key, const QString &value);
     // The initialisation vector a "crypto/iv" text gives: its 16 bytes, or
     // the 16 bytes its 32 hexadecimal digits spell; nothing for any other

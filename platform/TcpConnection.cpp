@@ -449,12 +449,18 @@ void TcpConnection::startTls()
     }
     // The certificate must be made out to the host asked for: its name, or
     // its address. A name also goes to the server, which may serve several.
+    // A name written with its trailing dot ("portal.example.", the fully
+    // qualified form) was looked up as written; certificates are made out
+    // to the name without the dot, and SNI carries it without (RFC 6066).
     QByteArray host = m_host.toUtf8();
+    if (!m_hostIsAddress && host.endsWith('.'))
+        host.chop(1);
     bool named = false;
     if (m_hostIsAddress) {
         named = t.setIpAddress(t.get0Param(m_ssl), host.constData()) == 1;
     } else {
-        named = t.set1Host(m_ssl, host.constData()) == 1
+        // An empty name would turn the name check off.
+        named = !host.isEmpty() && t.set1Host(m_ssl, host.constData()) == 1
             && t.ctrl(m_ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, host.data()) == 1;
     }
     if (!named) {

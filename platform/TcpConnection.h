@@ -21,8 +21,10 @@
 // to one of the system's trusted certificates (OpenSSL's default locations,
 // or the SSL_CERT_FILE and SSL_CERT_DIR the environment names) and be made
 // out to the host asked for; TLS 1.2 is the oldest version accepted. The host
-// name goes to the server as SNI (an address does not). connected() comes
-// once the handshake is done; nothing written goes out before it.
+// name goes to the server as SNI (an address does not). A name written with
+// its trailing dot is looked up as written, and checked and sent without
+// it. connected() comes once the handshake is done; nothing written goes
+// out before it.
 //
 // Signals run on the main thread, never from inside connectToHost(),
 // write() or abort(). After errorOccurred() or disconnected() the connection

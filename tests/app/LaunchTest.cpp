@@ -65,6 +65,7 @@ const struct
     {"an IV cut short", "[crypto]\niv=Yz7tIdE0wAvE2q1\n", "crypto/iv must be 16 bytes of text or 32 hexadecimal digits"},
     {"a login key part of letters", "[crypto]\nloginKeyPrefix=tidetide\n",
      "crypto/loginKeyPrefix must be 8 hexadecimal digits"},
+    {"a port past 65535", "[portal]\nport=99999\n", "portal/port must be a port number from 1 to 65535"},
 };
 
 } // namespace
@@ -92,7 +93,7 @@ TEST(Launch, TheProgramStopsOnASettingsFileItCannotUse)
 {
     // Named on the command line, and as the user's default file.
     for (const bool named : {true, false}) {
-        for (const auto &c : {kBadFiles[1], kBadFiles[3], kBadFiles[4]}) {
+        for (const auto &c : {kBadFiles[1], kBadFiles[3], kBadFiles[4], kBadFiles[5]}) {
             test::TempSandbox box;
             const QString configHome = box.root() + "/config";
             const QString file = named ? box.root() + "/bad.conf" : configHome + "/tide/tide.conf";

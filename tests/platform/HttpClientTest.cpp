@@ -4,6 +4,7 @@
 #include "SelfSignedCertificate.h"
 #include "TestSupport.h"
 
+#include "platform/HostLookup.h"
 #include "platform/HttpClient.h"
 #include "platform/Scheduler.h"
 #include "platform/TcpConnection.h"
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -300,6 +302,10 @@ TEST_F(HttpClientTest, RequestsThatCannotGoOut)
         request.headers = {{"Content-Type", "text/plain"}, {name, value}};
         return request;
     };
+    // The server's address with a port set out of range, as an address put
+    // together from parts is.
+    HttpRequest portSetTooHigh = post(server.url());
+    portSetTooHigh.url.setPort(99999);
     const struct
     {
         const char *what;
@@ -308,8 +314,21 @@ TEST_F(HttpClientTest, RequestsThatCannotGoOut)
         QString detail = {}; // a part of the diagnosis, when it matters
     } cases[] = {
         {"nobody listens", post(QStringLiteral("http://127.0.0.1:%1/").arg(port)), HttpError::Kind::ConnectionRefused},
-        {"not http", post("ftp://127.0.0.1/file"), HttpError::Kind::InvalidRequest},
-        {"no host", post("http:///path"), HttpError::Kind::InvalidRequest},
+        {"not http", post("ftp://127.0.0.1/file"), HttpError::Kind::InvalidRequest, "not an http or https address"},
+        {"no host", post("http:///path"), HttpError::Kind::InvalidRequest, "an address without a host"},
+        {"no authority", post("http:127.0.0.1/path"), HttpError::Kind::InvalidRequest, "an address without a host"},
+        {"a port past 65535", post("http://127.0.0.1:99999/x"), HttpError::Kind::InvalidRequest,
+         "the port is not a number from 1 to 65535"},
+        {"a port set past 65535", portSetTooHigh, HttpError::Kind::InvalidRequest,
+         "the port is not a number from 1 to 65535"},
+        {"a port with a letter", post("http://127.0.0.1:80x/x"), HttpError::Kind::InvalidRequest,
+         "the port is not a number from 1 to 65535"},
+        {"port 0", post("http://127.0.0.1:0/x"), HttpError::Kind::InvalidRequest,
+         "the port is not a number from 1 to 65535"},
+        {"a host with a space", post("http://127.0.0.1 x/x"), HttpError::Kind::InvalidRequest, "not a valid address"},
+        {"an unclosed address literal", post("http://[::1/x"), HttpError::Kind::InvalidRequest, "not a valid address"},
+        {"a user name and password", post(QStringLiteral("http://user:secret@127.0.0.1:%1/x").arg(server.port())),
+         HttpError::Kind::InvalidRequest, "a user name or password"},
         {"a header with a line break", injected, HttpError::Kind::InvalidRequest},
         {"a header name with a space", badName, HttpError::Kind::InvalidRequest},
         {"the caller's length", withOwn("Content-Length", "4"), HttpError::Kind::InvalidRequest,
@@ -329,6 +348,7 @@ TEST_F(HttpClientTest, RequestsThatCannotGoOut)
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->kind, c.kind);
         EXPECT_TRUE(outcome.error->detail.contains(c.detail)) << outcome.error->detail.toStdString();
+        EXPECT_FALSE(outcome.error->detail.contains("127.0.0.1")) << "the address is not repeated";
     }
     EXPECT_EQ(server.connections, 0);
 }
@@ -485,6 +505,68 @@ TEST_F(SecureHttpClientTest, TheHostNameGoesOutForTheServerToChooseByAndAnAddres
         EXPECT_EQ(quint8(hello[0]), 0x16); // a handshake record
         EXPECT_EQ(hello.contains(host), std::string(host) == "localhost");
     }
+}
+
+TEST_F(SecureHttpClientTest, ANameWithItsTrailingDotIsLookedUpSoAndProvenWithout)
+{
+    // The system here need not know "localhost."; a stand-in resolver
+    // does, and keeps the names it is asked for.
+    struct Asked
+    {
+        std::mutex lock;
+        QList<QByteArray> names;
+    };
+    const auto asked = std::make_shared<Asked>();
+    tide::HostLookup::setResolver([asked](const QByteArray &host, quint16 port) {
+        const std::lock_guard<std::mutex> locked(asked->lock);
+        asked->names.append(host);
+        return tide::HostLookup::numeric("127.0.0.1", port);
+    });
+    const auto systemResolver = qScopeGuard([] { tide::HostLookup::setResolver({}); });
+
+    // The certificate is checked for the name without its dot: one for
+    // "localhost" is accepted, one for another name is not.
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "a certificate for localhost" : "a certificate for another name");
+        LoopbackHttpServer secure(serving(trusted ? s_trusted : s_elsewhere));
+        secure.reply = LoopbackHttpServer::httpReply(200, "OK", "text/plain", "secret kept");
+        const Outcome outcome = exchange(post(secure.url("/order", "localhost."), "secret"));
+        if (trusted) {
+            ASSERT_TRUE(outcome.response) << outcome.error->detail.toStdString();
+            EXPECT_EQ(outcome.response->body, "secret kept");
+            ASSERT_EQ(secure.received.size(), 1);
+            // The address goes out as written.
+            EXPECT_EQ(secure.received[0].headers.value("host"), "localhost.:" + QByteArray::number(secure.port()));
+        } else {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->kind, HttpError::Kind::SecureChannelFailed);
+            EXPECT_TRUE(secure.received.isEmpty());
+        }
+    }
+
+    // The server is told the name without its dot.
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    QByteArray hello;
+    QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&] {
+        while (QTcpSocket *socket = listener.nextPendingConnection()) {
+            socket->setParent(&listener);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&hello, socket] {
+                hello += socket->readAll();
+                if (hello.size() >= 5 && hello.size() >= 5 + ((quint8(hello[3]) << 8) | quint8(hello[4])))
+                    socket->abort();
+            });
+        }
+    });
+    const Outcome outcome = exchange(post(QStringLiteral("https://localhost.:%1/").arg(listener.serverPort())));
+    ASSERT_TRUE(outcome.error);
+    ASSERT_GE(hello.size(), 5);
+    EXPECT_TRUE(hello.contains("localhost"));
+    EXPECT_FALSE(hello.contains("localhost."));
+
+    // Every look-up was of the name as written.
+    const std::lock_guard<std::mutex> locked(asked->lock);
+    EXPECT_EQ(asked->names, QList<QByteArray>(3, "localhost."));
 }
 
 TEST_F(SecureHttpClientTest, LargeBodiesGoBothWaysWhole)

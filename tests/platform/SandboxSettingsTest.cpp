@@ -144,7 +144,11 @@ TEST(Settings, AFileWithoutOneSettingOrWithABadSharedValueIsRefusedWhole)
     } cases[] = {
         {"empty", "", "holds no setting"},
         {"prose", "These are not settings.\nNot one of them.\n", "not a settings file"},
-        {"binary garbage", QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\x00=", 15), "no setting"},
+        {"binary garbage",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\x00=",
+                    15),
+         "no setting"},
         {"only unknown keys", "[portal]\nhostname=example\n[other]\nkey=1\n", "holds no setting"},
         {"only comments", "; portal\n; crypto\n", "holds no setting"},
         {"a comment that is not one", "# the test portal\n[portal]\nport=4999\n", "neither a [section]"},
@@ -159,6 +163,23 @@ TEST(Settings, AFileWithoutOneSettingOrWithABadSharedValueIsRefusedWhole)
         {"prefix of 9 hex digits", "[portal]\nport=4999\n[crypto]\nloginKeyPrefix=5e1d7a3c0\n", "loginKeyPrefix"},
         {"prefix not hex", "[portal]\nport=4999\n[crypto]\nloginKeyPrefix=5e1d7a3g\n", "loginKeyPrefix"},
         {"a line that is neither key nor section", "[portal]\nhost[porta\x95]\nport=80\n", "not a settings file"},
+        {"a port past 65535", "[portal]\nport=99999\n", "portal/port must be a port number from 1 to 65535"},
+        {"port 0", "[portal]\nport=4999\n[push]\nport=0\n", "push/port must be a port number from 1 to 65535"},
+        {"a port with a letter", "[portal]\nport=45S5\n", "portal/port must be a port number"},
+        {"an empty port", "[portal]\nport=\n", "portal/port must be a port number"},
+        {"a negative port", "[push]\nport=-1\n", "push/port must be a port number"},
+        {"a web host with a port past 65535", "[store]\nlookupHost=http://127.0.0.1:455555\n",
+         "store/lookupHost must be an http or https address: the port is not a number from 1 to 65535"},
+        {"a web host that is not http", "[web]\nhost=ftp://127.0.0.1\n", "web/host must be an http or https address"},
+        {"a web host without its scheme", "[search]\nbaiduHost=127.0.0.1:4555\n",
+         "search/baiduHost must be an http or https address"},
+        {"an identity host with a port past 65535", "[browser]\nidentityHosts=\"127.0.0.1:4555,127.0.0.1:45555x\"\n",
+         "browser/identityHosts must list hosts"},
+        {"a portal scheme that is not http", "[portal]\nscheme=htp\n",
+         "portal/scheme, portal/host, portal/port and portal/path make no usable address: not an http or https"},
+        {"a portal host with a space", "[portal]\nhost=portal example\n", "make no usable address"},
+        {"a push host left empty", "[push]\nhost=\n",
+         "push/host, push/port and push/path make no usable address: an address without a host"},
     };
     for (const auto &c : cases) {
         s.reset();
