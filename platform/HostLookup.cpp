@@ -44,7 +44,7 @@ HostLookup::Addresses systemLookUp(const QByteArray &host, quint16 port, int fla
 
 using Clock = std::chrono::steady_clock;
 
-// A thread with nothing to do ends after this long.
+// A thread with nothing to do ends after this long (tests set their own).
 constexpr auto kIdleEnd = std::chrono::seconds(30);
 constexpr auto kOld = std::chrono::milliseconds(HostLookup::kOldMs);
 constexpr int kMaxThreads = HostLookup::kAtOnce + HostLookup::kOwnAtOnce;
@@ -72,6 +72,7 @@ struct Shared
     // Threads not looking a name up: starting, or waiting for work.
     int free = 0;
     HostLookup::Resolver resolver;
+    Clock::duration idleEnd = kIdleEnd;
 };
 
 // The main thread's side: who waits for which look-up.
@@ -179,8 +180,9 @@ std::shared_ptr<Job> take(Shared &shared, Clock::time_point now, std::optional<C
 void work(std::shared_ptr<Shared> shared);
 
 // Names wait: a thread for each that may start now, and one more to wait
-// for the running look-ups to grow old or end when names are left over. The
-// free threads are woken; new ones start for the rest, as far as the threads
+// for the running look-ups to grow old when names are left over. That many
+// free threads are woken, one by one (a name asked for wakes one thread,
+// not every idle one); new ones start for the rest, as far as the threads
 // are not all there may be (then every thread looks a name up, and the first
 // to end takes the next).
 void callThreads(const std::shared_ptr<Shared> &shared)
@@ -189,8 +191,8 @@ void callThreads(const std::shared_ptr<Shared> &shared)
     const qsizetype own = shared->waitingOwn.size(), other = shared->waiting.size();
     const qsizetype startable = std::min<qsizetype>(own, load.ownRoom()) + std::min<qsizetype>(other, load.room());
     const qsizetype wanted = startable + (startable < own + other ? 1 : 0);
-    if (shared->free > 0)
-        shared->work.notify_all();
+    for (qsizetype woken = 0; woken < std::min<qsizetype>(wanted, shared->free); ++woken)
+        shared->work.notify_one();
     for (qsizetype more = wanted - shared->free; more > 0 && shared->threads < kMaxThreads; --more) {
         try {
             std::thread(work, shared).detach();
@@ -205,24 +207,33 @@ void callThreads(const std::shared_ptr<Shared> &shared)
     }
 }
 
+// A look-up thread. With nothing it may start, it waits: for a running
+// look-up to grow old when that lets a waiting name start, else for work
+// until it has been idle for the idle time since its last look-up (or its
+// start), whatever woke it meanwhile, and then ends. Names still waiting
+// then do not need it: no running look-up grows old to let one start, so
+// only an end of one does, and the thread whose look-up ended takes the
+// next itself.
 void work(std::shared_ptr<Shared> shared)
 {
     std::unique_lock<std::mutex> locked(shared->lock);
+    Clock::time_point lastWork = Clock::now();
     for (;;) {
+        const Clock::time_point now = Clock::now();
         std::optional<Clock::time_point> recheck;
-        const std::shared_ptr<Job> job = take(*shared, Clock::now(), &recheck);
+        const std::shared_ptr<Job> job = take(*shared, now, &recheck);
         if (!job) {
-            if (!anyWaiting(*shared)) {
-                if (shared->work.wait_for(locked, kIdleEnd) == std::cv_status::timeout && !anyWaiting(*shared)) {
-                    --shared->free;
-                    --shared->threads;
-                    return;
-                }
-            } else if (recheck) {
+            if (recheck && anyWaiting(*shared)) {
                 shared->work.wait_until(locked, *recheck);
-            } else {
-                shared->work.wait(locked);
+                continue;
             }
+            const Clock::time_point idleEnd = lastWork + shared->idleEnd;
+            if (now >= idleEnd) {
+                --shared->free;
+                --shared->threads;
+                return;
+            }
+            shared->work.wait_until(locked, idleEnd);
             continue;
         }
         --shared->free;
@@ -237,6 +248,7 @@ void work(std::shared_ptr<Shared> shared)
             resolver ? resolver(job->host, job->port) : systemLookUp(job->host, job->port, 0);
 
         locked.lock();
+        lastWork = Clock::now();
         ++shared->free;
         std::erase(shared->running, job);
         if (!job->waiters.empty())
@@ -326,6 +338,14 @@ int HostLookup::threadCount()
     const std::shared_ptr<Shared> &shared = mainSide().shared;
     const std::lock_guard<std::mutex> locked(shared->lock);
     return shared->threads;
+}
+
+void HostLookup::setIdleEndMs(int ms)
+{
+    const std::shared_ptr<Shared> &shared = mainSide().shared;
+    const std::lock_guard<std::mutex> locked(shared->lock);
+    shared->idleEnd = std::chrono::milliseconds(ms);
+    shared->work.notify_all();
 }
 
 void HostLookup::setResolver(Resolver resolver)

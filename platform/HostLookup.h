@@ -18,8 +18,12 @@
 // held up for long only while kAtOnce names hang (behind 40 that hang, it
 // starts after four times kOldMs).
 //
-// There are at most kAtOnce + kOwnAtOnce threads; one with nothing to do
-// ends after 30 s. A caller that no longer wants its answer takes its
+// There are at most kAtOnce + kOwnAtOnce threads. A name asked for wakes
+// one free thread, not all. A thread ends 30 s after its last look-up (or
+// its start), whatever woke it meanwhile, and whether or not names wait
+// (those wait for a running look-up to end, and its thread takes the next);
+// only while a running look-up is about to grow old and let a waiting name
+// start does it stay to start it. A caller that no longer wants its answer takes its
 // look-up back: one still waiting is dropped before any thread starts it;
 // one under way runs to its end and its answer goes nowhere. Nothing waits
 // for the threads: a quit leaves a look-up that hangs behind, and its
@@ -69,6 +73,10 @@ public:
     static int waitingCount();
     static int runningCount();
     static int threadCount();
+
+    // Tests: how long a look-up thread with nothing to do lives (30 s
+    // unless set); a thread waiting now counts it from its last work.
+    static void setIdleEndMs(int ms);
 
     // Tests: a look-up function in the system's place (called on the
     // look-up threads); an empty function puts the system's back.

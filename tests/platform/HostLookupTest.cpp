@@ -3,6 +3,7 @@
 // one name share one look-up, a request that ends takes its waiting look-up
 // back, and nothing waits for a look-up that hangs.
 #include "LoopbackHttpServer.h"
+#include "TestSupport.h"
 
 #include "platform/HostLookup.h"
 #include "platform/HttpClient.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThreadPool>
 #include <atomic>
@@ -242,6 +244,33 @@ TEST_F(HostLookupLanes, AHundredRequestsToOneNameAreOneLookUp)
     const std::vector<QByteArray> asked = resolver->asked();
     EXPECT_EQ(std::multiset<QByteArray>(asked.begin(), asked.end()),
               (std::multiset<QByteArray>{"fast.test", "slow-one.test"}));
+}
+
+TEST_F(HostLookupLanes, ThreadsEndAfterTheirIdleTimeWhenTheNamesTheyWaitedForAreTakenBack)
+{
+    HostLookup::setIdleEndMs(200);
+    const auto restore = qScopeGuard([] { HostLookup::setIdleEndMs(30000); });
+    // The portal's name on more ports than its lane looks up at once, each
+    // hanging: those past the lane's limit wait, and a thread waits with
+    // them for a look-up to end.
+    tide::Settings::instance().set("portal/host", "slow-portal.test");
+    constexpr int kWaiting = 3;
+    constexpr int kNames = HostLookup::kOwnAtOnce + kWaiting;
+    for (int i = 0; i < kNames; ++i)
+        HttpClient::send(get("slow-portal.test", quint16(1 + i), 1000), {},
+                         [this](const HttpError &error) { failures.append(error.kind); });
+    ASSERT_TRUE(tide::test::waitFor(
+        [&] { return resolver->hanging() == HostLookup::kOwnAtOnce && HostLookup::waitingCount() == kWaiting; }));
+
+    // The requests time out and take their names back; the look-ups under
+    // way then end. Every thread ends once it has been idle long enough.
+    tide::Scheduler::instance().advance(1000);
+    EXPECT_EQ(failures, QList<HttpError::Kind>(kNames, HttpError::Kind::TimedOut));
+    EXPECT_EQ(HostLookup::waitingCount(), 0);
+    resolver->releaseAll();
+    ASSERT_TRUE(tide::test::waitFor([] { return HostLookup::runningCount() == 0; }));
+    EXPECT_TRUE(tide::test::waitFor([] { return HostLookup::threadCount() == 0; }))
+        << HostLookup::threadCount() << " threads left";
 }
 
 TEST(HostLookup, TheSystemLooksLocalhostUpForSeveralPortsAtOnce)
