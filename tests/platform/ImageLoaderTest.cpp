@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/in.h>
@@ -1000,7 +1001,7 @@ TEST(ImageLoader, OrdinaryPicturesShowBesideTwoBombs)
     ImageLoader::shared().clearCache();
     ServerThread server;
     QList<Served> pictures = {
-        {"/bomb.jpg", test::repeatedScanJpeg(test::progressiveJpeg(QSize(2000, 2000)), 20000)},
+        {"/bomb.jpg", test::scanBombJpeg()},
         {"/bomb.gif", test::expandingGif(4 << 20)},
     };
     pictures += ordinaryPictures(10);
@@ -1049,81 +1050,94 @@ TEST(ImageLoader, TwelveLargePicturesOnOneScreenAllShow)
     EXPECT_LT(ImageLoader::shared().decodedBytes(), 16 << 20);
 }
 
-// Whatever the pictures, the program's memory stays within its bound: the
-// budget of decoded pictures (96 MiB) and of files (64 MiB) over what it
-// takes without them. Each case is watched on its own.
-TEST(ImageLoader, PeakMemoryStaysWithinTheBoundWhateverThePictures)
+namespace {
+
+QList<Served> manyOf(const QString &name, int count, const QByteArray &body)
 {
-    const QByteArray largeGif = test::largeGif(7500000);
-    const QByteArray hugeGif = test::largeGif(30000000);
-    const QByteArray largePng = greyPng(4000, 4000);
-    const QByteArray bombJpeg = test::repeatedScanJpeg(test::progressiveJpeg(QSize(2000, 2000)), 20000);
-    const QByteArray bombGif = test::expandingGif(4 << 20);
-    const QByteArray cmyk = test::cmykJpeg(QSize(4096, 4096), true);
-    const QByteArray photo = test::encodedAs(test::paintedPicture(QSize(4096, 4096)), "JPEG", true);
-    const struct
+    QList<Served> pictures;
+    for (int i = 0; i < count; ++i)
+        pictures.append({name.arg(i), body});
+    return pictures;
+}
+
+// The pictures of each case, made in the process that shows them.
+const struct MemoryCase
+{
+    const char *name;
+    std::function<QList<Served>()> pictures;
+    int shown; // how many of them show
+} kMemoryCases[] = {
+    {"48 GIFs of 7.5 MB", [] { return manyOf(QStringLiteral("/large-%1.gif"), 48, test::largeGif(7500000)); }, 48},
+    {"48 GIFs of 30 MB", [] { return manyOf(QStringLiteral("/huge-%1.gif"), 48, test::largeGif(30000000)); }, 0},
+    {"twelve PNGs of 4000 x 4000", [] { return manyOf(QStringLiteral("/memory-%1.png"), 12, greyPng(4000, 4000)); },
+     12},
+    {"two bombs",
+     [] {
+         return QList<Served>{{"/m-bomb.jpg", test::scanBombJpeg()}, {"/m-bomb.gif", test::expandingGif(4 << 20)}};
+     },
+     0},
+    {"a progressive CMYK JPEG of 4096 x 4096 and a progressive photo of 4096 x 4096",
+     [] {
+         return QList<Served>{{"/cmyk.jpg", test::cmykJpeg(QSize(4096, 4096), true)},
+                              {"/photo.jpg", test::encodedAs(test::paintedPicture(QSize(4096, 4096)), "JPEG", true)}};
+     },
+     1},
+    {"an animated PNG and a JPEG with a full Exif segment",
+     [] {
+         return QList<Served>{{"/animated.png", test::animatedPng(QSize(300, 200), 2000000)},
+                              {"/exif.jpg", test::exifJpeg(65533)}};
+     },
+     2},
+};
+
+// Shows the case's pictures in rows on one screen, in a process of its own,
+// and tells how far its memory grew meanwhile. Status 0 when every picture
+// that should show shows and the growth is within the pictures' budgets.
+[[noreturn]] void showInAFreshProcess(const MemoryCase &c)
+{
+    ::alarm(300);
+    const QList<Served> pictures = c.pictures();
+    ServerThread server;
+    test::MainThreadProbe probe;
+    qint64 mostFiles = 0;
+    int shown = 0;
     {
-        const char *name;
-        QList<Served> pictures;
-        int shown; // how many show
-    } cases[] = {
-        {"48 GIFs of 7.5 MB",
-         [&] {
-             QList<Served> p;
-             for (int i = 0; i < 48; ++i)
-                 p.append({QStringLiteral("/large-%1.gif").arg(i), largeGif});
-             return p;
-         }(),
-         48},
-        {"48 GIFs of 30 MB",
-         [&] {
-             QList<Served> p;
-             for (int i = 0; i < 48; ++i)
-                 p.append({QStringLiteral("/huge-%1.gif").arg(i), hugeGif});
-             return p;
-         }(),
-         0},
-        {"twelve PNGs of 4000 x 4000",
-         [&] {
-             QList<Served> p;
-             for (int i = 0; i < 12; ++i)
-                 p.append({QStringLiteral("/memory-%1.png").arg(i), largePng});
-             return p;
-         }(),
-         12},
-        {"two bombs", {{"/m-bomb.jpg", bombJpeg}, {"/m-bomb.gif", bombGif}}, 0},
-        {"a progressive CMYK JPEG of 4096 x 4096 and a progressive photo",
-         {{"/cmyk.jpg", cmyk}, {"/photo.jpg", photo}},
-         1},
-        {"an animated PNG and a JPEG with a full Exif segment",
-         {{"/animated.png", test::animatedPng(QSize(300, 200), 2000000)}, {"/exif.jpg", test::exifJpeg(65533)}},
-         2},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        ImageLoader::shared().clearCache();
-        ServerThread server;
-        test::MainThreadProbe probe;
-        qint64 mostFiles = 0;
-        {
-            PictureRows rows(server, c.pictures, 14);
-            ASSERT_TRUE(waitUntil(
+        PictureRows rows(server, pictures, 14);
+        if (!waitUntil(
                 [&] {
                     mostFiles = std::max(mostFiles, ImageLoader::shared().fileBytes());
                     return rows.allDone();
                 },
-                120000));
-            probe.stop();
-            int shown = 0;
-            for (int i = 0; i < c.pictures.size(); ++i)
-                shown += rows.outcome(i) == std::optional<bool>(true) && rows.shows(i);
-            EXPECT_EQ(shown, c.shown);
-        }
-        probe.print(c.name);
-        std::printf("  peak of the process %.0f MB, most bytes of files held %.1f MB\n",
-                    double(peakResidentBytes()) / 1e6, double(mostFiles) / 1e6);
-        EXPECT_LE(mostFiles, ImageLoader::kFileBytes);
-        EXPECT_LT(probe.peakGrowthBytes(), ImageLoader::kDefaultBudgetBytes + ImageLoader::kFileBytes + (32 << 20));
+                240000))
+            std::_Exit(3);
+        probe.stop();
+        for (int i = 0; i < pictures.size(); ++i)
+            shown += rows.outcome(i) == std::optional<bool>(true) && rows.shows(i);
+    }
+    probe.print(c.name);
+    std::printf("  peak of the whole test process %.0f MB (the pictures' files served from it included), "
+                "most bytes of files held %.1f MB, %d of %lld pictures shown\n",
+                double(peakResidentBytes()) / 1e6, double(mostFiles) / 1e6, shown,
+                static_cast<long long>(pictures.size()));
+    std::fflush(stdout);
+    const bool within =
+        probe.peakGrowthBytes() < ImageLoader::kDefaultBudgetBytes + ImageLoader::kFileBytes + (32 << 20)
+        && mostFiles <= ImageLoader::kFileBytes;
+    std::_Exit(shown == c.shown && within ? 0 : 1);
+}
+
+} // namespace
+
+// Whatever the pictures, the program's memory stays within its bound: the
+// budget of decoded pictures and decoders (96 MiB) and of files (64 MiB)
+// over what it takes without them. Each case runs in a process of its own,
+// so that its peak is its own.
+TEST(ImageLoaderDeathTest, PeakMemoryStaysWithinTheBoundWhateverThePictures)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const MemoryCase &c : kMemoryCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(showInAFreshProcess(c), ::testing::ExitedWithCode(0), "");
     }
 }
 

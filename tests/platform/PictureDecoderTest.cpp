@@ -184,12 +184,11 @@ TEST(PictureDecoder, ScalesDownAsItReads)
 // asked to stop, and the GIF ends with its one pixel whatever follows.
 TEST(PictureDecoder, GivesUpPastItsLimitOrWhenAsked)
 {
-    const QByteArray progressive = tide::test::progressiveJpeg(QSize(2000, 2000));
-    const QByteArray bomb = tide::test::repeatedScanJpeg(progressive, 20000);
+    const QByteArray bomb = tide::test::scanBombJpeg();
+    std::printf("the JPEG of 20,000 repeated scans: %lld bytes\n", static_cast<long long>(bomb.size()));
     ASSERT_FALSE(PictureReader::prepare(bomb, kLimit).isValid());
-    PictureReader::Prepared forced = PictureReader::prepare(progressive, kLimit);
-    ASSERT_TRUE(forced.isValid());
-    forced.bytes = bomb;
+    PictureReader::Prepared forced{"jpeg", bomb, QSize(2000, 2000)};
+    forced.workingBytes = 2000 * 2000 * 3 * 2; // its coefficients
 
     PictureDecoder::Limits limits;
     limits.cpuMs = 300;

@@ -45,6 +45,13 @@ QByteArray progressiveJpeg(const QSize &size)
     return encodedAs(paintedPicture(size), "JPEG", true);
 }
 
+QByteArray scanBombJpeg()
+{
+    QImage plain(2000, 2000, QImage::Format_RGB32);
+    plain.fill(QColor(90, 140, 200));
+    return repeatedScanJpeg(encodedAs(plain, "JPEG", true), 20000);
+}
+
 QByteArray repeatedScanJpeg(const QByteArray &d, int repeats)
 {
     // The segments up to the end; the last scan, its header and its coded

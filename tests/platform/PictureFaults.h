@@ -14,6 +14,10 @@ QByteArray encodedAs(const QImage &image, const char *format, bool progressive =
 QImage paintedPicture(const QSize &size);
 // A progressive JPEG of that size, as QImageWriter writes one.
 QByteArray progressiveJpeg(const QSize &size);
+// The JPEG of 20,000 repeated scans: a progressive JPEG of 2000 x 2000 of
+// one colour (whose last scan is a few bytes) with that scan repeated
+// 20,000 more times, about 300 KB in all.
+QByteArray scanBombJpeg();
 // The progressive JPEG with its last scan repeated that many more times:
 // still valid (libjpeg only warns), each scan another pass over every pixel.
 QByteArray repeatedScanJpeg(const QByteArray &progressive, int repeats);

@@ -245,8 +245,7 @@ TEST(PictureReader, BoundsTheCostOfADecodeBeforeItStarts)
     } refused[] = {
         {"jpeg of one scan more than the limit",
          tide::test::repeatedScanJpeg(progressive, PictureReader::kMaxJpegScans - count + 1)},
-        {"jpeg of 20,000 scans repeated",
-         tide::test::repeatedScanJpeg(tide::test::progressiveJpeg(QSize(2000, 2000)), 20000)},
+        {"jpeg of 20,000 scans repeated", tide::test::scanBombJpeg()},
         {"gif of expanding codes", tide::test::expandingGif(4 << 20)},
         {"png of far more image data than rows",
          chunk("IHDR", bigEndian(4) + bigEndian(4) + QByteArray::fromHex("0800000000")).prepend("\x89PNG\r\n\x1a\n")

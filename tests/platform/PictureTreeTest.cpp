@@ -11,6 +11,7 @@
 #include "platform/PictureReader.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,7 +77,11 @@ TEST(PictureTree, EveryPictureUnderTheFolderDecodesAsQtAloneDecodesIt)
             failed << path;
             continue;
         }
-        if (ours.image.size() != qt.size() || ours.image != qt.convertToFormat(ours.image.format())) {
+        // The pixels alone: Qt's picture also carries the colour space its
+        // file names, which nothing here paints by.
+        QImage theirs = qt.convertToFormat(ours.image.format());
+        theirs.setColorSpace(QColorSpace());
+        if (ours.image.size() != qt.size() || ours.image != theirs) {
             differing << path;
             continue;
         }
