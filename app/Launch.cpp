@@ -185,6 +185,9 @@ int runTide(int argc, char **argv)
     tide::Fonts::install();
 
     const int status = runLaunched(app, options);
+    // The program's files are written: a second start may go ahead now,
+    // whatever the end below still takes.
+    tide::DataFolderLock::release();
     // Every file of the program is written when it changes and the delegate
     // has ended the session above; what is left is the libraries' own
     // tidying of memory the system takes back at once (the font database

@@ -1,9 +1,10 @@
 #pragma once
-// The picture loader's reader (PictureReader: the checks, the trimming and
-// the decoders it hands the bytes to) as one function over arbitrary bytes,
-// for the fuzzer and for the replay of its seeds in the ordinary tests. The
-// input is a remote picture's bytes as they arrive; the reader runs with a
-// small pixel limit, so that inputs reach it and decoding stays quick.
+// The picture loader's reader and decoders (PictureReader: the checks and
+// the trimming; PictureDecoder: the decoding) as one function over
+// arbitrary bytes, for the fuzzer and for the replay of its seeds in the
+// ordinary tests. The input is a remote picture's bytes as they arrive; the
+// reader runs with a small pixel limit, so that inputs reach it and
+// decoding stays quick.
 //
 // Returns false when a property that must hold for every input does not:
 // - the format is the one the first bytes name, and a picture taken is in
@@ -12,14 +13,22 @@
 //   more, give the same bytes, format and size;
 // - of a PNG taken, only the chunks a decoder needs to show it are left
 //   (header, palette, transparency, image data, end);
-// - a refused picture decodes to nothing, and a decoded one has the size the
-//   header gave, in the form a pixmap takes as it is.
+// - a picture taken decodes within a second of processor time
+//   (kPictureFuzzSeconds), at full size and scaled: what the checks let
+//   through has a bounded cost, and the decoders give up past their limit
+//   rather than run on;
+// - the trimmed bytes decode to the same pixels as the original bytes
+//   (both or neither decode), in the form a pixmap takes as it is, of the
+//   size the header gave; scaled, to the size asked for;
+// - the bytes of a refused picture, handed to the decoder all the same,
+//   decode or fail within the same second: the decoders bound their own
+//   work whatever the bytes are.
 // Crashes, leaks, undefined behaviour and allocations beyond the fuzzer's
 // limit are the sanitizers' to find.
+#include "platform/PictureDecoder.h"
 #include "platform/PictureReader.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +37,7 @@
 namespace tide::fuzz {
 
 constexpr qint64 kPictureFuzzLimit = 4 * 1024 * 1024; // a million pixels
+constexpr qint64 kPictureFuzzSeconds = 1;
 
 inline bool pictureFinding(const char *what)
 {
@@ -51,6 +61,13 @@ inline QByteArrayList pngChunkTypes(const QByteArray &png)
     return at == png.size() ? types : QByteArrayList();
 }
 
+inline PictureDecoder::Result decodedWithinLimit(const PictureReader::Prepared &prepared, const QSize &size)
+{
+    PictureDecoder::Limits limits;
+    limits.cpuMs = kPictureFuzzSeconds * 1000;
+    return PictureDecoder::decode(prepared, size, limits);
+}
+
 inline bool pictureHolds(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
@@ -58,9 +75,17 @@ inline bool pictureHolds(const uint8_t *data, size_t size)
     if (!format.isEmpty() && format != "png" && format != "jpeg" && format != "gif")
         return pictureFinding("a format not taken");
     const PictureReader::Prepared prepared = PictureReader::prepare(bytes, kPictureFuzzLimit);
-    if (!prepared.isValid())
-        return PictureReader::decode(prepared, kPictureFuzzLimit).isNull()
-            || pictureFinding("a refused picture decoded");
+    if (!prepared.isValid()) {
+        // The decoders alone, on bytes the checks refused, at a size the
+        // bytes may say: they end within their limit.
+        if (!format.isEmpty()) {
+            PictureReader::Prepared forced{format, bytes, QSize(64, 64)};
+            const PictureDecoder::Outcome outcome = decodedWithinLimit(forced, QSize(64, 64)).outcome;
+            if (outcome == PictureDecoder::Outcome::TimedOut)
+                return pictureFinding("the decoders ran past their limit on refused bytes");
+        }
+        return true;
+    }
     if (prepared.format != format)
         return pictureFinding("a picture taken in another format than its first bytes name");
     if (prepared.size.isEmpty() || prepared.decodedBytes() > kPictureFuzzLimit)
@@ -70,7 +95,8 @@ inline bool pictureHolds(const uint8_t *data, size_t size)
 
     const PictureReader::Prepared again = PictureReader::prepare(prepared.bytes, kPictureFuzzLimit);
     if (!again.isValid() || again.format != prepared.format || again.size != prepared.size
-        || again.bytes != prepared.bytes)
+        || again.bytes != prepared.bytes || again.workingBytes != prepared.workingBytes
+        || again.interlaced != prepared.interlaced)
         return pictureFinding("the trimmed bytes are not taken as they are");
     if (format == "png") {
         static const QByteArrayList kept = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"};
@@ -83,13 +109,31 @@ inline bool pictureHolds(const uint8_t *data, size_t size)
         }
     }
 
-    const QImage image = PictureReader::decode(prepared, kPictureFuzzLimit);
-    if (image.isNull())
+    const PictureDecoder::Result trimmed = decodedWithinLimit(prepared, prepared.size);
+    PictureReader::Prepared original = prepared;
+    original.bytes = bytes;
+    const PictureDecoder::Result whole = decodedWithinLimit(original, prepared.size);
+    if (trimmed.outcome == PictureDecoder::Outcome::TimedOut || whole.outcome == PictureDecoder::Outcome::TimedOut)
+        return pictureFinding("a picture taken took more than a second to decode");
+    if ((trimmed.outcome == PictureDecoder::Outcome::Decoded) != (whole.outcome == PictureDecoder::Outcome::Decoded))
+        return pictureFinding("the trimmed bytes decode where the original does not, or the other way");
+    if (trimmed.outcome != PictureDecoder::Outcome::Decoded)
         return true;
+    const QImage &image = trimmed.image;
     if (image.size() != prepared.size)
         return pictureFinding("a decoded picture of another size than its header's");
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
         return pictureFinding("a decoded picture in a form a pixmap does not take as it is");
+    if (image != whole.image)
+        return pictureFinding("the trimmed bytes decode to other pixels than the original");
+
+    // Scaled to a quarter of its sides.
+    const QSize quarter = PictureDecoder::scaledSize(prepared.size, prepared.size / 4);
+    const PictureDecoder::Result scaled = decodedWithinLimit(prepared, quarter);
+    if (scaled.outcome == PictureDecoder::Outcome::TimedOut)
+        return pictureFinding("a picture taken took more than a second to decode scaled");
+    if (scaled.outcome == PictureDecoder::Outcome::Decoded && scaled.image.size() != quarter)
+        return pictureFinding("a scaled picture of another size than asked for");
     return true;
 }
 

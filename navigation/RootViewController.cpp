@@ -5,13 +5,13 @@
 #include "navigation/LogCategories.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Animation.h"
+#include "platform/AsideLane.h"
 #include "platform/Button.h"
 #include "platform/CodeScanner.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
-#include "platform/MainThread.h"
 #include "platform/NavigationController.h"
 #include "platform/Sandbox.h"
 #include "platform/View.h"
@@ -21,29 +21,17 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPointer>
-#include <QThreadPool>
-#include <deque>
-#include <mutex>
 #include <utility>
 
 namespace {
 
-// The frame being read off the main thread (one at a time), and who asked.
-std::mutex g_frameLock;
-std::pair<QPointer<RootViewController>, QImage> g_frame;
-
-// Picture files waiting to be read off the main thread, in the order asked.
-struct FileJob
+// Frames and picture files are read beside the main thread. The reading
+// uses Qt's image readers and the code reader's plugin, which go with the
+// application object: a read under way is finished as it goes.
+tide::AsideLane &readers()
 {
-    QPointer<RootViewController> page;
-    QString path;
-    quint64 request = 0;
-};
-std::mutex g_fileLock;
-std::deque<FileJob> &fileJobs()
-{
-    static std::deque<FileJob> jobs;
-    return jobs;
+    static auto *lane = new tide::AsideLane(2, tide::AsideLane::AtQuit::Finish);
+    return *lane;
 }
 
 const QString kNoCodeHint = QStringLiteral("图片中没有可识别的二维码或条形码");
@@ -89,22 +77,12 @@ void RootViewController::decodeImageFile(const QString &path)
     // thread, when it is not yet.
     tide::CodeScanner::isAvailable();
     const quint64 request = ++m_fileRequest;
-    // As with frames, the file goes to the pool's thread under a standard
-    // lock and the task carries nothing.
-    {
-        const std::lock_guard locked(g_fileLock);
-        fileJobs().push_back({QPointer<RootViewController>(this), path, request});
-    }
-    QThreadPool::globalInstance()->start([] {
-        FileJob job;
-        {
-            const std::lock_guard locked(g_fileLock);
-            if (fileJobs().empty())
-                return;
-            job = std::move(fileJobs().front());
-            fileJobs().pop_front();
-        }
-        QImageReader reader(job.path);
+    // The lane's own copy of the path: the dialog's text is the dialog's,
+    // and goes with it on the main thread.
+    QString file(path.constData(), path.size());
+    readers().run([page = QPointer<RootViewController>(this), file = std::move(file),
+                   request]() mutable -> tide::AsideLane::Answer {
+        QImageReader reader(file);
         reader.setAutoTransform(true);
         const QImage image = reader.read();
         QStringList texts;
@@ -112,10 +90,10 @@ void RootViewController::decodeImageFile(const QString &path)
             qCDebug(lcWeb).noquote() << "scanner: cannot read the picture:" << reader.errorString();
         else
             texts = readCodes(image);
-        tide::MainThread::post([page = job.page, request = job.request, texts] {
+        return [page = std::move(page), request, texts] {
             if (page)
                 page->fileRead(request, texts);
-        });
+        };
     });
 }
 
@@ -246,28 +224,16 @@ void RootViewController::frameArrived(const QImage &image)
     // Frames are read off the main thread, one at a time; the result comes
     // back through the event loop.
     m_decoding = true;
-    // The frame goes to the pool's thread under a standard lock; the task
-    // itself carries nothing (Qt's pool hands tasks over under locks
-    // ThreadSanitizer cannot see).
-    {
-        const std::lock_guard locked(g_frameLock);
-        g_frame = {QPointer<RootViewController>(this), image};
-    }
-    QThreadPool::globalInstance()->start([] {
-        std::pair<QPointer<RootViewController>, QImage> frame;
-        {
-            const std::lock_guard locked(g_frameLock);
-            frame = std::exchange(g_frame, {});
-        }
-        const QPointer<RootViewController> self = frame.first;
-        const QStringList texts = readCodes(frame.second);
-        tide::MainThread::post([self, texts] {
+    readers().run([self = QPointer<RootViewController>(this), frame = image]() mutable -> tide::AsideLane::Answer {
+        const QStringList texts = readCodes(frame);
+        frame = QImage();
+        return [self = std::move(self), texts] {
             if (!self)
                 return;
             self->m_decoding = false;
             if (!texts.isEmpty())
                 self->captureOutput(texts);
-        });
+        };
     });
 }
 

@@ -10,6 +10,10 @@
 
 namespace tide {
 
+namespace {
+int g_held = -1; // the locked file, while the lock is held
+} // namespace
+
 QString DataFolderLock::path()
 {
     return Sandbox::documentsDir() + QStringLiteral("/dataUsage.sqlite.lock");
@@ -18,7 +22,7 @@ QString DataFolderLock::path()
 DataFolderLock::Result DataFolderLock::acquire(QString *error)
 {
     const QByteArray file = QFile::encodeName(path());
-    // Kept open, and so locked, until the process ends.
+    // Kept open, and so locked, until released or the process ends.
     const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         if (error)
@@ -36,7 +40,18 @@ DataFolderLock::Result DataFolderLock::acquire(QString *error)
             *error = QStringLiteral("cannot lock %1: %2").arg(path(), qt_error_string(e));
         return Result::Failed;
     }
+    if (g_held >= 0)
+        ::close(g_held);
+    g_held = fd;
     return Result::Held;
+}
+
+void DataFolderLock::release()
+{
+    if (g_held < 0)
+        return;
+    ::close(g_held);
+    g_held = -1;
 }
 
 } // namespace tide

@@ -8,10 +8,18 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
+#include <algorithm>
 
 namespace tide {
 
 namespace {
+
+HttpReplyReader::Limits readerLimits(const HttpRequest &request)
+{
+    HttpReplyReader::Limits limits;
+    limits.bodyBytes = std::clamp<qint64>(request.maxBodyBytes, 0, HttpClient::maxBodyBytes);
+    return limits;
+}
 
 int g_pending = 0;
 
@@ -49,7 +57,7 @@ public:
         , m_request(request)
         , m_done(std::move(done))
         , m_failed(std::move(failed))
-        , m_reader(request.method == "HEAD")
+        , m_reader(request.method == "HEAD", readerLimits(request))
     {
         ++g_pending;
     }

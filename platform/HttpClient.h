@@ -69,6 +69,8 @@ struct HttpRequest
     HttpHeaders headers;  // the caller's own, sent in this order
     QByteArray body;
     qint64 timeoutMs = 30000;
+    // A longer body is a failure (BadReply); at most HttpClient::maxBodyBytes.
+    qint64 maxBodyBytes = 32 * 1024 * 1024;
 };
 
 struct HttpResponse

@@ -1,53 +1,67 @@
 #pragma once
 // Pictures loaded by address (http or https) through the program's HTTP
-// client, kept in memory within one budget. Loads of one address that
-// overlap share one request. A request that hears nothing for 30 seconds
-// fails. Redirects (301, 302, 303, 307, 308) are followed, at most five in a
-// row, to http or https addresses only and never from https down to http; a
-// picture may safely be fetched again, so each hop is a new GET. Only a 2xx
-// reply whose body is a picture is a loaded picture.
+// client (PictureFetcher: redirects, time-out, the bytes of a download),
+// kept in memory within one budget. Loads of one address that overlap share
+// one request. Only a 2xx reply whose body is a picture is a loaded picture.
 //
 // A picture is PNG, JPEG or GIF, told by its first bytes (never by the
 // address or the content type) and decoded as that format alone; anything
 // else (SVG included, which could name local files) is a failed load. All
-// that is read from the bytes is read on threads of the loader's own
-// (PictureReader: the checks, the header, the decoding), never on the main
-// thread, which only receives decoded pictures. A picture whose decoded
-// pixels would take more than kMaxDecodedBytes is refused before it is
-// decoded.
+// that is read from the bytes is read beside the main thread (PictureJobs:
+// PictureReader's checks on a thread of their own, PictureDecoder's decodes
+// on two others), and the main thread only receives decoded pictures. A
+// picture whose decoded pixels would take more than kMaxDecodedBytes at full
+// size is refused before it is decoded, and so is one whose decode would
+// cost more than the pictures' whole budget.
 //
-// Memory: the decoded pictures held here and those being decoded together
-// stay within one budget (kDefaultBudgetBytes). A picture is decoded only
-// once there is room for it. A picture a view shows on the screen, or one
-// asked for without a view, gets room by letting go of the pictures shown
-// least recently (those no view shows first), never of one on the screen;
-// a picture whose views are all out of sight takes only room to spare. A
-// view whose picture was let go shows its placeholder again, and the
-// picture is decoded again from its file, kept for this (within
-// kKeptFileBytes; beyond that it is fetched again), when the view is
-// painted: when it is scrolled back into sight, for one. A picture larger
-// than the whole budget fails (the placeholder stays); one that finds no
-// room waits until its view is painted, or a decoding ends, with room for
-// it beside the pictures on the screen. Of the budget, pictures no view
-// shows keep at most kUnshownBytes; one larger than that is let go as soon
-// as the last view showing it has gone.
+// Size: a picture is decoded at the largest size, in device pixels, that a
+// view shows it at (PictureViews::neededSize); one that no view with a size
+// shows fits in kUnviewedSide pixels a side. Its pixmap keeps the picture's
+// own size in points (a smaller decoding has a device pixel ratio below 1),
+// so that it lays out and shows as the whole picture would. A view that
+// grows past the size decoded has it decoded again, larger, when painted.
+//
+// Memory: the decoded pictures held here and those being decoded (their
+// pixels and the decoders' own buffers: PictureDecoder::workingBytes)
+// together stay within one budget (kDefaultBudgetBytes). A picture is
+// decoded only once there is room for it. A picture a view shows on the
+// screen, or one asked for without a view, gets room by letting go of the
+// pictures shown least recently (those no view shows first), never of one on
+// the screen; a picture whose views are all out of sight takes only room to
+// spare. A view whose picture was let go shows its placeholder again, and
+// the picture is decoded again from its file, kept for this, when the view
+// is painted: when it is scrolled back into sight, for one. A picture that
+// finds no room waits (its callers are told only once it shows or fails)
+// until its view is painted, or a decoding ends, with room for it beside the
+// pictures on the screen. Of the budget, pictures no view shows keep at most
+// kUnshownBytes; one larger than that is let go as soon as the last view
+// showing it has gone.
+//
+// Bytes: the files are bounded apart from the pixels. Downloads in flight
+// (each counted at the most it may bring, PictureFetcher::kMaxFileBytes),
+// files being checked and the files kept, trimmed, to decode pictures again
+// stay within kFileBytes together, the kept files within kKeptFileBytes; a
+// download waits for room, and kept files go, oldest first, to make it. A
+// picture whose kept file went is fetched again when it is wanted. With the
+// program's own memory (about 60 MB) this keeps the whole program within
+// 250 MB whatever the pictures are: 96 MiB of pixels and decoders, 64 MiB of
+// files, and the copy a reply's body may have while it grows.
 //
 // A caller passes a context object; when the context is gone by the time
 // the reply comes, nothing is called (a screen closed during a slow load is
-// safe). For image views and buttons: the placeholder shows at once, the
-// loaded picture replaces it, a failed load keeps the placeholder, and only
-// the last address asked for a view may change it.
+// safe).
 #include "platform/Button.h"
+#include "platform/PictureFetcher.h"
+#include "platform/PictureJobs.h"
+#include "platform/PictureReader.h"
+#include "platform/PictureViews.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
-#include <QThreadPool>
 #include <functional>
-
-class QUrl;
 
 namespace tide {
 
@@ -64,7 +78,9 @@ public:
     static constexpr qint64 kMaxDecodedBytes = 64 * 1024 * 1024;
     static constexpr qint64 kDefaultBudgetBytes = 96 * 1024 * 1024;
     static constexpr qint64 kUnshownBytes = 32 * 1024 * 1024;
+    static constexpr qint64 kFileBytes = 64 * 1024 * 1024;
     static constexpr qint64 kKeptFileBytes = 32 * 1024 * 1024;
+    static constexpr int kUnviewedSide = 2048;
 
     // Calls done on the main thread with the picture (ok) or a null pixmap
     // (not ok); at once when the picture is in memory.
@@ -79,6 +95,9 @@ public:
     qint64 budgetBytes() const { return m_budget; }
     // The bytes of the decoded pictures held and of those being decoded.
     qint64 decodedBytes() const { return m_decoded + m_reserved; }
+    // The bytes of the files: downloads in flight (at the most they may
+    // bring), files being checked and files kept.
+    qint64 fileBytes() const { return m_keptBytes + m_checkingBytes + m_fetcher.bytesInFlight(); }
     // Addresses being fetched or decoded.
     int pendingCount() const { return int(m_pending.size()); }
 
@@ -96,55 +115,44 @@ public:
     void showInView(QWidget *view, const QByteArray &slot, const QString &address, const QPixmap &placeholder,
                     std::function<void(const QPixmap &)> apply, std::function<QPixmap()> current, Completion done);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    friend class PictureViews;
     ImageLoader();
     struct Waiter
     {
         QPointer<QObject> context;
         bool hasContext;
+        bool forView; // asked by a view's place, which shows it
         Completion done;
-    };
-    // One place of a view that shows a picture.
-    struct Slot
-    {
-        enum State { Loading, Showing, LetGo, Failed };
-        QString address;
-        QPixmap placeholder;
-        std::function<void(const QPixmap &)> apply;
-        std::function<QPixmap()> current;
-        State state = Loading;
     };
     // What is known of one address's picture.
     struct Picture
     {
-        QPixmap pixmap;          // null when not in memory
-        qint64 cost = 0;         // its decoded bytes (kept when let go)
-        QByteArray format, file; // the checked file, to decode it again
-        QSize size;
+        QPixmap pixmap;               // null when not in memory
+        qint64 cost = 0;              // its decoded bytes
+        PictureReader::Prepared file; // kept, trimmed, to decode it again; invalid when not
+        QSize fullSize;
         quint64 lastShown = 0;
-        QList<QWidget *> views; // one entry per slot showing it
     };
     enum class Outcome { Loaded, Failed, NoRoom };
 
-    // Asks for the picture of the address at url, after that many redirects.
-    void fetch(const QString &address, const QUrl &url, int redirects);
-    // Hands the bytes to a decoder's thread to be checked.
-    void prepare(const QString &address, const QByteArray &bytes);
-    // Checked bytes back on the main thread: decoded aside once there is room.
-    void admit(const QString &address, const QByteArray &format, const QByteArray &file, const QSize &size);
-    // A decoded picture back on the main thread.
-    void decoded(const QString &address, QImage image, qint64 reserved);
-    // On a decoder's thread: the first job waiting.
-    static void runOneJob();
-    // Keeps the picture (when there is one), puts it in the views waiting
-    // for it and tells those still waiting.
-    void finished(const QString &address, const QPixmap &pixmap, Outcome outcome);
+    void loadFor(const QString &address, QObject *context, bool forView, Completion done);
+    // Decodes the kept file again, or fetches the file when it went.
+    void decodeAgain(const QString &address);
+    void fetchFile(const QString &address);
+    // Checked bytes back on the main thread.
+    void checked(const QString &address, const PictureReader::Prepared &prepared);
+    // Decoded aside once there is room.
+    void admit(const QString &address);
+    // A decoding back on the main thread.
+    void decoded(const QString &address, PictureDecoder::Result result, qint64 reserved);
+    // Tells the views and those waiting.
+    void finished(const QString &address, const QPixmap &pixmap, Outcome outcome, qint64 earlierKey = 0);
 
+    // The size the address's picture is decoded at.
+    QSize targetSize(const QString &address, const QSize &fullSize) const;
     void touch(Picture &picture) { picture.lastShown = ++m_clock; }
-    bool isOnScreen(const Picture &picture) const;
+    void touch(const QString &address);
     // Lets go of the pictures shown least recently, and off the screen,
     // until `needed` more bytes fit; false when they cannot. Pictures that
     // views show go only when mayLetGoShown.
@@ -152,27 +160,36 @@ private:
     // Whether a picture of that cost fits beside those on the screen and
     // those being decoded.
     bool fitsBesideTheScreen(qint64 cost) const;
+    // Drops kept files, oldest first, until `needed` more bytes of files
+    // fit; false when they cannot.
+    bool makeFileRoom(qint64 needed);
+    void dropFile(Picture &picture);
     // Loads a picture let go again when it fits.
     void loadIfItFits(const QString &address);
-    // The same for every picture let go whose view is on the screen: once a
-    // decoding is over, there may be room for it.
+    // A picture shown smaller than a view now needs is decoded again.
+    void growIfNeeded(const QString &address);
+    // The same as loadIfItFits for every picture let go whose view is on
+    // the screen: once a decoding is over, there may be room for it.
     void retryShown();
     void letGo(const QString &address);
     // Holds the unshown pictures and the kept files within their shares.
     void trim();
     // Forgets what is known of the address when nothing needs it any more.
     void tidy(const QString &address);
-    void forgetView(QWidget *view);
-    void detach(QWidget *view, const QString &address);
 
     QHash<QString, Picture> m_pictures;
-    QHash<QWidget *, QHash<QByteArray, Slot>> m_views;
     QHash<QString, QList<Waiter>> m_pending;
+    // Those told nothing yet of a picture that waits for room.
+    QHash<QString, QList<Waiter>> m_waitingForRoom;
     qint64 m_budget = kDefaultBudgetBytes;
     qint64 m_decoded = 0;  // pictures in memory
     qint64 m_reserved = 0; // pictures being decoded
+    qint64 m_keptBytes = 0;
+    qint64 m_checkingBytes = 0;
     quint64 m_clock = 0;
-    QThreadPool m_decoders;
+    PictureFetcher m_fetcher;
+    PictureJobs m_jobs;
+    PictureViews m_views;
 };
 
 // The phone's setImageWithURL:placeholderImage: on image views.

@@ -1,7 +1,8 @@
 #include "platform/PictureReader.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "platform/PictureDecoder.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace tide {
@@ -79,7 +80,32 @@ bool withinLimit(const QSize &size, qint64 maxDecodedBytes)
     return size.width() > 0 && size.height() > 0 && qint64(size.width()) * size.height() <= maxDecodedBytes / 4;
 }
 
+// Coded data allowed beyond what the pixels can need, for the small
+// pictures whose headers and tables outweigh their pixels.
+constexpr qint64 kSpareCodedBytes = 64 * 1024;
+
 // ------------------------------------------------------------------- PNG
+// The bits of one pixel for a colour type and bit depth; 0 for a pair the
+// format does not have.
+int pngBitsPerPixel(uchar depth, uchar colourType)
+{
+    const bool anyDepth = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    switch (colourType) {
+    case 0: // grey
+        return anyDepth ? depth : 0;
+    case 2: // RGB
+        return depth == 8 || depth == 16 ? 3 * depth : 0;
+    case 3: // palette
+        return anyDepth && depth != 16 ? depth : 0;
+    case 4: // grey and alpha
+        return depth == 8 || depth == 16 ? 2 * depth : 0;
+    case 6: // RGBA
+        return depth == 8 || depth == 16 ? 4 * depth : 0;
+    default:
+        return 0;
+    }
+}
+
 // A chunk: 4 bytes of length, 4 of type, the data, 4 of CRC. The first is
 // the header (IHDR, 13 bytes), the last the end (IEND). A type whose first
 // letter is lower case is ancillary: a decoder may ignore it.
@@ -93,6 +119,9 @@ PictureReader::Prepared preparePng(const QByteArray &bytes, qint64 maxDecodedByt
     qint64 leftOut = 0;
     QSize pictureSize;
     bool keptTransparency = false;
+    bool interlaced = false;
+    qint64 rowBytes = 0; // of the image data inflated, filter bytes included
+    qint64 imageData = 0;
     for (bool first = true;; first = false) {
         if (size - at < 12)
             return {};
@@ -118,6 +147,11 @@ PictureReader::Prepared preparePng(const QByteArray &bytes, qint64 maxDecodedByt
             pictureSize = QSize(int(width), int(height));
             if (!withinLimit(pictureSize, maxDecodedBytes))
                 return {};
+            const int bitsPerPixel = pngBitsPerPixel(data[at + 16], data[at + 17]);
+            if (bitsPerPixel == 0 || data[at + 18] != 0 || data[at + 19] != 0 || data[at + 20] > 1)
+                return {}; // a header no decoder takes
+            interlaced = data[at + 20] == 1;
+            rowBytes = qint64(height) * (1 + (qint64(width) * bitsPerPixel + 7) / 8);
         }
         const bool ancillary = (type[0] & 0x20) != 0;
         // The transparency, at most one entry per colour of a palette, is
@@ -125,8 +159,11 @@ PictureReader::Prepared preparePng(const QByteArray &bytes, qint64 maxDecodedByt
         // only the first.
         const bool transparency = name == "tRNS" && length <= 256 && !keptTransparency;
         keptTransparency = keptTransparency || transparency;
+        // An animation's control and further frames: left out, and not
+        // metadata (the first frame is the image data).
+        const bool animation = name == "acTL" || name == "fcTL" || name == "fdAT";
         if (ancillary && !transparency) {
-            leftOut += 12 + qint64(length);
+            leftOut += animation ? 0 : 12 + qint64(length);
             if (leftOut > PictureReader::kMaxMetadataBytes)
                 return {};
         } else if (!ancillary && name != "IHDR" && name != "PLTE" && name != "IDAT" && name != "IEND") {
@@ -134,9 +171,19 @@ PictureReader::Prepared preparePng(const QByteArray &bytes, qint64 maxDecodedByt
         } else {
             out.keep(at, end);
         }
+        if (name == "IDAT") {
+            // Interlacing adds a filter byte to each row of each pass: at
+            // most about twice the rows; deflate, at worst, stores.
+            imageData += length;
+            if (imageData > 2 * rowBytes + kSpareCodedBytes)
+                return {};
+        }
         at = end;
-        if (name == "IEND")
-            return {QByteArrayLiteral("png"), out.result(), pictureSize};
+        if (name == "IEND") {
+            PictureReader::Prepared prepared{QByteArrayLiteral("png"), out.result(), pictureSize};
+            prepared.interlaced = interlaced;
+            return prepared;
+        }
     }
 }
 
@@ -156,6 +203,31 @@ bool isFrameHeader(uchar code)
     return code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc;
 }
 
+// The coefficient buffer of a picture decoded in several scans: for each
+// component, its blocks of 8 x 8 (rounded up to whole units of its
+// sampling) of 64 coefficients of two bytes, as libjpeg allocates them;
+// -1 for sampling factors the format does not have.
+qint64 jpegCoefficientBytes(const QSize &size, const uchar *componentSpecs, int components)
+{
+    int maxH = 1, maxV = 1;
+    for (int i = 0; i < components; ++i) {
+        const int h = componentSpecs[3 * i + 1] >> 4, v = componentSpecs[3 * i + 1] & 15;
+        if (h < 1 || h > 4 || v < 1 || v > 4)
+            return -1;
+        maxH = std::max(maxH, h);
+        maxV = std::max(maxV, v);
+    }
+    const auto roundUp = [](qint64 value, qint64 unit) { return (value + unit - 1) / unit * unit; };
+    qint64 bytes = 0;
+    for (int i = 0; i < components; ++i) {
+        const int h = componentSpecs[3 * i + 1] >> 4, v = componentSpecs[3 * i + 1] & 15;
+        const qint64 wide = (qint64(size.width()) * h + 8 * maxH - 1) / (8 * maxH);
+        const qint64 high = (qint64(size.height()) * v + 8 * maxV - 1) / (8 * maxV);
+        bytes += roundUp(wide, h) * roundUp(high, v) * 64 * 2;
+    }
+    return bytes;
+}
+
 PictureReader::Prepared prepareJpeg(const QByteArray &bytes, qint64 maxDecodedBytes)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
@@ -166,6 +238,10 @@ PictureReader::Prepared prepareJpeg(const QByteArray &bytes, qint64 maxDecodedBy
     qint64 leftOut = 0;
     QSize pictureSize;
     bool inScan = false;
+    bool progressive = false;
+    int scans = 0;
+    qint64 coefficientBytes = 0;
+    int components = 0;
     while (true) {
         if (inScan) {
             // Coded data up to the next marker, which starts with the first
@@ -201,7 +277,9 @@ PictureReader::Prepared prepareJpeg(const QByteArray &bytes, qint64 maxDecodedBy
             if (!inScan)
                 return {};
             out.keep(markerAt, at);
-            return {QByteArrayLiteral("jpeg"), out.result(), pictureSize};
+            PictureReader::Prepared prepared{QByteArrayLiteral("jpeg"), out.result(), pictureSize};
+            prepared.workingBytes = coefficientBytes;
+            return prepared;
         }
         if (code == 0x00 || code == 0xd8)
             return {};
@@ -221,9 +299,24 @@ PictureReader::Prepared prepareJpeg(const QByteArray &bytes, qint64 maxDecodedBy
             pictureSize = QSize(bigEndian16(data + at + 5), bigEndian16(data + at + 3));
             if (!withinLimit(pictureSize, maxDecodedBytes))
                 return {};
+            components = data[at + 7];
+            if (components < 1 || components > 4 || length != 8 + 3 * components)
+                return {};
+            progressive = code == 0xc2 || code == 0xc6 || code == 0xca || code == 0xce;
+            coefficientBytes = jpegCoefficientBytes(pictureSize, data + at + 8, components);
+            if (coefficientBytes < 0)
+                return {};
         }
-        if (code == 0xda && !pictureSize.isValid())
-            return {}; // a scan before the frame's header
+        if (code == 0xda) {
+            if (!pictureSize.isValid() || length < 3)
+                return {}; // a scan before the frame's header
+            if (++scans > PictureReader::kMaxJpegScans)
+                return {};
+            // A first scan of some of the colours only: the others come in
+            // later scans, and the decoder keeps all of them meanwhile.
+            if (scans == 1 && !progressive && data[at + 2] == components)
+                coefficientBytes = 0;
+        }
         const bool metadata = (code >= 0xe0 && code <= 0xef && code != 0xe0 && code != 0xee) || code == 0xfe;
         if (metadata) {
             leftOut += end - markerAt;
@@ -314,6 +407,9 @@ PictureReader::Prepared prepareGif(const QByteArray &bytes, qint64 maxDecodedByt
                                 screenHeight > 0 ? screenHeight : top + height);
         if (!withinLimit(pictureSize, maxDecodedBytes))
             return {};
+        // Every code gives at least one pixel, and is at most 12 bits.
+        if (end - codes > 2 * qint64(width) * height + kSpareCodedBytes)
+            return {};
         if (control >= 0)
             out.keep(control, subBlocksEnd(data, size, control + 2));
         out.keep(at, end);
@@ -321,7 +417,9 @@ PictureReader::Prepared prepareGif(const QByteArray &bytes, qint64 maxDecodedByt
             out.keep(end, end + 1);
         else
             out.add("\x3b");
-        return {QByteArrayLiteral("gif"), out.result(), pictureSize};
+        PictureReader::Prepared prepared{QByteArrayLiteral("gif"), out.result(), pictureSize};
+        prepared.interlaced = (data[at + 9] & 0x40) != 0;
+        return prepared;
     }
     return {};
 }
@@ -355,22 +453,7 @@ QImage PictureReader::decode(const Prepared &prepared, qint64 maxDecodedBytes)
 {
     if (!prepared.isValid() || !withinLimit(prepared.size, maxDecodedBytes))
         return {};
-    QByteArray bytes = prepared.bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    // This format's reader alone, whatever the bytes say, allowed to
-    // allocate no more than the limit.
-    QImageReader reader(&buffer, prepared.format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setAllocationLimit(int(qMax<qint64>(1, maxDecodedBytes / (1024 * 1024))));
-    QImage image;
-    if (!reader.read(&image) || image.size() != prepared.size)
-        return {};
-    // In the form a pixmap takes as it is, so that making one on the main
-    // thread copies nothing; converted in place where the form allows.
-    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    return image;
+    return PictureDecoder::decode(prepared, prepared.size).image;
 }
 
 } // namespace tide

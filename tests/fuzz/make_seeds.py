@@ -310,6 +310,20 @@ JPEG_GREY = base64.b64decode(
     "V1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKjpKWmp6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi"
     "4+Tl5ufo6erx8vP09fb3+Pn6/9oACAEBAAA/AEstAkicYU1//9k=")
 
+# A 16 x 12 progressive JPEG in CMYK (Adobe's inverted colours), written once
+# by libjpeg.
+JPEG_CMYK_PROGRESSIVE = base64.b64decode(
+    "/9j/7gAOQWRvYmUAZAAAAAAA/9sAQwAQCwwODAoQDg0OEhEQExgoGhgWFhgxIyUdKDozPTw5Mzg3QEhcTkBEV0U3OFBtUVdfYmdo"
+    "Zz5NcXlwZHhcZWdj/8IAFAgADAAQBEMRAE0RAFkRAEsRAP/EABcAAAMBAAAAAAAAAAAAAAAAAAAFBgT/2gAOBEMATQBZAEsAAAAB"
+    "W68G2gXhPsKIoF4f/8QAFRABAQAAAAAAAAAAAAAAAAAAAAP/2gAIAUMAAQUCiiii/8QAFRABAQAAAAAAAAAAAAAAAAAAAAL/2gAI"
+    "AU0AAQUCta1v/8QAFxABAAMAAAAAAAAAAAAAAAAAAAESE//aAAgBWQABBQLBgpCkP//EABQQAQAAAAAAAAAAAAAAAAAAACD/2gAI"
+    "AUsAAQUCH//EABQQAQAAAAAAAAAAAAAAAAAAACD/2gAIAUMABj8CH//EABQQAQAAAAAAAAAAAAAAAAAAACD/2gAIAU0ABj8CH//E"
+    "ABQQAQAAAAAAAAAAAAAAAAAAACD/2gAIAVkABj8CH//EABQQAQAAAAAAAAAAAAAAAAAAACD/2gAIAUsABj8CH//EABUQAQEAAAAA"
+    "AAAAAAAAAAAAAABB/9oACAFDAAE/IZSlL//EABQQAQAAAAAAAAAAAAAAAAAAACD/2gAIAU0AAT8hAf/EABYQAQEBAAAAAAAAAAAA"
+    "AAAAAABhcf/aAAgBWQABPyHLKKL/xAAUEAEAAAAAAAAAAAAAAAAAAAAg/9oACAFLAAE/IR//2gAOBEMATQBZAEsAAAAQIiL/xAAU"
+    "EAEAAAAAAAAAAAAAAAAAAAAg/9oACAFDAAE/EBVf/8QAFRABAQAAAAAAAAAAAAAAAAAAAEH/2gAIAU0AAT8Qta1v/8QAFBABAAAA"
+    "AAAAAAAAAAAAAAAAIP/aAAgBWQABPxAKB//EABQQAQAAAAAAAAAAAAAAAAAAACD/2gAIAUsAAT8QH//Z")
+
 
 def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
@@ -349,6 +363,68 @@ def jpeg_with(jpeg, segments):
     """The JPEG with segments (marker code, data) after its start."""
     return jpeg[:2] + b"".join(b"\xff" + bytes([code]) + struct.pack(">H", len(data) + 2) + data
                                for code, data in segments) + jpeg[2:]
+
+
+def jpeg_scans(jpeg):
+    """The JPEG's segments up to its end, and its last scan (its header and
+    coded data up to the next marker)."""
+    i, last = 2, b""
+    while jpeg[i + 1] != 0xd9:
+        length = jpeg[i + 2] << 8 | jpeg[i + 3]
+        start = i
+        i += 2 + length
+        if jpeg[start + 1] == 0xda:
+            while not (jpeg[i] == 0xff and jpeg[i + 1] != 0 and not 0xd0 <= jpeg[i + 1] <= 0xd7):
+                i += 1
+            last = jpeg[start:i]
+    return i, last
+
+
+def repeated_scans(jpeg, repeats):
+    """The JPEG with its last scan repeated that many more times."""
+    end, last = jpeg_scans(jpeg)
+    return jpeg[:end] + last * repeats + jpeg[end:]
+
+
+def expanding_codes(byte_count):
+    """LZW codes of 2-bit pixels (3 bits to 12) in sub-blocks: a pixel, then
+    the code not yet in the table again and again, each one a string a pixel
+    longer, a clear whenever the table is full; about byte_count bytes."""
+    out, bits, count = bytearray(), 0, 0
+
+    def put(code, size):
+        nonlocal bits, count
+        bits |= code << count
+        count += size
+        while count >= 8:
+            out.append(bits & 0xff)
+            bits >>= 8
+            count -= 8
+    while len(out) < byte_count:
+        size = 3
+        put(4, size)
+        put(0, size)
+        for code in range(6, 4096):
+            put(code, size)
+            if code + 1 == 1 << size and size < 12:
+                size += 1
+    put(5, 12)
+    if count:
+        out.append(bits & 0xff)
+    return b"\x02" + b"".join(bytes([len(out[i:i + 255])]) + out[i:i + 255] for i in range(0, len(out), 255)) + b"\x00"
+
+
+def apng(frames):
+    """A 4 x 4 grey PNG animated: its image the first frame, then frames of
+    image data of their own (fcTL, fdAT), left out as the animation they are."""
+    grey = [b"\x00" + bytes(range(0, 256, 64))] * 4
+    def control(n):
+        return png_chunk(b"fcTL", struct.pack(">IIIIIHHBB", n, 4, 4, 0, 0, 1, 10, 0, 0))
+    data = zlib.compress(b"".join(grey), 9)
+    rest = b"".join(control(2 * i + 1) + png_chunk(b"fdAT", struct.pack(">I", 2 * i + 2) + data)
+                    for i in range(frames))
+    return png(4, 4, 8, 0, grey, extra=png_chunk(b"acTL", struct.pack(">II", frames + 1, 0)) + control(0),
+               after=rest)
 
 
 def picture_seeds():
@@ -397,6 +473,24 @@ def picture_seeds():
     write("picture", "no-frame.gif", gif(1, 1, [GIF_LOOP]))
     write("picture", "cut.gif", gif(1, 1, [gif_frame(0, 0, 1, 1)])[:-3])
     write("picture", "not-a-picture.txt", b"<svg xmlns='http://www.w3.org/2000/svg'/>")
+    # What a decode would cost, bounded before it: scans past the limit (a
+    # JPEG whose last scan repeats), GIF codes that go on expanding past the
+    # frame, image data far beyond the rows; and what is no reason to refuse.
+    scans = JPEG_PROGRESSIVE.count(b"\xff\xda")
+    write("picture", "scans-at-the-limit.jpg", repeated_scans(JPEG_PROGRESSIVE, 100 - scans))
+    write("picture", "scans-repeated.jpg", repeated_scans(JPEG_PROGRESSIVE, 1000))
+    write("picture", "cmyk-progressive.jpg", JPEG_CMYK_PROGRESSIVE)
+    write("picture", "exif-full-segment.jpg", jpeg_with(JPEG_RAMP, [(0xe1, b"Exif\x00\x00" + b"e" * 65527)]))
+    write("picture", "expanding-codes.gif", gif(1, 1, [b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0)
+                                                      + expanding_codes(3000)]))
+    write("picture", "expanding-codes-too-many.gif", gif(1, 1, [b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0)
+                                                               + expanding_codes(70000)]))
+    write("picture", "interlaced.gif", gif(2, 4, [b"\x2c" + struct.pack("<HHHHB", 0, 0, 2, 4, 0x40)
+                                                  + b"\x02\x04\x84\x8d\x01\x05\x00"]))
+    write("picture", "animated.png", apng(40))
+    write("picture", "image-data-too-much.png",
+          png(4, 4, 8, 0, grey[:4]).replace(b"IEND", b"IEND")[:-12]
+          + png_chunk(b"IDAT", bytes(70000)) + png_chunk(b"IEND", b""))
 
 
 if __name__ == "__main__":

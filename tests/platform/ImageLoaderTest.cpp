@@ -1,29 +1,38 @@
 #include "KitTestSupport.h"
 #include "MainThreadProbe.h"
+#include "PictureFaults.h"
 #include "PngChunks.h"
 #include "TestSupport.h"
 
+#include "platform/DataFolderLock.h"
 #include "platform/HttpClient.h"
 #include "platform/ImageLoader.h"
 #include "platform/ImageView.h"
+#include "platform/Sandbox.h"
 #include "platform/ScrollView.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/in.h>
@@ -508,6 +517,7 @@ TEST(ImageLoader, ALargePictureDecodesAsideAndStaysForThePageShowingIt)
 
     auto *page = new QWidget;
     auto *view = new ImageView(page);
+    view->resize(100, 30);
     bool finished = false;
     setImageWithURL(view, server.url("/large.png"), placeholder(), [&](const QPixmap &, bool) { finished = true; });
     ASSERT_TRUE(waitUntil([&] { return entered.available() > 0; }));
@@ -520,22 +530,32 @@ TEST(ImageLoader, ALargePictureDecodesAsideAndStaysForThePageShowingIt)
     EXPECT_EQ(colourOf(view->image()), qRgb(0, 0, 255));
     letGo.release();
     ASSERT_TRUE(waitUntil([&] { return finished; }));
-    EXPECT_EQ(view->image().size(), QSize(4000, 4000));
+    // Decoded at the size the view shows it at (100 x 30 points, covered by
+    // a square of 100 points), laid out as the whole picture.
+    const auto devicePixels = [&](int points) { return int(std::ceil(points * view->devicePixelRatioF())); };
+    EXPECT_EQ(view->image().deviceIndependentSize().toSize(), QSize(4000, 4000));
+    EXPECT_EQ(view->image().size(), QSize(devicePixels(100), devicePixels(100)));
     EXPECT_EQ(colourOf(view->image()), qRgb(0x80, 0x80, 0x80));
 
-    // Larger than the whole cache, it is kept while the page lives: shown
-    // again there, and on another view of the page, it is not fetched again.
+    // It is kept while the page lives: shown again there, and on another
+    // view of the page, it is not fetched again.
     auto *other = new ImageView(page);
     setImageWithURL(view, server.url("/large.png"), placeholder());
     setImageWithURL(other, server.url("/large.png"), placeholder());
-    EXPECT_EQ(other->image().size(), QSize(4000, 4000));
+    EXPECT_EQ(other->image().deviceIndependentSize().toSize(), QSize(4000, 4000));
     EXPECT_EQ(server.hits("/large.png"), 1);
 
-    // Once the page has gone, it goes too.
-    delete page;
+    // A view that grows has it decoded again, larger, once painted: still
+    // from the file kept.
     letGo.release();
-    EXPECT_EQ(loadOnce(server.url("/large.png")), std::optional<bool>(true));
-    EXPECT_EQ(server.hits("/large.png"), 2);
+    page->resize(400, 400);
+    page->show();
+    other->resize(300, 200);
+    other->repaint();
+    ASSERT_TRUE(waitUntil([&] { return other->image().size() == QSize(devicePixels(300), devicePixels(300)); }));
+    EXPECT_EQ(other->image().deviceIndependentSize().toSize(), QSize(4000, 4000));
+    EXPECT_EQ(server.hits("/large.png"), 1);
+    delete page;
 }
 
 namespace {
@@ -718,9 +738,10 @@ TEST(ImageLoader, APictureWithLargeMetadataFailsBeforeAnyDecoderSeesIt)
     EXPECT_EQ(loadOnce(server.url("/text-0.png")), std::optional<bool>(true));
 }
 
-// A GIF of 1.4 million frames (32 MB) shows its first frame and a PNG of
-// 4000 x 4000 shows whole, the main thread only receiving the decoded
-// pictures: it is never held up at a stretch (see MainThreadProbe::boundMs).
+// A GIF of 340,000 frames (7.8 MB, within the most a picture file may
+// have) shows its first frame and a PNG of 4000 x 4000 shows, the main
+// thread only receiving the decoded pictures: it is never held up at a
+// stretch (see MainThreadProbe::boundMs).
 TEST(ImageLoader, AManyFrameGifAndALargePngLeaveTheMainThreadFree)
 {
     ImageLoader::shared().clearCache();
@@ -732,7 +753,7 @@ TEST(ImageLoader, AManyFrameGifAndALargePngLeaveTheMainThreadFree)
         QSize size;
         QRgb colour;
     } cases[] = {
-        {"/frames.gif", manyFrameGif(1400000), QSize(1, 1), qRgb(255, 0, 0)},
+        {"/frames.gif", manyFrameGif(340000), QSize(1, 1), qRgb(255, 0, 0)},
         {"/large.png", greyPng(4000, 4000), QSize(4000, 4000), qRgb(0x80, 0x80, 0x80)},
     };
     for (const auto &c : cases) {
@@ -747,7 +768,7 @@ TEST(ImageLoader, AManyFrameGifAndALargePngLeaveTheMainThreadFree)
         probe.print(c.path);
         EXPECT_TRUE(*loaded);
         EXPECT_LT(probe.longestBusyMs(), test::MainThreadProbe::boundMs());
-        EXPECT_EQ(view.image().size(), c.size);
+        EXPECT_EQ(view.image().deviceIndependentSize().toSize(), c.size);
         EXPECT_EQ(colourOf(view.image()), c.colour);
     }
 }
@@ -784,7 +805,7 @@ TEST(ImageLoader, TwelveLargePicturesStayWithinTheBudgetAndEachShowsWhenScrolled
     qint64 most = 0;
     const auto shows = [&](int i) {
         most = std::max(most, ImageLoader::shared().decodedBytes());
-        return views[i]->image().size() == QSize(4000, 4000);
+        return views[i]->image().deviceIndependentSize().toSize() == QSize(4000, 4000);
     };
     QList<int> order;
     for (int i = 0; i < 12; ++i)
@@ -815,7 +836,9 @@ TEST(ImageLoader, APictureLargerThanTheBudgetFails)
     PictureServer server;
     server.serve("/wide.png", greyPng(2000, 2000), "image/png");
     server.serve("/small.png", greyPng(1000, 1000), "image/png");
+    // The one view shows its picture at its own size, centred: 16 MB.
     ImageView view, other;
+    view.setContentMode(ImageView::Center);
     std::optional<bool> loaded, small;
     setImageWithURL(&view, server.url("/wide.png"), placeholder(), [&](const QPixmap &, bool ok) { loaded = ok; });
     setImageWithURL(&other, server.url("/small.png"), placeholder(), [&](const QPixmap &, bool ok) { small = ok; });
@@ -823,42 +846,361 @@ TEST(ImageLoader, APictureLargerThanTheBudgetFails)
     EXPECT_FALSE(*loaded);
     EXPECT_EQ(colourOf(view.image()), qRgb(0, 0, 255));
     EXPECT_TRUE(*small);
-    EXPECT_EQ(other.image().size(), QSize(1000, 1000));
+    EXPECT_EQ(other.image().deviceIndependentSize().toSize(), QSize(1000, 1000));
 }
 
 namespace {
 
-// Starts decoding a large picture and lets the application object go while
-// the decode is under way, as the end of the run loop does: the decode is
-// held until the application object is going, then takes a while. Status
-// 0 when the application object waited for it, so that it never used what
-// Qt takes down with the application object (its thread pool and image
-// readers).
-[[noreturn]] void endWithADecodeUnderWay()
+// Where the quit test's two processes meet: the data folder and the time
+// the quit began, named after the test's own process.
+QString quitPlace(qint64 testProcess)
 {
-    static std::atomic<bool> entered{false}, closing{false}, decodeLetGo{false};
+    return QDir::temp().filePath(QStringLiteral("tide-quit-%1").arg(testProcess));
+}
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Starts a decode that never ends (as a picture that costs a decoder
+// minutes would), on the data folder of the test, locked as the program
+// locks it; then ends as the program does once its loop is over with a
+// plugin loaded: the lock goes, then the application object, then the
+// process, its static objects destroyed. Status 0 when that ends.
+[[noreturn]] void quitWithADecodeUnderWay()
+{
+    ::alarm(120); // a quit that waits would never end
+    const QString place = quitPlace(::getppid());
+    QString why;
+    if (!Sandbox::setUp(place + "/data", place + "/keychain", &why)
+        || DataFolderLock::acquire(&why) != DataFolderLock::Result::Held)
+        std::_Exit(3);
+    static std::atomic<bool> entered{false};
     auto *server = new ServerThread; // left for the end of the process
     server->serve("/large.png", greyPng(4000, 4000));
     ImageLoader::setAsideDecodeHook([] {
         entered = true;
-        while (!closing)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        decodeLetGo = true;
+        while (true)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     ImageLoader::shared().load(server->url("/large.png"), nullptr, [](const QPixmap &, bool) {});
-    const bool started = waitUntil([] { return entered.load(); }, 20000);
-    // Runs first as the application object goes: routines added later run
-    // earlier.
-    qAddPostRoutine([] { closing = true; });
+    if (!waitUntil([] { return entered.load(); }, 60000))
+        std::_Exit(4);
+    QFile stamp(place + "/quit");
+    if (!stamp.open(QIODevice::WriteOnly) || stamp.write(QByteArray::number(monotonicNs())) <= 0)
+        std::_Exit(5);
+    stamp.close();
+    DataFolderLock::release();
     qApp->~QApplication();
-    std::_Exit(started && decodeLetGo ? 0 : 1);
+    std::exit(0);
 }
 
 } // namespace
 
-TEST(ImageLoaderDeathTest, TheApplicationObjectWaitsForADecodeUnderWayAsItGoes)
+// A quit with a picture decoding ends without waiting for it, and a second
+// start on the same data folder then finds it free.
+TEST(ImageLoaderDeathTest, AQuitWithADecodeUnderWayEndsAtOnceAndASecondStartTakesTheFolder)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(endWithADecodeUnderWay(), ::testing::ExitedWithCode(0), "");
+    const QString place = quitPlace(::getpid());
+    const auto tidy = qScopeGuard([&] { QDir(place).removeRecursively(); });
+    EXPECT_EXIT(quitWithADecodeUnderWay(), ::testing::ExitedWithCode(0), "");
+    QFile stamp(place + "/quit");
+    ASSERT_TRUE(stamp.open(QIODevice::ReadOnly));
+    const double quitMs = double(monotonicNs() - stamp.readAll().toLongLong()) / 1e6;
+    std::printf("the quit with a decode under way ended within %.0f ms\n", quitMs);
+    EXPECT_LT(quitMs, 20000); // the decode never ends: any wait for it would never end either
+
+    // The second start: its own sandbox there, and the lock.
+    const test::TempSandbox restore;
+    QString why;
+    ASSERT_TRUE(Sandbox::setUp(place + "/data", place + "/keychain", &why)) << why.toStdString();
+    EXPECT_EQ(DataFolderLock::acquire(&why), DataFolderLock::Result::Held) << why.toStdString();
+    DataFolderLock::release();
+}
+
+namespace {
+
+struct Served
+{
+    QString path;
+    QByteArray body;
+};
+
+// Views in a window of their own, one row each of 120 x 50 points, each
+// showing the picture of one path; the rows past the window's height are
+// out of sight.
+class PictureRows
+{
+public:
+    PictureRows(ServerThread &server, const QList<Served> &pictures, int visibleRows = 12)
+    {
+        m_window.resize(320, 50 * visibleRows);
+        for (int i = 0; i < pictures.size(); ++i) {
+            auto *view = new ImageView(&m_window);
+            view->setContentMode(ImageView::ScaleAspectFill);
+            view->setGeometry(10, 50 * i, 120, 50);
+            m_views << view;
+            m_outcomes << std::optional<bool>();
+            server.serve(pictures[i].path, pictures[i].body);
+        }
+        m_window.show();
+        for (int i = 0; i < pictures.size(); ++i)
+            setImageWithURL(m_views[i], server.url(pictures[i].path), placeholder(),
+                            [this, i](const QPixmap &, bool ok) { m_outcomes[i] = ok; });
+    }
+    bool allDone() const
+    {
+        return std::all_of(m_outcomes.begin(), m_outcomes.end(), [](const auto &o) { return o.has_value(); });
+    }
+    std::optional<bool> outcome(int i) const { return m_outcomes[i]; }
+    ImageView *view(int i) const { return m_views[i]; }
+    bool shows(int i) const { return colourOf(m_views[i]->image()) != qRgb(0, 0, 255); }
+
+private:
+    QWidget m_window;
+    QList<ImageView *> m_views;
+    QList<std::optional<bool>> m_outcomes;
+};
+
+QList<Served> ordinaryPictures(int count)
+{
+    QList<Served> pictures;
+    for (int i = 0; i < count; ++i) {
+        const QImage image = test::paintedPicture(QSize(200 + i, 150));
+        pictures.append({QStringLiteral("/ordinary-%1.%2").arg(i).arg(i % 2 ? "png" : "jpg"),
+                         test::encodedAs(image, i % 2 ? "PNG" : "JPEG", i % 4 == 0)});
+    }
+    return pictures;
+}
+
+// The process's peak resident memory, in bytes.
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Two pictures that would hold a decoder for minutes (a progressive JPEG
+// whose last scan is repeated 20,000 times, a GIF of one pixel whose codes
+// go on expanding) among ordinary ones: every ordinary picture shows, the
+// two bombs are refused, and the main thread stays free throughout.
+TEST(ImageLoader, OrdinaryPicturesShowBesideTwoBombs)
+{
+    ImageLoader::shared().clearCache();
+    ServerThread server;
+    QList<Served> pictures = {
+        {"/bomb.jpg", test::scanBombJpeg()},
+        {"/bomb.gif", test::expandingGif(4 << 20)},
+    };
+    pictures += ordinaryPictures(10);
+    QElapsedTimer clock;
+    clock.start();
+    test::MainThreadProbe probe;
+    PictureRows rows(server, pictures);
+    ASSERT_TRUE(waitUntil([&] { return rows.allDone(); }, 60000));
+    probe.stop();
+    std::printf("ten ordinary pictures beside two bombs: all done in %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
+    probe.print("ordinary pictures beside two bombs");
+    EXPECT_EQ(rows.outcome(0), std::optional<bool>(false));
+    EXPECT_EQ(rows.outcome(1), std::optional<bool>(false));
+    for (int i = 2; i < pictures.size(); ++i) {
+        EXPECT_EQ(rows.outcome(i), std::optional<bool>(true)) << i;
+        EXPECT_TRUE(rows.shows(i)) << i;
+    }
+    EXPECT_LT(probe.longestBusyMs(), test::MainThreadProbe::boundMs());
+}
+
+// Twelve pictures of 4000 x 4000 (61 MiB each at full size) in rows of
+// 120 x 50 points on one screen: each is decoded at the size its row shows
+// it at, and every row shows its picture.
+TEST(ImageLoader, TwelveLargePicturesOnOneScreenAllShow)
+{
+    ImageLoader::shared().clearCache();
+    ServerThread server;
+    QList<Served> pictures;
+    for (int i = 0; i < 12; ++i)
+        pictures.append({QStringLiteral("/large-row-%1.png").arg(i), greyPng(4000, 4000, -1, quint8(0x10 * (i + 1)))});
+    test::MainThreadProbe probe;
+    PictureRows rows(server, pictures);
+    ASSERT_TRUE(waitUntil([&] { return rows.allDone(); }, 120000));
+    probe.stop();
+    probe.print("twelve 4000x4000 pictures on one screen");
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows.outcome(i), std::optional<bool>(true));
+        const QPixmap shown = rows.view(i)->image();
+        EXPECT_EQ(shown.deviceIndependentSize().toSize(), QSize(4000, 4000));
+        const qreal ratio = rows.view(i)->devicePixelRatioF();
+        EXPECT_LE(shown.width(), std::ceil(120 * ratio));
+        EXPECT_EQ(colourOf(shown), qRgb(0x10 * (i + 1), 0x10 * (i + 1), 0x10 * (i + 1)));
+    }
+    EXPECT_LT(ImageLoader::shared().decodedBytes(), 16 << 20);
+}
+
+namespace {
+
+QList<Served> manyOf(const QString &name, int count, const QByteArray &body)
+{
+    QList<Served> pictures;
+    for (int i = 0; i < count; ++i)
+        pictures.append({name.arg(i), body});
+    return pictures;
+}
+
+// The pictures of each case, made in the process that shows them.
+const struct MemoryCase
+{
+    const char *name;
+    std::function<QList<Served>()> pictures;
+    int shown; // how many of them show
+} kMemoryCases[] = {
+    {"48 GIFs of 7.5 MB", [] { return manyOf(QStringLiteral("/large-%1.gif"), 48, test::largeGif(7500000)); }, 48},
+    {"48 GIFs of 30 MB", [] { return manyOf(QStringLiteral("/huge-%1.gif"), 48, test::largeGif(30000000)); }, 0},
+    {"twelve PNGs of 4000 x 4000", [] { return manyOf(QStringLiteral("/memory-%1.png"), 12, greyPng(4000, 4000)); },
+     12},
+    {"two bombs",
+     [] {
+         return QList<Served>{{"/m-bomb.jpg", test::scanBombJpeg()}, {"/m-bomb.gif", test::expandingGif(4 << 20)}};
+     },
+     0},
+    {"a progressive CMYK JPEG of 4096 x 4096 and a progressive photo of 4096 x 4096",
+     [] {
+         return QList<Served>{{"/cmyk.jpg", test::cmykJpeg(QSize(4096, 4096), true)},
+                              {"/photo.jpg", test::encodedAs(test::paintedPicture(QSize(4096, 4096)), "JPEG", true)}};
+     },
+     1},
+    {"an animated PNG and a JPEG with a full Exif segment",
+     [] {
+         return QList<Served>{{"/animated.png", test::animatedPng(QSize(300, 200), 2000000)},
+                              {"/exif.jpg", test::exifJpeg(65533)}};
+     },
+     2},
+};
+
+// Shows the case's pictures in rows on one screen, in a process of its own,
+// and tells how far its memory grew meanwhile. Status 0 when every picture
+// that should show shows and the growth is within the pictures' budgets.
+[[noreturn]] void showInAFreshProcess(const MemoryCase &c)
+{
+    ::alarm(300);
+    const QList<Served> pictures = c.pictures();
+    ServerThread server;
+    test::MainThreadProbe probe;
+    qint64 mostFiles = 0;
+    int shown = 0;
+    {
+        PictureRows rows(server, pictures, 14);
+        if (!waitUntil(
+                [&] {
+                    mostFiles = std::max(mostFiles, ImageLoader::shared().fileBytes());
+                    return rows.allDone();
+                },
+                240000))
+            std::_Exit(3);
+        probe.stop();
+        for (int i = 0; i < pictures.size(); ++i)
+            shown += rows.outcome(i) == std::optional<bool>(true) && rows.shows(i);
+    }
+    probe.print(c.name);
+    std::printf("  peak of the whole test process %.0f MB (the pictures' files served from it included), "
+                "most bytes of files held %.1f MB, %d of %lld pictures shown\n",
+                double(peakResidentBytes()) / 1e6, double(mostFiles) / 1e6, shown,
+                static_cast<long long>(pictures.size()));
+    std::fflush(stdout);
+    const bool within =
+        probe.peakGrowthBytes() < ImageLoader::kDefaultBudgetBytes + ImageLoader::kFileBytes + (32 << 20)
+        && mostFiles <= ImageLoader::kFileBytes;
+    std::_Exit(shown == c.shown && within ? 0 : 1);
+}
+
+} // namespace
+
+// Whatever the pictures, the program's memory stays within its bound: the
+// budget of decoded pictures and decoders (96 MiB) and of files (64 MiB)
+// over what it takes without them. Each case runs in a process of its own,
+// so that its peak is its own.
+TEST(ImageLoaderDeathTest, PeakMemoryStaysWithinTheBoundWhateverThePictures)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const MemoryCase &c : kMemoryCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(showInAFreshProcess(c), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A picture let go whose file goes too before its decoding again starts is
+// fetched again, not failed.
+TEST(ImageLoader, APictureWhoseKeptFileWentIsFetchedAgain)
+{
+    ImageLoader::shared().clearCache();
+    PictureServer server;
+    const QString address = server.url("/ok-again.png");
+    ImageView view; // never on the screen
+    std::optional<bool> shown;
+    setImageWithURL(&view, address, placeholder(), [&](const QPixmap &, bool ok) { shown = ok; });
+    ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }));
+    ASSERT_EQ(shown, std::optional<bool>(true));
+    // Let go for room, its file kept for the view.
+    ImageLoader::shared().setBudgetBytes(1);
+    ImageLoader::shared().setBudgetBytes(ImageLoader::kDefaultBudgetBytes);
+    ASSERT_TRUE(ImageLoader::shared().cachedImage(address).isNull());
+    // Asked for again: decoded again from its file once the call has
+    // returned; the file goes before that.
+    std::optional<bool> again;
+    ImageLoader::shared().load(address, nullptr, [&](const QPixmap &, bool ok) { again = ok; });
+    ImageLoader::shared().clearCache();
+    ASSERT_TRUE(waitUntil([&] { return again.has_value(); }));
+    EXPECT_EQ(again, std::optional<bool>(true));
+    EXPECT_EQ(server.hits("/ok-again.png"), 2);
+}
+
+// A picture whose view is out of sight and finds no room waits, and its
+// caller hears nothing until it shows.
+TEST(ImageLoader, APictureWaitingForRoomIsNoFailure)
+{
+    ImageLoader::shared().clearCache();
+    ImageLoader::shared().setBudgetBytes(2 << 20);
+    const auto restore = qScopeGuard([] { ImageLoader::shared().setBudgetBytes(ImageLoader::kDefaultBudgetBytes); });
+    PictureServer server;
+    server.serve("/on-screen.png", greyPng(700, 700, -1, 0x40), "image/png");
+    server.serve("/out-of-sight.png", greyPng(700, 700, -1, 0x60), "image/png");
+    QWidget window;
+    window.resize(400, 400);
+    auto *shown = new ImageView(&window);
+    shown->setContentMode(ImageView::Center);
+    shown->setGeometry(0, 0, 400, 400);
+    auto *hidden = new ImageView(&window);
+    hidden->setContentMode(ImageView::Center);
+    hidden->setGeometry(0, 0, 400, 400);
+    hidden->hide();
+    window.show();
+    std::optional<bool> first;
+    QList<bool> told;
+    setImageWithURL(shown, server.url("/on-screen.png"), placeholder(), [&](const QPixmap &, bool ok) { first = ok; });
+    ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
+    setImageWithURL(hidden, server.url("/out-of-sight.png"), placeholder(),
+                    [&](const QPixmap &, bool ok) { told.append(ok); });
+    ASSERT_TRUE(waitUntil([] { return ImageLoader::shared().pendingCount() == 0; }));
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(colourOf(hidden->image()), qRgb(0, 0, 255));
+    // In sight, in place of the other.
+    shown->hide();
+    hidden->show();
+    hidden->repaint();
+    ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, QList<bool>{true});
+    EXPECT_EQ(colourOf(hidden->image()), qRgb(0x60, 0x60, 0x60));
 }

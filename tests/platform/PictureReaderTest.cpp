@@ -1,6 +1,7 @@
 // The reader of remote pictures: what it leaves out of the bytes before a
 // decoder sees them, what it refuses, and that the pictures it takes show
 // as their files say.
+#include "PictureFaults.h"
 #include "PngChunks.h"
 
 #include "platform/PictureReader.h"
@@ -174,7 +175,8 @@ TEST(PictureReader, LeavesOutWhatIsNotShownAndShowsThePictureTheSame)
 }
 
 // A picture is refused, before any decoder sees it, when its structure does
-// not walk to its end, when it carries more than 64 KiB besides its pixels,
+// not walk to its end, when it carries more than one segment of the largest
+// size a JPEG segment can have (65,537 bytes) besides its pixels,
 // and when its pixels would take more than the limit.
 TEST(PictureReader, RefusesWhatDoesNotWalkCarriesTooMuchOrIsTooLarge)
 {
@@ -211,6 +213,67 @@ TEST(PictureReader, RefusesWhatDoesNotWalkCarriesTooMuchOrIsTooLarge)
         SCOPED_TRACE(c.name);
         const PictureReader::Prepared prepared = PictureReader::prepare(c.bytes, kLimit);
         EXPECT_FALSE(prepared.isValid());
-        EXPECT_TRUE(PictureReader::decode(prepared, kLimit).isNull());
     }
+}
+
+// What a decode will cost is bounded before any decoder runs: a JPEG of
+// more scans than encoders write, a GIF whose codes go on past its pixels,
+// a PNG of far more image data than its rows; a progressive JPEG's
+// coefficients are counted. An animation's frames and one full-size
+// segment of metadata are no reason to refuse a picture.
+TEST(PictureReader, BoundsTheCostOfADecodeBeforeItStarts)
+{
+    const QByteArray progressive = tide::test::progressiveJpeg(QSize(200, 150));
+    const PictureReader::Prepared ordinary = PictureReader::prepare(progressive, kLimit);
+    ASSERT_TRUE(ordinary.isValid());
+    EXPECT_GE(ordinary.workingBytes, 200 * 150 * 2);
+    EXPECT_EQ(PictureReader::prepare(tide::test::encodedAs(tide::test::paintedPicture(QSize(200, 150)), "JPEG"), kLimit)
+                  .workingBytes,
+              0);
+    // Scans past the limit, however many.
+    QByteArray scans = progressive;
+    int count = 0;
+    for (qsizetype at = 0; (at = scans.indexOf("\xff\xda", at)) >= 0; ++at)
+        ++count;
+    EXPECT_TRUE(
+        PictureReader::prepare(tide::test::repeatedScanJpeg(progressive, PictureReader::kMaxJpegScans - count), kLimit)
+            .isValid());
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } refused[] = {
+        {"jpeg of one scan more than the limit",
+         tide::test::repeatedScanJpeg(progressive, PictureReader::kMaxJpegScans - count + 1)},
+        {"jpeg of 20,000 scans repeated", tide::test::scanBombJpeg()},
+        {"gif of expanding codes", tide::test::expandingGif(4 << 20)},
+        {"png of far more image data than rows",
+         chunk("IHDR", bigEndian(4) + bigEndian(4) + QByteArray::fromHex("0800000000")).prepend("\x89PNG\r\n\x1a\n")
+             + chunk("IDAT", QByteArray(200000, 'x')) + chunk("IEND", {})},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(PictureReader::prepare(c.bytes, kLimit).isValid());
+    }
+
+    // A progressive CMYK JPEG of 4096 x 4096, a few hundred bytes, needs
+    // 128 MiB of coefficients.
+    const QByteArray cmyk = tide::test::cmykJpeg(QSize(4096, 4096), true);
+    std::printf("progressive CMYK JPEG of 4096 x 4096: %lld bytes\n", static_cast<long long>(cmyk.size()));
+    const PictureReader::Prepared costly = PictureReader::prepare(cmyk, kLimit);
+    ASSERT_TRUE(costly.isValid());
+    EXPECT_GE(costly.workingBytes, qint64(128) << 20);
+
+    // An animated PNG with 200 KB of further frames shows its first frame;
+    // a JPEG with an Exif segment of the largest size shows too.
+    const QByteArray animated = tide::test::animatedPng(QSize(40, 30), 200000);
+    const PictureReader::Prepared first = PictureReader::prepare(animated, kLimit);
+    ASSERT_TRUE(first.isValid());
+    EXPECT_LT(first.bytes.size(), animated.size() - 200000);
+    EXPECT_TRUE(PictureReader::decode(first, kLimit) == decodedAsIs(animated, "png"));
+    const QByteArray exif = tide::test::exifJpeg(65533);
+    const PictureReader::Prepared photo = PictureReader::prepare(exif, kLimit);
+    ASSERT_TRUE(photo.isValid());
+    EXPECT_TRUE(PictureReader::decode(photo, kLimit) == decodedAsIs(exif, "jpeg"));
+    EXPECT_FALSE(PictureReader::prepare(exif.left(2) + segment(0xfe, "c") + exif.mid(2), kLimit).isValid());
 }

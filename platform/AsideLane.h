@@ -1,0 +1,61 @@
+#pragma once
+// Work run beside the main thread, whose answer comes back on it: a lane of
+// threads of its own that take the work given, in order, and hand what each
+// returns to the main thread (MainThread::post). Work and answer pass under
+// a standard lock, which ThreadSanitizer sees; nothing is posted to Qt's
+// event queue from the lane.
+//
+//     lane.run([bytes = std::move(bytes)] {
+//         const Result result = slowWork(bytes);  // on a thread of the lane
+//         return [result] { show(result); };      // then on the main thread
+//     });
+//
+// Whatever the work captures is the lane's once run() returns: it must own
+// its copies (of texts, of pictures) and share nothing the main thread still
+// changes; it is destroyed on the lane's thread.
+//
+// The threads are made the first time work is given (so after the
+// application object, never before), up to the lane's number, and stay.
+// As the application object goes, the work not started is dropped. A lane
+// that abandons its work (AtQuit::Abandon) waits for nothing: work under
+// way runs on to its end, or to the end of the process, and its answer is
+// dropped; such work must use nothing that goes with the application object
+// or the process's static objects (Qt's image readers and thread pools
+// included). A lane that finishes (AtQuit::Finish) waits for the work under
+// way, for work that uses such things and is short.
+#include <functional>
+#include <memory>
+
+namespace tide {
+
+class AsideLane
+{
+public:
+    enum class AtQuit { Abandon, Finish };
+    using Answer = std::function<void()>;
+    using Work = std::function<Answer()>;
+
+    AsideLane(int threads, AtQuit atQuit);
+    // The lane's threads are left to end when they have nothing to do.
+    ~AsideLane();
+    AsideLane(const AsideLane &) = delete;
+    AsideLane &operator=(const AsideLane &) = delete;
+
+    // Queues the work; callable from any thread. Its answer, when it returns
+    // one, runs on the main thread. Dropped once the lane is closed.
+    void run(Work work);
+    // Drops the work not started; a lane that finishes waits for the work
+    // under way. The lane takes no more work.
+    void close();
+    // Work queued or under way.
+    int busy() const;
+
+    // What the lane's threads share with it; they keep it as long as they
+    // run.
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace tide

@@ -1,0 +1,82 @@
+#pragma once
+// The picture loader's binding to views: each place of a view that shows a
+// remote picture (an image view's image, a button's image or background of
+// a state) and what it shows now. The placeholder shows at once, the
+// loaded picture replaces it, a failed load keeps the placeholder, and only
+// the last address asked for a place may change it. A place whose picture
+// was let go shows its placeholder again until the picture is back: when
+// the view is painted (scrolled back into sight, for one), the loader is
+// asked for it again.
+//
+// The views also say how large a picture must be: the largest size, in
+// device pixels, that one of them shows it at (neededSize).
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace tide {
+
+class ImageLoader;
+
+class PictureViews : public QObject
+{
+public:
+    explicit PictureViews(ImageLoader &loader);
+
+    using Apply = std::function<void(const QPixmap &)>;
+    using Current = std::function<QPixmap()>;
+
+    // Binds the place of the view to the address (see ImageLoader::showInView).
+    void show(QWidget *view, const QByteArray &slot, const QString &address, const QPixmap &placeholder, Apply apply,
+              Current current, std::function<void(const QPixmap &, bool)> done);
+
+    // The picture of the address is here: the places waiting for it show it,
+    // and so do those that showed its earlier decoding (of that cache key).
+    void arrived(const QString &address, const QPixmap &pixmap, qint64 earlierKey);
+    // It failed: the places waiting keep their placeholders.
+    void failed(const QString &address);
+    // It waits for room: its places show it once it comes.
+    void waitsForRoom(const QString &address);
+    // It was let go: the places showing it (that pixmap) show their
+    // placeholders again.
+    void letGo(const QString &address, qint64 key);
+
+    // Whether a view shows the address, and whether one shows it on the
+    // screen now.
+    bool isShown(const QString &address) const { return !m_viewsOf.value(address).isEmpty(); }
+    bool isOnScreen(const QString &address) const;
+    // The largest size a view shows a picture of that full size at, in
+    // device pixels; empty when no view with a size shows it.
+    QSize neededSize(const QString &address, const QSize &fullSize) const;
+    // The addresses whose places on the screen wait for them.
+    QStringList waitingOnScreen() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Slot
+    {
+        enum State { Loading, Showing, LetGo, Failed };
+        QString address;
+        QPixmap placeholder;
+        Apply apply;
+        Current current;
+        State state = Loading;
+    };
+    static bool onScreen(const QWidget *view);
+    void forget(QWidget *view);
+    void detach(QWidget *view, const QString &address);
+
+    ImageLoader &m_loader;
+    QHash<QWidget *, QHash<QByteArray, Slot>> m_views;
+    QHash<QString, QList<QWidget *>> m_viewsOf; // one entry per place showing it
+};
+
+} // namespace tide

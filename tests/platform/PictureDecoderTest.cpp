@@ -1,0 +1,218 @@
+// The loader's decoders: the pixels Qt's own readers give, at full size;
+// pictures scaled down as they are read; and the work given up past its
+// limit, whatever the picture.
+#include "PictureFaults.h"
+#include "PngChunks.h"
+
+#include "platform/PictureDecoder.h"
+#include "platform/PictureReader.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QPainter>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using tide::PictureDecoder;
+using tide::PictureReader;
+
+namespace {
+
+constexpr qint64 kLimit = 64 * 1024 * 1024;
+
+// What Qt alone makes of the bytes, in the form given.
+QImage qtAlone(const QByteArray &bytes, QImage::Format format)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return image.convertToFormat(format);
+}
+
+QImage withAlpha(const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(200, 30, 90, 170));
+    p.setPen(QPen(QColor(20, 200, 40, 90), 3));
+    p.drawEllipse(QRectF(2, 2, size.width() - 4, size.height() - 4));
+    return image;
+}
+
+// A GIF of a screen of 6 x 5 with a 3 x 2 frame at (2, 1), colours 0 to 3
+// of a table of four (the screen's background colour is 2), and a
+// transparent colour when asked for.
+QByteArray smallGif(bool transparent, bool interlaced)
+{
+    QByteArray out("GIF89a\x06\x00\x05\x00", 10);
+    out += QByteArray::fromHex("f10200"
+                               "ff0000"
+                               "0000ff"
+                               "00ff00"
+                               "ffffff");
+    if (transparent)
+        out += QByteArray::fromHex("21f90401000001"
+                                   "00");
+    out += QByteArray::fromHex("2c0200010003000200") + char(interlaced ? 0x40 : 0x00);
+    // Uncompressed codes of 3 bits: a clear before every two pixels.
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        count += 3;
+        while (count >= 8) {
+            codes += char(bits & 0xff);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    const int pixels[] = {0, 1, 2, 3, 1, 0};
+    for (int i = 0; i < 6; ++i) {
+        if (i % 2 == 0)
+            put(4);
+        put(pixels[i]);
+    }
+    put(5);
+    if (count > 0)
+        codes += char(bits & 0xff);
+    out += char(0x02); // the codes' size
+    out += char(codes.size());
+    out += codes + '\0';
+    return out + ';';
+}
+
+} // namespace
+
+// At full size, each kind of picture decodes to the pixels Qt's readers
+// give for its whole file.
+TEST(PictureDecoder, DecodesEveryKindAsQtDoes)
+{
+    const QImage painted = tide::test::paintedPicture(QSize(37, 23));
+    QImage grey16(19, 7, QImage::Format_Grayscale16);
+    for (int y = 0; y < grey16.height(); ++y)
+        for (int x = 0; x < grey16.width(); ++x)
+            reinterpret_cast<quint16 *>(grey16.scanLine(y))[x] = quint16(x * 3001 + y * 777);
+    QImage rgba64 = withAlpha(QSize(21, 13)).convertToFormat(QImage::Format_RGBA64);
+    QImage palette(9, 5, QImage::Format_Indexed8);
+    palette.setColorTable({qRgba(255, 0, 0, 255), qRgba(0, 0, 255, 0), qRgba(10, 200, 30, 128)});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            palette.setPixel(x, y, uint((x + y) % 3));
+    QImage mono = painted.convertToFormat(QImage::Format_Mono);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"png rgb", tide::test::encodedAs(painted, "PNG")},
+        {"png rgba", tide::test::encodedAs(withAlpha(QSize(17, 11)), "PNG")},
+        {"png palette with transparency", tide::test::encodedAs(palette, "PNG")},
+        {"png grey", tide::test::encodedAs(painted.convertToFormat(QImage::Format_Grayscale8), "PNG")},
+        {"png grey of 16 bits", tide::test::encodedAs(grey16, "PNG")},
+        {"png rgba of 16 bits", tide::test::encodedAs(rgba64, "PNG")},
+        {"png of one bit", tide::test::encodedAs(mono, "PNG")},
+        {"png grey at 80", tide::test::greyPngOf(QSize(5, 3), 0x80)},
+        {"jpeg", tide::test::encodedAs(painted, "JPEG")},
+        {"jpeg progressive", tide::test::progressiveJpeg(QSize(45, 31))},
+        {"jpeg grey", tide::test::encodedAs(painted.convertToFormat(QImage::Format_Grayscale8), "JPEG")},
+        {"jpeg cmyk", tide::test::cmykJpeg(QSize(16, 9), false)},
+        {"jpeg cmyk progressive", tide::test::cmykJpeg(QSize(16, 9), true)},
+        {"gif", smallGif(false, false)},
+        {"gif transparent", smallGif(true, false)},
+        {"gif interlaced", smallGif(false, true)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const PictureReader::Prepared prepared = PictureReader::prepare(c.bytes, kLimit);
+        ASSERT_TRUE(prepared.isValid());
+        const PictureDecoder::Result result = PictureDecoder::decode(prepared, prepared.size);
+        ASSERT_EQ(result.outcome, PictureDecoder::Outcome::Decoded);
+        const QImage expected = qtAlone(c.bytes, result.image.format());
+        if (expected.isNull() && QByteArray(c.name).startsWith("gif"))
+            GTEST_SKIP() << "no GIF reader in this Qt";
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(result.image.size(), expected.size());
+        EXPECT_TRUE(result.image == expected);
+    }
+}
+
+// Scaled, a picture comes at the size asked for, each pixel the average of
+// those it covers; a JPEG is scaled by libjpeg first.
+TEST(PictureDecoder, ScalesDownAsItReads)
+{
+    // Columns of black and white: halved, grey.
+    QImage stripes(64, 40, QImage::Format_RGB32);
+    for (int x = 0; x < 64; ++x)
+        for (int y = 0; y < 40; ++y)
+            stripes.setPixel(x, y, (x % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const PictureReader::Prepared png = PictureReader::prepare(tide::test::encodedAs(stripes, "PNG"), kLimit);
+    const PictureDecoder::Result half = PictureDecoder::decode(png, QSize(32, 20));
+    ASSERT_EQ(half.outcome, PictureDecoder::Outcome::Decoded);
+    EXPECT_EQ(half.image.size(), QSize(32, 20));
+    EXPECT_NEAR(qRed(half.image.pixel(5, 5)), 128, 1);
+
+    const QSize full(1600, 1200);
+    const QByteArray jpeg = tide::test::encodedAs(tide::test::paintedPicture(full), "JPEG");
+    const PictureReader::Prepared prepared = PictureReader::prepare(jpeg, kLimit);
+    EXPECT_EQ(PictureDecoder::scaledSize(full, QSize(240, 100)), QSize(240, 180));
+    const PictureDecoder::Result small = PictureDecoder::decode(prepared, QSize(240, 180));
+    ASSERT_EQ(small.outcome, PictureDecoder::Outcome::Decoded);
+    EXPECT_EQ(small.image.size(), QSize(240, 180));
+    const QImage expected =
+        tide::test::paintedPicture(full).scaled(240, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (const QPoint at : {QPoint(10, 10), QPoint(120, 90), QPoint(230, 170)}) {
+        EXPECT_NEAR(qRed(small.image.pixel(at)), qRed(expected.pixel(at)), 12);
+        EXPECT_NEAR(qBlue(small.image.pixel(at)), qBlue(expected.pixel(at)), 12);
+    }
+    // Never larger than the picture.
+    EXPECT_EQ(PictureDecoder::scaledSize(full, QSize(4000, 10)), full);
+}
+
+// A progressive JPEG of 20,000 repeated scans (the reader refuses it: here
+// it is handed to the decoder all the same) and the GIF whose codes go on
+// expanding: the decoder gives each up at its processor limit, or when
+// asked to stop, and the GIF ends with its one pixel whatever follows.
+TEST(PictureDecoder, GivesUpPastItsLimitOrWhenAsked)
+{
+    const QByteArray bomb = tide::test::scanBombJpeg();
+    std::printf("the JPEG of 20,000 repeated scans: %lld bytes\n", static_cast<long long>(bomb.size()));
+    ASSERT_FALSE(PictureReader::prepare(bomb, kLimit).isValid());
+    PictureReader::Prepared forced{"jpeg", bomb, QSize(2000, 2000)};
+    forced.workingBytes = 2000 * 2000 * 3 * 2; // its coefficients
+
+    PictureDecoder::Limits limits;
+    limits.cpuMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_NE(PictureDecoder::decode(forced, QSize(100, 100), limits).outcome, PictureDecoder::Outcome::Decoded);
+    std::printf("the 20,000-scan JPEG given up after %lld ms\n", static_cast<long long>(clock.elapsed()));
+
+    std::atomic<bool> cancelled{false};
+    PictureDecoder::Limits asked;
+    asked.cancelled = &cancelled;
+    std::thread raise([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancelled = true;
+    });
+    EXPECT_EQ(PictureDecoder::decode(forced, QSize(100, 100), asked).outcome, PictureDecoder::Outcome::Cancelled);
+    raise.join();
+
+    const QByteArray gif = tide::test::expandingGif(4 << 20);
+    EXPECT_FALSE(PictureReader::prepare(gif, kLimit).isValid());
+    PictureReader::Prepared one{"gif", gif, QSize(1, 1)};
+    clock.restart();
+    const PictureDecoder::Result pixel = PictureDecoder::decode(one, QSize(1, 1));
+    std::printf("the expanding GIF's one pixel decoded in %lld ms\n", static_cast<long long>(clock.elapsed()));
+    ASSERT_EQ(pixel.outcome, PictureDecoder::Outcome::Decoded);
+    EXPECT_EQ(pixel.image.pixel(0, 0), qRgb(255, 0, 0));
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Pictures that cost a decoder far more than they look, made in the tests
+// from pictures Qt and libjpeg write, and ordinary pictures of each kind the
+// loader must show as Qt does.
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+namespace tide::test {
+
+// The picture encoded by Qt in that format ("PNG", "JPEG", "GIF"...).
+QByteArray encodedAs(const QImage &image, const char *format, bool progressive = false);
+// A picture with some detail: gradients and a few shapes, opaque.
+QImage paintedPicture(const QSize &size);
+// A progressive JPEG of that size, as QImageWriter writes one.
+QByteArray progressiveJpeg(const QSize &size);
+// The JPEG of 20,000 repeated scans: a progressive JPEG of 2000 x 2000 of
+// one colour (whose last scan is a few bytes) with that scan repeated
+// 20,000 more times, about 300 KB in all.
+QByteArray scanBombJpeg();
+// The progressive JPEG with its last scan repeated that many more times:
+// still valid (libjpeg only warns), each scan another pass over every pixel.
+QByteArray repeatedScanJpeg(const QByteArray &progressive, int repeats);
+// A GIF of one pixel whose LZW codes go on after the frame is full, each
+// standing for a longer string of pixels than the one before: about that
+// many bytes of codes.
+QByteArray expandingGif(qsizetype codeBytes);
+// A JPEG in CMYK (as Adobe's encoders write it) of that size, one colour
+// throughout (so a few hundred bytes), written by libjpeg.
+QByteArray cmykJpeg(const QSize &size, bool progressive);
+// An animated PNG: the painted picture as its first frame and default
+// image, then frames of that many bytes of image data in all.
+QByteArray animatedPng(const QSize &size, qsizetype frameBytes);
+// A JPEG with an Exif segment of that many bytes of data after its start.
+QByteArray exifJpeg(qsizetype exifBytes);
+// A GIF of about that many bytes: a 100 x 100 first frame, then frames of
+// one pixel.
+QByteArray largeGif(qsizetype bytes);
+// A grey PNG of that size, one level throughout, without interlacing.
+QByteArray greyPngOf(const QSize &size, quint8 level);
+
+} // namespace tide::test
