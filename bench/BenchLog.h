@@ -1,7 +1,8 @@
 #pragma once
-// The benchmarks print their own tables and nothing else: the program's log
-// (its tide.* categories, at every level) is off in a benchmark's process.
-// QT_LOGGING_RULES still turns it on, for a run that wants to see it.
+// The benchmarks print their own tables: the program's log lines (its
+// tide.* categories and its plain lines, information and debug) are off in
+// a benchmark's process; warnings still show. QT_LOGGING_RULES still turns
+// them on, for a run that wants to see them.
 #include <QLoggingCategory>
 #include <QString>
 
@@ -9,7 +10,10 @@ namespace bench {
 
 inline void quietProgramLog()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("tide.*=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("tide.*.debug=false\n"
+                                                    "tide.*.info=false\n"
+                                                    "default.debug=false\n"
+                                                    "default.info=false"));
 }
 
 } // namespace bench
