@@ -134,6 +134,7 @@ void PhoneApp::terminate()
 {
     if (m_state == State::NotRunning)
         return;
+    qCInfo(lcApp) << "terminating";
     enterBackground();
     if (m_delegate)
         m_delegate->applicationWillTerminate(*this);
