@@ -9,6 +9,7 @@
 #include "platform/MainThread.h"
 #include "platform/PhoneApp.h"
 #include "platform/Plugins.h"
+#include "platform/QuitSignals.h"
 #include "platform/Sandbox.h"
 #include "platform/ScenarioRunner.h"
 #include "platform/Scheduler.h"
@@ -205,6 +206,12 @@ namespace {
 int runLaunched(QApplication &app, const LaunchOptions &options)
 {
     QString message;
+    // Ctrl-C, SIGTERM and SIGHUP quit as closing the window does: every
+    // window is closed, the loop ends and the application object's
+    // termination runs (the push inbox's socket file goes, the reminders
+    // stop). A signal that comes before the loop runs is handled as it
+    // starts.
+    tide::QuitSignals quitSignals([] { QApplication::quit(); });
     // The application object starts the program with the application
     // delegate, which makes the window and shows the first screen.
     AppDelegate delegate;

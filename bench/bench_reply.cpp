@@ -17,6 +17,7 @@
 //                       list synced into websiteListTable
 //   BM_Stage_*          the package-balance reply's stages on their own,
 //                       through the same functions the request frame uses
+#include "BenchLog.h"
 #include "BenchPortal.h"
 
 #include "platform/Environment.h"
@@ -289,6 +290,7 @@ BENCHMARK(BM_Stage_Store)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    bench::quietProgramLog();
     tide::prepareEnvironment(/*forceOffscreen=*/true);
     QApplication app(argc, argv);
     bench::BenchPortal portal;

@@ -43,6 +43,7 @@
 // DIR/keychain with a remembered login, to start the program by hand (its
 // settings file DIR/tide.conf names a portal that is gone by then; the
 // figures are stored).
+#include "BenchLog.h"
 #include "BenchPortal.h"
 
 #include "app/AppDelegate.h"
@@ -471,6 +472,7 @@ BENCHMARK(BM_BrowserFirstOpening)->UseManualTime()->Iterations(5)->Unit(benchmar
 
 int main(int argc, char **argv)
 {
+    bench::quietProgramLog();
     tide::prepareEnvironment(/*forceOffscreen=*/true);
     QApplication app(argc, argv);
     tide::Fonts::install();

@@ -2,6 +2,8 @@
 // the database object (one open per operation, the replacement in one
 // transaction) against the same statements on one open connection inside one
 // transaction. Prints the ratio of the two at the end.
+#include "BenchLog.h"
+
 #include "platform/Sandbox.h"
 #include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"
@@ -191,6 +193,7 @@ public:
 
 int main(int argc, char **argv)
 {
+    bench::quietProgramLog();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     tide::Sandbox::setUp(dir.path() + "/data", dir.path() + "/keychain");

@@ -1,5 +1,6 @@
 #include "platform/PhoneApp.h"
 
+#include "platform/ActivityIndicatorView.h"
 #include "platform/LogCategories.h"
 #include "platform/PhoneAppDelegate.h"
 #include "platform/Scheduler.h"
@@ -7,10 +8,46 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QWidget>
 #include <QWindow>
 
 namespace tide {
+
+namespace {
+
+// The network activity indicator where the phone's status bar (the top 20
+// points) shows it, after the carrier's name at its left: a white spinner on
+// a dark chip, which shows over a white window as over a coloured bar. It
+// takes no touches.
+class NetworkActivityView : public QWidget
+{
+public:
+    explicit NetworkActivityView(QWidget *window)
+        : QWidget(window)
+        , m_spinner(new ActivityIndicatorView(ActivityIndicatorView::White, this))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(6, 2, 16, 16);
+        m_spinner->setGeometry(2, 2, 12, 12);
+        m_spinner->startAnimating();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 150));
+        p.drawRoundedRect(QRectF(rect()), 4, 4);
+    }
+
+private:
+    ActivityIndicatorView *m_spinner;
+};
+
+} // namespace
 
 PhoneApp &PhoneApp::instance()
 {
@@ -29,6 +66,7 @@ void PhoneApp::attachWindow(QWidget *window)
         m_window->setWindowTitle(m_baseTitle);
         m_window->unsetCursor();
     }
+    delete m_activityView.data();
     if (m_surface)
         m_surface->removeEventFilter(this);
     m_surface = nullptr;
@@ -48,7 +86,7 @@ void PhoneApp::attachWindow(QWidget *window)
     window->installEventFilter(this);
     watchSurface();
     updateWindowTitle();
-    updateWindowCursor();
+    updateActivityShown();
 }
 
 bool PhoneApp::launch(const QVariantMap &launchOptions)
@@ -134,6 +172,7 @@ void PhoneApp::terminate()
 {
     if (m_state == State::NotRunning)
         return;
+    qCInfo(lcApp) << "terminating";
     enterBackground();
     if (m_delegate)
         m_delegate->applicationWillTerminate(*this);
@@ -166,7 +205,7 @@ void PhoneApp::setNetworkActivityIndicatorVisible(bool visible)
     if (m_networkActivity == visible)
         return;
     m_networkActivity = visible;
-    updateWindowCursor();
+    updateActivityShown();
     emit networkActivityIndicatorVisibleChanged(visible);
 }
 
@@ -288,6 +327,12 @@ bool PhoneApp::eventFilter(QObject *watched, QEvent *event)
         if (event->spontaneous() && !m_window->isMinimized() && m_state == State::Background)
             enterForeground();
         break;
+    case QEvent::ChildAdded:
+        // The indicator stays in front of what the window is given later (a
+        // new root view, an alert).
+        if (m_activityView && static_cast<QChildEvent *>(event)->child() != m_activityView)
+            m_activityView->raise();
+        break;
     case QEvent::WindowTitleChange:
         // Someone else retitled the window: that is the new base title.
         if (m_window->windowTitle() != m_shownTitle) {
@@ -312,14 +357,20 @@ void PhoneApp::updateWindowTitle()
         m_window->setWindowTitle(m_shownTitle);
 }
 
-void PhoneApp::updateWindowCursor()
+void PhoneApp::updateActivityShown()
 {
     if (!m_window)
         return;
-    if (m_networkActivity)
+    if (m_networkActivity) {
         m_window->setCursor(Qt::BusyCursor);
-    else
+        if (!m_activityView)
+            m_activityView = new NetworkActivityView(m_window);
+        m_activityView->raise();
+        m_activityView->show();
+    } else {
         m_window->unsetCursor();
+        delete m_activityView.data();
+    }
 }
 
 } // namespace tide

@@ -97,8 +97,11 @@ public:
     int applicationIconBadgeNumber() const { return m_badge; }
     void setApplicationIconBadgeNumber(int number);
 
-    // The status bar's network activity indicator; the window shows a busy
-    // cursor while it is on.
+    // The status bar's network activity indicator. While it is on, the
+    // attached window shows it the desktop's way and the phone's: a busy
+    // pointer over the window, and a small spinner where the phone's status
+    // bar shows it (its top left corner), on a dark chip so that it shows
+    // over any colour, in front of every view.
     bool isNetworkActivityIndicatorVisible() const { return m_networkActivity; }
     void setNetworkActivityIndicatorVisible(bool visible);
 
@@ -137,13 +140,14 @@ protected:
 private:
     PhoneApp();
     void updateWindowTitle();
-    void updateWindowCursor();
+    void updateActivityShown();
     void framed();
     void watchSurface();
 
     PhoneAppDelegate *m_delegate = nullptr;
     QPointer<QWidget> m_window;
     QPointer<QWindow> m_surface; // the window system's window of m_window
+    QPointer<QWidget> m_activityView; // the spinner on m_window while the indicator is on
     QString m_baseTitle;
     QString m_shownTitle;
     State m_state = State::NotRunning;

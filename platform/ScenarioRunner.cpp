@@ -60,6 +60,24 @@ bool isShown(const QWidget *w, const QWidget *window)
     return !visibleRect(w, window).isEmpty();
 }
 
+// Whether the widget would show in the window but lies wholly outside it, or
+// outside a view it lies in (a row scrolled out of sight, a view below the
+// screen's edge): shown, not hidden by a cover of no opacity.
+bool liesOffTheScreen(const QWidget *w, const QWidget *window)
+{
+    if (!w->isVisibleTo(window) || w->rect().isEmpty() || isShown(w, window))
+        return false;
+    for (const QWidget *v = w; v && v != window; v = v->parentWidget()) {
+        if (v->isWindow())
+            return false;
+        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(v->graphicsEffect())) {
+            if (effect->opacity() < 0.01)
+                return false;
+        }
+    }
+    return true;
+}
+
 QStringList textsOf(const QWidget *w)
 {
     QStringList texts;
@@ -124,6 +142,97 @@ bool reaches(QWidget *w, QWidget *window, const QPointF &point)
             return true;
     }
     return false;
+}
+
+// A widget for a message: its class, and the text it shows or its name.
+QString describeWidget(const QWidget *w)
+{
+    QString what = QString::fromLatin1(w->metaObject()->className());
+    QStringList texts = textsOf(w);
+    for (const PaintedText &part : paintedTexts(w))
+        texts << part.text;
+    texts.removeAll(QString());
+    if (!texts.isEmpty())
+        what += QStringLiteral(" \"%1\"").arg(texts.first());
+    else if (!w->objectName().isEmpty())
+        what += QStringLiteral(" (%1)").arg(w->objectName());
+    return what;
+}
+
+// Whether the widget lies in front of the other one, which neither holds:
+// among the views they lie in, the one holding it comes later.
+bool liesInFront(const QWidget *w, const QWidget *other)
+{
+    QList<const QWidget *> up;
+    QList<const QWidget *> otherUp;
+    for (const QWidget *v = w; v; v = v->parentWidget())
+        up.prepend(v);
+    for (const QWidget *v = other; v; v = v->parentWidget())
+        otherUp.prepend(v);
+    qsizetype shared = 0;
+    while (shared < up.size() && shared < otherUp.size() && up[shared] == otherUp[shared])
+        ++shared;
+    if (shared == 0 || shared == up.size() || shared == otherUp.size())
+        return false;
+    const QObjectList &stacked = up[shared - 1]->children();
+    return stacked.indexOf(up[shared]) > stacked.indexOf(otherUp[shared]);
+}
+
+// Whether something else takes a touch at the point (window coordinates)
+// over the target: a modal window in front of the target's window, or a view
+// lying in front of it there. A touch that lands on the target or on what it
+// holds is the target's; so is one that a target letting touches through (a
+// label on a row) leaves to what lies behind it or holds it.
+bool isCovered(QWidget *target, QWidget *window, const QPointF &point)
+{
+    if (!takesInput(window))
+        return true;
+    QWidget *hit = window->childAt(point.toPoint());
+    return hit && hit != target && !target->isAncestorOf(hit) && liesInFront(hit, target);
+}
+
+// What covers the target at the point, for the message of a tap that cannot
+// reach it: the modal window, or the view lying over it (the outermost one
+// that does not hold the target) and the widget the touch lands on.
+QString whatCovers(QWidget *target, QWidget *window, const QPointF &point)
+{
+    if (!takesInput(window)) {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            return QStringLiteral("the window %1 in front").arg(describeWidget(modal));
+    }
+    QWidget *hit = window->childAt(point.toPoint());
+    if (!hit)
+        return QStringLiteral("nothing");
+    QWidget *cover = hit;
+    for (QWidget *v = hit; v && v != window; v = v->parentWidget()) {
+        if (v->isAncestorOf(target))
+            break;
+        cover = v;
+    }
+    QString why = describeWidget(cover);
+    if (cover != hit)
+        why += QStringLiteral(" (the touch lands on %1)").arg(describeWidget(hit));
+    return why;
+}
+
+// A widget of the window (or of one shown over it) that shows the text but
+// lies off the screen, for the message of a tap that finds nothing to touch.
+QWidget *offTheScreen(QWidget *window, const QString &text)
+{
+    for (QWidget *top : windowsOf(window)) {
+        for (QWidget *w : top->findChildren<QWidget *>()) {
+            if (!liesOffTheScreen(w, top))
+                continue;
+            QStringList texts = textsOf(w);
+            for (const PaintedText &part : paintedTexts(w))
+                texts << part.text;
+            for (const QString &t : std::as_const(texts)) {
+                if (t.contains(text))
+                    return w;
+            }
+        }
+    }
+    return nullptr;
 }
 
 void deliver(QWidget *window, QEvent::Type type, const QPointF &pos, Qt::MouseButtons buttons)
@@ -345,7 +454,8 @@ Found ScenarioRunner::waitFor(const std::function<Found()> &find)
         QCoreApplication::processEvents();
         if (Found found = find())
             return found;
-        if (waited >= kFindTimeoutMs)
+        // A window closed (the program quitting) shows nothing more.
+        if (waited >= kFindTimeoutMs || !m_window || !m_window->isVisible())
             return Found();
         pause(kPollMs);
     }
@@ -364,14 +474,30 @@ bool ScenarioRunner::runStep(const ScenarioStep &step)
     m_showTyped = false;
     if (!window)
         return fail(step, "the window is gone");
+    if (!window->isVisible())
+        return fail(step, "the window was closed: the program is quitting");
     const QString &c = step.command;
     if (c != u"type")
         m_log(QStringLiteral("scenario: ") + ScenarioScript::describe(step, true));
     if (c == u"tap") {
-        const auto target =
-            waitFor<std::optional<Target>>([&] { return findTarget(window, step.args[0], Purpose::Tap); });
-        if (!target)
+        // What shows the text must be where a finger reaches it: not under
+        // another view or a window in front, nor off the screen.
+        std::optional<Target> found;
+        const auto target = waitFor<std::optional<Target>>([&]() -> std::optional<Target> {
+            found = findTarget(window, step.args[0], Purpose::Tap);
+            if (found && !isCovered(found->widget, found->window, found->area.center()))
+                return found;
+            return std::nullopt;
+        });
+        if (!target) {
+            if (found)
+                return fail(step,
+                            QStringLiteral("it is covered by ")
+                                + whatCovers(found->widget, found->window, found->area.center()));
+            if (QWidget *off = offTheScreen(window, step.args[0]))
+                return fail(step, QStringLiteral("it lies off the screen: ") + describeWidget(off));
             return fail(step, "nothing shows this text");
+        }
         tapAt(target->window, target->area.center());
     } else if (c == u"type") {
         QWidget *w = waitFor<QWidget *>([&] { return findField(window, step.args[0]); });

@@ -22,10 +22,16 @@
 // sheet). The whole text is preferred to a part of one, what a touch reaches
 // to what is covered (nothing behind a modal window is reached), for tap a
 // control to a plain text, and what lies in front to what lies behind.
-// Touches go through the window that shows the thing, like real ones, so a
-// cover (an overlay, an alert) takes them. After each step the runner waits until no animation runs. tap, type,
-// swipe and expect wait up to ten seconds for what they look for. With the
-// Scheduler in manual mode the runner advances it instead of waiting.
+// Touches go through the window that shows the thing, like real ones. A tap
+// is made only where a finger reaches what shows the text: when another view
+// lies over that spot (an overlay, an alert, the tab bar), a window in front
+// takes the input, or the thing lies off the screen (below its edge, a row
+// scrolled out of sight), the step fails at its line saying what covers it,
+// and nothing is tapped. After each step the runner waits until no animation
+// runs. tap, type, swipe and expect wait up to ten seconds for what they look
+// for (a tap also for its target to come out from under a cover). With the
+// Scheduler in manual mode the runner advances it instead of waiting. A run
+// whose window is closed (the program quitting) fails at the step under way.
 //
 // The log shows each step as it runs, except what is typed into a password
 // field or a field for codes (a field that hides its text, or one whose input

@@ -290,8 +290,10 @@ void FlowViewController::setUpRefreshHeader()
 {
     m_header = new tide::RefreshHeader(m_mainTableView);
     m_header->setRefreshingAction([this] {
-        // The header shows the refresh under way on the first frame; the
-        // request itself waits for that frame (at once on a pull).
+        // The header and the network activity indicator show the refresh
+        // under way on the first frame; the request itself waits for that
+        // frame (at once on a pull).
+        tide::PhoneApp::instance().setNetworkActivityIndicatorVisible(true);
         tide::PhoneApp::instance().afterFirstFrame(this, [this] { downUserFlowUsagePorit(); });
         tide::Scheduler::instance().after(2000, this, [this] { doneWithView(m_header); });
     });

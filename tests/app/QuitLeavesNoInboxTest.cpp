@@ -1,6 +1,7 @@
 // The real program opens its push inbox once its first frame is out and
 // removes the inbox's socket file when it quits, though it ends without
-// running its objects' destructors.
+// running its objects' destructors; a quit asked for by a signal is the same
+// quit.
 #include "TestSupport.h"
 
 #include "platform/LocalSocketServer.h"
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace tide;
@@ -59,6 +61,53 @@ TEST(Program, LeavesNoPushInboxBehindWhenItQuits)
         EXPECT_FALSE(QFileInfo::exists(inbox)) << inbox.toStdString();
         const QStringList left = QDir(c.inboxFolder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         EXPECT_FALSE(left.contains(QFileInfo(inbox).fileName())) << left.join(' ').toStdString();
+    }
+    EXPECT_TRUE(QDir(runtime.path()).isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
+}
+
+// Ctrl-C, SIGTERM (a session's log-out) and SIGHUP end the running program
+// through its quit, as closing its window does: its termination runs, the
+// inbox's socket file goes, and it ends with status 0.
+TEST(Program, EndsThroughItsQuitOnSIGINTSIGTERMAndSIGHUP)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const struct
+    {
+        int signal;
+        const char *name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempSandbox box;
+        QProcess tide;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", box.root() + "/no-config");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.remove("QT_LOGGING_RULES");
+        tide.setProcessEnvironment(env);
+        QString errors;
+        QObject::connect(&tide, &QProcess::readyReadStandardError,
+                         [&] { errors += QString::fromUtf8(tide.readAllStandardError()); });
+        tide.start(test::binaryDir() + "/tide",
+                   {"--offscreen", "--data-dir", box.dataDir(), "--keychain-dir", box.keychainDir()});
+        // Running: its push inbox open once its first frame was out.
+        static const QRegularExpression registered("registered; inbox \"([^\"]+)\"");
+        ASSERT_TRUE(test::waitFor([&] { return registered.match(errors).hasMatch(); }, 120000)) << errors.toStdString();
+        const QString inbox = registered.match(errors).captured(1);
+        ASSERT_TRUE(QFileInfo::exists(inbox)) << inbox.toStdString();
+
+        ASSERT_EQ(::kill(pid_t(tide.processId()), c.signal), 0);
+        ASSERT_TRUE(tide.waitForFinished(30000)) << "the program did not end";
+        errors += QString::fromUtf8(tide.readAllStandardError());
+        EXPECT_EQ(tide.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(tide.exitCode(), 0) << errors.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(inbox)) << inbox.toStdString();
+        // It said why, then ran its termination.
+        const qsizetype asked = errors.indexOf(QStringLiteral("asked to quit by %1").arg(c.name));
+        EXPECT_GE(asked, 0) << errors.toStdString();
+        EXPECT_GT(errors.indexOf(QStringLiteral("terminating"), asked), asked) << errors.toStdString();
     }
     EXPECT_TRUE(QDir(runtime.path()).isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
 }

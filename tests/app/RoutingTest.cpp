@@ -8,8 +8,10 @@
 #include "platform/PhoneApp.h"
 #include "service/MyKeyChainHelper.h"
 
+#include <QImage>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QWidget>
 #include <functional>
 
 using namespace shelltest;
@@ -244,4 +246,60 @@ TEST_F(Routing, SilentReLoginKeepsTheScreenUntilItEnds)
     ASSERT_TRUE(reply.contains("tips"));
     EXPECT_EQ(app->respondString(), tide::Text(reply["tips"].toString()));
     EXPECT_EQ(stored("finallyTimes"), tide::Text(serverNow));
+}
+
+TEST_F(Routing, AStaleRememberedStartShowsTheNetworkActivityFromItsFirstFrameUntilTheReLoginEnds)
+{
+    introductionSeen();
+    rememberLogin(secondsBeforeNow(3 * 3600));
+    // The portal keeps its answer to the re-login back, as a weak network does.
+    addFault("toImsi=hold");
+    QImage first;
+    QObject context;
+    QObject::connect(&tide::PhoneApp::instance(), &tide::PhoneApp::firstFrameOnScreen, &context,
+                     [&] { first = window()->grab().toImage(); });
+    launch();
+    ASSERT_TRUE(waitFor([&] { return !first.isNull(); }));
+
+    // The first frame: the spinner's dark chip with its light spokes where
+    // the phone's status bar shows it (its top left corner), and nothing
+    // else on the blank window. The pointer over the window is busy.
+    const QRect chip(12, 4, 32, 32); // device pixels
+    int dark = 0;
+    int light = 0;
+    int elsewhere = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb pixel = first.pixel(x, y);
+            if (!chip.contains(x, y))
+                elsewhere += pixel != qRgb(255, 255, 255);
+            else if (qGray(pixel) < 110)
+                ++dark;
+            else if (qGray(pixel) > 170)
+                ++light;
+        }
+    }
+    EXPECT_GT(dark, chip.width() * chip.height() / 3);
+    EXPECT_GT(light, 20);
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_EQ(window()->cursor().shape(), Qt::BusyCursor);
+    first.save(tide::test::binaryDir() + "/stale-start-first-frame.png");
+
+    // It stays while the answer is held, and the window shows nothing else.
+    advance(500);
+    EXPECT_EQ(root(), nullptr);
+    const QImage held = window()->grab().toImage();
+    EXPECT_LT(qGray(held.pixel(chip.center())), 200);
+
+    // Once the answer has come and the usage tab's own request is over, the
+    // chip is gone: its spot looks as the status bar beside it does.
+    releaseHeld("toImsi");
+    ASSERT_TRUE(waitFor([&] { return showsShell(); }));
+    ASSERT_TRUE(waitFor([] { return !tide::PhoneApp::instance().isNetworkActivityIndicatorVisible(); }));
+    const QImage after = window()->grab().toImage();
+    for (int y = chip.top(); y <= chip.bottom(); y += 4) {
+        for (int x = chip.left(); x <= chip.right(); x += 4)
+            EXPECT_EQ(after.pixel(x, y), after.pixel(x + 40, y)) << x << "," << y;
+    }
+    EXPECT_NE(window()->cursor().shape(), Qt::BusyCursor);
 }

@@ -1,9 +1,9 @@
 // The walk `make run` takes without a display (scripts/walk.scenario, as the
 // repository holds it), run by the program against the simulated portal on
-// free ports: it logs in, reads the monthly usage report, sets the data
-// threshold, sends a feedback and searches, and its log never shows the code
-// typed at the login. Run as a user runs it, without logging rules, it
-// prints no debug line.
+// free ports, on the 4-inch screen and on the 3.5-inch one: it logs in,
+// reads the monthly usage report, sets the data threshold, sends a feedback
+// and searches, and its log never shows the code typed at the login. Run as
+// a user runs it, without logging rules, it prints no debug line.
 #include "SimProcess.h"
 #include "TestSupport.h"
 
@@ -57,72 +57,80 @@ QJsonObject recorded(const QJsonArray &requests, const QString &action, const QS
 
 } // namespace
 
-TEST(Walk, LogsInReadsTheMonthlyReportAndSendsFeedback)
+TEST(Walk, LogsInReadsTheMonthlyReportAndSendsFeedbackOnBothScreens)
 {
     const QString feedback = typedInto("反馈意见");
     ASSERT_TRUE(feedback.contains('\n') && feedback.contains('"')) << "the walk types two lines with quotes";
     const QString code = typedInto("请输入验证码");
     ASSERT_FALSE(code.isEmpty());
 
-    simtest::SimProcess sim;
-    ASSERT_TRUE(sim.started()) << sim.output().toStdString();
-    test::TempSandbox box;
-    const QString config = box.root() + "/tide.conf";
-    ASSERT_TRUE(sim.writeProgramConfig(config));
+    const struct
+    {
+        const char *screen;
+        QSize picture; // device pixels
+    } screens[] = {{"4", QSize(640, 1136)}, {"3.5", QSize(640, 960)}};
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(screen.screen);
+        simtest::SimProcess sim;
+        ASSERT_TRUE(sim.started()) << sim.output().toStdString();
+        test::TempSandbox box;
+        const QString config = box.root() + "/tide.conf";
+        ASSERT_TRUE(sim.writeProgramConfig(config));
 
-    // No logging rules from the environment or a configuration file; every
-    // line says its level and category.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_LOGGING_RULES");
-    env.remove("QT_LOGGING_CONF");
-    env.insert("XDG_CONFIG_HOME", box.root() + "/empty-config");
-    env.insert("QT_MESSAGE_PATTERN", "%{type} %{category}: %{message}");
-    QProcess tide;
-    tide.setProcessEnvironment(env);
-    tide.start(test::binaryDir() + "/tide",
-               {"--config", config, "--offscreen", "--data-dir", box.dataDir(), "--keychain-dir", box.keychainDir(),
-                "--scenario", walkFile(), "--shot-dir", box.root()});
-    ASSERT_TRUE(tide.waitForFinished(240000)) << "the walk did not end";
-    const QString output = QString::fromUtf8(tide.readAllStandardOutput());
-    const QString errors = QString::fromUtf8(tide.readAllStandardError());
-    ASSERT_EQ(tide.exitCode(), 0) << errors.toStdString() << output.toStdString();
-    EXPECT_TRUE(output.contains("scenario: quit"));
+        // No logging rules from the environment or a configuration file;
+        // every line says its level and category.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_LOGGING_RULES");
+        env.remove("QT_LOGGING_CONF");
+        env.insert("XDG_CONFIG_HOME", box.root() + "/empty-config");
+        env.insert("QT_MESSAGE_PATTERN", "%{type} %{category}: %{message}");
+        QProcess tide;
+        tide.setProcessEnvironment(env);
+        tide.start(test::binaryDir() + "/tide",
+                   {"--config", config, "--offscreen", "--screen", screen.screen, "--data-dir", box.dataDir(),
+                    "--keychain-dir", box.keychainDir(), "--scenario", walkFile(), "--shot-dir", box.root()});
+        ASSERT_TRUE(tide.waitForFinished(240000)) << "the walk did not end";
+        const QString output = QString::fromUtf8(tide.readAllStandardOutput());
+        const QString errors = QString::fromUtf8(tide.readAllStandardError());
+        ASSERT_EQ(tide.exitCode(), 0) << errors.toStdString() << output.toStdString();
+        EXPECT_TRUE(output.contains("scenario: quit"));
 
-    // The code went into its field, masked in the log.
-    EXPECT_TRUE(output.contains("scenario: type 请输入验证码 ******")) << output.toStdString();
-    EXPECT_FALSE(output.contains(code));
+        // The code went into its field, masked in the log.
+        EXPECT_TRUE(output.contains("scenario: type 请输入验证码 ******")) << output.toStdString();
+        EXPECT_FALSE(output.contains(code));
 
-    // The monthly report on screen: its segment, painted dark grey, is the
-    // selected one; the daily one is not.
-    const QImage monthly(box.root() + "/walk-details-monthly.png");
-    ASSERT_EQ(monthly.size(), QSize(640, 1136));
-    const QColor selected = monthly.pixelColor(330, 150);
-    EXPECT_LT(std::abs(selected.red() - 0x83) + std::abs(selected.green() - 0x83) + std::abs(selected.blue() - 0x83),
-              30)
-        << selected.name().toStdString();
-    EXPECT_GT(qGray(monthly.pixel(40, 150)), 200);
-    EXPECT_EQ(QImage(box.root() + "/walk-feedback-sent.png").size(), QSize(640, 1136));
+        // The monthly report on screen: its segment, painted dark grey, is
+        // the selected one; the daily one is not.
+        const QImage monthly(box.root() + "/walk-details-monthly.png");
+        ASSERT_EQ(monthly.size(), screen.picture);
+        const QColor selected = monthly.pixelColor(330, 150);
+        EXPECT_LT(
+            std::abs(selected.red() - 0x83) + std::abs(selected.green() - 0x83) + std::abs(selected.blue() - 0x83), 30)
+            << selected.name().toStdString();
+        EXPECT_GT(qGray(monthly.pixel(40, 150)), 200);
+        EXPECT_EQ(QImage(box.root() + "/walk-feedback-sent.png").size(), screen.picture);
 
-    // The threshold's field and the search field were found by their names
-    // and took what was typed.
-    EXPECT_TRUE(output.contains("scenario: type 剩余流量不足提醒 0")) << output.toStdString();
-    EXPECT_TRUE(output.contains("scenario: expect 100MB")) << output.toStdString();
-    EXPECT_TRUE(output.contains("scenario: type 搜索框 天气")) << output.toStdString();
-    EXPECT_EQ(QImage(box.root() + "/walk-search.png").size(), QSize(640, 1136));
+        // The threshold's field and the search field were found by their
+        // names and took what was typed.
+        EXPECT_TRUE(output.contains("scenario: type 剩余流量不足提醒 0")) << output.toStdString();
+        EXPECT_TRUE(output.contains("scenario: expect 100MB")) << output.toStdString();
+        EXPECT_TRUE(output.contains("scenario: type 搜索框 天气")) << output.toStdString();
+        EXPECT_EQ(QImage(box.root() + "/walk-search.png").size(), screen.picture);
 
-    // Debug lines, the only ones that may carry what the user typed or
-    // visited, are off: the log holds lines of the program's categories,
-    // none of them debug.
-    const QStringList lines = errors.split('\n', Qt::SkipEmptyParts);
-    EXPECT_FALSE(lines.filter(QRegularExpression("^info tide\\.")).isEmpty()) << errors.toStdString();
-    EXPECT_EQ(lines.filter(QRegularExpression("^debug tide\\.")), QStringList()) << errors.toStdString();
+        // Debug lines, the only ones that may carry what the user typed or
+        // visited, are off: the log holds lines of the program's categories,
+        // none of them debug.
+        const QStringList lines = errors.split('\n', Qt::SkipEmptyParts);
+        EXPECT_FALSE(lines.filter(QRegularExpression("^info tide\\.")).isEmpty()) << errors.toStdString();
+        EXPECT_EQ(lines.filter(QRegularExpression("^debug tide\\.")), QStringList()) << errors.toStdString();
 
-    // The portal was asked for the past months and got the feedback as typed,
-    // of the second kind, from the logged-in number.
-    const QJsonArray requests = sim.control("GET", "/_sim/requests?since=0")["requests"].toArray();
-    EXPECT_FALSE(recorded(requests, "PackageBalanceAction", "getHistoryPackageBalance").isEmpty());
-    const QJsonObject sent = recorded(requests, "ComplaintAction", "submitQuestion")["json"].toObject();
-    EXPECT_EQ(sent["content"].toString(), feedback);
-    EXPECT_EQ(sent["type"].toString(), "1");
-    EXPECT_EQ(sent["linkaddress"].toString(), QString::fromLatin1(simtest::phone));
+        // The portal was asked for the past months and got the feedback as
+        // typed, of the second kind, from the logged-in number.
+        const QJsonArray requests = sim.control("GET", "/_sim/requests?since=0")["requests"].toArray();
+        EXPECT_FALSE(recorded(requests, "PackageBalanceAction", "getHistoryPackageBalance").isEmpty());
+        const QJsonObject sent = recorded(requests, "ComplaintAction", "submitQuestion")["json"].toObject();
+        EXPECT_EQ(sent["content"].toString(), feedback);
+        EXPECT_EQ(sent["type"].toString(), "1");
+        EXPECT_EQ(sent["linkaddress"].toString(), QString::fromLatin1(simtest::phone));
+    }
 }

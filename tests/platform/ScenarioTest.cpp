@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tide;
@@ -151,19 +152,52 @@ TEST(ScenarioRunner, FailsOnAMissingTextAndOnBadLines)
     NavigationBar::setAppearance({});
 }
 
-TEST(ScenarioRunner, TapsLandOnWhatCoversTheText)
+TEST(ScenarioRunner, ATapFailsAtItsLineWhenItsTargetIsCoveredOrOffTheScreen)
 {
-    ManualTime time;
-    auto window = twoScreenApp();
-    auto *cover = new QWidget(window.get());
-    cover->setGeometry(window->rect());
-    cover->show();
-    QString error;
-    ScenarioRunner runner(window.get());
-    runner.setLog([](const QString &) {});
-    ASSERT_TRUE(runner.setScript("tap 下一页\nexpect 第二页\n", &error));
-    // The button is found but the cover takes the tap: no second page.
-    EXPECT_EQ(runner.run(), 1);
+    const struct
+    {
+        const char *what;
+        std::function<void(QWidget *window, QWidget *button)> prepare;
+        QString failure;
+    } cases[] = {
+        {"a view over the whole window",
+         [](QWidget *window, QWidget *) {
+             auto *cover = new QLabel(QStringLiteral("广告"), window);
+             cover->setGeometry(window->rect());
+             cover->show();
+         },
+         QStringLiteral("line 2: tap 下一页: it is covered by QLabel \"广告\"")},
+        {"a bar across the button's middle, the touch landing on its button",
+         [](QWidget *window, QWidget *button) {
+             auto *bar = new QWidget(window);
+             bar->setObjectName(QStringLiteral("bottomBar"));
+             bar->setGeometry(0, button->mapTo(window, QPoint(0, 0)).y() + 10, 320, 40);
+             addButton(bar, QStringLiteral("首页"), QRect(0, 0, 320, 40));
+             bar->show();
+         },
+         QStringLiteral("line 2: tap 下一页: it is covered by QWidget (bottomBar) (the touch lands on tide::Button "
+                        "\"首页\")")},
+        {"the button below the screen's edge", [](QWidget *, QWidget *button) { button->move(button->x(), 700); },
+         QStringLiteral("line 2: tap 下一页: it lies off the screen: tide::Button \"下一页\"")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualTime time;
+        auto window = twoScreenApp();
+        QWidget *button = ScenarioRunner::findWidget(window.get(), QStringLiteral("下一页"));
+        ASSERT_TRUE(button);
+        c.prepare(window.get(), button);
+        QString error;
+        ScenarioRunner runner(window.get());
+        QStringList log;
+        runner.setLog([&](const QString &line) { log << line; });
+        ASSERT_TRUE(runner.setScript("expect 第一页\ntap 下一页\nexpect 第二页\n", &error));
+        EXPECT_EQ(runner.run(), 1);
+        EXPECT_EQ(runner.failure(), c.failure);
+        // Nothing was tapped: the first page stays, and the run ended there.
+        EXPECT_TRUE(ScenarioRunner::findWidget(window.get(), QStringLiteral("潮汐助手")));
+        EXPECT_EQ(log.filter(QStringLiteral("expect 第二页")), QStringList()) << log.join('\n').toStdString();
+    }
     NavigationBar::setAppearance({});
 }
 
@@ -253,11 +287,13 @@ TEST(ScenarioRunner, TapsPaintedPartsByTheirText)
     EXPECT_GT(page.strip->taps[0].x(), 140); // the right half
     EXPECT_LT(page.strip->taps[1].x(), 140); // the left half
 
-    // Covered, the part is still seen but the cover takes the tap.
+    // Covered, the part is still seen, but not tapped: the tap fails.
     auto *cover = new QWidget(page.window.get());
     cover->setGeometry(0, 0, 320, 100);
     cover->show();
-    EXPECT_EQ(page.run("expect 甲\ntap 甲\n", &log), 0);
+    QString failure;
+    EXPECT_EQ(page.run("expect 甲\ntap 甲\n", &log, &failure), 1);
+    EXPECT_EQ(failure, "line 2: tap 甲: it is covered by QWidget");
     EXPECT_EQ(page.strip->taps.size(), 2);
 }
 

@@ -4,18 +4,14 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace tide::test {
 
 namespace {
-
-qint64 threadCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 // A "Name:   1234 kB" line of /proc/self/status, in bytes.
 qint64 statusBytes(const QByteArray &name)
@@ -40,28 +36,49 @@ MainThreadProbe::MainThreadProbe()
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
     m_startResident = statusBytes("VmRSS");
+    // The probe is made on the main thread, whose counters it reads from
+    // then on: the file stays open and is read again from its start.
+    const QByteArray path = "/proc/self/task/" + QByteArray::number(qlonglong(::syscall(SYS_gettid))) + "/schedstat";
+    m_schedstat = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (m_schedstat < 0) {
+        std::fprintf(stderr, "MainThreadProbe: cannot read %s, which the probe needs\n", path.constData());
+        std::abort();
+    }
     QCoreApplication::instance()->installEventFilter(this);
     m_timer.setInterval(5);
     m_timer.start();
     m_clock.start();
-    m_lastNs = threadCpuNs();
+    m_lastDelayNs = runDelayNs();
 }
 
 MainThreadProbe::~MainThreadProbe()
 {
     stop();
+    ::close(m_schedstat);
+}
+
+qint64 MainThreadProbe::runDelayNs() const
+{
+    // "time on a processor, time waiting for one, times run", in
+    // nanoseconds.
+    char text[128];
+    const ssize_t got = ::pread(m_schedstat, text, sizeof text - 1, 0);
+    if (got <= 0)
+        return m_lastDelayNs;
+    text[got] = 0;
+    char *end = nullptr;
+    std::strtoll(text, &end, 10);
+    return std::strtoll(end, nullptr, 10);
 }
 
 void MainThreadProbe::sample()
 {
-    // A stretch the thread spent working shows in both clocks. Waiting for
-    // a processor lengthens only the elapsed time; the processor clock of a
-    // virtual machine sometimes leaps ahead when the host has held it, which
-    // lengthens only the processor time. The shorter of the two is the work.
-    const qint64 now = threadCpuNs();
+    // The time that has passed, less the time the thread waited for a
+    // processor: what it spent working or blocked.
+    const qint64 delay = runDelayNs();
     const qint64 elapsed = m_clock.nsecsElapsed();
-    m_longestNs = std::max(m_longestNs, std::min(now - m_lastNs, elapsed - m_lastElapsedNs));
-    m_lastNs = now;
+    m_longestNs = std::max(m_longestNs, (elapsed - m_lastElapsedNs) - (delay - m_lastDelayNs));
+    m_lastDelayNs = delay;
     m_lastElapsedNs = elapsed;
 }
 

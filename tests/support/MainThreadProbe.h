@@ -1,19 +1,16 @@
 #pragma once
 // Watches the main thread while a test makes it work: at the start of every
 // event the main thread handles (all of them pass the application's event
-// filters), the probe notes how much processor time the thread has used
-// since the start of the one before, and how much time has passed. The
-// shorter of the two, at its longest, is the longest the main thread worked
-// on one thing without going back to its event loop, where it paints and
-// answers touches; the test's own code between two events counts too.
-// Work done on the main thread lengthens both, however fast the machine; a
-// busy machine that keeps the thread waiting for a processor lengthens only
-// the elapsed time, and the processor clock of a virtual machine, which
-// sometimes leaps ahead when the host has held the processor, only the
-// processor time. A test waits with test::waitFor(), which sleeps between events
-// (a thread that spins waiting is always running, so it is there whenever
-// the host holds the processor); a timer of the probe's own fires every few
-// milliseconds, so that a wait elsewhere that spins is cut into short
+// filters), the probe notes how much time has passed since the start of the
+// one before, less the time the thread spent waiting for a processor (its
+// run delay, which the kernel counts per thread). What is left, at its
+// longest, is the longest the main thread was kept from its event loop,
+// where it paints and answers touches, by work or by a wait: a lock held by
+// another thread, a file synced, a sleep all count; a busy machine that keeps
+// the thread waiting for a processor does not. The test's own code between
+// two events counts too. A test waits with test::waitFor(), which sleeps in
+// the event loop; a timer of the probe's own fires every few milliseconds,
+// so that such a sleep, and a wait elsewhere that spins, is cut into short
 // stretches.
 //
 // The probe also resets the process's peak resident memory when it starts,
@@ -47,8 +44,8 @@ public:
     // GIF of a million frames: 300 ms and more at the first reading; a
     // 24-megapixel picture's codes: seconds), while the main thread's own
     // turns take a few milliseconds; but on a loaded virtual machine a
-    // stretch in which the host held the processor counts about 100 ms more
-    // in both clocks, which no measure from inside can tell from work.
+    // stretch in which the host held the processor counts about 100 ms more,
+    // which no measure from inside can tell from work.
     static double boundMs();
     // Prints the figures of a watch that has ended, for the record (what a
     // run measured; nothing is checked):
@@ -61,10 +58,14 @@ protected:
 private:
     void sample();
 
+    // The main thread's run delay so far, in nanoseconds.
+    qint64 runDelayNs() const;
+
     QTimer m_timer;
     QElapsedTimer m_clock;
+    int m_schedstat = -1; // the main thread's /proc/self/task/TID/schedstat
     bool m_watching = true;
-    qint64 m_lastNs = 0;
+    qint64 m_lastDelayNs = 0;
     qint64 m_lastElapsedNs = 0;
     qint64 m_longestNs = 0;
     qint64 m_watchedNs = 0;

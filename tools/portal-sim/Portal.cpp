@@ -617,7 +617,9 @@ Portal::Outcome Portal::down(Call &call)
         return {};
     }
     const auto plain = m_crypto.decrypt(call.payload, s.key);
-    if (!plain) {
+    // Another key's cipher text sometimes ends in what passes for padding;
+    // what it then gives is not text, so it does not decrypt either.
+    if (!plain || QString::fromUtf8(*plain).toUtf8() != *plain) {
         e.insert(QStringLiteral("decryptError"), QStringLiteral("the payload does not decrypt with the session key"));
         call.problem = fail(21, k21Text);
         return {};
