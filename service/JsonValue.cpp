@@ -340,6 +340,7 @@ private:
             const unsigned char e = *p++;
             char16_t unit = 0;
             switch (e) {
+            // clang-format off
             case '"': out += u'"'; break;
             case '\\': out += u'\\'; break;
             case '/': out += u'/'; break;
@@ -348,6 +349,7 @@ private:
             case 'n': out += u'\n'; break;
             case 'r': out += u'\r'; break;
             case 't': out += u'\t'; break;
+            // clang-format on
             case 'u':
                 if (!hex4(unit))
                     return false;
@@ -404,8 +406,8 @@ private:
             while (p != end && *p >= '0' && *p <= '9')
                 ++p;
         }
-        out = JsonValue::number(
-            decimalText(std::string_view(reinterpret_cast<const char *>(start), size_t(p - start))));
+        out =
+            JsonValue::number(decimalText(std::string_view(reinterpret_cast<const char *>(start), size_t(p - start))));
         return true;
     }
 };
@@ -418,6 +420,7 @@ void writeString(QString &out, const QString &s)
     for (const QChar ch : s) {
         const char16_t c = ch.unicode();
         switch (c) {
+        // clang-format off
         case u'"': out += u"\\\""; break;
         case u'\\': out += u"\\\\"; break;
         case u'\n': out += u"\\n"; break;
@@ -425,6 +428,7 @@ void writeString(QString &out, const QString &s)
         case u'\t': out += u"\\t"; break;
         case u'\b': out += u"\\b"; break;
         case u'\f': out += u"\\f"; break;
+        // clang-format on
         default:
             if (c < 0x20)
                 out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QLatin1Char('0'));
@@ -715,8 +719,8 @@ Text JsonValue::write(const QVariant &value, bool pretty)
 
 bool JsonValue::operator==(const JsonValue &other) const
 {
-    return m_type == other.m_type && m_bool == other.m_bool && m_text == other.m_text
-        && m_elements == other.m_elements && m_members == other.m_members;
+    return m_type == other.m_type && m_bool == other.m_bool && m_text == other.m_text && m_elements == other.m_elements
+        && m_members == other.m_members;
 }
 
 } // namespace tide

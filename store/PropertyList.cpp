@@ -107,8 +107,8 @@ std::optional<QString> dateText(const QDateTime &value)
 // other ISO 8601 forms are read as the platform reads them.
 std::optional<QDateTime> dateFromText(const QString &raw)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^(-?)([0-9]{4,6})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]{1,9}))?Z$"));
+    static const QRegularExpression form(QStringLiteral(
+        "^(-?)([0-9]{4,6})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]{1,9}))?Z$"));
     const QString t = raw.trimmed();
     const QRegularExpressionMatch m = form.match(t);
     if (!m.hasMatch()) {
@@ -210,7 +210,8 @@ private:
 
     bool appendCodeUnits(QString &out)
     {
-        const QStringList units = m_r.processingInstructionData().toString().simplified().split(u' ', Qt::SkipEmptyParts);
+        const QStringList units =
+            m_r.processingInstructionData().toString().simplified().split(u' ', Qt::SkipEmptyParts);
         for (const QString &unit : units) {
             bool ok = false;
             const uint value = unit.toUInt(&ok, 16);
@@ -512,8 +513,8 @@ private:
                 const quint64 valuesStart = start + *count * m_refSize;
                 for (quint64 i = 0; i < *count && ok; ++i) {
                     const auto k = object(be(m_d + start + i * m_refSize, m_refSize), depth + 1);
-                    const auto v = k ? object(be(m_d + valuesStart + i * m_refSize, m_refSize), depth + 1)
-                                     : std::nullopt;
+                    const auto v =
+                        k ? object(be(m_d + valuesStart + i * m_refSize, m_refSize), depth + 1) : std::nullopt;
                     ok = k && v && k->typeId() == QMetaType::QString;
                     if (ok)
                         map.insert(k->toString(), *v);
@@ -597,7 +598,7 @@ private:
     {
         const char16_t u = c.unicode();
         return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
-               || u == u'$' || u == u'/' || u == u':' || u == u'.' || u == u'-';
+            || u == u'$' || u == u'/' || u == u':' || u == u'.' || u == u'-';
     }
 
     std::optional<QVariant> entries(int depth, std::optional<QChar> closing)
@@ -659,6 +660,7 @@ private:
                 return std::nullopt;
             const QChar e = m_s.at(m_i++);
             switch (e.unicode()) {
+            // clang-format off
             case u'a': out.append(QChar(0x07)); break;
             case u'b': out.append(QChar(0x08)); break;
             case u'f': out.append(QChar(0x0c)); break;
@@ -666,6 +668,7 @@ private:
             case u'r': out.append(QChar(0x0d)); break;
             case u't': out.append(QChar(0x09)); break;
             case u'v': out.append(QChar(0x0b)); break;
+            // clang-format on
             case u'U': {
                 char16_t v = 0;
                 int n = 0;
@@ -795,11 +798,15 @@ void appendEscaped(QString &out, const QString &text)
         }
         flush();
         switch (u) {
+        // clang-format off
         case u'&': out.append(QLatin1String("&amp;")); break;
         case u'<': out.append(QLatin1String("&lt;")); break;
         case u'>': out.append(QLatin1String("&gt;")); break;
         case u'\r': out.append(QLatin1String("&#13;")); break;
-        default: out.append(c); break;
+        // clang-format on
+        default:
+            out.append(c);
+            break;
         }
     }
     flush();
@@ -948,7 +955,7 @@ std::optional<QVariant> PropertyList::parse(const QByteArray &bytes, Format *for
     while (i < text.size() && text.at(i).isSpace())
         ++i;
     const bool xml = i + 1 < text.size() && text.at(i) == u'<'
-                     && (text.at(i + 1) == u'?' || text.at(i + 1) == u'!' || text.at(i + 1).isLetter());
+        && (text.at(i + 1) == u'?' || text.at(i + 1) == u'!' || text.at(i + 1).isLetter());
     if (format)
         *format = xml ? Format::Xml : Format::OpenStep;
     return xml ? parseXml(bytes) : parseOpenStep(bytes);

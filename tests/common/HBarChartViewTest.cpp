@@ -24,25 +24,25 @@ std::unique_ptr<HBarChartView> pageChart()
 
 TEST(HBarChartView, BarWidthRule)
 {
-    const struct {
+    const struct
+    {
         qreal length;
         qsizetype count;
         float width;
     } cases[] = {
-        {320, 7, 170.0f / 7},   // (320 - 140 - 10) / 7 = 24.29
-        {320, 6, 190.0f / 6},   // 31.67, kept
-        {320, 5, 33.0f},        // 42 is replaced by 33, not 32
-        {320, 1, 33.0f},        // 290
-        {320, 0, 33.0f},        // no bars: no division
-        {62, 1, 32.0f},         // exactly 32 is kept
-        {62.5, 1, 33.0f},       // 32.5 is replaced
-        {320, 15, 10.0f / 15},  // nearly no room left
-        {320, 16, 0.0f},        // no room at all: not a negative width
+        {320, 7, 170.0f / 7},  // (320 - 140 - 10) / 7 = 24.29
+        {320, 6, 190.0f / 6},  // 31.67, kept
+        {320, 5, 33.0f},       // 42 is replaced by 33, not 32
+        {320, 1, 33.0f},       // 290
+        {320, 0, 33.0f},       // no bars: no division
+        {62, 1, 32.0f},        // exactly 32 is kept
+        {62.5, 1, 33.0f},      // 32.5 is replaced
+        {320, 15, 10.0f / 15}, // nearly no room left
+        {320, 16, 0.0f},       // no room at all: not a negative width
         {0, 3, 0.0f},
     };
     for (const auto &c : cases)
-        EXPECT_NEAR(HBarChartView::barWidthFor(c.length, c.count), c.width, 1e-4)
-            << c.length << " / " << c.count;
+        EXPECT_NEAR(HBarChartView::barWidthFor(c.length, c.count), c.width, 1e-4) << c.length << " / " << c.count;
 }
 
 TEST(HBarChartView, LastBarEndsTenBeforeTheEndWhenTheWidthIsKept)
@@ -57,12 +57,13 @@ TEST(HBarChartView, LastBarEndsTenBeforeTheEndWhenTheWidthIsKept)
 
 TEST(HBarChartView, ScaleTopIsTheNextMultipleOfSixAboveTheCeiling)
 {
-    const struct {
+    const struct
+    {
         float max;
         float top;
     } cases[] = {
         {100.0f, 102.0f}, {102.0f, 108.0f}, {150.3f, 156.0f}, {101.2f, 108.0f}, // ceiling 102
-        {0.0f, 6.0f},     {5.0f, 6.0f},     {5.5f, 12.0f},    {6.0f, 12.0f}, {0.1f, 6.0f},
+        {0.0f, 6.0f},     {5.0f, 6.0f},     {5.5f, 12.0f},    {6.0f, 12.0f},    {0.1f, 6.0f},
     };
     for (const auto &c : cases)
         EXPECT_FLOAT_EQ(HBarChartView::scaleTopFor(c.max), c.top) << c.max;
@@ -70,7 +71,8 @@ TEST(HBarChartView, ScaleTopIsTheNextMultipleOfSixAboveTheCeiling)
 
 TEST(HBarChartView, ScaleRaisesTheMaximumAndKeepsTheSmallestValue)
 {
-    const struct {
+    const struct
+    {
         QList<float> values;
         float max;
         float raisedMax;
@@ -119,7 +121,8 @@ TEST(HBarChartView, FullGeometryOfAMonthlyChart)
     const float width = HBarChartView::barWidthFor(320, values.size());
     ASSERT_FLOAT_EQ(width, 33.0f);
     const qreal height = HBarChartView::scaleHeightFor(QSizeF(320, 272)); // 207.43
-    const struct {
+    const struct
+    {
         qreal x, top, barHeight, digitTop;
     } expected[] = {
         {20, 174.3937, 67.6063, 141.3937},
@@ -167,8 +170,7 @@ TEST(HBarChartView, CreationDefaults)
     EXPECT_EQ(chart->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(chart->textColor(), QColor(128, 128, 128));
 
-    HBarChartView plain(QRectF(0, 0, 320, 200), QPointF(0, 200), {1, 2, 3, 4, 5, 6, 7}, 10, {}, QColor(), 320, 0,
-                        {});
+    HBarChartView plain(QRectF(0, 0, 320, 200), QPointF(0, 200), {1, 2, 3, 4, 5, 6, 7}, 10, {}, QColor(), 320, 0, {});
     EXPECT_EQ(plain.textColor(), QColor::fromRgbF(1.0f, 0.5f, 0.0f)); // orange
     EXPECT_NEAR(plain.barWith(), 170.0 / 7, 1e-4);
     const QGradientStops own = {{0, Qt::red}, {1, Qt::green}};

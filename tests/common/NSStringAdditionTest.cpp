@@ -23,7 +23,8 @@ QString show(const Text &t)
 
 TEST(NSStringAddition, EmptyTest)
 {
-    const struct {
+    const struct
+    {
         Text value;
         bool empty;
     } cases[] = {
@@ -66,7 +67,8 @@ TEST(NSStringAddition, EmptyTest)
 
 TEST(NSStringAddition, MobileNumberPattern)
 {
-    const struct {
+    const struct
+    {
         Text text;
         bool fits;
     } cases[] = {
@@ -104,7 +106,8 @@ TEST(NSStringAddition, InvitationCode)
         return v;
     };
 
-    const struct {
+    const struct
+    {
         Text phone;
         long long value; // -1: the code is empty
     } cases[] = {
@@ -146,16 +149,13 @@ TEST(NSStringAddition, InvitationCode)
 
 TEST(NSStringAddition, Masking)
 {
-    const struct {
+    const struct
+    {
         Text phone;
         const char *masked;
     } cases[] = {
-        {"13800138000", "138****8000"},
-        {"12345", "123**"},
-        {"123", "123"},
-        {"1234567", "123****"},
-        {"", ""},
-        {none, ""},
+        {"13800138000", "138****8000"}, {"12345", "123**"}, {"123", "123"},
+        {"1234567", "123****"},         {"", ""},           {none, ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(NSStringAddition::MarkSomeSubstringFromAnPhoneNumber(c.phone), QString::fromUtf8(c.masked))
@@ -172,7 +172,8 @@ TEST(NSStringAddition, Versions)
 
 TEST(NSStringAddition, NowTexts)
 {
-    const struct {
+    const struct
+    {
         const char *now;
         const char *ymdhms, *ymd, *zwymd, *ym, *hh;
     } cases[] = {
@@ -200,7 +201,8 @@ TEST(NSStringAddition, NowTextsFollowTheZone)
 
 TEST(NSStringAddition, NextDay)
 {
-    const struct {
+    const struct
+    {
         Text day;
         Text next;
     } cases[] = {
@@ -234,12 +236,13 @@ TEST(NSStringAddition, NextDayAcrossDaylightSaving)
 
 TEST(NSStringAddition, BracketRemoval)
 {
-    const struct {
+    const struct
+    {
         Text token;
         Text result;
     } cases[] = {
         {"<a1b2c3d4 e5f60718 293a4b5c>", "a1b2c3d4 e5f60718 293a4b5c"},
-        {"<>", "<>"},   // below 3 characters: unchanged
+        {"<>", "<>"}, // below 3 characters: unchanged
         {"ab", "ab"},
         {"<x>", "x"},
         {"<ab", "a"},   // the last character goes whatever it is
@@ -255,14 +258,14 @@ TEST(NSStringAddition, BracketRemoval)
 
 TEST(NSStringAddition, PackageSizeText)
 {
-    const struct {
+    const struct
+    {
         Text megabytes;
         const char *text;
     } cases[] = {
-        {"500", "500M"},  {"1023", "1023M"},     {"1024", "1G"},   {"1025", "1025M"},
-        {"1536", "1536M"}, {"2048", "2G"},       {"3072", "3G"},   {"500.5", "500.5M"},
-        {"0", "0M"},       {"1024.5", "1G"},     {"abc", "abcM"},  {"", "M"},
-        {none, "(null)M"},
+        {"500", "500M"}, {"1023", "1023M"}, {"1024", "1G"},      {"1025", "1025M"}, {"1536", "1536M"},
+        {"2048", "2G"},  {"3072", "3G"},    {"500.5", "500.5M"}, {"0", "0M"},       {"1024.5", "1G"},
+        {"abc", "abcM"}, {"", "M"},         {none, "(null)M"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(NSStringAddition::getYunZeLiuliangBaoString(c.megabytes), QString::fromUtf8(c.text))
@@ -271,7 +274,8 @@ TEST(NSStringAddition, PackageSizeText)
 
 TEST(NSStringAddition, FlowAmountTexts)
 {
-    const struct {
+    const struct
+    {
         Text megabytes;
         Text flow;
         Text recommend;
@@ -296,7 +300,8 @@ TEST(NSStringAddition, FlowAmountTexts)
 
 TEST(NSStringAddition, SignDisplay)
 {
-    const struct {
+    const struct
+    {
         Text text;
         const char *field;
     } cases[] = {
@@ -309,7 +314,8 @@ TEST(NSStringAddition, SignDisplay)
 
 TEST(NSStringAddition, UrlTest)
 {
-    const struct {
+    const struct
+    {
         Text text;
         bool link;
     } cases[] = {
@@ -337,7 +343,8 @@ TEST(NSStringAddition, UrlTest)
 
 TEST(NSStringAddition, TopDomainAndDomainName)
 {
-    const struct {
+    const struct
+    {
         Text url;
         Text top;
         Text host;

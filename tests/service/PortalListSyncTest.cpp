@@ -76,7 +76,6 @@ QStringList productCodes()
     return texts(db().queryFlowProductTable(), &ManageFlowData::manageCode);
 }
 
-
 // Every list the portal keeps by "actiontype", and the card order, called the
 // same way.
 struct ListMember
@@ -105,19 +104,29 @@ const QList<ListMember> &listMembers()
     static const QList<ListMember> members = {
         {"site list", "getweblist", "websiteListLastUpdataTime", "websiteListTable", false, "获取WebSite数据失败！",
          "获取获取WebSite失败！",
-         [](Reported<int> &r) { WebSiteListPortModels::WebSiteListWithSuccess(countInto<WebSiteListDatas>(r), r.onFailure()); }},
+         [](Reported<int> &r) {
+             WebSiteListPortModels::WebSiteListWithSuccess(countInto<WebSiteListDatas>(r), r.onFailure());
+         }},
         {"search engines", "getSearchModes", "searchModesLastUpdadtaTime", "SearchModelsTable", true,
          "获取SearchMode数据失败！", "获取获取SearchMode失败！",
-         [](Reported<int> &r) { SearchModesPortModels::SearchModesWithSuccess(countInto<SearchModesDatas>(r), r.onFailure()); }},
+         [](Reported<int> &r) {
+             SearchModesPortModels::SearchModesWithSuccess(countInto<SearchModesDatas>(r), r.onFailure());
+         }},
         {"hot words", "gethotword", "hotWordsLastUpdataTime", "HotWordsTable", false, "获取WebSite数据失败！",
          "获取获取WebSite失败！",
-         [](Reported<int> &r) { NavhotwordPortModels::NavhotwordWithSuccess(countInto<NavhotwordDatas>(r), r.onFailure()); }},
+         [](Reported<int> &r) {
+             NavhotwordPortModels::NavhotwordWithSuccess(countInto<NavhotwordDatas>(r), r.onFailure());
+         }},
         {"card contents", "getCardModuleData", "NavCardModellastUpdataTime", "NavCardModelsTable", false,
          "获取WebSite数据失败！", "获取获取WebSite失败！",
-         [](Reported<int> &r) { NavCardModelPortModels::NavCardModelWithSuccess(countInto<NavCardModelDatas>(r), r.onFailure()); }},
+         [](Reported<int> &r) {
+             NavCardModelPortModels::NavCardModelWithSuccess(countInto<NavCardModelDatas>(r), r.onFailure());
+         }},
         {"card order", "getCardSequence", "NavCardSortingLastUpdataTime", "NavCardSortingTable", false,
          "获取cardSort数据失败！", "获取cardSort失败！",
-         [](Reported<int> &r) { NavCardSortPortModels::NavCardSortWithSuccess(countInto<NavCardSortDatas>(r), r.onFailure()); }},
+         [](Reported<int> &r) {
+             NavCardSortPortModels::NavCardSortWithSuccess(countInto<NavCardSortDatas>(r), r.onFailure());
+         }},
     };
     return members;
 }
@@ -134,7 +143,8 @@ int rowCount(const char *table)
     if (t == u"NavCardModelsTable")
         return int(db().queryNavCardModelsTable().value_or(QList<NavCardModelDatas>()).size());
     if (t == u"recommandTable")
-        return int(db().queryRecommandHasOldTimeTableWithUpdateType(QString("Y")).value_or(QList<ManageDatasPort>()).size());
+        return int(
+            db().queryRecommandHasOldTimeTableWithUpdateType(QString("Y")).value_or(QList<ManageDatasPort>()).size());
     if (t == u"flowProductTable")
         return int(db().queryFlowProductTable().value_or(QList<ManageFlowData>()).size());
     return int(db().queryNavCardSortingTable().value_or(QList<NavCardSortDatas>()).size());
@@ -152,17 +162,19 @@ QString cnDay(int daysFromNow)
     return tide::Clock::now().date().addDays(daysFromNow).toString(QStringLiteral("yyyy年MM月dd日"));
 }
 
-QJsonObject promotion(const QString &action, const QString &pcode, const QString &releasedate, const QString &pname = "新活动")
+QJsonObject promotion(const QString &action, const QString &pcode, const QString &releasedate,
+                      const QString &pname = "新活动")
 {
-    return QJsonObject{{"actiontype", action}, {"pcode", pcode},           {"ptype", "Y"},
-                       {"pname", pname},       {"releasedate", releasedate}, {"begindate", cnDay(-1)},
-                       {"enddate", cnDay(30)}, {"sequencing", "1"}};
+    return QJsonObject{
+        {"actiontype", action},       {"pcode", pcode},         {"ptype", "Y"},         {"pname", pname},
+        {"releasedate", releasedate}, {"begindate", cnDay(-1)}, {"enddate", cnDay(30)}, {"sequencing", "1"}};
 }
 
 QString messageFault(const char *method, const QJsonValue &message)
 {
-    const QString text = message.isArray() ? QString::fromUtf8(QJsonDocument(message.toArray()).toJson(QJsonDocument::Compact))
-                                           : QString::fromUtf8(QJsonDocument(message.toObject()).toJson(QJsonDocument::Compact));
+    const QString text = message.isArray()
+        ? QString::fromUtf8(QJsonDocument(message.toArray()).toJson(QJsonDocument::Compact))
+        : QString::fromUtf8(QJsonDocument(message.toObject()).toJson(QJsonDocument::Compact));
     return QString::fromLatin1(method) + "=message:" + text + "@1";
 }
 
@@ -172,7 +184,8 @@ class ListSyncTest : public PortalTest
 protected:
     void change(const QString &list, const QString &op, const QJsonObject &row)
     {
-        const QJsonObject reply = sim->control("POST", "/_sim/changes", QJsonObject{{"list", list}, {"op", op}, {"row", row}});
+        const QJsonObject reply =
+            sim->control("POST", "/_sim/changes", QJsonObject{{"list", list}, {"op", op}, {"row", row}});
         ASSERT_TRUE(reply["ok"].toBool()) << reply["error"].toString().toStdString();
     }
 };
@@ -230,8 +243,9 @@ TEST_F(ListSyncTest, ListRowsAreAppliedByTheirAction)
 
     // Another action, or none, is added whatever is stored; a number is kept
     // as its text.
-    addFault(messageFault("getweblist", QJsonArray{QJsonObject{{"actiontype", "2"}, {"id", "101"}, {"title", "又一个"}},
-                                                   QJsonObject{{"id", 12}, {"title", "无动作"}}}));
+    addFault(messageFault("getweblist",
+                          QJsonArray{QJsonObject{{"actiontype", "2"}, {"id", "101"}, {"title", "又一个"}},
+                                     QJsonObject{{"id", 12}, {"title", "无动作"}}}));
     Reported<QList<WebSiteListDatas>> other;
     WebSiteListPortModels::WebSiteListWithSuccess(other.onSuccess(), other.onFailure());
     ASSERT_TRUE(waitFor([&] { return other.calls() == 1; }));
@@ -355,8 +369,8 @@ TEST_F(ListSyncTest, AnEmptyStampGoesOutAsTheEmptyText)
     {
         Text stamp;
         const char *sent;
-    } cases[] = {{std::nullopt, ""},     {Text("(null)"), ""}, {Text("null"), ""},
-                 {Text("  "), ""},       {Text(""), ""},       {Text("2015-05-01 08:00:00"), "2015-05-01 08:00:00"}};
+    } cases[] = {{std::nullopt, ""}, {Text("(null)"), ""}, {Text("null"), ""},
+                 {Text("  "), ""},   {Text(""), ""},       {Text("2015-05-01 08:00:00"), "2015-05-01 08:00:00"}};
     for (const auto &c : cases) {
         for (const char *key : {"websiteListLastUpdataTime", "NavCardModellastUpdataTime"}) {
             if (c.stamp)
@@ -522,8 +536,9 @@ TEST_F(ListSyncTest, PromotionStampsArePerType)
         const QJsonObject sent = requests().last().toObject();
         expectEnvelope(sent, "down", {"GetEventActionNew", "getpromotionlist", device, sent["payload"].toString()});
         const QJsonObject payload = jsonOf(sent["plain"].toString());
-        EXPECT_EQ(payload.keys(), (QStringList{"direction", "isneeddel", "lastupdatetime", "pagecount", "platform",
-                                               "record", "usertel"}));
+        EXPECT_EQ(
+            payload.keys(),
+            (QStringList{"direction", "isneeddel", "lastupdatetime", "pagecount", "platform", "record", "usertel"}));
         EXPECT_EQ(payload["record"].toArray(),
                   (QJsonArray{QJsonObject{{"lastupdatetime", ""}, {"updatetype", c.type}}}));
         EXPECT_EQ(payload["lastupdatetime"].toString(), serverNow); // the device's time, not a stamp
@@ -543,7 +558,9 @@ TEST_F(ListSyncTest, PromotionStampsArePerType)
     ASSERT_TRUE(waitFor([&] { return again.calls() == 1; }));
     EXPECT_EQ(again.successes, 1);
     EXPECT_TRUE(again.result.isEmpty());
-    EXPECT_EQ(jsonOf(requests().last().toObject()["plain"].toString())["record"].toArray()[0].toObject()["lastupdatetime"]
+    EXPECT_EQ(jsonOf(requests().last().toObject()["plain"].toString())["record"]
+                  .toArray()[0]
+                  .toObject()["lastupdatetime"]
                   .toString(),
               "2015-06-07 10:00:00");
     EXPECT_EQ(stored("lastUpdateRecomandY"), Text("2015-06-07 10:00:00"));
@@ -558,13 +575,13 @@ TEST_F(ListSyncTest, PromotionRowsByActionAndTheStamp)
     ASSERT_TRUE(waitFor([&] { return fill.calls() == 1; }));
     ASSERT_EQ(stored("lastUpdateRecomandY"), Text("2015-06-07 10:00:00"));
 
-    addFault(messageFault(
-        "getpromotionlist",
-        QJsonArray{promotion("0", "HD1001", "2099-01-01 00:00:00", "替换了"), // replaces a current one
-                   promotion("1", "HD1005", "2030-01-01 00:00:00"),           // removes an ended one
-                   promotion("5", "NEW5", "2025-01-01 00:00:00"),             // changes nothing
-                   promotion("0", "NEW0", "2024-01-01 00:00:00"),             // new
-                   promotion("0", "NEW0", "2024-01-02 00:00:00")}));          // new again
+    addFault(
+        messageFault("getpromotionlist",
+                     QJsonArray{promotion("0", "HD1001", "2099-01-01 00:00:00", "替换了"), // replaces a current one
+                                promotion("1", "HD1005", "2030-01-01 00:00:00"),           // removes an ended one
+                                promotion("5", "NEW5", "2025-01-01 00:00:00"),             // changes nothing
+                                promotion("0", "NEW0", "2024-01-01 00:00:00"),             // new
+                                promotion("0", "NEW0", "2024-01-02 00:00:00")}));          // new again
     Reported<QList<ManageDatasPort>> r;
     RecommendNewFavorable::recommendNewFavorableWithSuccess(r.onSuccess(), r.onFailure(),
                                                             {RecommendNewFavorable::updateTypeEntry("Y")});
@@ -595,7 +612,8 @@ TEST_F(ListSyncTest, PromotionRowsByActionAndTheStamp)
     addFault(messageFault("getpromotionlist", QJsonArray{promotion("0", "NEW9", "2031-01-01 00:00:00")}));
     Reported<QList<ManageDatasPort>> odd;
     RecommendNewFavorable::recommendNewFavorableWithSuccess(
-        odd.onSuccess(), odd.onFailure(), {RecommendNewFavorable::updateTypeEntry("A"), RecommendNewFavorable::updateTypeEntry("Z")});
+        odd.onSuccess(), odd.onFailure(),
+        {RecommendNewFavorable::updateTypeEntry("A"), RecommendNewFavorable::updateTypeEntry("Z")});
     ASSERT_TRUE(waitFor([&] { return odd.calls() == 1; }));
     EXPECT_EQ(odd.result.size(), 1);
     EXPECT_FALSE(stored("lastUpdateRecomandA"));
@@ -694,32 +712,42 @@ TEST_F(ListSyncTest, CatalogueStampRuleAndOddReplies)
 {
     loginWithPassword();
     auto product = [](const char *code, const char *type, const char *releasedate) {
-        return QJsonObject{{"code", code}, {"type", type}, {"releasedate", releasedate}, {"efftime", "E"}, {"exptime", "X"}};
+        return QJsonObject{
+            {"code", code}, {"type", type}, {"releasedate", releasedate}, {"efftime", "E"}, {"exptime", "X"}};
     };
     const struct
     {
         const char *what;
         QString fault;
         QList<int> groupSizes;
-        QStringList table;       // codes stored after the reply; {"kept"}: as before
-        const char *stamp;       // after the reply
+        QStringList table; // codes stored after the reply; {"kept"}: as before
+        const char *stamp; // after the reply
     } cases[] = {
-        {"no type 2", messageFault("getAllBusiness", QJsonArray{product("C3", "3", "2099-01-01 00:00:00")}), {0, 1, 0},
-         {"C3"}, "stamp before"},
+        {"no type 2",
+         messageFault("getAllBusiness", QJsonArray{product("C3", "3", "2099-01-01 00:00:00")}),
+         {0, 1, 0},
+         {"C3"},
+         "stamp before"},
         {"first type 2 newest",
-         messageFault("getAllBusiness", QJsonArray{product("B3", "3", "2020-01-01 00:00:00"),
-                                                   product("A2", "2", "2030-01-01 00:00:00")}),
-         {1, 1, 0}, {"B3", "A2"}, "stamp before"},
+         messageFault("getAllBusiness",
+                      QJsonArray{product("B3", "3", "2020-01-01 00:00:00"), product("A2", "2", "2030-01-01 00:00:00")}),
+         {1, 1, 0},
+         {"B3", "A2"},
+         "stamp before"},
         {"a later row newer",
-         messageFault("getAllBusiness", QJsonArray{product("A2", "2", "2020-01-01 00:00:00"),
-                                                   product("B2", "2", "2019-01-01 00:00:00"),
-                                                   product("C4", "4", "2021-05-05 00:00:00"),
-                                                   product("D5", "5", "2099-01-01 00:00:00")}),
-         {2, 0, 1}, {"A2", "B2", "C4", "D5"}, "2021-05-05 00:00:00"},
+         messageFault("getAllBusiness",
+                      QJsonArray{product("A2", "2", "2020-01-01 00:00:00"), product("B2", "2", "2019-01-01 00:00:00"),
+                                 product("C4", "4", "2021-05-05 00:00:00"), product("D5", "5", "2099-01-01 00:00:00")}),
+         {2, 0, 1},
+         {"A2", "B2", "C4", "D5"},
+         "2021-05-05 00:00:00"},
         {"types 1 to 5",
-         messageFault("getAllBusiness", QJsonArray{product("T1", "1", "1"), product("T2", "2", "1"), product("T3", "3", "1"),
-                                                   product("T4", "4", "1"), product("T5", "5", "1")}),
-         {1, 1, 1}, {"T1", "T2", "T3", "T4", "T5"}, "stamp before"},
+         messageFault("getAllBusiness",
+                      QJsonArray{product("T1", "1", "1"), product("T2", "2", "1"), product("T3", "3", "1"),
+                                 product("T4", "4", "1"), product("T5", "5", "1")}),
+         {1, 1, 1},
+         {"T1", "T2", "T3", "T4", "T5"},
+         "stamp before"},
         {"empty", "getAllBusiness=message:[]@1", {0, 0, 0}, {}, "stamp before"},
         {"not JSON", "getAllBusiness=notjson@1", {0, 0, 0}, {"kept"}, "stamp before"},
     };
@@ -799,8 +827,12 @@ TEST_F(ListSyncTest, AnOrderHandsBackFlagAndSerial)
         const char *text;
     } cases[] = {
         {"unknown product", "NOPE", QString(), false, {}, "该业务不存在或已下线"},
-        {"a number serial", "JYB5", "OrderBusiness=message:{\"optsn\":12345678901234567890}@1", true,
-         {"(null)", "12345678901234567890"}, nullptr},
+        {"a number serial",
+         "JYB5",
+         "OrderBusiness=message:{\"optsn\":12345678901234567890}@1",
+         true,
+         {"(null)", "12345678901234567890"},
+         nullptr},
         {"not JSON", "JYB5", "OrderBusiness=notjson@1", true, {"(null)", "(null)"}, nullptr},
         {"does not decrypt", "JYB5", "OrderBusiness=wrongkey@1", true, {"(null)", "(null)"}, nullptr},
         {"no code", "JYB5", "OrderBusiness=header@1", false, {}, "服务器返回的数据有误，请稍后再试！"},
@@ -840,15 +872,25 @@ TEST_F(ListSyncTest, AFailedDatabaseWriteLeavesTheStampUnchanged)
         std::function<void(Reported<int> &)> call;
     } cases[] = {
         {"site list", "websiteListTable", "websiteListLastUpdataTime",
-         [](Reported<int> &r) { WebSiteListPortModels::WebSiteListWithSuccess(countInto<WebSiteListDatas>(r), r.onFailure()); }},
+         [](Reported<int> &r) {
+             WebSiteListPortModels::WebSiteListWithSuccess(countInto<WebSiteListDatas>(r), r.onFailure());
+         }},
         {"search engines", "SearchModelsTable", "searchModesLastUpdadtaTime",
-         [](Reported<int> &r) { SearchModesPortModels::SearchModesWithSuccess(countInto<SearchModesDatas>(r), r.onFailure()); }},
+         [](Reported<int> &r) {
+             SearchModesPortModels::SearchModesWithSuccess(countInto<SearchModesDatas>(r), r.onFailure());
+         }},
         {"hot words", "HotWordsTable", "hotWordsLastUpdataTime",
-         [](Reported<int> &r) { NavhotwordPortModels::NavhotwordWithSuccess(countInto<NavhotwordDatas>(r), r.onFailure()); }},
+         [](Reported<int> &r) {
+             NavhotwordPortModels::NavhotwordWithSuccess(countInto<NavhotwordDatas>(r), r.onFailure());
+         }},
         {"card contents", "NavCardModelsTable", "NavCardModellastUpdataTime",
-         [](Reported<int> &r) { NavCardModelPortModels::NavCardModelWithSuccess(countInto<NavCardModelDatas>(r), r.onFailure()); }},
+         [](Reported<int> &r) {
+             NavCardModelPortModels::NavCardModelWithSuccess(countInto<NavCardModelDatas>(r), r.onFailure());
+         }},
         {"card order", "NavCardSortingTable", "NavCardSortingLastUpdataTime",
-         [](Reported<int> &r) { NavCardSortPortModels::NavCardSortWithSuccess(countInto<NavCardSortDatas>(r), r.onFailure()); }},
+         [](Reported<int> &r) {
+             NavCardSortPortModels::NavCardSortWithSuccess(countInto<NavCardSortDatas>(r), r.onFailure());
+         }},
         {"promotions", "recommandTable", "lastUpdateRecomandY",
          [](Reported<int> &r) {
              RecommendNewFavorable::recommendNewFavorableWithSuccess(countInto<ManageDatasPort>(r), r.onFailure(),
@@ -856,8 +898,8 @@ TEST_F(ListSyncTest, AFailedDatabaseWriteLeavesTheStampUnchanged)
          }},
         {"catalogue", "flowProductTable", "lastupdateJiaYouBao",
          [](Reported<int> &r) {
-             ManageFlowPortModels::manageFlowWithSuccess(
-                 [&r](const ManageFlowPortModels::Groups &) { ++r.successes; }, r.onFailure());
+             ManageFlowPortModels::manageFlowWithSuccess([&r](const ManageFlowPortModels::Groups &) { ++r.successes; },
+                                                         r.onFailure());
          }},
     };
     for (const auto &c : cases) {

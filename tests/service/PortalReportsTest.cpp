@@ -49,7 +49,8 @@ protected:
 QStringList counters()
 {
     QStringList out;
-    for (const UsersActionsDatas &row : BVDataUsageDB::sharedBVDataUsageDB().queryuserActionsTable().value_or(QList<UsersActionsDatas>()))
+    for (const UsersActionsDatas &row :
+         BVDataUsageDB::sharedBVDataUsageDB().queryuserActionsTable().value_or(QList<UsersActionsDatas>()))
         out << tide::formatObject(row.cfunidData) + ":" + tide::formatObject(row.clicksData);
     return out;
 }
@@ -80,12 +81,14 @@ TEST_F(ReportsTest, PushTokenFormIsPercentEncoded)
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0]["method"].toString(), "POST");
     EXPECT_EQ(sent[0]["path"].toString(), "/iosPush/putiostoken.do");
-    const QString tail = "&softversion=" + tide::DeviceInfo::systemVersion() + "&brand=" + tide::DeviceInfo::localizedModel();
+    const QString tail =
+        "&softversion=" + tide::DeviceInfo::systemVersion() + "&brand=" + tide::DeviceInfo::localizedModel();
     EXPECT_EQ(sent[0]["body"].toString(),
               "imei=" + device + "&usertel=13957121234&token=a%20b%26c%3Dd%2B%C3%A9%2F%3C1%3E" + tail);
     EXPECT_EQ(sent[0]["headers"].toObject()["Content-Type"].toString(), "application/x-www-form-urlencoded");
     // No header of the program's own but the form's type.
-    EXPECT_EQ(sent[0]["headers"].toObject().keys(), (QStringList{"Connection", "Content-Length", "Content-Type", "Host"}));
+    EXPECT_EQ(sent[0]["headers"].toObject().keys(),
+              (QStringList{"Connection", "Content-Length", "Content-Type", "Host"}));
     // Nothing is kept locally.
     EXPECT_FALSE(stored("finallyTimes"));
 
@@ -146,7 +149,8 @@ TEST_F(ReportsTest, DeviceReport)
     EXPECT_EQ(report["softversion"].toString(), *NSStringAddition::getMyVersion());
     EXPECT_EQ(report["channelcode"].toString(), "Appstore");
     // The portal keeps it under the device.
-    const QJsonObject devices = sim->control("GET", "/_sim/subscribers/13957121234")["subscriber"].toObject()["devices"].toObject();
+    const QJsonObject devices =
+        sim->control("GET", "/_sim/subscribers/13957121234")["subscriber"].toObject()["devices"].toObject();
     EXPECT_EQ(devices[device].toObject()["resolution"].toString(), "640.000000*1136.000000");
 
     const struct
@@ -250,7 +254,10 @@ TEST_F(ReportsTest, StatisticsUploadFailuresKeepTheCounts)
         r.onSuccess(), r.onFailure());
     ASSERT_TRUE(waitFor([&] { return r.calls() == 1; }));
     EXPECT_EQ(r.successes, 1);
-    EXPECT_EQ(jsonOf(requests().last().toObject()["payload"].toString())["record"].toArray()[0].toObject()["clicks"].toString(),
+    EXPECT_EQ(jsonOf(requests().last().toObject()["payload"].toString())["record"]
+                  .toArray()[0]
+                  .toObject()["clicks"]
+                  .toString(),
               "5");
 }
 
@@ -372,20 +379,13 @@ TEST(GetVersion, VersionsCompareByNumericComponents)
         Text b;
         int order;
     } cases[] = {
-        {Text("1.10"), Text("1.9"), 1},
-        {Text("1.2"), Text("1.10"), -1},
-        {Text("1.0"), Text("1.0.0"), 0},
-        {Text("1.0.1"), Text("1.0"), 1},
-        {Text("2"), Text("1.99.99"), 1},
-        {Text("1.01"), Text("1.1"), 0},
-        {Text("1.0.0"), Text("1.0.0"), 0},
-        {Text("10.0"), Text("9.9.9"), 1},
-        {Text("1.2b"), Text("1.2"), 0},
-        {Text("1.beta"), Text("1.0"), 0},
-        {Text(" 1 . 3 "), Text("1.3"), 0},
-        {Text("123456789012345678901.1"), Text("123456789012345678902"), -1},
-        {std::nullopt, Text("0"), 0},
-        {Text(""), Text("0.0.1"), -1},
+        {Text("1.10"), Text("1.9"), 1},    {Text("1.2"), Text("1.10"), -1},
+        {Text("1.0"), Text("1.0.0"), 0},   {Text("1.0.1"), Text("1.0"), 1},
+        {Text("2"), Text("1.99.99"), 1},   {Text("1.01"), Text("1.1"), 0},
+        {Text("1.0.0"), Text("1.0.0"), 0}, {Text("10.0"), Text("9.9.9"), 1},
+        {Text("1.2b"), Text("1.2"), 0},    {Text("1.beta"), Text("1.0"), 0},
+        {Text(" 1 . 3 "), Text("1.3"), 0}, {Text("123456789012345678901.1"), Text("123456789012345678902"), -1},
+        {std::nullopt, Text("0"), 0},      {Text(""), Text("0.0.1"), -1},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(GetVersion::compareVersions(c.a, c.b), c.order)

@@ -32,7 +32,8 @@ struct TwoTextMember
 const TwoTextMember twoTextMembers[] = {
     {"sign-in state", "selectSignInfo",
      [](TwoTexts &t) { UserSignInInfoPortModels::UserSignInInfoWithSuccess(t.onSuccess(), t.onFailure()); }},
-    {"daily sign-in", "doSignIn", [](TwoTexts &t) { QIANSUSignInPortModels::QIANSUSignInWithSuccess(t.onSuccess(), t.onFailure()); }},
+    {"daily sign-in", "doSignIn",
+     [](TwoTexts &t) { QIANSUSignInPortModels::QIANSUSignInWithSuccess(t.onSuccess(), t.onFailure()); }},
     {"module state", "getModulesState",
      [](TwoTexts &t) { ModelStatuesPortModels::ModelStatuesWithSuccess(t.onSuccess(), t.onFailure()); }},
 };
@@ -127,13 +128,14 @@ TEST_F(PortalTest, TwoTextRequestsAcceptOnlyCodeOne)
         {
             QString fault;
             bool succeeds;
-            const char *first;  // success
-            const char *text;   // failure; nullptr: the reply's message as sent
+            const char *first; // success
+            const char *text;  // failure; nullptr: the reply's message as sent
         } cases[] = {
             {method + "=code:3@1", false, nullptr, nullptr},
             {method + "=code:0@1", false, nullptr, nullptr},
             {method + "=code:12:暂不可用@1", false, nullptr, "暂不可用"},
-            {method + "=message:{\"monthsignnum\":5,\"issign\":\"1\",\"modulestate\":\"A,B\"}@1", true, nullptr, nullptr},
+            {method + "=message:{\"monthsignnum\":5,\"issign\":\"1\",\"modulestate\":\"A,B\"}@1", true, nullptr,
+             nullptr},
             {method + "=notjson@1", false, nullptr, "服务器返回的数据有误，请稍后再试！"},
             {method + "=wrongkey@1", false, nullptr, "服务器返回的数据有误，请稍后再试！"},
             {method + "=message:[1]@1", false, nullptr, "服务器返回的数据有误，请稍后再试！"},
@@ -152,8 +154,9 @@ TEST_F(PortalTest, TwoTextRequestsAcceptOnlyCodeOne)
             ASSERT_TRUE(waitFor([&] { return t.calls() == 1; })) << what;
             EXPECT_EQ(t.successes, c.succeeds ? 1 : 0) << what;
             if (!c.succeeds) {
-                const QString expected =
-                    c.text ? QString(c.text) : requests().last().toObject()["reply"].toObject()["wireMessage"].toString();
+                const QString expected = c.text
+                    ? QString(c.text)
+                    : requests().last().toObject()["reply"].toObject()["wireMessage"].toString();
                 EXPECT_EQ(t.text, expected) << what;
                 EXPECT_EQ(stored("signstus"), Text("before")) << what;
                 EXPECT_EQ(stored("signNum"), Text("before")) << what;
@@ -235,8 +238,8 @@ TEST_F(PortalTest, InvitationRepliesOfOtherShapes)
     {
         const char *what;
         const char *fault;
-        int records;               // invitation records handed back; -1 all, -2 none: no list
-        QStringList ownRank;        // the own rank's three fields; none: no object
+        int records;         // invitation records handed back; -1 all, -2 none: no list
+        QStringList ownRank; // the own rank's three fields; none: no object
     } cases[] = {
         {"empty object", "message:{}", -2, {"", "", ""}},
         {"one member", "message:{\"rankno\":7}", -2, {"7", "(null)", "(null)"}},
@@ -267,7 +270,8 @@ TEST_F(PortalTest, InvitationRepliesOfOtherShapes)
         }
         ASSERT_EQ(mine.successes, 1) << c.what;
         ASSERT_EQ(mine.result.size(), 1) << c.what;
-        EXPECT_EQ((QStringList{mine.result[0].ranknoData, mine.result[0].totalnum, mine.result[0].successnum}), c.ownRank)
+        EXPECT_EQ((QStringList{mine.result[0].ranknoData, mine.result[0].totalnum, mine.result[0].successnum}),
+                  c.ownRank)
             << c.what;
     }
     addFault("getSpreadRecords=message:[{\"phoneno\":\"1\"},{},{\"state\":2}]@1");
@@ -302,9 +306,11 @@ TEST_F(PortalTest, InvitationAndRankingFailures)
         MySpeadPoatModels::MySpeadWithBeginindex("0", "10", records.onSuccess(), records.onFailure());
         ExpendRankingModels::ExpendRankingeWithRankType("1", "0", "10", ranks.onSuccess(), ranks.onFailure());
         MyExpendRankPortModels::MyExpendRanWithRankType("1", mine.onSuccess(), mine.onFailure());
-        ASSERT_TRUE(waitFor([&] { return records.calls() == 1 && ranks.calls() == 1 && mine.calls() == 1; })) << c.fault;
-        for (const auto &[failures, text] : {std::pair{records.failures, records.text}, std::pair{ranks.failures, ranks.text},
-                                            std::pair{mine.failures, mine.text}}) {
+        ASSERT_TRUE(waitFor([&] { return records.calls() == 1 && ranks.calls() == 1 && mine.calls() == 1; }))
+            << c.fault;
+        for (const auto &[failures, text] :
+             {std::pair{records.failures, records.text}, std::pair{ranks.failures, ranks.text},
+              std::pair{mine.failures, mine.text}}) {
             EXPECT_EQ(failures, 1) << c.fault;
             EXPECT_EQ(text, c.text) << c.fault;
         }
@@ -323,8 +329,7 @@ TEST_F(PortalTest, InvitationCodeConfirmation)
     ASSERT_EQ(r.successes, 1) << r.text.toStdString();
     EXPECT_EQ(r.result, "填写成功！您和好友各获得50M流量");
     const QJsonObject sent = requests().last().toObject();
-    EXPECT_EQ(sent["payload"].toString(),
-              "{\n  \"invitation\" : \"13857100288\",\n  \"usertel\" : \"13957121234\"\n}");
+    EXPECT_EQ(sent["payload"].toString(), "{\n  \"invitation\" : \"13857100288\",\n  \"usertel\" : \"13957121234\"\n}");
     expectEnvelope(sent, "up", {"SpreadAction", "confirmRelation", device, sent["payload"].toString()});
 
     const struct
@@ -380,7 +385,8 @@ TEST_F(PortalTest, Feedback)
     expectEnvelope(sent, "up", {"ComplaintAction", "submitQuestion", device, payload});
     EXPECT_EQ(stored("finallyTimes"), Text(serverNow));
     // The portal keeps it.
-    const QJsonArray kept = sim->control("GET", "/_sim/subscribers/13957121234")["subscriber"].toObject()["feedback"].toArray();
+    const QJsonArray kept =
+        sim->control("GET", "/_sim/subscribers/13957121234")["subscriber"].toObject()["feedback"].toArray();
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept[0].toObject()["content"].toString(), "页面打不开");
 
@@ -390,7 +396,8 @@ TEST_F(PortalTest, Feedback)
             addFault(fault);
         Reported<QString> f;
         // Without a fault: empty content, which the portal refuses (code 11).
-        OpinionPortModels::OpinionWithPhoneNumber("13900001111", "1", fault ? "内容" : " ", f.onSuccess(), f.onFailure());
+        OpinionPortModels::OpinionWithPhoneNumber("13900001111", "1", fault ? "内容" : " ", f.onSuccess(),
+                                                  f.onFailure());
         ASSERT_TRUE(waitFor([&] { return f.calls() == 1; })) << (fault ? fault : "empty");
         EXPECT_EQ(f.failures, 1) << (fault ? fault : "empty");
         EXPECT_EQ(f.text, "提交失败！") << (fault ? fault : "empty");

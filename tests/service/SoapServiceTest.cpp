@@ -48,9 +48,8 @@ Outcome post(SoapService &service, const QString &message)
     return *outcome;
 }
 
-const char *const kReply =
-    "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><r><o>"
-    "<a>k</a><b>1</b><c>余额</c><d>2026-12-14 10:00:00</d></o></r></soap:Body></soap:Envelope>";
+const char *const kReply = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><r><o>"
+                           "<a>k</a><b>1</b><c>余额</c><d>2026-12-14 10:00:00</d></o></r></soap:Body></soap:Envelope>";
 
 class SoapServiceTest : public ::testing::Test
 {
@@ -59,8 +58,8 @@ protected:
 
     tide::test::TempSandbox sandbox;
     LoopbackHttpServer server;
-    const QString request =
-        SoapHelper::arrayToDefaultSoapMessage({{"q0:in0", "A"}, {"q0:in1", "m"}, {"q0:in2", "d"}, {"q0:in3", "流量"}}, "up");
+    const QString request = SoapHelper::arrayToDefaultSoapMessage(
+        {{"q0:in0", "A"}, {"q0:in1", "m"}, {"q0:in2", "d"}, {"q0:in3", "流量"}}, "up");
 };
 
 } // namespace
@@ -85,7 +84,8 @@ TEST_F(SoapServiceTest, PostsTheRequestTextWithTheProgramsHeaders)
     EXPECT_EQ(r.headers.value("user-agent"), "IOS App (power by dasquin)");
     EXPECT_FALSE(r.headers.contains("soapaction"));
     // Nothing else of the program's own: no accepted encodings, no cookies.
-    EXPECT_EQ(r.headerNames(), (QList<QByteArray>{"host", "content-type", "user-agent", "content-length", "connection"}));
+    EXPECT_EQ(r.headerNames(),
+              (QList<QByteArray>{"host", "content-type", "user-agent", "content-length", "connection"}));
 }
 
 TEST_F(SoapServiceTest, TheRequestIsAPostThatTimesOutAfterThirtySeconds)
@@ -96,8 +96,9 @@ TEST_F(SoapServiceTest, TheRequestIsAPostThatTimesOutAfterThirtySeconds)
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.url, QUrl("http://127.0.0.1:4555/portalServer/services/PortalService"));
     EXPECT_EQ(r.timeoutMs, 30000);
-    EXPECT_EQ(r.headers, (tide::HttpHeaders{{"Content-Type", "text/xml;charset=UTF-8"},
-                                            {"User-Agent", "IOS App (power by dasquin)"}}));
+    EXPECT_EQ(
+        r.headers,
+        (tide::HttpHeaders{{"Content-Type", "text/xml;charset=UTF-8"}, {"User-Agent", "IOS App (power by dasquin)"}}));
     EXPECT_EQ(r.body, request.toUtf8());
     service.setTimeout(5);
     EXPECT_EQ(service.CreatRequest(request).timeoutMs, 5000);
@@ -127,7 +128,8 @@ TEST_F(SoapServiceTest, RepliesAreReadInTheirDeclaredCharacterSet)
     QStringEncoder gbk("GBK");
     ASSERT_TRUE(gbk.isValid());
     const QString text = QString::fromUtf8(kReply);
-    const struct {
+    const struct
+    {
         const char *name;
         QByteArray contentType;
         QByteArray body;
@@ -196,8 +198,15 @@ TEST_F(SoapServiceTest, AReplySlowerThanTheTimeOutFails)
     service.setPostUrl(server.url(kPath));
     auto outcome = std::make_shared<Outcome>();
     service.PostAsync(
-        request, [outcome](const QString &text) { outcome->text = text; ++outcome->calls; },
-        [outcome](const SoapError &error) { outcome->error = error; ++outcome->calls; });
+        request,
+        [outcome](const QString &text) {
+            outcome->text = text;
+            ++outcome->calls;
+        },
+        [outcome](const SoapError &error) {
+            outcome->error = error;
+            ++outcome->calls;
+        });
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 20000));
     tide::Scheduler::instance().advance(SoapService::defaultTimeoutSeconds * 1000 - 1);
     EXPECT_EQ(outcome->calls, 0);
@@ -255,8 +264,15 @@ TEST_F(SoapServiceTest, ThePostOutlivesTheServiceObject)
         SoapService service;
         service.setPostUrl(server.url(kPath));
         service.PostAsync(
-            request, [outcome](const QString &text) { outcome->text = text; ++outcome->calls; },
-            [outcome](const SoapError &error) { outcome->error = error; ++outcome->calls; });
+            request,
+            [outcome](const QString &text) {
+                outcome->text = text;
+                ++outcome->calls;
+            },
+            [outcome](const SoapError &error) {
+                outcome->error = error;
+                ++outcome->calls;
+            });
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, 20000)) << "no callback";
     EXPECT_EQ(outcome->calls, 1);

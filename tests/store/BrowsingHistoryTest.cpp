@@ -92,14 +92,28 @@ TEST_F(BrowsingHistoryTest, AlwaysVisitedListFillingRules)
          {"http://a.com#5", "http://site2.com#3", "http://b.com#2"}},
         {"8 visits: the first 8, no site",
          9,
-         {{"http://v1", "9"}, {"http://v2", "8"}, {"http://v3", "7"}, {"http://v4", "6"}, {"http://v5", "5"},
-          {"http://v6", "4"}, {"http://v7", "3"}, {"http://v8", "2"}},
+         {{"http://v1", "9"},
+          {"http://v2", "8"},
+          {"http://v3", "7"},
+          {"http://v4", "6"},
+          {"http://v5", "5"},
+          {"http://v6", "4"},
+          {"http://v7", "3"},
+          {"http://v8", "2"}},
          {"http://v1#9", "http://v2#8", "http://v3#7", "http://v4#6", "http://v5#5", "http://v6#4", "http://v7#3",
           "http://v8#2"}},
         {"10 visits: the first 8",
          0,
-         {{"http://v1", "9"}, {"http://v2", "8"}, {"http://v3", "7"}, {"http://v4", "6"}, {"http://v5", "5"},
-          {"http://v6", "4"}, {"http://v7", "3"}, {"http://v8", "2"}, {"http://v9", "1"}, {"http://v0", "1"}},
+         {{"http://v1", "9"},
+          {"http://v2", "8"},
+          {"http://v3", "7"},
+          {"http://v4", "6"},
+          {"http://v5", "5"},
+          {"http://v6", "4"},
+          {"http://v7", "3"},
+          {"http://v8", "2"},
+          {"http://v9", "1"},
+          {"http://v0", "1"}},
          {"http://v1#9", "http://v2#8", "http://v3#7", "http://v4#6", "http://v5#5", "http://v6#4", "http://v7#3",
           "http://v8#2"}},
     };
@@ -171,8 +185,9 @@ TEST_F(BrowsingHistoryTest, HistoryIsOrderedByCountAsText)
     QStringList got;
     for (const HistoryWebDatas &h : *list)
         got.append(*h.urlData);
-    EXPECT_EQ(got, (QStringList{"http://nine.com", "http://nine2.com", "http://two.com", "http://ten.com",
-                                "http://none.com"}));
+    EXPECT_EQ(
+        got,
+        (QStringList{"http://nine.com", "http://nine2.com", "http://two.com", "http://ten.com", "http://none.com"}));
 }
 
 TEST_F(BrowsingHistoryTest, SingleLookUpsAnswerAnEmptyRecordForAnUnknownAddress)
@@ -229,10 +244,10 @@ TEST_F(BrowsingHistoryTest, IconsComeFromTheSiteList)
     ASSERT_TRUE(db.insertDataWithWebsiteListData(siteAt(1, "http://www.qq.com/index", "qq.png")));
     ASSERT_TRUE(db.insertDataWithWebsiteListData(siteAt(2, "http://portal.com/home", "portal-top.png")));
     ASSERT_TRUE(db.insertDataWithWebsiteListData(siteAt(3, "http://news.portal.com/", "portal-news.png")));
-    addVisit("http://m.qq.com/a", "3");                 // ordinary top domain qq.com
-    addVisit("http://news.portal.com/today", "2");  // a special top domain: by host name
-    addVisit("http://mail.portal.com/", "1");       // special, no site of its host
-    HistoryWebDatas bare; // no domains at all
+    addVisit("http://m.qq.com/a", "3");            // ordinary top domain qq.com
+    addVisit("http://news.portal.com/today", "2"); // a special top domain: by host name
+    addVisit("http://mail.portal.com/", "1");      // special, no site of its host
+    HistoryWebDatas bare;                          // no domains at all
     bare.urlData = "http://bare";
     bare.imageData = "stored.png";
     ASSERT_TRUE(db.insertDataWithHistorywebsiteData(bare));
@@ -253,8 +268,7 @@ TEST_F(BrowsingHistoryTest, IconsComeFromTheSiteList)
     EXPECT_FALSE(db.queryHistoryTableWithHistoryWebURLDatas("http://m.qq.com/a")->imageData.has_value());
     EXPECT_EQ(db.queryHistoryTableWithHistoryWebURLDatas("http://news.portal.com/today")->imageData,
               QString("portal-news.png"));
-    EXPECT_EQ(db.queryHistoryTableWithHistoryWebDomaiData("news.portal.com")->imageData,
-              QString("portal-news.png"));
+    EXPECT_EQ(db.queryHistoryTableWithHistoryWebDomaiData("news.portal.com")->imageData, QString("portal-news.png"));
     QStringList icons;
     for (const HistoryWebDatas &h : db.queryHistoryTableWithHistoryWithText("qq").value_or(QList<HistoryWebDatas>()))
         icons.append(tide::formatObject(h.imageData));
@@ -276,8 +290,8 @@ TEST_F(BrowsingHistoryTest, CopyWithAnIconFormatsEveryField)
     const HistoryWebDatas copy = HistoryWebDatas().setHisImg(h, s);
     EXPECT_EQ(copy.urlData, QString("http://x"));
     EXPECT_EQ(copy.countData, QString("4"));
-    for (const Text &t : {copy.idData, copy.titleData, copy.dateData, copy.imageData, copy.top_domain_nameData,
-                          copy.domain_nameData})
+    for (const Text &t :
+         {copy.idData, copy.titleData, copy.dateData, copy.imageData, copy.top_domain_nameData, copy.domain_nameData})
         EXPECT_EQ(t, QString("(null)"));
 }
 

@@ -55,10 +55,10 @@ QStringList texts(const std::optional<QList<Text>> &list)
 
 bool allAbsent(const ManageFlowData &p)
 {
-    for (const Text &t : {p.manageCode, p.manageEfftime, p.manageExptime, p.manageFlag, p.manageGamount,
-                          p.manageImage, p.manageIs4g, p.manageName, p.manageNote, p.managePrice, p.manageType,
-                          p.manageHotlevel, p.manageScope, p.manageTypeName, p.manageSequence, p.managePeriod,
-                          p.manageReleaseDate, p.managegroupid, p.managegroupname, p.managerepeated})
+    for (const Text &t : {p.manageCode,   p.manageEfftime,     p.manageExptime, p.manageFlag,      p.manageGamount,
+                          p.manageImage,  p.manageIs4g,        p.manageName,    p.manageNote,      p.managePrice,
+                          p.manageType,   p.manageHotlevel,    p.manageScope,   p.manageTypeName,  p.manageSequence,
+                          p.managePeriod, p.manageReleaseDate, p.managegroupid, p.managegroupname, p.managerepeated})
         if (t)
             return false;
     return true;
@@ -104,12 +104,12 @@ TEST_F(CatalogueStoreTest, LookUpByCode)
         Text name; // absent: the empty record
     };
     const QList<Case> cases = {
-        {"A1", "first"},               // a code in two rows: the earlier row
-        {"B'1", "流量包B'1"},          // a quote is matched literally
-        {"a1", std::nullopt},          // exact text
-        {"nosuch", std::nullopt},      // no row
-        {"", std::nullopt},            // empty text
-        {std::nullopt, std::nullopt},  // absent code
+        {"A1", "first"},              // a code in two rows: the earlier row
+        {"B'1", "流量包B'1"},         // a quote is matched literally
+        {"a1", std::nullopt},         // exact text
+        {"nosuch", std::nullopt},     // no row
+        {"", std::nullopt},           // empty text
+        {std::nullopt, std::nullopt}, // absent code
         {"A1' OR '1'='1", std::nullopt},
     };
     for (const Case &c : cases) {
@@ -128,11 +128,11 @@ TEST_F(CatalogueStoreTest, LookUpByCode)
 TEST_F(CatalogueStoreTest, EveryFieldRoundTrips)
 {
     ManageFlowData p;
-    QList<Text *> fields{&p.manageCode,     &p.manageEfftime,     &p.manageExptime,  &p.manageFlag,
-                         &p.manageGamount,  &p.manageImage,       &p.manageIs4g,     &p.manageName,
-                         &p.manageNote,     &p.managePrice,       &p.manageType,     &p.manageHotlevel,
-                         &p.manageScope,    &p.manageTypeName,    &p.manageSequence, &p.managePeriod,
-                         &p.manageReleaseDate, &p.managegroupid, &p.managegroupname, &p.managerepeated};
+    QList<Text *> fields{&p.manageCode,        &p.manageEfftime,  &p.manageExptime,   &p.manageFlag,
+                         &p.manageGamount,     &p.manageImage,    &p.manageIs4g,      &p.manageName,
+                         &p.manageNote,        &p.managePrice,    &p.manageType,      &p.manageHotlevel,
+                         &p.manageScope,       &p.manageTypeName, &p.manageSequence,  &p.managePeriod,
+                         &p.manageReleaseDate, &p.managegroupid,  &p.managegroupname, &p.managerepeated};
     for (qsizetype i = 0; i < fields.size(); ++i)
         *fields[i] = QString("v%1").arg(i);
     p.managerepeated = "(null)"; // as a reply without "repeated" fills it
@@ -143,11 +143,10 @@ TEST_F(CatalogueStoreTest, EveryFieldRoundTrips)
     const auto back = db.queryFlowProductTable();
     ASSERT_TRUE(back && back->size() == 1);
     ManageFlowData r = back->first();
-    QList<Text *> got{&r.manageCode,     &r.manageEfftime,     &r.manageExptime,  &r.manageFlag,
-                      &r.manageGamount,  &r.manageImage,       &r.manageIs4g,     &r.manageName,
-                      &r.manageNote,     &r.managePrice,       &r.manageType,     &r.manageHotlevel,
-                      &r.manageScope,    &r.manageTypeName,    &r.manageSequence, &r.managePeriod,
-                      &r.manageReleaseDate, &r.managegroupid, &r.managegroupname, &r.managerepeated};
+    QList<Text *> got{&r.manageCode,   &r.manageEfftime,     &r.manageExptime, &r.manageFlag,      &r.manageGamount,
+                      &r.manageImage,  &r.manageIs4g,        &r.manageName,    &r.manageNote,      &r.managePrice,
+                      &r.manageType,   &r.manageHotlevel,    &r.manageScope,   &r.manageTypeName,  &r.manageSequence,
+                      &r.managePeriod, &r.manageReleaseDate, &r.managegroupid, &r.managegroupname, &r.managerepeated};
     for (qsizetype i = 0; i < fields.size(); ++i)
         EXPECT_EQ(*got[i], *fields[i]) << i;
     EXPECT_EQ(column0("select exptime from flowProductTable"), QList<Text>{QString("v2")});

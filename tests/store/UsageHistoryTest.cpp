@@ -1,5 +1,6 @@
 // The daily and monthly usage history: their tables, the month order, and
 // what a daily or monthly download stores.
+#include "store/UsageHistory.h"
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
 #include "common/NSDateAddtion.h"
@@ -9,7 +10,6 @@
 #include "store/EveryDayFlowDatas.h"
 #include "store/FlowDaytimeData.h"
 #include "store/HistoryMonthDatas.h"
-#include "store/UsageHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -160,8 +160,8 @@ TEST_F(UsageHistoryTest, DailyRangeStartsAtTheStoredEndDayOrTheFirstOfLastMonth)
     };
     const Case cases[] = {
         {"2015-03-10 09:30:00", Text(), "20150201"},
-        {"2015-03-10 09:30:00", QString(""), "20150201"},   // emptied at log-out
-        {"2015-01-05 09:30:00", Text(), "20141201"},        // January: December of the year before
+        {"2015-03-10 09:30:00", QString(""), "20150201"}, // emptied at log-out
+        {"2015-01-05 09:30:00", Text(), "20141201"},      // January: December of the year before
         {"2015-03-10 09:30:00", QString("20150308"), "20150308"},
     };
     for (const Case &c : cases) {
@@ -219,8 +219,8 @@ TEST_F(UsageHistoryTest, DailyReplyIsStoredWholeOrNotAtAll)
     // A trigger makes the second insert fail part-way through the reply.
     ASSERT_TRUE(storetest::exec("CREATE TRIGGER refuse BEFORE INSERT ON everyDayFlowTable WHEN "
                                 "NEW.EveTBTime = '20150307' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    EXPECT_FALSE(UsageHistory::storeDailyReply({day("20150305", "50"), day("20150306", "2"), day("20150307", "3")},
-                                               "20150310"));
+    EXPECT_FALSE(
+        UsageHistory::storeDailyReply({day("20150305", "50"), day("20150306", "2"), day("20150307", "3")}, "20150310"));
     EXPECT_EQ(storedDays(), QStringList({"20150305=1"}));
     EXPECT_EQ(stored("flowEndDaysKey"), std::nullopt);
 }
@@ -251,19 +251,31 @@ TEST_F(UsageHistoryTest, MonthlyReplyAddsEveryFinishedMonthNotStoredYet)
     {
         const char *name;
         QStringList storedBefore;
-        QStringList reply; // the current month first
+        QStringList reply;       // the current month first
         QStringList storedAfter; // latest first
         bool keyWritten;
     };
     const Case cases[] = {
-        {"FirstDownloadStoresAllButTheRunningMonth", {}, {"201503", "201502", "201501", "201412", "201411", "201410"},
-         {"201502", "201501", "201412", "201411", "201410"}, true},
-        {"LaterDownloadAddsTheMonthJustClosed", {"201501", "201412"}, {"201503", "201502", "201501", "201412"},
-         {"201502", "201501", "201412"}, true},
-        {"MonthsMissedInBetweenAreAddedToo", {"201411"}, {"201503", "201502", "201501", "201412", "201411"},
-         {"201502", "201501", "201412", "201411"}, true},
-        {"StoredMonthsAreNotAddedAgain", {"201502", "201501"}, {"201503", "201502", "201501"},
-         {"201502", "201501"}, true},
+        {"FirstDownloadStoresAllButTheRunningMonth",
+         {},
+         {"201503", "201502", "201501", "201412", "201411", "201410"},
+         {"201502", "201501", "201412", "201411", "201410"},
+         true},
+        {"LaterDownloadAddsTheMonthJustClosed",
+         {"201501", "201412"},
+         {"201503", "201502", "201501", "201412"},
+         {"201502", "201501", "201412"},
+         true},
+        {"MonthsMissedInBetweenAreAddedToo",
+         {"201411"},
+         {"201503", "201502", "201501", "201412", "201411"},
+         {"201502", "201501", "201412", "201411"},
+         true},
+        {"StoredMonthsAreNotAddedAgain",
+         {"201502", "201501"},
+         {"201503", "201502", "201501"},
+         {"201502", "201501"},
+         true},
         {"OneMonthStoresNothingButMarksTheMonth", {}, {"201503"}, {}, true},
         {"EmptyReplyChangesNothing", {"201501"}, {}, {"201501"}, false},
         {"AMonthTwiceInAReplyIsStoredOnce", {}, {"201503", "201502", "201502"}, {"201502"}, true},

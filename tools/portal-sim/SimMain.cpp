@@ -47,36 +47,47 @@ int runPortalSim(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("portal-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The simulated portal of 云泽通信 for Tide Assistant, on 127.0.0.1."));
+    parser.setApplicationDescription(
+        QStringLiteral("The simulated portal of 云泽通信 for Tide Assistant, on 127.0.0.1."));
     parser.addHelpOption();
-    const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("Shared settings file (INI), as the app's --config."),
+    const QCommandLineOption config(QStringLiteral("config"),
+                                    QStringLiteral("Shared settings file (INI), as the app's --config."),
                                     QStringLiteral("file"));
-    const QCommandLineOption scenario(QStringLiteral("scenario"), QStringLiteral("Scenario file (JSON) instead of the built-in one."),
+    const QCommandLineOption scenario(QStringLiteral("scenario"),
+                                      QStringLiteral("Scenario file (JSON) instead of the built-in one."),
                                       QStringLiteral("file"));
-    const QCommandLineOption portalPort(QStringLiteral("portal-port"),
-                                        QStringLiteral("Port of the portal, the store look-up and the web pages (0: a free one). "
-                                                       "Default: the settings' portal/port."),
-                                        QStringLiteral("port"));
-    const QCommandLineOption pushPort(QStringLiteral("push-port"),
-                                      QStringLiteral("Port of the push server (0: a free one). Default: the settings' push/port."),
-                                      QStringLiteral("port"));
+    const QCommandLineOption portalPort(
+        QStringLiteral("portal-port"),
+        QStringLiteral("Port of the portal, the store look-up and the web pages (0: a free one). "
+                       "Default: the settings' portal/port."),
+        QStringLiteral("port"));
+    const QCommandLineOption pushPort(
+        QStringLiteral("push-port"),
+        QStringLiteral("Port of the push server (0: a free one). Default: the settings' push/port."),
+        QStringLiteral("port"));
     const QCommandLineOption now(QStringLiteral("now"), QStringLiteral("Start the server clock at this local time."),
                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QCommandLineOption frozen(QStringLiteral("frozen"), QStringLiteral("Keep the server clock still until moved."));
-    const QCommandLineOption zone(QStringLiteral("zone"), QStringLiteral("Time zone of the server clock (default: the system's)."),
+    const QCommandLineOption frozen(QStringLiteral("frozen"),
+                                    QStringLiteral("Keep the server clock still until moved."));
+    const QCommandLineOption zone(QStringLiteral("zone"),
+                                  QStringLiteral("Time zone of the server clock (default: the system's)."),
                                   QStringLiteral("zone"));
-    const QCommandLineOption ttl(QStringLiteral("session-ttl"),
-                                 QStringLiteral("Idle seconds after which a session expires (0: never; default: the scenario's)."),
-                                 QStringLiteral("seconds"));
+    const QCommandLineOption ttl(
+        QStringLiteral("session-ttl"),
+        QStringLiteral("Idle seconds after which a session expires (0: never; default: the scenario's)."),
+        QStringLiteral("seconds"));
     const QCommandLineOption fault(QStringLiteral("fault"),
                                    QStringLiteral("Inject a fault: MATCH=KIND[:ARG][@COUNT]; repeatable. Kinds: %1.")
                                        .arg(Fault::kinds().join(QStringLiteral(", "))),
                                    QStringLiteral("spec"));
-    const QCommandLineOption record(QStringLiteral("record"), QStringLiteral("Append every request to this JSON-lines file."),
+    const QCommandLineOption record(QStringLiteral("record"),
+                                    QStringLiteral("Append every request to this JSON-lines file."),
                                     QStringLiteral("file"));
-    const QCommandLineOption timeLimit(QStringLiteral("time-limit"), QStringLiteral("Stop after this many seconds (real time)."),
+    const QCommandLineOption timeLimit(QStringLiteral("time-limit"),
+                                       QStringLiteral("Stop after this many seconds (real time)."),
                                        QStringLiteral("seconds"));
-    const QCommandLineOption noChanges(QStringLiteral("no-changes"), QStringLiteral("Leave out the scenario's scheduled list changes."));
+    const QCommandLineOption noChanges(QStringLiteral("no-changes"),
+                                       QStringLiteral("Leave out the scenario's scheduled list changes."));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print only the ports line and errors."));
     const QCommandLineOption latency(
         QStringLiteral("latency"),
@@ -152,7 +163,8 @@ int runPortalSim(int argc, char **argv)
 
     Portal portal(pc, &clock);
     QString error;
-    const QString scenarioFile = parser.isSet(scenario) ? parser.value(scenario) : QStringLiteral(":/portal-sim/yunze.json");
+    const QString scenarioFile =
+        parser.isSet(scenario) ? parser.value(scenario) : QStringLiteral(":/portal-sim/yunze.json");
     if (!portal.loadScenario(scenarioFile, &error))
         return die(error);
     for (const QString &spec : parser.values(fault)) {
@@ -176,7 +188,9 @@ int runPortalSim(int argc, char **argv)
             out() << "portal-sim: stopping on a signal" << Qt::endl;
         app.quit();
     });
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;

@@ -54,11 +54,12 @@ WebContent::WebContent(Portal *portal)
 
 HttpResponse WebContent::html(int status, const QString &title, const QString &body) const
 {
-    const QString page = QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"UTF-8\">"
-                                        "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
-                                        "<title>%1</title><style>%2</style></head><body><header>%1</header><main>%3</main>"
-                                        "<p class=\"muted\" style=\"text-align:center\">云泽通信 版权所有</p></body></html>\n")
-                             .arg(htmlEscape(title), QString::fromUtf8(css), body);
+    const QString page =
+        QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"UTF-8\">"
+                       "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
+                       "<title>%1</title><style>%2</style></head><body><header>%1</header><main>%3</main>"
+                       "<p class=\"muted\" style=\"text-align:center\">云泽通信 版权所有</p></body></html>\n")
+            .arg(htmlEscape(title), QString::fromUtf8(css), body);
     return HttpResponse::text(status, "text/html;charset=UTF-8", page.toUtf8());
 }
 
@@ -102,7 +103,8 @@ HttpResponse WebContent::index() const
     QString body = QStringLiteral("<div class=card><b>云泽通信 网上营业厅</b><ul>");
     body += QStringLiteral("<li><a href=\"%1\">话费充值</a></li>").arg(m_portal->m_config.payPath);
     body += QStringLiteral("<li><a href=\"/us/app/id%1\">潮汐助手下载</a></li>").arg(m_portal->m_config.storeId);
-    body += QStringLiteral("<li><a href=\"/s?wd=%1\">搜索</a></li>").arg(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("流量套餐"))));
+    body += QStringLiteral("<li><a href=\"/s?wd=%1\">搜索</a></li>")
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("流量套餐"))));
     body += QStringLiteral("</ul></div><div class=card class=muted>服务地址：%1</div>").arg(htmlEscape(base));
     return html(200, QStringLiteral("云泽通信"), body);
 }
@@ -110,7 +112,8 @@ HttpResponse WebContent::index() const
 HttpResponse WebContent::payPage(const HttpRequest &request, QJsonObject &entry)
 {
     // The browser sends the subscriber's number in its signed header.
-    QString phone = entry.value(QStringLiteral("webHeaders")).toObject().value(QStringLiteral("web_private_key")).toString();
+    QString phone =
+        entry.value(QStringLiteral("webHeaders")).toObject().value(QStringLiteral("web_private_key")).toString();
     QUrlQuery form = request.query();
     if (request.method == "POST") {
         QByteArray b = request.body;
@@ -133,34 +136,41 @@ HttpResponse WebContent::payPage(const HttpRequest &request, QJsonObject &entry)
         topUp.insert(QStringLiteral("phone"), to);
         topUp.insert(QStringLiteral("amount"), amount);
         entry.insert(QStringLiteral("topUp"), topUp);
-        return html(200, QStringLiteral("云泽营业厅"),
-                    QStringLiteral("<div class=card><b>充值成功</b><p>号码：%1</p><p>充值金额：%2元</p><p>当前余额：%3元</p></div>")
-                        .arg(htmlEscape(to), QString::number(amount, 'f', 2), QString::number(now, 'f', 2)));
+        return html(
+            200, QStringLiteral("云泽营业厅"),
+            QStringLiteral(
+                "<div class=card><b>充值成功</b><p>号码：%1</p><p>充值金额：%2元</p><p>当前余额：%3元</p></div>")
+                .arg(htmlEscape(to), QString::number(amount, 'f', 2), QString::number(now, 'f', 2)));
     }
     if (phone.isEmpty())
         phone = form.queryItemValue(QStringLiteral("phone"), QUrl::FullyDecoded);
-    QString body = QStringLiteral("<div class=card><form method=\"post\" action=\"%1\">"
-                                  "<p>充值号码</p><input type=\"tel\" name=\"phone\" value=\"%2\" placeholder=\"请输入云泽通信手机号码\">"
-                                  "<p>充值金额</p><div class=amounts>")
-                       .arg(m_portal->m_config.payPath, htmlEscape(phone));
+    QString body =
+        QStringLiteral(
+            "<div class=card><form method=\"post\" action=\"%1\">"
+            "<p>充值号码</p><input type=\"tel\" name=\"phone\" value=\"%2\" placeholder=\"请输入云泽通信手机号码\">"
+            "<p>充值金额</p><div class=amounts>")
+            .arg(m_portal->m_config.payPath, htmlEscape(phone));
     for (int amount : {10, 20, 30, 50, 100, 200})
         body += QStringLiteral("<label><input type=\"radio\" name=\"amount\" value=\"%1\"%2>%1元</label>")
                     .arg(amount)
                     .arg(amount == 50 ? QStringLiteral(" checked") : QString());
-    body += QStringLiteral("</div><p class=muted>充100送20，活动期间每月限一次。</p><button type=\"submit\">立即充值</button></form></div>");
+    body += QStringLiteral("</div><p class=muted>充100送20，活动期间每月限一次。</p><button "
+                           "type=\"submit\">立即充值</button></form></div>");
     return html(200, QStringLiteral("云泽营业厅"), body);
 }
 
 HttpResponse WebContent::storePage() const
 {
     const QJsonObject store = m_portal->m_scenario.root().value(QStringLiteral("store")).toObject();
-    const QString body = QStringLiteral("<div class=card><img src=\"/img/app-icon.png\" width=60 height=60 style=\"float:left;margin-right:10px\">"
-                                        "<b>%1</b><br><span class=muted>%2 · 版本 %3</span><div style=\"clear:both\"></div></div>"
-                                        "<div class=card><b>新版本特性</b><p>%4</p></div>")
-                             .arg(htmlEscape(store.value(QStringLiteral("trackName")).toString(QStringLiteral("潮汐助手"))),
-                                  htmlEscape(store.value(QStringLiteral("sellerName")).toString(QStringLiteral("云泽通信"))),
-                                  htmlEscape(store.value(QStringLiteral("version")).toString(QStringLiteral("1.0.0"))),
-                                  htmlEscape(store.value(QStringLiteral("releaseNotes")).toString()));
+    const QString body =
+        QStringLiteral(
+            "<div class=card><img src=\"/img/app-icon.png\" width=60 height=60 style=\"float:left;margin-right:10px\">"
+            "<b>%1</b><br><span class=muted>%2 · 版本 %3</span><div style=\"clear:both\"></div></div>"
+            "<div class=card><b>新版本特性</b><p>%4</p></div>")
+            .arg(htmlEscape(store.value(QStringLiteral("trackName")).toString(QStringLiteral("潮汐助手"))),
+                 htmlEscape(store.value(QStringLiteral("sellerName")).toString(QStringLiteral("云泽通信"))),
+                 htmlEscape(store.value(QStringLiteral("version")).toString(QStringLiteral("1.0.0"))),
+                 htmlEscape(store.value(QStringLiteral("releaseNotes")).toString()));
     return html(200, QStringLiteral("应用商店"), body);
 }
 
@@ -169,14 +179,16 @@ HttpResponse WebContent::searchPage(const QString &engine, const QString &query)
     const QString q = query.trimmed();
     if (q.isEmpty())
         return html(200, QStringLiteral("搜索"), QStringLiteral("<div class=card>请输入搜索内容。</div>"));
-    static const QStringList kinds = {QStringLiteral("百科"), QStringLiteral("新闻"), QStringLiteral("问答"), QStringLiteral("图片"),
-                                      QStringLiteral("视频"), QStringLiteral("论坛"), QStringLiteral("地图"), QStringLiteral("经验")};
+    static const QStringList kinds = {QStringLiteral("百科"), QStringLiteral("新闻"), QStringLiteral("问答"),
+                                      QStringLiteral("图片"), QStringLiteral("视频"), QStringLiteral("论坛"),
+                                      QStringLiteral("地图"), QStringLiteral("经验")};
     QString body = QStringLiteral("<div class=muted>%1搜索为您找到约%2个相关结果</div>")
                        .arg(htmlEscape(engine))
                        .arg(1000 + int(std::hash<std::string>{}(q.toStdString()) % 90000u));
     for (int i = 0; i < kinds.size(); ++i) {
         const QString slug = QStringLiteral("result-%1").arg(i + 1);
-        body += QStringLiteral("<div class=card><a href=\"/site/%1?q=%2\">%3_%4</a><p class=muted>关于“%3”的%4内容，来自云泽搜索。</p></div>")
+        body += QStringLiteral("<div class=card><a href=\"/site/%1?q=%2\">%3_%4</a><p "
+                               "class=muted>关于“%3”的%4内容，来自云泽搜索。</p></div>")
                     .arg(slug, QString::fromLatin1(QUrl::toPercentEncoding(q)), htmlEscape(q), kinds.at(i));
     }
     return html(200, QStringLiteral("%1 - 搜索结果").arg(q), body);
@@ -193,10 +205,12 @@ HttpResponse WebContent::sitePage(const QString &kind, const QString &slug) cons
         const QString u = expandText(url, m_portal->templates());
         return u.endsWith(wanted) || u.endsWith(wanted + QStringLiteral(".html"));
     };
-    for (const QString &list : {QStringLiteral("sites"), QStringLiteral("cardContents"), QStringLiteral("promotions")}) {
+    for (const QString &list :
+         {QStringLiteral("sites"), QStringLiteral("cardContents"), QStringLiteral("promotions")}) {
         for (const QJsonValue &v : m_portal->m_scenario.list(list)->current()) {
             const QJsonObject row = v.toObject();
-            for (const QString &field : {QStringLiteral("url"), QStringLiteral("linkurl"), QStringLiteral("ordercode")}) {
+            for (const QString &field :
+                 {QStringLiteral("url"), QStringLiteral("linkurl"), QStringLiteral("ordercode")}) {
                 if (title.isEmpty() && matches(row.value(field).toString())) {
                     title = row.value(QStringLiteral("title")).toString();
                     if (title.isEmpty())
@@ -214,7 +228,8 @@ HttpResponse WebContent::sitePage(const QString &kind, const QString &slug) cons
         title = kind == u"promo" ? QStringLiteral("优惠活动") : QStringLiteral("云泽导航");
     QString body = QStringLiteral("<div class=card><b>%1</b><p>%2</p></div>").arg(htmlEscape(title), htmlEscape(text));
     for (int i = 1; i <= 4; ++i)
-        body += QStringLiteral("<div class=card><a href=\"/site/%1-%2\">%3 · 精选内容%2</a><p class=muted>更新于今天</p></div>")
+        body += QStringLiteral(
+                    "<div class=card><a href=\"/site/%1-%2\">%3 · 精选内容%2</a><p class=muted>更新于今天</p></div>")
                     .arg(slug)
                     .arg(i)
                     .arg(htmlEscape(title));
@@ -246,9 +261,10 @@ QString WebContent::labelFor(const QString &imageName, QString *sub) const
 
 WebContent::Look WebContent::lookFor(const QString &name) const
 {
-    static const QStringList palette = {QStringLiteral("#3e9be1"), QStringLiteral("#ff8a3d"), QStringLiteral("#2ecc71"),
-                                        QStringLiteral("#9b59b6"), QStringLiteral("#e74c3c"), QStringLiteral("#16a085"),
-                                        QStringLiteral("#f39c12"), QStringLiteral("#34495e"), QStringLiteral("#e84393")};
+    static const QStringList palette = {
+        QStringLiteral("#3e9be1"), QStringLiteral("#ff8a3d"), QStringLiteral("#2ecc71"),
+        QStringLiteral("#9b59b6"), QStringLiteral("#e74c3c"), QStringLiteral("#16a085"),
+        QStringLiteral("#f39c12"), QStringLiteral("#34495e"), QStringLiteral("#e84393")};
     Look look;
     const QString stem = fileStem(name);
     look.bg = pick(palette, stem);
@@ -341,7 +357,8 @@ QByteArray WebContent::image(const QString &name)
         font.setBold(true);
         p.setFont(font);
         const QRectF textBox(look.w * 0.07, 0, look.w * 0.86, look.h * (look.sub.isEmpty() ? 1.0 : 0.62));
-        p.drawText(textBox, Qt::AlignLeft | (look.sub.isEmpty() ? Qt::AlignVCenter : Qt::AlignBottom) | Qt::TextWordWrap,
+        p.drawText(textBox,
+                   Qt::AlignLeft | (look.sub.isEmpty() ? Qt::AlignVCenter : Qt::AlignBottom) | Qt::TextWordWrap,
                    look.text);
         if (!look.sub.isEmpty()) {
             font.setPixelSize(std::max(9, int(look.h * 0.1)));

@@ -71,15 +71,16 @@ TEST_F(PortalSim, LoginKinds)
         return sim->soap("login", {kind, dev, *sim->crypto.encrypt(QJsonDocument(o).toJson(), lk)});
     };
     EXPECT_EQ(loginJson("toRandomCode", {{"usertel", phone}, {"randomcode", "246810"}}).code, "12");
-    const SoapReply sent = sim->soap("up", {"RandomCodeAction", "downRandomCode", dev,
-                                            QJsonDocument(QJsonObject{{"usertel", phone}}).toJson()});
+    const SoapReply sent = sim->soap(
+        "up", {"RandomCodeAction", "downRandomCode", dev, QJsonDocument(QJsonObject{{"usertel", phone}}).toJson()});
     EXPECT_EQ(sent.code, "0");
     EXPECT_EQ(jsonObject(sent.message.toUtf8()).value("message").toString(), "success");
     const QJsonArray sms = sim->control("GET", "/_sim/sms").value("messages").toArray();
     ASSERT_EQ(sms.size(), 1);
     EXPECT_EQ(sms[0].toObject().value("code").toString(), "246810");
 
-    const struct {
+    const struct
+    {
         const char *kind;
         QJsonObject payload;
         const char *code;
@@ -100,7 +101,9 @@ TEST_F(PortalSim, LoginKinds)
     EXPECT_EQ(byImsi.code, "0");
     EXPECT_EQ(byImsi.key.size(), 16);
     // A payload under another device's login key does not decrypt.
-    EXPECT_EQ(sim->soap("login", {"toImsi", "AAAAAAAA-0000-0000-0000-000000000000", *sim->crypto.encrypt(imsi, lk)}).code, "15");
+    EXPECT_EQ(
+        sim->soap("login", {"toImsi", "AAAAAAAA-0000-0000-0000-000000000000", *sim->crypto.encrypt(imsi, lk)}).code,
+        "15");
 }
 
 TEST_F(PortalSim, SessionExpiresWithCode21)
@@ -124,7 +127,8 @@ TEST_F(PortalSim, SessionExpiresWithCode21)
 TEST_F(PortalSim, InjectedFaults)
 {
     ASSERT_EQ(sim->loginWithPassword().code, "0");
-    const struct {
+    const struct
+    {
         const char *spec;
         int status;
         bool parsed;
@@ -215,7 +219,8 @@ TEST(PortalSimOptions, FaultFromTheCommandLine)
     tide::test::TempSandbox box;
     SimProcess sim(pinned + QStringList{"--fault", "getweblist=code:2@1", "--fault", "getweblist=delay:50"});
     ASSERT_TRUE(sim.started()) << sim.output().toStdString();
-    const QString payload = QJsonDocument(QJsonObject{{"usertel", phone}, {"lastupdatetime", ""}, {"platform", "2"}}).toJson();
+    const QString payload =
+        QJsonDocument(QJsonObject{{"usertel", phone}, {"lastupdatetime", ""}, {"platform", "2"}}).toJson();
     EXPECT_EQ(sim.soap("up", {"WebsiteListAction", "getweblist", device, payload}).code, "2");
     EXPECT_EQ(sim.soap("up", {"WebsiteListAction", "getweblist", device, payload}).code, "1");
 }
@@ -246,7 +251,8 @@ TEST(PortalSimOptions, LatencyHoldsBackEveryAnswer)
 TEST_F(PortalSim, IncrementalListFollowsTheStamp)
 {
     auto sites = [&](const QString &stamp) {
-        const QString payload = QJsonDocument(QJsonObject{{"usertel", phone}, {"lastupdatetime", stamp}, {"platform", "2"}}).toJson();
+        const QString payload =
+            QJsonDocument(QJsonObject{{"usertel", phone}, {"lastupdatetime", stamp}, {"platform", "2"}}).toJson();
         return sim->soap("up", {"WebsiteListAction", "getweblist", device, payload});
     };
     const SoapReply first = sites("");
@@ -255,7 +261,8 @@ TEST_F(PortalSim, IncrementalListFollowsTheStamp)
     EXPECT_EQ(all.size(), 26);
     for (const QJsonValue &v : all)
         EXPECT_EQ(v.toObject().value("actiontype").toString(), "0");
-    EXPECT_TRUE(all[0].toObject().value("url").toString().startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(sim->portalPort())));
+    EXPECT_TRUE(all[0].toObject().value("url").toString().startsWith(
+        QStringLiteral("http://127.0.0.1:%1/").arg(sim->portalPort())));
 
     // The scenario changes the list after its first download.
     sim->control("POST", "/_sim/clock", {{"advance", 60}});
@@ -270,8 +277,10 @@ TEST_F(PortalSim, IncrementalListFollowsTheStamp)
     EXPECT_EQ(jsonArray(quiet.message.toUtf8()).size(), 0);
 
     // A removal through the control endpoint.
-    EXPECT_TRUE(sim->control("POST", "/_sim/changes", {{"list", "sites"}, {"op", "remove"}, {"row", QJsonObject{{"id", "105"}}}})
-                    .value("ok").toBool());
+    EXPECT_TRUE(sim->control("POST", "/_sim/changes",
+                             {{"list", "sites"}, {"op", "remove"}, {"row", QJsonObject{{"id", "105"}}}})
+                    .value("ok")
+                    .toBool());
     const QJsonArray removed = jsonArray(sites(quiet.serverTime).message.toUtf8());
     ASSERT_EQ(removed.size(), 1);
     EXPECT_EQ(removed[0].toObject().value("id").toString(), "105");
@@ -283,8 +292,11 @@ TEST_F(PortalSim, PromotionsPageByReleaseDate)
     ASSERT_EQ(sim->loginWithPassword().code, "0");
     auto promos = [&](const QString &type, const QString &stamp) {
         const QJsonObject args{{"record", QJsonArray{QJsonObject{{"lastupdatetime", stamp}, {"updatetype", type}}}},
-                               {"lastupdatetime", "2015-06-15 10:00:00"}, {"direction", "0"}, {"platform", "2"},
-                               {"pagecount", "10"}, {"isneeddel", "1"}};
+                               {"lastupdatetime", "2015-06-15 10:00:00"},
+                               {"direction", "0"},
+                               {"platform", "2"},
+                               {"pagecount", "10"},
+                               {"isneeddel", "1"}};
         return jsonArray(sim->decrypt(sim->down("GetEventActionNew", "getpromotionlist", args).message));
     };
     const QJsonArray y = promos("Y", "");
@@ -308,11 +320,13 @@ TEST_F(PortalSim, KeepAliveChunkedAndRecorded)
 
     Connection c(sim->portalPort());
     // No headers at all but the length.
-    const HttpReply plain = c.send("POST " + path + " HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const HttpReply plain =
+        c.send("POST " + path + " HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     EXPECT_EQ(readSoap(plain).code, "0");
     EXPECT_EQ(plain.header("Connection"), "keep-alive");
     // The same connection, the body in three chunks.
-    QByteArray chunked = "POST " + path + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Type: text/xml;charset=UTF-8\r\n\r\n";
+    QByteArray chunked =
+        "POST " + path + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Type: text/xml;charset=UTF-8\r\n\r\n";
     for (const QByteArray &part : {body.left(100), body.mid(100, 7), body.mid(107)})
         chunked += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
     chunked += "0\r\n\r\n";
@@ -345,15 +359,17 @@ TEST_F(PortalSim, KeepAliveChunkedAndRecorded)
 
 TEST_F(PortalSim, PushStoreAndWeb)
 {
-    const HttpReply push = sim->http("POST", "/iosPush/putiostoken.do",
-                                     "imei=ABC&usertel=13957121234&token=1a2b 3c4d&softversion=8.0&brand=iPhone", sim->pushPort());
+    const HttpReply push =
+        sim->http("POST", "/iosPush/putiostoken.do",
+                  "imei=ABC&usertel=13957121234&token=1a2b 3c4d&softversion=8.0&brand=iPhone", sim->pushPort());
     EXPECT_EQ(push.status, 200);
     EXPECT_EQ(push.body, "success");
     const QJsonObject form = recordedLines(sim->recordFile()).value(0).value("form").toObject();
     EXPECT_EQ(form.value("token").toString(), "1a2b 3c4d");
     EXPECT_EQ(form.value("brand").toString(), "iPhone");
 
-    const struct {
+    const struct
+    {
         QByteArray target;
         int results;
     } lookups[] = {{"/lookup?id=" + tide::Settings::instance().storeId().toUtf8(), 1}, {"/lookup?id=1", 0}};

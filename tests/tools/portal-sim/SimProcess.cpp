@@ -44,7 +44,8 @@ HttpReply Connection::send(const QByteArray &raw)
     QDeadlineTimer deadline(15000);
     qsizetype headEnd = -1;
     while ((headEnd = m_buffer.indexOf("\r\n\r\n")) < 0) {
-        if (deadline.hasExpired() || (!m_socket.waitForReadyRead(int(deadline.remainingTime())) && m_socket.bytesAvailable() == 0))
+        if (deadline.hasExpired()
+            || (!m_socket.waitForReadyRead(int(deadline.remainingTime())) && m_socket.bytesAvailable() == 0))
             return reply;
         m_buffer += m_socket.readAll();
     }
@@ -53,7 +54,8 @@ HttpReply Connection::send(const QByteArray &raw)
     reply.status = first.value(1).toInt();
     const qsizetype length = reply.header("Content-Length").toLongLong();
     while (m_buffer.size() < headEnd + 4 + length) {
-        if (deadline.hasExpired() || (!m_socket.waitForReadyRead(int(deadline.remainingTime())) && m_socket.bytesAvailable() == 0))
+        if (deadline.hasExpired()
+            || (!m_socket.waitForReadyRead(int(deadline.remainingTime())) && m_socket.bytesAvailable() == 0))
             return HttpReply();
         m_buffer += m_socket.readAll();
     }
@@ -73,14 +75,18 @@ bool Connection::waitClosed(int ms)
 QByteArray envelope(const QString &operation, const QStringList &params)
 {
     // Written the way the phone writes it.
-    QString x = QStringLiteral("<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:q0=\"")
+    QString x =
+        QStringLiteral("<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:q0=\"")
         + tide::Settings::instance().serviceNamespace()
-        + QStringLiteral("\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+        + QStringLiteral("\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
                          "<soapenv:Body><q0:")
         + operation + QStringLiteral(">\n");
     for (int i = 0; i < params.size(); ++i) {
         QString v = params[i];
-        v.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
+        v.replace(u'&', QStringLiteral("&amp;"))
+            .replace(u'<', QStringLiteral("&lt;"))
+            .replace(u'>', QStringLiteral("&gt;"));
         x += QStringLiteral("<q0:in%1>%2</q0:in%1>\n").arg(i).arg(v);
     }
     x += QStringLiteral("</q0:") + operation + QStringLiteral(">\n</soapenv:Body>\n</soapenv:Envelope>\n");
@@ -133,8 +139,17 @@ SimProcess::SimProcess(QStringList extraArgs)
     : crypto(tide::Settings::instance().aesIv())
 {
     const QString program = tide::test::binaryDir() + "/tools/portal-sim/portal-sim";
-    QStringList args = {"--config", tide::test::sourceDir() + "/resources/tide.conf", "--portal-port", "0", "--push-port", "0",
-                        "--record", recordFile(), "--quiet", "--time-limit", "300"};
+    QStringList args = {"--config",
+                        tide::test::sourceDir() + "/resources/tide.conf",
+                        "--portal-port",
+                        "0",
+                        "--push-port",
+                        "0",
+                        "--record",
+                        recordFile(),
+                        "--quiet",
+                        "--time-limit",
+                        "300"};
     // A whole run of the tests against a slow portal.
     const QString latency = qEnvironmentVariable("TIDE_SIM_LATENCY_MS");
     if (!latency.isEmpty())
