@@ -108,3 +108,26 @@ function(tide_header_check)
   target_link_libraries(tide_header_check PRIVATE app)
   set_target_properties(tide_header_check PROPERTIES AUTOMOC OFF DISABLE_PRECOMPILE_HEADERS ON)
 endfunction()
+
+# tide_picture_decoders(TARGET): what the picture decoder
+# (platform/PictureDecoder.cpp) needs of libjpeg and giflib, which it loads
+# the first time a picture of their kind is decoded rather than linking
+# them: their headers, and the major versions of the shared objects found
+# (TIDE_JPEG_SOVERSION, TIDE_GIF_SOVERSION: libjpeg.so.62, libgif.so.7).
+function(tide_picture_decoders target)
+  find_package(JPEG REQUIRED)
+  find_package(GIF REQUIRED)
+  foreach(lib JPEG GIF)
+    if(${lib}_LIBRARY_RELEASE)
+      set(file ${${lib}_LIBRARY_RELEASE})
+    else()
+      set(file ${${lib}_LIBRARY})
+    endif()
+    get_filename_component(real ${file} REALPATH)
+    if(NOT real MATCHES "\\.so\\.([0-9]+)")
+      message(FATAL_ERROR "No major version in the name of the ${lib} library found: ${real}")
+    endif()
+    target_compile_definitions(${target} PRIVATE TIDE_${lib}_SOVERSION=${CMAKE_MATCH_1})
+  endforeach()
+  target_include_directories(${target} PRIVATE ${JPEG_INCLUDE_DIRS} ${GIF_INCLUDE_DIRS})
+endfunction()

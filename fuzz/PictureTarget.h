@@ -22,7 +22,9 @@
 //   size the header gave; scaled, to the size asked for;
 // - the bytes of a refused picture, handed to the decoder all the same,
 //   decode or fail within the same second: the decoders bound their own
-//   work whatever the bytes are.
+//   work whatever the bytes are;
+// - the decoders' libraries (libjpeg and giflib, loaded as the program
+//   loads them) are there.
 // Crashes, leaks, undefined behaviour and allocations beyond the fuzzer's
 // limit are the sanitizers' to find.
 #include "platform/PictureDecoder.h"
@@ -83,6 +85,8 @@ inline bool pictureHolds(const uint8_t *data, size_t size)
             const PictureDecoder::Outcome outcome = decodedWithinLimit(forced, QSize(64, 64)).outcome;
             if (outcome == PictureDecoder::Outcome::TimedOut)
                 return pictureFinding("the decoders ran past their limit on refused bytes");
+            if (outcome == PictureDecoder::Outcome::Unavailable)
+                return pictureFinding("a decoder's library cannot be loaded");
         }
         return true;
     }
@@ -115,6 +119,8 @@ inline bool pictureHolds(const uint8_t *data, size_t size)
     const PictureDecoder::Result whole = decodedWithinLimit(original, prepared.size);
     if (trimmed.outcome == PictureDecoder::Outcome::TimedOut || whole.outcome == PictureDecoder::Outcome::TimedOut)
         return pictureFinding("a picture taken took more than a second to decode");
+    if (trimmed.outcome == PictureDecoder::Outcome::Unavailable)
+        return pictureFinding("a decoder's library cannot be loaded");
     if ((trimmed.outcome == PictureDecoder::Outcome::Decoded) != (whole.outcome == PictureDecoder::Outcome::Decoded))
         return pictureFinding("the trimmed bytes decode where the original does not, or the other way");
     if (trimmed.outcome != PictureDecoder::Outcome::Decoded)

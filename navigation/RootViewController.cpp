@@ -13,30 +13,89 @@
 #include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
+#include "platform/PictureDecoder.h"
+#include "platform/PictureJobs.h"
+#include "platform/PictureReader.h"
 #include "platform/Sandbox.h"
 #include "platform/View.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
-#include <QImageReader>
 #include <QLabel>
 #include <QPointer>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
 
-// Frames and picture files are read beside the main thread. The reading
-// uses Qt's image readers and the code reader's plugin, which go with the
-// application object: a read under way is finished as it goes.
+// Camera frames and picture files are read beside the main thread: a file
+// is read and decoded by the program's own decoders, and the codes of a
+// frame or picture are read in a process of their own (CodeScanner). None
+// of it uses what goes with the application object: a quit never waits for
+// a reading, and a code reader's process ends with the program.
 tide::AsideLane &readers()
 {
-    static auto *lane = new tide::AsideLane(2, tide::AsideLane::AtQuit::Finish);
+    static auto *lane = new tide::AsideLane(2, tide::AsideLane::AtQuit::Abandon);
     return *lane;
 }
+
+// A picture file larger than this is not read.
+constexpr qint64 kMaxFileBytes = 96 << 20;
+// A picture of more pixels than this is not decoded, nor one whose decoding
+// would hold more than kMaxWorkingBytes besides its pixels (a progressive
+// JPEG's coefficients, an interlaced picture read whole). It is decoded at
+// CodeScanner::readingSize() within the decoders' limit of processor time,
+// and given up when the page goes.
+constexpr qint64 kMaxPicturePixels = 128 * 1000 * 1000;
+constexpr qint64 kMaxWorkingBytes = 256 << 20;
 
 const QString kNoCodeHint = QStringLiteral("图片中没有可识别的二维码或条形码");
 
 const QString kPageName = QStringLiteral("RootViewController");
+
+// The file's bytes; empty, with why, when it is not a regular file of at
+// most kMaxFileBytes or cannot be read. Uses the system's calls alone.
+QByteArray readPictureFile(const QByteArray &path, const char **why)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *why = "cannot be opened";
+        return {};
+    }
+    QByteArray bytes;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *why = "is not a file";
+    } else if (info.st_size > kMaxFileBytes) {
+        *why = "is too large";
+    } else {
+        bytes.resize(qsizetype(info.st_size));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        if (got != bytes.size()) {
+            *why = "cannot be read";
+            bytes.clear();
+        } else if (bytes.isEmpty()) {
+            *why = "is empty";
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
 } // namespace
 
 RootViewController::RootViewController(QObject *parent)
@@ -46,6 +105,8 @@ RootViewController::RootViewController(QObject *parent)
 
 RootViewController::~RootViewController()
 {
+    // A picture file still being decoded is given up.
+    m_stopFileReads->store(true);
     stopSession();
 }
 
@@ -77,23 +138,51 @@ void RootViewController::decodeImageFile(const QString &path)
     // thread, when it is not yet.
     tide::CodeScanner::isAvailable();
     const quint64 request = ++m_fileRequest;
-    // The lane's own copy of the path: the dialog's text is the dialog's,
-    // and goes with it on the main thread.
-    QString file(path.constData(), path.size());
-    readers().run([page = QPointer<RootViewController>(this), file = std::move(file),
-                   request]() mutable -> tide::AsideLane::Answer {
-        QImageReader reader(file);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
-        QStringList texts;
-        if (image.isNull())
-            qCDebug(lcWeb).noquote() << "scanner: cannot read the picture:" << reader.errorString();
-        else
-            texts = readCodes(image);
-        return [page = std::move(page), request, texts] {
+    QPointer<RootViewController> page(this);
+    // What the page hears of the file: on the main thread, from either lane.
+    const auto answer = [page, request](QStringList texts, const char *why) -> tide::AsideLane::Answer {
+        return [page, request, texts = std::move(texts), why] {
+            if (why)
+                qCDebug(lcWeb) << "scanner: the picture file" << why;
             if (page)
                 page->fileRead(request, texts);
         };
+    };
+    readers().run([path = QFile::encodeName(path), stop = m_stopFileReads, answer]() -> tide::AsideLane::Answer {
+        const char *why = nullptr;
+        QByteArray bytes = readPictureFile(path, &why);
+        if (bytes.isEmpty())
+            return answer({}, why);
+        // PNG, JPEG or GIF, told by the bytes; nothing else is read.
+        tide::PictureReader::Prepared prepared = tide::PictureReader::prepare(bytes, kMaxPicturePixels * 4);
+        bytes = QByteArray();
+        if (!prepared.isValid())
+            return answer({}, "is no PNG, JPEG or GIF the decoders take");
+        const QSize size = tide::CodeScanner::readingSize(prepared.size);
+        if (tide::PictureDecoder::workingBytes(prepared, size) > kMaxWorkingBytes)
+            return answer({}, "would take too much memory to decode");
+        tide::PictureDecoder::Limits limits;
+        limits.cpuMs = tide::PictureJobs::kDecodeProcessorMs;
+        limits.cancelled = stop.get();
+        tide::PictureDecoder::Result decoded = tide::PictureDecoder::decode(prepared, size, limits);
+        prepared = {};
+        switch (decoded.outcome) {
+        case tide::PictureDecoder::Outcome::Decoded:
+            break;
+        case tide::PictureDecoder::Outcome::TimedOut:
+            return answer({}, "took too long to decode");
+        case tide::PictureDecoder::Outcome::Cancelled:
+            return answer({}, "was left as the page went");
+        case tide::PictureDecoder::Outcome::Unavailable:
+            return answer({}, "has no decoder: its library cannot be loaded");
+        case tide::PictureDecoder::Outcome::Failed:
+            return answer({}, "cannot be decoded");
+        }
+        if (stop->load())
+            return answer({}, "was left as the page went");
+        QStringList texts = readCodes(decoded.image);
+        decoded = {};
+        return answer(std::move(texts), nullptr);
     });
 }
 
@@ -132,7 +221,7 @@ void RootViewController::chooseImageFile()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    dialog->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif)"));
     QPointer<RootViewController> self(this);
     connect(dialog, &QFileDialog::fileSelected, this, [self](const QString &path) {
         if (self)

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QRectF>
 #include <QStringList>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace tide {
@@ -43,7 +45,11 @@ public:
     bool decodeImage(const QImage &image);
     // Reads a picture file aside, as a camera frame is read, while the page
     // goes on: a code found goes to captureOutput; when the file cannot be
-    // read or holds no code, the hint below the frame says so.
+    // read or holds no code, the hint below the frame says so. The file is
+    // a PNG, JPEG or GIF (told by its bytes; the file chooser offers those),
+    // decoded by the program's own decoders at most CodeScanner::kMaxPixels
+    // large and within their limits; nothing else is read. A quit never
+    // waits for a file being read or decoded, nor for its codes being read.
     void decodeImageFile(const QString &path);
 
     // The first result: stops the camera, tells the delegate, closes the page
@@ -86,4 +92,6 @@ private:
     bool m_done = false;
     bool m_decoding = false;
     quint64 m_fileRequest = 0; // the last picture file asked to be read
+    // Raised as the page goes: a picture file being decoded is given up.
+    std::shared_ptr<std::atomic<bool>> m_stopFileReads = std::make_shared<std::atomic<bool>>(false);
 };

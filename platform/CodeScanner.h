@@ -5,6 +5,7 @@
 #include "platform/EngineInterfaces.h"
 
 #include <QImage>
+#include <QSize>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -14,11 +15,27 @@ namespace tide {
 class CodeScanner
 {
 public:
+    // The most pixels a code is read from (4 MiP: a code that fills a tenth
+    // of such a picture's side still has a few pixels a module).
+    static constexpr qint64 kMaxPixels = 2048 * 2048;
+    // The most processor time one reading takes. The code reader reads an
+    // ordinary picture of kMaxPixels in a fifth of a second, but its work
+    // is not bounded by the pixels: a picture of many shapes like a QR
+    // code's corners (a PNG of a few kilobytes) holds it for minutes.
+    static constexpr int kMaxReadSeconds = 3;
+
     // Whether the scanner plugin is there (loads it).
     static bool isAvailable();
+    // The size a picture of that size is read at: itself, or scaled down,
+    // its shape kept, to at most kMaxPixels.
+    static QSize readingSize(const QSize &size);
     // The texts of the codes of these formats (CodeReader::Format flags)
-    // found in the picture; empty when there is none or the plugin is
-    // missing. Safe to call from any thread once the plugin is loaded.
+    // found in the picture, read in grey at readingSize() (a larger one is
+    // scaled down first) by the plugin's reader, in a process of its own
+    // that a reading past kMaxReadSeconds ends; empty when there is none,
+    // when the reading is given up or the plugin is missing. Safe to call
+    // from any thread once the plugin is loaded; uses nothing that goes
+    // with the application object, so that a quit need not wait for it.
     static QStringList readCodes(const QImage &image, int formats);
     // Tells the user, in an alert, that codes cannot be read here because
     // the plugin is missing.

@@ -123,8 +123,11 @@ public:
 
     virtual ~CodeReader() = default;
     // The texts of the codes of these formats found in the picture, in the
-    // order found. Safe to call from any thread.
-    virtual QStringList readCodes(const QImage &image, int formats) const = 0;
+    // order found; the picture is 8-bit grey (QImage::Format_Grayscale8),
+    // and one of any other format gives none. Safe to call from any thread,
+    // and in a process forked from a program of many threads: it takes no
+    // lock another thread may have held (no conversion of Qt's, no log).
+    virtual QStringList readCodes(const QImage &grey, int formats) const = 0;
     // A camera picture inside the parent.
     virtual CameraView *createCameraView(QWidget *parent) = 0;
 };

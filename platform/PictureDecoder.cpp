@@ -1,5 +1,7 @@
 #include "platform/PictureDecoder.h"
 
+#include "platform/SystemLibrary.h"
+
 #include <QRgba64>
 #include <algorithm>
 #include <csetjmp>
@@ -9,7 +11,10 @@
 #include <memory>
 #include <vector>
 
-// libjpeg's header needs FILE and size_t declared before it.
+// libjpeg's header needs FILE and size_t declared before it. libpng comes
+// with Qt's own libraries and is linked; libjpeg and giflib are loaded when
+// first used (SystemLibrary), their headers giving the functions' types.
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -135,6 +140,41 @@ QImage targetImage(const QSize &size, bool transparent)
 
 // ------------------------------------------------------------------ JPEG
 
+// libjpeg's functions, from the library loaded the first time a JPEG is
+// decoded: a start decodes none. The library stays loaded to the end of
+// the process, also while a decoder left running at a quit is in it.
+struct JpegLibrary
+{
+    decltype(&jpeg_std_error) stdError = nullptr;
+    decltype(&jpeg_CreateDecompress) create = nullptr;
+    decltype(&jpeg_destroy_decompress) destroy = nullptr;
+    decltype(&jpeg_mem_src) memorySource = nullptr;
+    decltype(&jpeg_read_header) readHeader = nullptr;
+    decltype(&jpeg_calc_output_dimensions) outputDimensions = nullptr;
+    decltype(&jpeg_start_decompress) start = nullptr;
+    decltype(&jpeg_read_scanlines) readScanlines = nullptr;
+    bool loaded = false;
+};
+
+const JpegLibrary &jpegLibrary()
+{
+    static const JpegLibrary loaded = [] {
+        JpegLibrary j;
+        SystemLibrary library("JPEG", QStringLiteral("jpeg"), TIDE_JPEG_SOVERSION);
+        library.resolve(j.stdError, "jpeg_std_error");
+        library.resolve(j.create, "jpeg_CreateDecompress");
+        library.resolve(j.destroy, "jpeg_destroy_decompress");
+        library.resolve(j.memorySource, "jpeg_mem_src");
+        library.resolve(j.readHeader, "jpeg_read_header");
+        library.resolve(j.outputDimensions, "jpeg_calc_output_dimensions");
+        library.resolve(j.start, "jpeg_start_decompress");
+        library.resolve(j.readScanlines, "jpeg_read_scanlines");
+        j.loaded = library.complete();
+        return j;
+    }();
+    return loaded;
+}
+
 struct JpegErrors
 {
     jpeg_error_mgr manager;
@@ -183,6 +223,7 @@ int jpegScale(const QSize &full, const QSize &size)
 
 struct JpegJob
 {
+    const JpegLibrary *library;
     const PictureReader::Prepared *prepared;
     jpeg_progress_mgr *progress;
     QSize size;
@@ -198,11 +239,12 @@ bool runJpeg(jpeg_decompress_struct &info, JpegJob &job)
 {
     if (setjmp(reinterpret_cast<JpegErrors *>(info.err)->jump) != 0)
         return false;
-    jpeg_create_decompress(&info); // clears everything but the error handler
+    const JpegLibrary &library = *job.library;
+    library.create(&info, JPEG_LIB_VERSION, sizeof info); // clears everything but the error handler
     info.progress = job.progress;
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(job.prepared->bytes.constData()),
-                 static_cast<unsigned long>(job.prepared->bytes.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+    library.memorySource(&info, reinterpret_cast<const unsigned char *>(job.prepared->bytes.constData()),
+                         static_cast<unsigned long>(job.prepared->bytes.size()));
+    if (library.readHeader(&info, TRUE) != JPEG_HEADER_OK)
         return false;
     if (QSize(int(info.image_width), int(info.image_height)) != job.prepared->size)
         return false;
@@ -214,7 +256,7 @@ bool runJpeg(jpeg_decompress_struct &info, JpegJob &job)
     // libjpeg's buffers of the whole picture may take what was counted for
     // them, and a little more; beyond that it stops.
     info.mem->max_memory_to_use = long(std::min<qint64>(job.prepared->workingBytes + (16 << 20), 0x7fffffff));
-    jpeg_calc_output_dimensions(&info);
+    library.outputDimensions(&info);
     const int width = int(info.output_width), height = int(info.output_height);
     if (width < job.size.width() || height < job.size.height())
         return false;
@@ -224,14 +266,14 @@ bool runJpeg(jpeg_decompress_struct &info, JpegJob &job)
     job.converted.resize(size_t(width));
     job.row.resize(size_t(width) * 4);
     job.scaler = std::make_unique<RowScaler>(width, height, job.image);
-    if (!jpeg_start_decompress(&info))
+    if (!library.start(&info))
         return false;
     if (int(info.output_components) != (cmyk ? 4 : grey ? 1 : 4))
         return false;
     while (info.output_scanline < info.output_height) {
         JSAMPROW rows[1] = {job.row.data()};
         (*info.progress->progress_monitor)(reinterpret_cast<j_common_ptr>(&info));
-        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+        if (library.readScanlines(&info, rows, 1) != 1)
             return false;
         const JSAMPLE *in = job.row.data();
         quint32 *out = job.converted.data();
@@ -254,9 +296,12 @@ bool runJpeg(jpeg_decompress_struct &info, JpegJob &job)
 
 PictureDecoder::Result decodeJpeg(const PictureReader::Prepared &prepared, const QSize &size, const Watch &watch)
 {
+    const JpegLibrary &library = jpegLibrary();
+    if (!library.loaded)
+        return {QImage(), PictureDecoder::Outcome::Unavailable};
     jpeg_decompress_struct info{};
     JpegErrors errors{};
-    info.err = jpeg_std_error(&errors.manager);
+    info.err = library.stdError(&errors.manager);
     errors.manager.error_exit = jpegFailed;
     errors.manager.emit_message = jpegSaysNothing;
     JpegProgress progress{};
@@ -264,11 +309,12 @@ PictureDecoder::Result decodeJpeg(const PictureReader::Prepared &prepared, const
     progress.watch = &watch;
     progress.stopped = PictureDecoder::Outcome::Failed;
     JpegJob job;
+    job.library = &library;
     job.prepared = &prepared;
     job.size = size;
     job.progress = &progress.manager;
     const bool ok = runJpeg(info, job);
-    jpeg_destroy_decompress(&info);
+    library.destroy(&info);
     if (!ok)
         return {QImage(), progress.stopped};
     return {std::move(job.image), PictureDecoder::Outcome::Decoded};
@@ -422,103 +468,211 @@ PictureDecoder::Result decodePng(const PictureReader::Prepared &prepared, const 
 }
 
 // ------------------------------------------------------------------- GIF
-// The first frame, over the logical screen, as Qt's reader shows it: the
-// screen starts in its background colour (clear with a transparent colour),
-// the frame's
+// giflib reads the blocks and expands the codes; the first frame is placed
+// here, over the logical screen, as Qt's reader shows it: the screen starts
+// in its background colour (clear with a transparent colour), the frame's
 // pixels take the colours of its table (its own, else the screen's), the
 // transparent colour its colour made clear, and an index past the table
-// Qt's clear white.
+// Qt's clear white. Rows are taken one at a time, and the limits are looked
+// at between rows and as the codes are read (a row's codes may be many:
+// clear codes give no pixel). Once the frame's last row is taken nothing
+// more is expanded, whatever codes follow.
 
 constexpr QRgb kPastTheTable = 0x00ffffffu;
 
-class GifCodes
+// giflib's functions, from the library loaded the first time a GIF is
+// decoded: a start decodes none.
+struct GifLibrary
+{
+    decltype(&DGifOpen) open = nullptr;
+    decltype(&DGifCloseFile) close = nullptr;
+    decltype(&DGifGetRecordType) recordType = nullptr;
+    decltype(&DGifGetExtension) extension = nullptr;
+    decltype(&DGifGetExtensionNext) extensionNext = nullptr;
+    decltype(&DGifGetImageDesc) imageDesc = nullptr;
+    decltype(&DGifGetLine) line = nullptr;
+    bool loaded = false;
+};
+
+const GifLibrary &gifLibrary()
+{
+    static const GifLibrary loaded = [] {
+        GifLibrary g;
+        SystemLibrary library("GIF", QStringLiteral("gif"), TIDE_GIF_SOVERSION);
+        library.resolve(g.open, "DGifOpen");
+        library.resolve(g.close, "DGifCloseFile");
+        library.resolve(g.recordType, "DGifGetRecordType");
+        library.resolve(g.extension, "DGifGetExtension");
+        library.resolve(g.extensionNext, "DGifGetExtensionNext");
+        library.resolve(g.imageDesc, "DGifGetImageDesc");
+        library.resolve(g.line, "DGifGetLine");
+        g.loaded = library.complete();
+        return g;
+    }();
+    return loaded;
+}
+
+// The bytes giflib reads, and the limits looked at as it reads them.
+struct GifSource
+{
+    const uchar *data;
+    qsizetype size;
+    qsizetype at = 0;
+    const Watch *watch;
+    qsizetype unwatched = 0; // bytes read since the limits were last looked at
+    PictureDecoder::Outcome stopped = PictureDecoder::Outcome::Decoded;
+};
+
+constexpr qsizetype kGifBytesBetweenLooks = 4096;
+
+int gifRead(GifFileType *gif, GifByteType *out, int count)
+{
+    auto *source = static_cast<GifSource *>(gif->UserData);
+    source->unwatched += count;
+    if (source->unwatched >= kGifBytesBetweenLooks) {
+        source->unwatched = 0;
+        source->stopped = source->watch->verdict();
+    }
+    // Once stopped, the data end here: giflib fails at once.
+    if (source->stopped != PictureDecoder::Outcome::Decoded || count <= 0)
+        return 0;
+    const int given = int(std::min<qsizetype>(count, source->size - source->at));
+    std::memcpy(out, source->data + source->at, size_t(given));
+    source->at += given;
+    return given;
+}
+
+// One reading of the bytes by giflib, up to the first frame's rows.
+class GifReading
 {
 public:
-    GifCodes(const uchar *data, qsizetype size, qsizetype at)
-        : m_data(data)
-        , m_size(size)
-        , m_block(at)
+    GifReading(const GifLibrary &library, const QByteArray &bytes, const Watch &watch)
+        : m_library(library)
+        , m_source{reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), 0, &watch}
     {
     }
-    // The next code of that many bits; -1 at the end of the data.
-    int next(int bits)
+    ~GifReading()
     {
-        while (m_bitCount < bits) {
-            if (m_left == 0) {
-                if (m_block >= m_size || m_data[m_block] == 0)
-                    return -1;
-                m_left = m_data[m_block];
-                m_at = m_block + 1;
-                m_block = m_at + m_left;
-                if (m_block > m_size)
-                    return -1;
-            }
-            m_bits |= quint32(m_data[m_at++]) << m_bitCount;
-            m_bitCount += 8;
-            --m_left;
+        if (m_gif) {
+            int error = 0;
+            m_library.close(m_gif, &error);
         }
-        const int code = int(m_bits & ((1u << bits) - 1));
-        m_bits >>= bits;
-        m_bitCount -= bits;
-        return code;
     }
+    GifReading(const GifReading &) = delete;
+    GifReading &operator=(const GifReading &) = delete;
+
+    // Reads the screen and the blocks before the first frame, and that
+    // frame's descriptor; false when they do not read so.
+    bool open()
+    {
+        int error = 0;
+        m_gif = m_library.open(&m_source, gifRead, &error);
+        if (!m_gif)
+            return false;
+        while (true) {
+            GifRecordType type = UNDEFINED_RECORD_TYPE;
+            if (m_library.recordType(m_gif, &type) != GIF_OK)
+                return false;
+            if (type == IMAGE_DESC_RECORD_TYPE)
+                return m_library.imageDesc(m_gif) == GIF_OK;
+            if (type != EXTENSION_RECORD_TYPE)
+                return false; // the end, before any frame
+            int code = 0;
+            GifByteType *block = nullptr;
+            if (m_library.extension(m_gif, &code, &block) != GIF_OK)
+                return false;
+            // The last graphic control before the frame is the frame's: its
+            // first block holds the flags (bit 0: a transparent colour) and,
+            // fourth, that colour.
+            if (code == GRAPHICS_EXT_FUNC_CODE)
+                m_transparentIndex = block && block[0] >= 4 && (block[1] & 1) ? block[4] : -1;
+            while (block) {
+                if (m_library.extensionNext(m_gif, &block) != GIF_OK)
+                    return false;
+            }
+        }
+    }
+    // The next pixels of the frame, in the order they come.
+    bool read(GifPixelType *pixels, int count) { return m_library.line(m_gif, pixels, count) == GIF_OK; }
+
+    const GifFileType &file() const { return *m_gif; }
+    int transparentIndex() const { return m_transparentIndex; }
+    PictureDecoder::Outcome stopped() const { return m_source.stopped; }
 
 private:
-    const uchar *m_data;
-    qsizetype m_size;
-    qsizetype m_block; // the length byte of the next sub-block
-    qsizetype m_at = 0;
-    int m_left = 0;
-    quint32 m_bits = 0;
-    int m_bitCount = 0;
+    const GifLibrary &m_library;
+    GifSource m_source;
+    GifFileType *m_gif = nullptr;
+    int m_transparentIndex = -1;
 };
+
+// The rows of a frame in the order they come: an interlaced frame's in four
+// passes (every eighth from 0, every eighth from 4, every fourth from 2,
+// every second from 1).
+std::vector<int> gifRowOrder(int height, bool interlaced)
+{
+    std::vector<int> rows;
+    rows.reserve(size_t(height));
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y)
+            rows.push_back(y);
+        return rows;
+    }
+    static const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int y = starts[pass]; y < height; y += steps[pass])
+            rows.push_back(y);
+    }
+    return rows;
+}
+
+// The pixels of the frame's row `row` (in the order rows come) that a
+// reading that failed within that row gave before it failed: giflib says
+// only that the row failed, so a second reading takes the rows before it
+// and then that row a pixel at a time. Qt's reader shows a row cut short
+// as far as it came.
+int gifPixelsBeforeTheFault(const GifLibrary &library, const QByteArray &bytes, const Watch &watch, int row,
+                            GifPixelType *line, int width)
+{
+    GifReading again(library, bytes, watch);
+    if (!again.open())
+        return 0;
+    std::vector<GifPixelType> skipped(static_cast<size_t>(width));
+    for (int y = 0; y < row; ++y) {
+        if (watch.verdict() != PictureDecoder::Outcome::Decoded || !again.read(skipped.data(), width))
+            return 0;
+    }
+    int pixels = 0;
+    while (pixels < width && again.read(line + pixels, 1))
+        ++pixels;
+    return pixels;
+}
 
 PictureDecoder::Result decodeGif(const PictureReader::Prepared &prepared, const QSize &size, const Watch &watch)
 {
-    const auto *data = reinterpret_cast<const uchar *>(prepared.bytes.constData());
-    const qsizetype length = prepared.bytes.size();
-    if (length < 13)
-        return {};
-    const auto table = [](uchar flags) { return (flags & 0x80) ? 2 << (flags & 7) : 0; };
-    const int screenColours = table(data[10]);
-    const uchar *screenTable = data + 13;
-    qsizetype at = 13 + 3 * qsizetype(screenColours);
-    int transparentIndex = -1;
-    // The blocks before the frame: extensions, the graphic control among them.
-    while (at < length && data[at] == 0x21) {
-        if (length - at < 3)
-            return {};
-        // The last graphic control before the frame is the frame's.
-        if (data[at + 1] == 0xf9)
-            transparentIndex = data[at + 2] >= 4 && length - at >= 8 && (data[at + 3] & 1) ? data[at + 6] : -1;
-        at += 2;
-        while (at < length && data[at] != 0)
-            at += 1 + data[at];
-        ++at;
-    }
-    if (at + 10 > length || data[at] != 0x2c)
-        return {};
-    const int left = data[at + 1] | data[at + 2] << 8, top = data[at + 3] | data[at + 4] << 8;
-    const int frameWidth = data[at + 5] | data[at + 6] << 8, frameHeight = data[at + 7] | data[at + 8] << 8;
-    const uchar flags = data[at + 9];
-    const bool interlaced = flags & 0x40;
-    const int localColours = table(flags);
-    const uchar *colourTable = localColours ? data + at + 10 : screenColours ? screenTable : nullptr;
-    const int colours = localColours ? localColours : screenColours;
-    at += 10 + 3 * qsizetype(localColours);
-    if (at >= length)
-        return {};
-    const int minimumCodeSize = data[at];
-    if (minimumCodeSize < 1 || minimumCodeSize > 11)
-        return {};
+    const GifLibrary &library = gifLibrary();
+    if (!library.loaded)
+        return {QImage(), PictureDecoder::Outcome::Unavailable};
+    GifReading reading(library, prepared.bytes, watch);
+    if (!reading.open())
+        return {QImage(),
+                reading.stopped() != PictureDecoder::Outcome::Decoded ? reading.stopped()
+                                                                      : PictureDecoder::Outcome::Failed};
+    const GifFileType &gif = reading.file();
+    const int left = gif.Image.Left, top = gif.Image.Top;
+    const int frameWidth = gif.Image.Width, frameHeight = gif.Image.Height;
+    const bool interlaced = gif.Image.Interlace;
+    const ColorMapObject *table = gif.Image.ColorMap ? gif.Image.ColorMap : gif.SColorMap;
+    const int colours = table ? table->ColorCount : 0;
+    const int transparentIndex = reading.transparentIndex();
 
     const bool transparent = transparentIndex >= 0;
     QRgb palette[256];
     for (int i = 0; i < 256; ++i) {
         QRgb colour = kPastTheTable;
-        if (i < colours && colourTable)
-            colour = qRgb(colourTable[3 * i], colourTable[3 * i + 1], colourTable[3 * i + 2]);
-        else if (!colourTable)
+        if (i < colours)
+            colour = qRgb(table->Colors[i].Red, table->Colors[i].Green, table->Colors[i].Blue);
+        else if (!table)
             colour = 0;
         if (i == transparentIndex)
             colour &= 0x00ffffffu;
@@ -528,136 +682,75 @@ PictureDecoder::Result decodeGif(const PictureReader::Prepared &prepared, const 
     // Qt fills the screen with the background colour of the screen's
     // table, taken from the frame's table; clear where the frame has a
     // transparent colour, black without a screen's table.
-    const quint32 background = transparent ? 0u : (data[10] & 0x80) ? palette[data[11]] : kOpaqueBlack;
+    const quint32 background = transparent ? 0u : gif.SColorMap ? palette[gif.SBackGroundColor & 0xff] : kOpaqueBlack;
 
     const QSize screen = prepared.size;
     QImage image = targetImage(size, transparent);
     if (image.isNull())
         return {};
-    // The frame's rows as they come; an interlaced frame's rows come in
-    // four passes, over the whole screen kept for them.
+    RowScaler scaler(screen.width(), screen.height(), image);
+    // An interlaced frame's rows come in passes, over the whole screen kept
+    // for them; otherwise each screen row goes to the scaler as it is made.
     std::vector<quint32> whole;
     std::vector<quint32> row;
     if (interlaced)
         whole.assign(size_t(screen.width()) * size_t(screen.height()), background);
     else
         row.assign(size_t(screen.width()), background);
-    RowScaler scaler(screen.width(), screen.height(), image);
     int screenRow = 0; // rows handed to the scaler
-    const auto emitRowsUpTo = [&](int end) {
-        for (; screenRow < end && screenRow < screen.height(); ++screenRow) {
-            std::fill(row.begin(), row.end(), background);
+    const auto backgroundRowsUpTo = [&](int end) {
+        std::fill(row.begin(), row.end(), background);
+        for (; screenRow < end && screenRow < screen.height(); ++screenRow)
             scaler.addRow(row.data());
-        }
     };
-
-    // The frame's rows in the order they come.
-    int pass = 0, frameRow = 0;
-    const auto advance = [&] {
-        if (!interlaced) {
-            ++frameRow;
+    // The frame's row y, of which `pixels` came, onto the screen.
+    const auto place = [&](int y, const GifPixelType *line, int pixels) {
+        const int at = top + y;
+        if (at >= screen.height())
             return;
+        quint32 *target = interlaced ? whole.data() + size_t(at) * size_t(screen.width()) : row.data();
+        if (!interlaced) {
+            backgroundRowsUpTo(at);
+            std::fill(row.begin(), row.end(), background);
         }
-        static const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
-        frameRow += steps[pass];
-        while (frameRow >= frameHeight && pass < 3) {
-            ++pass;
-            frameRow = starts[pass];
+        for (int i = 0; i < pixels && left + i < screen.width(); ++i)
+            target[left + i] = palette[line[i]];
+        if (!interlaced) {
+            scaler.addRow(row.data());
+            ++screenRow;
         }
-    };
-    // Pixels of the row under way.
-    std::vector<quint32> frameLine(size_t(std::max(frameWidth, 1)), background);
-    int x = 0;
-    const qint64 pixels = qint64(frameWidth) * frameHeight;
-    qint64 written = 0;
-    const auto putRow = [&] {
-        const int y = top + frameRow;
-        if (y < screen.height()) {
-            quint32 *target = interlaced ? whole.data() + size_t(y) * size_t(screen.width()) : nullptr;
-            if (!interlaced) {
-                emitRowsUpTo(y);
-                std::fill(row.begin(), row.end(), background);
-                target = row.data();
-            }
-            for (int i = 0; i < frameWidth && left + i < screen.width(); ++i)
-                target[left + i] = frameLine[size_t(i)];
-            if (!interlaced && screenRow == y) {
-                scaler.addRow(row.data());
-                ++screenRow;
-            }
-        }
-        std::fill(frameLine.begin(), frameLine.end(), background);
     };
 
-    GifCodes codes(data, length, at + 1);
-    const int clear = 1 << minimumCodeSize, end = clear + 1;
-    std::vector<quint16> prefix(4096), suffix(4096), stack;
-    stack.reserve(4096);
-    for (int i = 0; i < clear; ++i)
-        suffix[size_t(i)] = quint16(i);
-    int codeSize = minimumCodeSize + 1, next = clear + 2, previous = -1;
-    PictureDecoder::Outcome stopped = PictureDecoder::Outcome::Decoded;
-    const auto put = [&](int index) {
-        frameLine[size_t(x)] = palette[index & 0xff];
-        ++written;
-        if (++x == frameWidth) {
-            x = 0;
-            putRow();
-            advance();
-            if ((written / frameWidth) % 64 == 0)
-                stopped = watch.verdict();
-        }
-    };
-    // Decoding stops once the frame is full, whatever codes follow.
-    while (written < pixels && stopped == PictureDecoder::Outcome::Decoded) {
-        const int code = codes.next(codeSize);
-        if (code < 0 || code == end)
+    std::vector<GifPixelType> line(size_t(std::max(frameWidth, 1)));
+    const std::vector<int> order = gifRowOrder(frameWidth > 0 ? frameHeight : 0, interlaced);
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int y = order[k];
+        // Rows below the screen never show: the frame ends there.
+        if (!interlaced && top + y >= screen.height())
             break;
-        if (code == clear) {
-            codeSize = minimumCodeSize + 1;
-            next = clear + 2;
-            previous = -1;
+        PictureDecoder::Outcome verdict = watch.verdict();
+        if (verdict != PictureDecoder::Outcome::Decoded)
+            return {QImage(), verdict};
+        if (reading.read(line.data(), frameWidth)) {
+            place(y, line.data(), frameWidth);
             continue;
         }
-        if (previous < 0) {
-            if (code > clear)
-                break; // nothing to refer to
-            put(code);
-            previous = code;
-            continue;
-        }
-        // A code not yet in the table (as Qt takes any such) is the previous
-        // string and that string's first pixel again.
-        const bool unknown = code >= next;
-        stack.clear();
-        int c = unknown ? previous : code;
-        while (c >= clear) {
-            stack.push_back(suffix[size_t(c)]);
-            c = prefix[size_t(c)];
-        }
-        stack.push_back(quint16(c)); // the string's first pixel
-        if (next < 4096) {
-            prefix[size_t(next)] = quint16(previous);
-            suffix[size_t(next)] = quint16(c);
-            ++next;
-            if (next == (1 << codeSize) && codeSize < 12)
-                ++codeSize;
-        }
-        previous = unknown ? next - 1 : code;
-        for (auto p = stack.rbegin(); p != stack.rend() && written < pixels; ++p)
-            put(*p);
-        if (unknown && written < pixels)
-            put(c);
+        if (reading.stopped() != PictureDecoder::Outcome::Decoded)
+            return {QImage(), reading.stopped()};
+        // The codes fail within this row: what came of it shows, and the
+        // rows after it keep the background.
+        const int pixels = gifPixelsBeforeTheFault(library, prepared.bytes, watch, int(k), line.data(), frameWidth);
+        verdict = watch.verdict();
+        if (verdict != PictureDecoder::Outcome::Decoded)
+            return {QImage(), verdict};
+        place(y, line.data(), pixels);
+        break;
     }
-    if (stopped != PictureDecoder::Outcome::Decoded)
-        return {QImage(), stopped};
-    if (x > 0)
-        putRow(); // a row cut short: what came of it shows
     if (interlaced) {
         for (int y = 0; y < screen.height(); ++y)
             scaler.addRow(whole.data() + size_t(y) * size_t(screen.width()));
     } else {
-        emitRowsUpTo(screen.height());
+        backgroundRowsUpTo(screen.height());
     }
     return {std::move(image), PictureDecoder::Outcome::Decoded};
 }

@@ -1,18 +1,22 @@
 #pragma once
 // Decodes a picture that PictureReader has prepared, on any thread, at the
-// size it is shown at: libjpeg decodes a JPEG scaled down in eighths
-// (scaling its coefficients, not its pixels), and every picture is then
-// averaged down, row by row as the rows come, to the size asked for. Only an
-// interlaced PNG or GIF, whose rows come in passes, is read whole first
-// (workingBytes() counts it).
+// size it is shown at, with the formats' own libraries: libjpeg, libpng and
+// giflib. libjpeg decodes a JPEG scaled down in eighths (scaling its
+// coefficients, not its pixels), and every picture is then averaged down,
+// row by row as the rows come, to the size asked for. Only an interlaced
+// PNG or GIF, whose rows come in passes, is read whole first
+// (workingBytes() counts it). libjpeg and giflib are loaded the first time
+// a picture of their kind is decoded (a start loads neither); when one
+// cannot be, pictures of its kind are Unavailable.
 //
 // The work is bounded while it runs: the decoder's own loop (libjpeg's
-// progress monitor, which it calls for every row of every scan, and the
-// loops over the rows of a PNG or GIF) checks the thread's processor time
-// and a flag the caller may raise, and gives the picture up at once when
-// either says so. Nothing here uses anything of Qt's beyond the picture's
-// memory (no reader, no thread pool, no plugin): a thread that is never
-// waited for may run it to the end of the process.
+// progress monitor, which it calls for every row of every scan, the loop
+// over the rows of a PNG or GIF, and giflib's reading of the codes) checks
+// the thread's processor time and a flag the caller may raise, and gives
+// the picture up at once when either says so. Nothing here uses anything of
+// Qt's beyond the picture's memory and the libraries' loading (no reader,
+// no thread pool, no plugin; a library loaded stays loaded): a thread that
+// is never waited for may run it to the end of the process.
 //
 // The pixels are those Qt's own readers give at full size: a JPEG in CMYK
 // as Qt converts it, a 16-bit PNG reduced to 8 bits as Qt rounds, a GIF's
@@ -38,7 +42,8 @@ public:
         // Gives the picture up when raised.
         const std::atomic<bool> *cancelled = nullptr;
     };
-    enum class Outcome { Decoded, Failed, TimedOut, Cancelled };
+    // Unavailable: the library of the picture's kind cannot be loaded.
+    enum class Outcome { Decoded, Failed, TimedOut, Cancelled, Unavailable };
     struct Result
     {
         QImage image; // null unless Decoded

@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QPluginLoader>
 #include <QPointer>
+#include <atomic>
 #include <mutex>
 
 namespace tide {
@@ -29,6 +30,8 @@ Registry &registry()
     static Registry r;
     return r;
 }
+
+std::atomic<quint64> g_searchChanges{0};
 
 } // namespace
 
@@ -58,6 +61,12 @@ void Plugins::setSearchPaths(const QStringList &paths)
     // Plugins already loaded stay in memory; the next look-up finds them
     // again only where the new folders hold them.
     registry().loaded.clear();
+    g_searchChanges.fetch_add(1);
+}
+
+quint64 Plugins::searchChanges()
+{
+    return g_searchChanges.load();
 }
 
 bool Plugins::anyLoaded()

@@ -28,6 +28,10 @@ public:
     // Tests: searches only these folders from now on; empty restores the
     // default folders.
     static void setSearchPaths(const QStringList &paths);
+    // How many times the folders were set: a plugin's object kept from an
+    // earlier look-up is looked up again when this has changed. Safe from
+    // any thread at any time, the end of the process included.
+    static quint64 searchChanges();
 
     // The plugin's root object, loaded on first use and kept for the rest of
     // the run; nullptr (the reason logged, and given in *error) when it is not

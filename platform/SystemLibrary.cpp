@@ -8,6 +8,7 @@ SystemLibrary::SystemLibrary(const char *what, const QString &name, int version)
     : m_what(what)
     , m_library(name, version)
 {
+    m_library.setLoadHints(QLibrary::PreventUnloadHint);
     m_loaded = m_library.load();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A C library of the system loaded the first time it is needed rather than
 // with the program, for libraries a start does not use (OpenSSL's cipher,
-// libxml2). Its functions are looked up by name into pointers of the types
-// its own headers declare.
+// libxml2, libjpeg, giflib). Its functions are looked up by name into
+// pointers of the types its own headers declare.
 #include <QLibrary>
 #include <QString>
 
@@ -13,7 +13,9 @@ class SystemLibrary
 public:
     // Loads the library now: "what" names it in the log; name and major
     // version as QLibrary takes them ("crypto", 3 for libcrypto.so.3). A
-    // loaded library stays loaded for the rest of the run.
+    // loaded library stays loaded for the rest of the process, its end
+    // included: Qt's clean-up as the process ends leaves it in place, so a
+    // thread left running at a quit may still be in it.
     SystemLibrary(const char *what, const QString &name, int version);
 
     // Points function at the named symbol; null when the library or the

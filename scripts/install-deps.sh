@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config lld
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   qt6-webengine-dev qt6-multimedia-dev libzxing-dev
-  libsqlite3-dev libxml2-dev libssl-dev libqrencode-dev libgl-dev libpng-dev libjpeg-dev
+  libsqlite3-dev libxml2-dev libssl-dev libqrencode-dev libgl-dev libpng-dev libjpeg-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-dseg fonts-dejavu-core
   openssl python3 dbus-daemon

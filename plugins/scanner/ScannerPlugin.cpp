@@ -103,11 +103,14 @@ class ScannerPlugin : public QObject, public tide::CodeReader
     Q_INTERFACES(tide::CodeReader)
 
 public:
-    QStringList readCodes(const QImage &image, int formats) const override
+    // Runs in a process forked from a program of many threads (CodeScanner):
+    // it reads the grey bytes as they are and calls nothing of Qt's but
+    // the texts' memory. A conversion of Qt's could run on Qt's thread pool,
+    // whose lock another thread of the program may have held at the fork.
+    QStringList readCodes(const QImage &grey, int formats) const override
     {
-        if (image.isNull())
+        if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
             return {};
-        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
         const ZXing::ImageView pixels(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                                       int(grey.bytesPerLine()));
         ZXing::DecodeHints hints;

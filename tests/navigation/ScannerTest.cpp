@@ -1,18 +1,29 @@
 // The code scanner, fed with pictures instead of camera frames: the codes it
 // reads and hands to its delegate, the page closing after the first one, and
-// its frame, dimming, hint and scan line.
+// its frame, dimming, hint and scan line; pictures that would hold its
+// decoders or its code reader for minutes, and a quit while it reads one.
 #include "MainThreadProbe.h"
+#include "PictureFaults.h"
+#include "PngChunks.h"
 #include "SearchTestSupport.h"
 
 #include "common/UIImageAddtion.h"
 #include "navigation/RootViewController.h"
 #include "platform/AlertView.h"
 #include "platform/Animation.h"
+#include "platform/CodeScanner.h"
+#include "platform/DataFolderLock.h"
+#include "platform/PictureJobs.h"
+#include "platform/Sandbox.h"
 #include "platform/Scheduler.h"
 #include "platform/View.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +31,13 @@
 #include <QTemporaryDir>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 using searchtest::NavTest;
 
@@ -60,6 +78,25 @@ QImage scene(const QImage &symbol)
     return frame;
 }
 
+// A picture of 2048 x 2048 tiled with the corner marks of QR codes (a few
+// kilobytes as a PNG): the code reader tries every three of its 1,369 marks
+// as the corners of one code, minutes of work.
+QImage qrCorners()
+{
+    QImage image(2048, 2048, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    const int module = 6, step = 9 * module;
+    for (int y = 0; y + 7 * module < image.height(); y += step) {
+        for (int x = 0; x + 7 * module < image.width(); x += step) {
+            p.fillRect(x, y, 7 * module, 7 * module, Qt::black);
+            p.fillRect(x + module, y + module, 5 * module, 5 * module, Qt::white);
+            p.fillRect(x + 2 * module, y + 2 * module, 3 * module, 3 * module, Qt::black);
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 TEST(ScannerCodes, ReadsTheFourKindsOnlyAndTellsLinksFromText)
@@ -73,6 +110,10 @@ TEST(ScannerCodes, ReadsTheFourKindsOnlyAndTellsLinksFromText)
         {scene(UIImageAddtion::qrImageWithString(QStringLiteral("http://www.example.com/活动?id=7"), 240)),
          {QStringLiteral("http://www.example.com/活动?id=7")}},
         {scene(UIImageAddtion::qrImageWithString(QStringLiteral("会员卡 8848"), 200)), {QStringLiteral("会员卡 8848")}},
+        // A camera frame as some cameras give them: bytes red, green, blue.
+        {scene(UIImageAddtion::qrImageWithString(QStringLiteral("会员卡 8848"), 200))
+             .convertToFormat(QImage::Format_RGBX8888),
+         {QStringLiteral("会员卡 8848")}},
         {barcode(ZXing::BarcodeFormat::EAN13, "6901234567892", 400, 160), {QStringLiteral("6901234567892")}},
         {barcode(ZXing::BarcodeFormat::EAN8, "96385074", 300, 120), {QStringLiteral("96385074")}},
         {barcode(ZXing::BarcodeFormat::Code128, "TIDE-2024", 400, 120), {QStringLiteral("TIDE-2024")}},
@@ -81,6 +122,21 @@ TEST(ScannerCodes, ReadsTheFourKindsOnlyAndTellsLinksFromText)
     };
     for (const Case &c : cases)
         EXPECT_EQ(RootViewController::readCodes(c.image), c.expected);
+}
+
+// A picture that would hold the code reader for minutes is given up at the
+// reading's limit of processor time, and finds nothing; the next picture is
+// read as ever.
+TEST(ScannerCodes, APictureThatWouldHoldTheReaderForMinutesIsGivenUpAtItsLimit)
+{
+    const QImage corners = qrCorners();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(RootViewController::readCodes(corners), QStringList());
+    std::printf("the picture of QR corners given up after %lld ms (limit %d s of processor time)\n",
+                static_cast<long long>(clock.elapsed()), tide::CodeScanner::kMaxReadSeconds);
+    const QImage qr = scene(UIImageAddtion::qrImageWithString(QStringLiteral("会员卡 8848"), 200));
+    EXPECT_EQ(RootViewController::readCodes(qr), QStringList({QStringLiteral("会员卡 8848")}));
 }
 
 class ScannerTest : public NavTest
@@ -126,16 +182,63 @@ TEST_F(ScannerTest, TheFirstCodeGoesToTheDelegateAndThePageCloses)
     EXPECT_EQ(results.texts.size(), 1);
 }
 
-TEST_F(ScannerTest, APictureFileCanBeRead)
+// A picture file holding a QR code, as a PNG, a JPEG or a GIF, is read
+// and its code goes to the delegate. A file the scanner does not read (none
+// there, no picture, more bytes than it reads, more pixels than it decodes)
+// gives the hint below the frame, and the page goes on: the next file is
+// read.
+TEST_F(ScannerTest, APictureFileOfEachKindIsReadAndOneItDoesNotReadGivesTheHint)
 {
-    Results results;
-    RootViewController *scanner = openScanner(results);
-    const QString file = codeFile();
-    scanner->decodeImageFile(sandbox.root() + "/missing.png");
-    EXPECT_TRUE(tide::test::waitFor([&] { return hintText(scanner) == kNoCode; })) << hintText(scanner).toStdString();
-    scanner->decodeImageFile(file);
-    EXPECT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }));
-    EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
+    const QString text = QStringLiteral("会员卡 8848");
+    const QImage qr = scene(UIImageAddtion::qrImageWithString(text, 240));
+    const QString folder = sandbox.root() + "/";
+    const auto write = [](const QString &file, const QByteArray &bytes) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } pictures[] = {
+        {"code.png", tide::test::encodedAs(qr, "PNG")},
+        {"code.jpg", tide::test::encodedAs(qr, "JPEG")},
+        {"code.gif", tide::test::twoColourGif(qr)},
+    };
+    for (const auto &picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        ASSERT_TRUE(write(folder + picture.name, picture.bytes));
+        Results results;
+        openScanner(results)->decodeImageFile(folder + picture.name);
+        EXPECT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }));
+        EXPECT_EQ(results.texts, QList<tide::Text>({text}));
+    }
+
+    // A PNG of 30,000 x 30,000 pixels: its header and a row.
+    using tide::test::pngChunk;
+    const QByteArray header =
+        tide::test::bigEndian32(30000) + tide::test::bigEndian32(30000) + QByteArray::fromHex("0800000000");
+    const QByteArray huge = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("IDAT", qCompress(QByteArray(30001, '\0'), 9).mid(4)) + pngChunk("IEND", {});
+    ASSERT_TRUE(write(folder + "huge.png", huge));
+    ASSERT_TRUE(write(folder + "notes.png", QStringLiteral("这不是图片").toUtf8()));
+    ASSERT_TRUE(write(folder + "empty.png", {}));
+    // A PNG with its code, made longer than 96 MiB (with nothing).
+    ASSERT_TRUE(write(folder + "long.png", pictures[0].bytes));
+    ASSERT_TRUE(QFile::resize(folder + "long.png", (96 << 20) + 1));
+    for (const char *name : {"missing.png", "notes.png", "empty.png", "long.png", "huge.png"}) {
+        SCOPED_TRACE(name);
+        Results results;
+        RootViewController *scanner = openScanner(results);
+        scanner->decodeImageFile(folder + name);
+        EXPECT_TRUE(tide::test::waitFor([&] { return hintText(scanner) == kNoCode; }))
+            << hintText(scanner).toStdString();
+        EXPECT_TRUE(results.texts.isEmpty());
+        EXPECT_EQ(nav()->topViewController(), scanner);
+        scanner->decodeImageFile(folder + "code.png");
+        EXPECT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }));
+        EXPECT_EQ(results.texts, QList<tide::Text>({text}));
+    }
 }
 
 // A picture file of 24 megapixels is read aside, as a camera frame is: the
@@ -273,4 +376,208 @@ TEST_F(ScannerTest, WithoutTheScannerPluginThePageSaysSoAndReadsNothing)
     back->click();
     settle();
     EXPECT_NE(nav()->topViewController(), scanner);
+}
+
+namespace {
+
+// Where the quit test's two processes meet: the data folder, the time the
+// quit began, the code reader under way then and what the program's end
+// found, named after the test's own process.
+QString quitPlace(qint64 testProcess)
+{
+    return QDir::temp().filePath(QStringLiteral("tide-scanner-quit-%1").arg(testProcess));
+}
+
+qint64 clockNs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Whether the process has ended (gone, or a zombie no one has reaped).
+// System calls alone: it also runs at the very end of a process.
+bool ended(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char line[1024];
+    const ssize_t n = ::read(fd, line, sizeof line - 1);
+    ::close(fd);
+    if (n <= 0)
+        return true;
+    line[n] = '\0';
+    // "pid (name) state ...": the name may hold spaces and brackets.
+    const char *close = std::strrchr(line, ')');
+    return !close || close[1] == '\0' || close[2] == 'Z';
+}
+
+// The processes whose parent is that one.
+QList<qint64> childrenOf(qint64 parent)
+{
+    QList<qint64> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == parent)
+            children.append(pid);
+    }
+    return children;
+}
+
+enum class Bomb { ClearCodes, QrCorners };
+
+// What the quitting program looks at once more at its very end, after its
+// static objects went (plain values: nothing of theirs is destroyed).
+struct TheEnd
+{
+    bool armed = false;
+    Bomb bomb = Bomb::ClearCodes;
+    pid_t reader = 0;              // the code reader under way as the quit began
+    qint64 processorNsAtStart = 0; // the program's processor time as the file was given
+    char note[512] = {};           // where the end writes what it found
+};
+TheEnd g_theEnd;
+
+// Run by the system as the process ends, after the destructors of the
+// program's static objects: writes "under way" when the reading the quit
+// began with still went on, so that the quit waited for it nowhere. For
+// the code reader, its process still runs; for the decoders, the program
+// has not yet spent the processor time a decode takes before it is given
+// up (a decode of the clear codes spends it all, and the rest of the
+// program next to nothing).
+__attribute__((destructor)) void noteWhatTheEndFound()
+{
+    if (!g_theEnd.armed)
+        return;
+    const bool underWay = g_theEnd.bomb == Bomb::QrCorners
+        ? !ended(g_theEnd.reader)
+        : clockNs(CLOCK_PROCESS_CPUTIME_ID) - g_theEnd.processorNsAtStart
+            < tide::PictureJobs::kDecodeProcessorMs * 1000000;
+    const int fd = ::open(g_theEnd.note, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const char *text = underWay ? "under way" : "over";
+    [[maybe_unused]] const ssize_t n = ::write(fd, text, std::strlen(text));
+    ::close(fd);
+}
+
+// Opens the scanner on the data folder of the test, locked as the program
+// locks it, and has it read a picture file that would hold its decoders
+// (a GIF of 4000 x 4000 whose codes are all clear codes) or its code
+// reader (QR corners) for minutes. Once the decoders have been at it for a
+// while or the code reader's process runs, ends as the program does once
+// its loop is over with a plugin loaded: the lock goes, then the
+// application object, then the process, its static objects destroyed.
+// Status 0 when that ends.
+[[noreturn]] void quitWhileTheScannerReads(Bomb bomb)
+{
+    ::alarm(120); // a quit that waits would take seconds to minutes
+    const QString place = quitPlace(::getppid());
+    QString why;
+    if (!tide::Sandbox::setUp(place + "/data", place + "/keychain", &why)
+        || tide::DataFolderLock::acquire(&why) != tide::DataFolderLock::Result::Held)
+        std::_Exit(3);
+    const QString file = place + (bomb == Bomb::ClearCodes ? "/clear-codes.gif" : "/corners.png");
+    QFile picture(file);
+    const QByteArray bytes = bomb == Bomb::ClearCodes ? tide::test::clearCodesGif(QSize(4000, 4000), 6 << 20)
+                                                      : tide::test::encodedAs(qrCorners(), "PNG");
+    if (!picture.open(QIODevice::WriteOnly) || picture.write(bytes) != bytes.size())
+        std::_Exit(4);
+    picture.close();
+    auto *scanner = new RootViewController; // left for the end of the process
+    scanner->view();
+    const qint64 processorNs = clockNs(CLOCK_PROCESS_CPUTIME_ID);
+    scanner->decodeImageFile(file);
+    QList<qint64> readers;
+    const bool underWay = tide::test::waitFor(
+        [&] {
+            if (hintText(scanner) == kNoCode)
+                return true; // over before the quit: a fault
+            if (bomb == Bomb::ClearCodes)
+                return clockNs(CLOCK_PROCESS_CPUTIME_ID) - processorNs > 300 * 1000000;
+            readers = childrenOf(::getpid());
+            return !readers.isEmpty();
+        },
+        60000);
+    if (!underWay || hintText(scanner) == kNoCode || (bomb == Bomb::QrCorners && readers.size() != 1))
+        std::_Exit(5);
+    g_theEnd.bomb = bomb;
+    g_theEnd.reader = pid_t(readers.value(0));
+    g_theEnd.processorNsAtStart = processorNs;
+    std::snprintf(g_theEnd.note, sizeof g_theEnd.note, "%s", QFile::encodeName(place + "/end").constData());
+    g_theEnd.armed = true;
+    QByteArray note = QByteArray::number(clockNs(CLOCK_MONOTONIC));
+    for (const qint64 reader : std::as_const(readers))
+        note += ' ' + QByteArray::number(reader);
+    QFile stamp(place + "/quit");
+    if (!stamp.open(QIODevice::WriteOnly) || stamp.write(note) != note.size())
+        std::_Exit(6);
+    stamp.close();
+    tide::DataFolderLock::release();
+    // The lock went with the release: a code reader under way holds none of
+    // the program's files.
+    if (tide::DataFolderLock::acquire(&why) != tide::DataFolderLock::Result::Held)
+        std::_Exit(7);
+    tide::DataFolderLock::release();
+    qApp->~QApplication();
+    std::exit(0);
+}
+
+// The quit of quitWhileTheScannerReads(bomb), in a process of its own: it
+// ends with the reading still under way, at once, its code reader's
+// process ends with it, and a second start on the same data folder finds
+// the folder free.
+void quitEndsAtOnceAndASecondStartTakesTheFolder(Bomb bomb, const char *name)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString place = quitPlace(::getpid());
+    const auto tidy = qScopeGuard([&] { QDir(place).removeRecursively(); });
+    EXPECT_EXIT(quitWhileTheScannerReads(bomb), ::testing::ExitedWithCode(0), "");
+    QFile stamp(place + "/quit");
+    ASSERT_TRUE(stamp.open(QIODevice::ReadOnly));
+    const QList<QByteArray> note = stamp.readAll().split(' ');
+    const double quitMs = double(clockNs(CLOCK_MONOTONIC) - note.value(0).toLongLong()) / 1e6;
+    QFile end(place + "/end");
+    ASSERT_TRUE(end.open(QIODevice::ReadOnly));
+    const QByteArray found = end.readAll();
+    std::printf("the quit with the scanner reading %s ended within %.0f ms, the reading %s at its end\n", name, quitMs,
+                found.constData());
+    EXPECT_EQ(found.toStdString(), "under way") << "the quit waited for the reading";
+    for (qsizetype i = 1; i < note.size(); ++i) {
+        const auto reader = pid_t(note[i].toLongLong());
+        EXPECT_TRUE(tide::test::waitFor([&] { return ended(reader); }))
+            << "the code reader " << reader << " outlived the program";
+    }
+
+    // The second start: its own sandbox there, and the lock.
+    const tide::test::TempSandbox restore;
+    QString why;
+    ASSERT_TRUE(tide::Sandbox::setUp(place + "/data", place + "/keychain", &why)) << why.toStdString();
+    EXPECT_EQ(tide::DataFolderLock::acquire(&why), tide::DataFolderLock::Result::Held) << why.toStdString();
+    tide::DataFolderLock::release();
+}
+
+} // namespace
+
+// With the scanner reading a picture file that would take minutes to
+// decode or to read codes from, a quit ends at once, the reading left.
+TEST(ScannerDeathTest, AQuitWhileAGifOfClearCodesIsDecodedEndsAtOnce)
+{
+    quitEndsAtOnceAndASecondStartTakesTheFolder(Bomb::ClearCodes, "the GIF of clear codes");
+}
+
+TEST(ScannerDeathTest, AQuitWhileCodesAreReadFromQrCornersEndsAtOnce)
+{
+    quitEndsAtOnceAndASecondStartTakesTheFolder(Bomb::QrCorners, "the QR corners");
 }

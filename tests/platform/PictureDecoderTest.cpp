@@ -9,9 +9,12 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <atomic>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -181,7 +184,10 @@ TEST(PictureDecoder, ScalesDownAsItReads)
 // A progressive JPEG of 20,000 repeated scans (the reader refuses it: here
 // it is handed to the decoder all the same) and the GIF whose codes go on
 // expanding: the decoder gives each up at its processor limit, or when
-// asked to stop, and the GIF ends with its one pixel whatever follows.
+// asked to stop, and the GIF ends with its one pixel whatever follows. A
+// GIF whose codes are all clear codes passes the reader's checks, gives no
+// pixel and costs giflib a new table for each: it is given up at the
+// limit too, though giflib reads it all in one call for the first row.
 TEST(PictureDecoder, GivesUpPastItsLimitOrWhenAsked)
 {
     const QByteArray bomb = tide::test::scanBombJpeg();
@@ -215,4 +221,52 @@ TEST(PictureDecoder, GivesUpPastItsLimitOrWhenAsked)
     std::printf("the expanding GIF's one pixel decoded in %lld ms\n", static_cast<long long>(clock.elapsed()));
     ASSERT_EQ(pixel.outcome, PictureDecoder::Outcome::Decoded);
     EXPECT_EQ(pixel.image.pixel(0, 0), qRgb(255, 0, 0));
+
+    const PictureReader::Prepared clears =
+        PictureReader::prepare(tide::test::clearCodesGif(QSize(4000, 4000), 6 << 20), kLimit);
+    ASSERT_TRUE(clears.isValid());
+    clock.restart();
+    EXPECT_EQ(PictureDecoder::decode(clears, QSize(100, 100), limits).outcome, PictureDecoder::Outcome::TimedOut);
+    std::printf("the GIF of clear codes given up after %lld ms\n", static_cast<long long>(clock.elapsed()));
+}
+
+namespace {
+
+// Decodes a GIF and a PNG, in a process whose library path finds no giflib
+// that loads: status 0 when the GIF is Unavailable and the PNG decodes.
+[[noreturn]] void decodeWithoutGiflib()
+{
+    const PictureReader::Prepared gif = PictureReader::prepare(smallGif(false, false), kLimit);
+    if (PictureDecoder::decode(gif, gif.size).outcome != PictureDecoder::Outcome::Unavailable)
+        std::_Exit(3);
+    const PictureReader::Prepared png =
+        PictureReader::prepare(tide::test::encodedAs(tide::test::paintedPicture(QSize(9, 7)), "PNG"), kLimit);
+    if (PictureDecoder::decode(png, png.size).outcome != PictureDecoder::Outcome::Decoded)
+        std::_Exit(4);
+    std::_Exit(0);
+}
+
+} // namespace
+
+// giflib is loaded the first time a GIF is decoded. Where it cannot be (here
+// a file of its name that is no library comes first on the library path), a
+// GIF fails as a picture, and pictures of the other kinds still decode.
+TEST(PictureDecoderDeathTest, AGifFailsAsAPictureWhenGiflibCannotBeLoaded)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (int version = 4; version <= 12; ++version) {
+        QFile fake(folder.filePath(QStringLiteral("libgif.so.%1").arg(version)));
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly) && fake.write("no library") > 0);
+    }
+    const QByteArray before = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", folder.path().toLocal8Bit() + (before.isEmpty() ? QByteArray() : ":" + before));
+    const auto restore = qScopeGuard([&] {
+        if (before.isEmpty())
+            qunsetenv("LD_LIBRARY_PATH");
+        else
+            qputenv("LD_LIBRARY_PATH", before);
+    });
+    EXPECT_EXIT(decodeWithoutGiflib(), ::testing::ExitedWithCode(0), "");
 }

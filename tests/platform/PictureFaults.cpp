@@ -146,6 +146,44 @@ QByteArray expandingGif(qsizetype codeBytes)
     return gifHeader(1, 1) + QByteArray::fromHex("2c000000000100010000") + '\x02' + codes.subBlocks() + ';';
 }
 
+QByteArray clearCodesGif(const QSize &frame, qsizetype codeBytes)
+{
+    CodeWriter codes;
+    while (codes.size() < codeBytes)
+        codes.put(4, 3);
+    const auto side = [](int value) { return QByteArray(1, char(value & 0xff)) + char(value >> 8); };
+    QByteArray descriptor = QByteArray("\x2c\0\0\0\0", 5) + side(frame.width()) + side(frame.height()) + '\0';
+    return gifHeader(frame.width(), frame.height()) + descriptor + '\x02' + codes.subBlocks() + ';';
+}
+
+QByteArray twoColourGif(const QImage &picture)
+{
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    const auto side = [](int value) { return QByteArray(1, char(value & 0xff)) + char(value >> 8); };
+    // A table of four colours (black, white and two unused), codes of two
+    // bits' pixels written uncompressed: three bits each, a clear code
+    // before every two pixels so that they stay three bits.
+    QByteArray out = "GIF89a" + side(grey.width()) + side(grey.height())
+        + QByteArray::fromHex("f10000"
+                              "000000"
+                              "ffffff"
+                              "000000"
+                              "000000");
+    out += QByteArray("\x2c\0\0\0\0", 5) + side(grey.width()) + side(grey.height()) + '\0' + '\x02';
+    CodeWriter codes;
+    qint64 pixel = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x, ++pixel) {
+            if (pixel % 2 == 0)
+                codes.put(4, 3);
+            codes.put(row[x] < 128 ? 0 : 1, 3);
+        }
+    }
+    codes.put(5, 3);
+    return out + codes.subBlocks() + ';';
+}
+
 QByteArray cmykJpeg(const QSize &size, bool progressive)
 {
     jpeg_compress_struct info{};

@@ -25,6 +25,13 @@ QByteArray repeatedScanJpeg(const QByteArray &progressive, int repeats);
 // standing for a longer string of pixels than the one before: about that
 // many bytes of codes.
 QByteArray expandingGif(qsizetype codeBytes);
+// A GIF of a frame of that size whose codes, about that many bytes of
+// them, are all clear codes: not one pixel, and for giflib a fresh table
+// each.
+QByteArray clearCodesGif(const QSize &frame, qsizetype codeBytes);
+// The picture as a GIF of two colours, black where it is darker than
+// mid-grey and white elsewhere (Qt writes no GIF).
+QByteArray twoColourGif(const QImage &picture);
 // A JPEG in CMYK (as Adobe's encoders write it) of that size, one colour
 // throughout (so a few hundred bytes), written by libjpeg.
 QByteArray cmykJpeg(const QSize &size, bool progressive);
