@@ -731,7 +731,9 @@ TEST(ImageLoader, APictureWithLargeMetadataFailsBeforeAnyDecoderSeesIt)
         EXPECT_EQ(colourOf(view.image()), qRgb(0, 0, 255));
         EXPECT_EQ(decoded, 0);
         EXPECT_LT(probe.longestBusyMs(), test::MainThreadProbe::boundMs());
-        EXPECT_LT(probe.peakGrowthBytes(), 20 << 20);
+        if (test::MainThreadProbe::measuresMemory()) {
+            EXPECT_LT(probe.peakGrowthBytes(), 20 << 20);
+        }
     }
     // The same picture without its text shows.
     server.serve("/text-0.png", textPng(text, 0));
@@ -822,7 +824,9 @@ TEST(ImageLoader, TwelveLargePicturesStayWithinTheBudgetAndEachShowsWhenScrolled
     probe.print("twelve 4000x4000 pictures");
     std::printf("most decoded at once: %.1f MB\n", double(most) / (1 << 20));
     EXPECT_LE(most, ImageLoader::shared().budgetBytes());
-    EXPECT_LT(probe.peakGrowthBytes(), ImageLoader::shared().budgetBytes() + (48 << 20));
+    if (test::MainThreadProbe::measuresMemory()) {
+        EXPECT_LT(probe.peakGrowthBytes(), ImageLoader::shared().budgetBytes() + (48 << 20));
+    }
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(server.hits(QStringLiteral("/large-%1.png").arg(i)), 1) << i;
 }
@@ -1121,7 +1125,8 @@ const struct MemoryCase
                 static_cast<long long>(pictures.size()));
     std::fflush(stdout);
     const bool within =
-        probe.peakGrowthBytes() < ImageLoader::kDefaultBudgetBytes + ImageLoader::kFileBytes + (32 << 20)
+        (!test::MainThreadProbe::measuresMemory()
+         || probe.peakGrowthBytes() < ImageLoader::kDefaultBudgetBytes + ImageLoader::kFileBytes + (32 << 20))
         && mostFiles <= ImageLoader::kFileBytes;
     std::_Exit(shown == c.shown && within ? 0 : 1);
 }

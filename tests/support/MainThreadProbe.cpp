@@ -121,4 +121,13 @@ double MainThreadProbe::boundMs()
 #endif
 }
 
+bool MainThreadProbe::measuresMemory()
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    return true;
+#endif
+}
+
 } // namespace tide::test

@@ -37,6 +37,12 @@ public:
     // How far the peak resident memory has grown since the probe started,
     // in bytes.
     qint64 peakGrowthBytes() const;
+    // Whether the peak resident memory says what the program holds: not in
+    // a build with sanitizers, whose allocators keep what is freed for a
+    // while and whose shadow memory grows with every byte touched (a
+    // ThreadSanitizer build takes four times the memory and more). Tests
+    // check their memory bounds only where it does.
+    static bool measuresMemory();
 
     // The bound a test holds the longest stretch to: 200 ms, ten times that
     // in a build whose sanitizers slow every instruction down. The work that
