@@ -210,11 +210,21 @@ void DataBaseManager::checkDataBase()
     // A damaged file would fail its writes for good: it is kept aside and
     // the ladder and the table check below build a new one.
     setAsideDamagedFile();
+    // The file keeps a write-ahead log from here on, for good: no write to
+    // it waits for the disk (store/Sqlite.h). A file made by an older
+    // program is changed once, here, before any other handle opens it.
+    if (ensureHandle() && !handle()->useWriteAheadLog())
+        log("the database file keeps its rollback journal: " + handle()->errorMessage());
     runLadder();
     // A file that lost its tables gets them back; a ladder that stopped on
     // them can then finish.
     if (restoreMissingTables())
         runLadder();
+    // What the last run committed goes into the file, and the log begins
+    // anew here: no commit of this run, on any thread, then syncs the log's
+    // header (store/Sqlite.h).
+    if (ensureHandle() && !handle()->beginLog())
+        log("the database's log was not copied into the file; it is at the next start");
     // Nothing needs the schema handle once the file is built.
     handle().reset();
 }
@@ -225,7 +235,10 @@ namespace {
 struct BackgroundCheck
 {
     std::mutex lock;
+    // The check and its follow-up.
     std::future<void> running;
+    // Ready once the check itself has ended.
+    std::shared_future<void> schema;
     std::atomic<std::thread::id> worker;
 };
 
@@ -245,9 +258,12 @@ void DataBaseManager::startCheckingDataBase(std::function<void()> then)
     // follow-up runs.
     if (check.running.valid())
         check.running.get();
-    check.running = std::async(std::launch::async, [then = std::move(then)] {
+    auto built = std::make_shared<std::promise<void>>();
+    check.schema = built->get_future().share();
+    check.running = std::async(std::launch::async, [then = std::move(then), built] {
         backgroundCheck().worker = std::this_thread::get_id();
         checkDataBase();
+        built->set_value();
         if (then)
             then();
         // A later thread may be given the same id: it is not this check's.
@@ -263,6 +279,20 @@ void DataBaseManager::waitForCheck()
     const std::lock_guard locked(check.lock);
     if (check.running.valid())
         check.running.get();
+}
+
+void DataBaseManager::waitForSchema()
+{
+    BackgroundCheck &check = backgroundCheck();
+    if (check.worker.load() == std::this_thread::get_id())
+        return;
+    std::shared_future<void> schema;
+    {
+        const std::lock_guard locked(check.lock);
+        schema = check.schema;
+    }
+    if (schema.valid())
+        schema.wait();
 }
 
 void DataBaseManager::runLadder()
@@ -298,6 +328,8 @@ void DataBaseManager::runLadder()
         log("schema steps not written; they run again at the next start");
         return;
     }
+    // Queued after the sync of the steps' commit (store/Sqlite.h): the
+    // version never reaches the disk before the tables it counts.
     if (version != before)
         tide::UserDefaults::setInteger(version, kVersionKey);
 }
@@ -334,8 +366,8 @@ void DataBaseManager::setAsideDamagedFile()
         return;
     handle().reset();
     const QString aside = path + ".damaged";
-    // The journal files go with their database, so that the new file never
-    // takes them for its own.
+    // The journal files go with their database (its log holds its latest
+    // commits), so that the new file never takes them for its own.
     const QStringList companions = {"-journal", "-wal", "-shm"};
     QFile::remove(aside);
     for (const QString &suffix : companions)
@@ -637,6 +669,9 @@ void DataBaseManager::deleteDatabse(const DataBase &dataBase)
         return;
     if (handle() && handle()->path() == *dataBase.dataBasePath)
         handle().reset();
-    if (QFile::exists(*dataBase.dataBasePath))
-        QFile::remove(*dataBase.dataBasePath);
+    // The log and its index go with the file.
+    for (const QString &suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        if (QFile::exists(*dataBase.dataBasePath + suffix))
+            QFile::remove(*dataBase.dataBasePath + suffix);
 }

@@ -14,6 +14,26 @@
 // (the empty text stays the empty text), an absent one as NULL. Columns are
 // read by name without regard to the case of ASCII letters, as SQLite itself
 // matches them.
+//
+// Syncs. A file in write-ahead-log mode (useWriteAheadLog(), which the
+// start-up check sets once for the program's database) is never synced by
+// the thread that writes it: a commit appends its pages to the log
+// ("FILE-wal") without waiting for the disk (synchronous NORMAL), and queues
+// the log's sync on the writer thread (platform/DiskWriter.h), in turn with
+// the program's other files. A commit is therefore on the disk once the
+// writer has reached its sync, and a file written after it (a key-store
+// entry, say) reaches the disk after it. A killed program loses nothing
+// committed (the system holds the pages); a power cut may lose the commits
+// of the last moment that the writer had not yet synced, never the file
+// itself (the log's checksums end it at the last whole commit), and never a
+// commit whose sync a later file's write waited for.
+//
+// SQLite syncs on the committing thread once more when a commit begins a
+// new log (it writes the log's header first). So the log is copied into the
+// file (a checkpoint) and begun anew only at the start of a run, by
+// beginLog() on the start-up check's thread before any other handle works
+// on the file, and never during the run: no handle checkpoints by itself,
+// not even as it closes. The log grows with what a run commits.
 #include "platform/Text.h"
 
 #include <QHash>
@@ -21,6 +41,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -119,7 +140,9 @@ public:
 
     // Opens the file, creating an empty database when it is missing (a new
     // file is made owner-only). An open handle counts as opened. False when
-    // the file cannot be opened; the handle then stays closed.
+    // the file cannot be opened; the handle then stays closed. A statement
+    // that finds the file locked by another handle's write waits for it (the
+    // writes hold it only while they copy pages into the system's memory).
     bool open();
     void close();
     bool isOpen() const { return m_db != nullptr; }
@@ -137,6 +160,14 @@ public:
     // the whole of it was committed.
     bool transaction(const std::function<bool()> &body);
 
+    // Puts the file in write-ahead-log mode (see above), for good; needs the
+    // file to itself. True when it is in that mode afterwards.
+    bool useWriteAheadLog();
+    // With no other handle at work on the file: copies the log into the file
+    // and begins it anew with a first page written here (see above). True
+    // when the whole log was copied and the new one begun.
+    bool beginLog();
+
     // SQLite's message for the last failure on this handle.
     QString errorMessage() const;
     // Whether the last failure said the file is not a database or is corrupt.
@@ -146,7 +177,13 @@ public:
 private:
     QString m_path;
     sqlite3 *m_db = nullptr;
+    // The path the commit hook is given; it stays where it is when the
+    // handle moves.
+    std::unique_ptr<QString> m_hookPath;
 };
+
+// The log that a file in write-ahead-log mode keeps beside it.
+QString logPathOf(const QString &path);
 
 // Whether a name can stand unquoted in a statement as a table or column name:
 // ASCII letters, digits and underscores, not starting with a digit.

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -248,9 +249,11 @@ TEST(DataBaseManager, DamagedFileIsSetAsideAndRebuilt)
 
 namespace {
 
-// Overwrites one page of the database file (pages count from 1).
+// Overwrites one page of the database file (pages count from 1), once the
+// file holds every page its log held.
 void damagePage(int page, char fill, int offset = 0, int length = -1)
 {
+    ASSERT_TRUE(exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     const int pageSize = column0("PRAGMA page_size").value(0).value_or("0").toInt();
     ASSERT_GT(pageSize, 0);
     QFile file(dbPath());
@@ -419,25 +422,30 @@ TEST(DataBaseManager, MigrationOperationsCompareAndApplySchemas)
 
 } // namespace
 
-TEST(DataBaseManager, ACheckOnAnotherThreadIsWaitedForByEveryHandle)
+TEST(DataBaseManager, ACheckOnAnotherThreadIsWaitedForByEveryHandleButNotItsFollowUp)
 {
     tide::test::TempSandbox sandbox;
-    // The work that follows the check writes a row some time later; a query
-    // made meanwhile on this thread must see the finished file with the row.
+    // The work that follows the check (the start's metering step) writes a
+    // row once it is let go; a query made meanwhile on this thread sees the
+    // finished file and does not wait for that work.
+    std::promise<void> letGo;
+    const std::shared_future<void> goes = letGo.get_future().share();
     std::atomic<bool> written = false;
     DataBaseManager::startCheckingDataBase([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        goes.wait_for(std::chrono::seconds(20));
         BVDBData day;
         day.dbDataYearMDHours = QStringLiteral("2026-12-14");
         day.dbDataUseGprsReceived = QStringLiteral("7");
         BVDataUsageDB::sharedBVDataUsageDB().insertData(day, 1);
         written = true;
     });
-    const auto counts = BVDataUsageDB::sharedBVDataUsageDB().queryWitchHas(QStringLiteral("2026-12-14"), 1);
-    EXPECT_TRUE(written);
-    ASSERT_TRUE(counts);
+    EXPECT_EQ(BVDataUsageDB::sharedBVDataUsageDB().queryWitchHas(QStringLiteral("2026-12-14"), 1), std::nullopt);
+    EXPECT_FALSE(written);
     EXPECT_EQ(tables(), kAllTables);
+    letGo.set_value();
     DataBaseManager::waitForCheck();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(BVDataUsageDB::sharedBVDataUsageDB().queryWitchHas(QStringLiteral("2026-12-14"), 1));
 
     // Nothing running: waiting returns at once, and a second check can start.
     DataBaseManager::waitForCheck();
