@@ -4,6 +4,7 @@
 #include "app/LogCategories.h"
 #include "platform/DataFolderLock.h"
 #include "platform/DeviceInfo.h"
+#include "platform/DiskWriter.h"
 #include "platform/Environment.h"
 #include "platform/Fonts.h"
 #include "platform/MainThread.h"
@@ -185,8 +186,15 @@ int runTide(int argc, char **argv)
     tide::Fonts::install();
 
     const int status = runLaunched(app, options);
-    // Every file of the program is written when it changes and the delegate
-    // has ended the session above; what is left is the libraries' own
+    // The writes still queued (key store, keychain, the database's log) reach
+    // the disk before the process ends. They are small; a disk that has not
+    // taken them after this long is left, and each file it has not taken
+    // stays whole as it was.
+    constexpr int kLastWritesMs = 10000;
+    if (!tide::DiskWriter::flush(kLastWritesMs))
+        qCWarning(lcShell) << "ending with" << tide::DiskWriter::pending() << "writes the disk has not yet taken";
+    // Every file of the program is written by now and the delegate has
+    // ended the session above; what is left is the libraries' own
     // tidying of memory the system takes back at once (the font database
     // alone takes several milliseconds). It is skipped, unless a plugin ran:
     // the web engine writes its own files when it ends.
