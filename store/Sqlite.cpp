@@ -2,6 +2,7 @@
 
 #include "platform/DiskWriter.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -116,7 +117,14 @@ int committed(void *path, sqlite3 *, const char *, int)
         const std::lock_guard locked(all.lock);
         ++all.byFile[file].committed;
     }
-    tide::DiskWriter::queue(QStringLiteral("sync ") + file, [file](QString *error) { return syncLog(file, error); });
+    tide::DiskWriter::queue(
+        QStringLiteral("sync ") + file, [file](QString *error) { return syncLog(file, error); },
+        [](bool synced, const QString &error) {
+            // The commit itself stands (the system holds its pages); the
+            // next commit's sync tries again.
+            if (!synced)
+                qWarning().noquote() << "database: the log could not be synced:" << error;
+        });
     return SQLITE_OK;
 }
 
