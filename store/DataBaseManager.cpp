@@ -19,6 +19,8 @@ namespace {
 const QString kVersionKey = QStringLiteral("data_base_version");
 const QString kFileName = QStringLiteral("dataUsage.sqlite");
 const QString kFieldType = QStringLiteral("text");
+// A log longer than this is copied into the file at the start.
+constexpr qint64 kLongLogBytes = 4 * 1024 * 1024;
 
 struct TableColumns
 {
@@ -220,10 +222,10 @@ void DataBaseManager::checkDataBase()
     // them can then finish.
     if (restoreMissingTables())
         runLadder();
-    // What the last run committed goes into the file, and the log begins
-    // anew here: no commit of this run, on any thread, then syncs the log's
-    // header (store/Sqlite.h).
-    if (ensureHandle() && !handle()->beginLog())
+    // The log begins here, the runs' commits copied into the file first once
+    // it has grown long: no commit of this run, on any thread, then writes
+    // and syncs the log's header (store/Sqlite.h).
+    if (ensureHandle() && !handle()->beginLog(kLongLogBytes))
         log("the database's log was not copied into the file; it is at the next start");
     // Nothing needs the schema handle once the file is built.
     handle().reset();

@@ -353,12 +353,18 @@ bool Database::useWriteAheadLog()
     return mode.next() && mode.row().text(0) == QStringLiteral("wal");
 }
 
-bool Database::beginLog()
+bool Database::beginLog(qint64 longLogBytes)
 {
-    bool copied = false;
-    {
-        // One row: busy (0 when it could copy everything), pages in the log,
-        // pages copied.
+    const QFileInfo log(logPathOf(m_path));
+    // A log with its header and pages goes on as it is: the commits of the
+    // run append to it.
+    constexpr qint64 kHeaderBytes = 32;
+    if (log.exists() && log.size() > kHeaderBytes && log.size() <= longLogBytes)
+        return true;
+    bool copied = true;
+    if (log.exists() && log.size() > kHeaderBytes) {
+        // One row: busy (0 when it could copy everything), pages in the
+        // log, pages copied.
         Statement checkpoint = prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         copied = checkpoint.next() && checkpoint.row().text(0) == QStringLiteral("0");
     }
@@ -369,7 +375,8 @@ bool Database::beginLog()
             return false;
         version = current.row().text(0).value_or(QString()).toInt();
     }
-    // The same number written again: a page of the log, nothing changed.
+    // The same number written again: the log's header and a page, nothing
+    // changed.
     return exec(QStringLiteral("PRAGMA user_version = %1").arg(version)) && copied;
 }
 

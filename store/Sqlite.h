@@ -29,11 +29,12 @@
 // commit whose sync a later file's write waited for.
 //
 // SQLite syncs on the committing thread once more when a commit begins a
-// new log (it writes the log's header first). So the log is copied into the
-// file (a checkpoint) and begun anew only at the start of a run, by
-// beginLog() on the start-up check's thread before any other handle works
-// on the file, and never during the run: no handle checkpoints by itself,
-// not even as it closes. The log grows with what a run commits.
+// new log (it writes the log's header first): when there is none yet, and
+// when a checkpoint has copied every page of the log into the file. So the
+// log is begun, and a long one copied into the file and begun anew, only
+// at the start of a run, by beginLog() on the start-up check's thread before
+// any other handle works on the file; during the run nothing checkpoints,
+// not even a handle as it closes, and the log grows with what is committed.
 #include "platform/Text.h"
 
 #include <QHash>
@@ -163,10 +164,12 @@ public:
     // Puts the file in write-ahead-log mode (see above), for good; needs the
     // file to itself. True when it is in that mode afterwards.
     bool useWriteAheadLog();
-    // With no other handle at work on the file: copies the log into the file
-    // and begins it anew with a first page written here (see above). True
-    // when the whole log was copied and the new one begun.
-    bool beginLog();
+    // With no other handle at work on the file: begins the log with a first
+    // page written here when there is none, and when it is longer than
+    // longLogBytes first copies it into the file (see above); a shorter log
+    // goes on as it is. False when a long log could not be copied or the
+    // page not written.
+    bool beginLog(qint64 longLogBytes);
 
     // SQLite's message for the last failure on this handle.
     QString errorMessage() const;

@@ -232,6 +232,8 @@ TEST(DataBaseManager, DamagedFileIsSetAsideAndRebuilt)
 {
     tide::test::TempSandbox sandbox;
     DataBaseManager::checkDataBase();
+    // The file holds every page its log held, and then none of them.
+    ASSERT_TRUE(exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     {
         QFile file(dbPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
