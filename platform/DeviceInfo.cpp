@@ -101,25 +101,26 @@ QString DeviceInfo::identifierForVendor()
     // One made in this run serves it while its file is being written, and
     // for the rest of the run when it could not be (the next start then
     // makes and tries anew), so the run does not change its identity.
-    static std::mutex lock;
-    static QHash<QString, QString> unwritten;
+    // (Never destroyed: the writer thread may answer as the program ends.)
+    static auto *lock = new std::mutex;
+    static auto *unwritten = new QHash<QString, QString>;
     {
-        const std::lock_guard locked(lock);
-        if (const auto it = unwritten.constFind(file); it != unwritten.cend())
+        const std::lock_guard locked(*lock);
+        if (const auto it = unwritten->constFind(file); it != unwritten->cend())
             return *it;
     }
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     {
-        const std::lock_guard locked(lock);
-        unwritten.insert(file, made);
+        const std::lock_guard locked(*lock);
+        unwritten->insert(file, made);
     }
     DiskWriter::write(file, made.toLatin1() + '\n', [file](bool written, const QString &error) {
         if (!written) {
             qWarning().noquote() << "device: the vendor identifier cannot be kept:" << error;
             return;
         }
-        const std::lock_guard locked(lock);
-        unwritten.remove(file);
+        const std::lock_guard locked(*lock);
+        unwritten->remove(file);
     });
     return made;
 }
