@@ -15,9 +15,11 @@
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
 #include "store/BVEncryptionKeyStore.h"
+#include "store/DataBaseManager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
@@ -187,11 +189,17 @@ int runTide(int argc, char **argv)
 
     const int status = runLaunched(app, options);
     // The writes still queued (key store, keychain, the database's log) reach
-    // the disk before the process ends. They are small; a disk that has not
-    // taken them after this long is left, and each file it has not taken
-    // stays whole as it was.
+    // the disk before the process ends, and a long database log is copied
+    // into its file meanwhile, off this thread's way through the run. They
+    // are small; a disk that has not taken them after this long is left, and
+    // each file it has not taken stays whole as it was.
+    DataBaseManager::copyLongLogAsTheProgramEnds();
     constexpr int kLastWritesMs = 10000;
-    if (!tide::DiskWriter::flush(kLastWritesMs))
+    const QDeadlineTimer lastWrites(kLastWritesMs);
+    // Jobs may queue more (the copy's commit queues its log's sync).
+    while (tide::DiskWriter::pending() > 0 && !lastWrites.hasExpired())
+        tide::DiskWriter::flush(int(lastWrites.remainingTime()));
+    if (tide::DiskWriter::pending() > 0)
         qCWarning(lcShell) << "ending with" << tide::DiskWriter::pending() << "writes the disk has not yet taken";
     // Every file of the program is written by now and the delegate has
     // ended the session above; what is left is the libraries' own

@@ -1,5 +1,6 @@
 #include "store/DataBaseManager.h"
 
+#include "platform/DiskWriter.h"
 #include "platform/Sandbox.h"
 #include "platform/UserDefaults.h"
 
@@ -19,8 +20,19 @@ namespace {
 const QString kVersionKey = QStringLiteral("data_base_version");
 const QString kFileName = QStringLiteral("dataUsage.sqlite");
 const QString kFieldType = QStringLiteral("text");
-// A log longer than this is copied into the file at the start.
+// A log longer than this is copied into the file as the program ends; one
+// that has grown longer still (the program was killed, again and again,
+// before it could end) at the start.
 constexpr qint64 kLongLogBytes = 4 * 1024 * 1024;
+constexpr qint64 kVeryLongLogBytes = 16 * kLongLogBytes;
+
+// Whether the running check is building a file it has just made: its
+// handles then leave every sync to the writer thread (store/Sqlite.h).
+bool &buildingNewFile()
+{
+    static bool building = false;
+    return building;
+}
 
 struct TableColumns
 {
@@ -204,7 +216,13 @@ bool DataBaseManager::ensureHandle()
 {
     if (!handle())
         handle() = std::make_unique<Database>(createDataBaseByPath(dataBaseFilePath()));
-    return handle()->open();
+    if (handle()->isOpen())
+        return true;
+    if (!handle()->open())
+        return false;
+    if (buildingNewFile())
+        handle()->leaveSyncsToWriter();
+    return true;
 }
 
 void DataBaseManager::checkDataBase()
@@ -212,23 +230,51 @@ void DataBaseManager::checkDataBase()
     // A damaged file would fail its writes for good: it is kept aside and
     // the ladder and the table check below build a new one.
     setAsideDamagedFile();
+    // A file made here (a first install, or one set aside above) holds
+    // nothing a power cut could take: it is built without waiting for the
+    // disk, and the writer thread syncs it, before the log of its first
+    // commit (store/Sqlite.h). This thread then makes no sync at all.
+    handle().reset();
+    const QString path = dataBaseFilePath();
+    buildingNewFile() = !QFileInfo::exists(path);
     // The file keeps a write-ahead log from here on, for good: no write to
     // it waits for the disk (store/Sqlite.h). A file made by an older
     // program is changed once, here, before any other handle opens it.
     if (ensureHandle() && !handle()->useWriteAheadLog())
         log("the database file keeps its rollback journal: " + handle()->errorMessage());
+    if (buildingNewFile() && handle() && handle()->isOpen())
+        tide::sqlite::queueFileSync(path);
     runLadder();
     // A file that lost its tables gets them back; a ladder that stopped on
     // them can then finish.
     if (restoreMissingTables())
         runLadder();
-    // The log begins here, the runs' commits copied into the file first once
-    // it has grown long: no commit of this run, on any thread, then writes
-    // and syncs the log's header (store/Sqlite.h).
-    if (ensureHandle() && !handle()->beginLog(kLongLogBytes))
+    // The log begins here: no commit of this run, on any thread, then writes
+    // and syncs the log's header (store/Sqlite.h). A log that has grown very
+    // long is copied into the file first; a merely long one is copied as
+    // the program ends (copyLongLogAsTheProgramEnds).
+    if (ensureHandle() && !handle()->beginLog(kVeryLongLogBytes))
         log("the database's log was not copied into the file; it is at the next start");
     // Nothing needs the schema handle once the file is built.
     handle().reset();
+    buildingNewFile() = false;
+}
+
+void DataBaseManager::copyLongLogAsTheProgramEnds()
+{
+    const QString path = dataBaseFilePath();
+    if (QFileInfo(tide::sqlite::logPathOf(path)).size() <= kLongLogBytes)
+        return;
+    tide::DiskWriter::queue(QStringLiteral("copy ") + path, [path](QString *error) {
+        // A handle of the job's own: the copy waits for the disk, on this
+        // thread, and begins the new log with its header synced.
+        Database db(path);
+        if (db.open() && db.beginLog(kLongLogBytes))
+            return true;
+        *error = db.errorMessage();
+        log("the database's log was not copied into the file: " + *error);
+        return false;
+    });
 }
 
 namespace {
@@ -387,7 +433,7 @@ void DataBaseManager::setAsideDamagedFile()
 bool DataBaseManager::restoreMissingTables()
 {
     handle() = std::make_unique<Database>(createDataBaseByPath(dataBaseFilePath()));
-    if (!handle()->open()) {
+    if (!ensureHandle()) {
         log(QStringLiteral("数据库打开失败"));
         return false;
     }
@@ -495,7 +541,7 @@ void DataBaseManager::createDataBase(const DataBase &dataBase)
     // holds the steps' work.
     if (!handle() || !handle()->isOpen() || handle()->path() != *dataBase.dataBasePath) {
         handle() = std::make_unique<Database>(createDataBaseByPath(*dataBase.dataBasePath));
-        handle()->open();
+        ensureHandle();
     }
     auto createAll = [&] {
         for (const auto &entry : dataBase.dataSheets)

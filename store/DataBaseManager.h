@@ -49,6 +49,10 @@ public:
     // Returns when no check started above is running (its follow-up may
     // be).
     static void waitForSchema();
+    // Queues on the writer thread the copy of the file's log into the file
+    // when the log has grown long (the start leaves it, see store/Sqlite.h):
+    // for the end of the program, once nothing else works on the file.
+    static void copyLongLogAsTheProgramEnds();
 
     // What SQLite finds wrong with the database file at the path (its quick
     // check's report or its error); nothing when the file is sound, missing,

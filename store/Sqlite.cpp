@@ -128,7 +128,37 @@ int committed(void *path, sqlite3 *, const char *, int)
     return SQLITE_OK;
 }
 
+// The writer thread's job for a file just made: its pages and its entry in
+// the folder to the disk.
+bool syncFile(const QString &path, QString *error)
+{
+    // Syncs what is open at the path; false with the system's reason.
+    const auto sync = [error](const QString &what, int flags) {
+        const int fd = ::open(QFile::encodeName(what).constData(), O_RDONLY | O_CLOEXEC | flags);
+        if (fd < 0 && errno == ENOENT && flags == 0)
+            return true; // gone meanwhile: nothing of it to keep
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        const int reason = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (!synced)
+            *error = QStringLiteral("sync %1: %2").arg(what, QString::fromLocal8Bit(std::strerror(reason)));
+        return synced;
+    };
+    return sync(path, 0) && sync(QFileInfo(path).absolutePath(), O_DIRECTORY);
+}
+
 } // namespace
+
+void queueFileSync(const QString &path)
+{
+    tide::DiskWriter::queue(
+        QStringLiteral("file ") + path, [path](QString *error) { return syncFile(path, error); },
+        [](bool synced, const QString &error) {
+            if (!synced)
+                qWarning().noquote() << "database: the file could not be synced:" << error;
+        });
+}
 
 QString logPathOf(const QString &path)
 {
@@ -353,6 +383,11 @@ bool Database::useWriteAheadLog()
     return mode.next() && mode.row().text(0) == QStringLiteral("wal");
 }
 
+void Database::leaveSyncsToWriter()
+{
+    sqlite3_exec(m_db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+}
+
 bool Database::beginLog(qint64 longLogBytes)
 {
     const QFileInfo log(logPathOf(m_path));
@@ -362,22 +397,37 @@ bool Database::beginLog(qint64 longLogBytes)
     if (log.exists() && log.size() > kHeaderBytes && log.size() <= longLogBytes)
         return true;
     bool copied = true;
-    if (log.exists() && log.size() > kHeaderBytes) {
+    const bool copying = log.exists() && log.size() > kHeaderBytes;
+    if (copying) {
+        // The copy syncs the log before it and the file after it, and
+        // leaves no log behind: a power cut finds the file whole either way.
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         // One row: busy (0 when it could copy everything), pages in the
         // log, pages copied.
         Statement checkpoint = prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         copied = checkpoint.next() && checkpoint.row().text(0) == QStringLiteral("0");
     }
     int version = 0;
+    QString syncs;
     {
         Statement current = prepare(QStringLiteral("PRAGMA user_version"));
-        if (!current.next())
+        Statement level = prepare(QStringLiteral("PRAGMA synchronous"));
+        if (!current.next() || !level.next())
             return false;
         version = current.row().text(0).value_or(QString()).toInt();
+        syncs = level.row().text(0).value_or(QStringLiteral("1"));
     }
+    // A log begun from nothing (none, or a header alone) holds no older
+    // pages that its new header must reach the disk ahead of: it is written
+    // without a sync, which the commit queues for the writer thread as every
+    // other. After a copy, the header is synced first.
+    if (!copying)
+        exec(QStringLiteral("PRAGMA synchronous=OFF"));
     // The same number written again: the log's header and a page, nothing
     // changed.
-    return exec(QStringLiteral("PRAGMA user_version = %1").arg(version)) && copied;
+    const bool begun = exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    exec(QStringLiteral("PRAGMA synchronous=%1").arg(syncs.toInt()));
+    return begun && copied;
 }
 
 void Database::close()

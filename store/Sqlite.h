@@ -31,10 +31,21 @@
 // SQLite syncs on the committing thread once more when a commit begins a
 // new log (it writes the log's header first): when there is none yet, and
 // when a checkpoint has copied every page of the log into the file. So the
-// log is begun, and a long one copied into the file and begun anew, only
-// at the start of a run, by beginLog() on the start-up check's thread before
-// any other handle works on the file; during the run nothing checkpoints,
-// not even a handle as it closes, and the log grows with what is committed.
+// log is begun by beginLog() on the start-up check's thread before any
+// other handle works on the file (a log begun from nothing has no older
+// pages its header must precede: that first page is written without a sync,
+// queued for the writer thread as any other), and a long one is copied into
+// the file and begun anew by beginLog() on the writer thread as the program
+// ends (or, once it has grown very long, at the start, where the check then
+// waits for the disk); during the run nothing checkpoints, not even a handle
+// as it closes, and the log grows with what is committed.
+//
+// A file just made has no older state that a power cut could damage: the
+// start-up check builds it with leaveSyncsToWriter(), so that not even the
+// change of journal or the new log's header waits for the disk there, and
+// queues the file's own sync (queueFileSync()) before its first commit's.
+// Only a file of an older program, changed to a log once, and a very long
+// log make the check wait for the disk.
 #include "platform/Text.h"
 
 #include <QHash>
@@ -166,10 +177,15 @@ public:
     bool useWriteAheadLog();
     // With no other handle at work on the file: begins the log with a first
     // page written here when there is none, and when it is longer than
-    // longLogBytes first copies it into the file (see above); a shorter log
-    // goes on as it is. False when a long log could not be copied or the
-    // page not written.
+    // longLogBytes first copies it into the file (see above), waiting for
+    // the disk; a shorter log goes on as it is. False when a long log could
+    // not be copied or the page not written.
     bool beginLog(qint64 longLogBytes);
+    // Leaves every sync of this handle's writes to the writer thread, a
+    // change of journal and a new log's header included (synchronous OFF):
+    // for a file just made, whose maker queues the file's sync
+    // (queueFileSync()) and whose log's syncs the commits queue.
+    void leaveSyncsToWriter();
 
     // SQLite's message for the last failure on this handle.
     QString errorMessage() const;
@@ -187,6 +203,9 @@ private:
 
 // The log that a file in write-ahead-log mode keeps beside it.
 QString logPathOf(const QString &path);
+// Queues on the writer thread the sync of the file and of its entry in its
+// folder; a sync the disk refuses is logged.
+void queueFileSync(const QString &path);
 
 // Whether a name can stand unquoted in a statement as a table or column name:
 // ASCII letters, digits and underscores, not starting with a digit.

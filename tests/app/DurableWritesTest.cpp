@@ -8,7 +8,7 @@
 //
 // The syncs are noted by a library put before the C library of the program
 // (tests/support/SyncRecorder.cpp), which tells the program's main thread
-// from its others.
+// from its others and names those: every sync is the writer thread's.
 #include "SimProcess.h"
 #include "TestSupport.h"
 
@@ -166,9 +166,15 @@ TEST_F(ProgramFiles, TheMainThreadMakesNoSyncOverAFirstInstallALoginTheTabsAndAR
 
     EXPECT_EQ(readWholeFile(mainThread), QByteArray()) << "syncs the main thread made, with their callers";
     // The files reached the disk all the same, on the writer thread: the
-    // key store, the keychain, the database's log.
-    for (const char *file : {"demo.plist", ".item", "dataUsage.sqlite-wal"})
+    // key store, the keychain, the database and its log.
+    for (const char *file : {"demo.plist", ".item", "dataUsage.sqlite\n", "dataUsage.sqlite-wal"})
         EXPECT_TRUE(firstOthers.contains(file)) << file << " was never synced:\n" << firstOthers.toStdString();
+    // And by the writer thread alone, which the main thread waits for only
+    // as the program ends: no other thread that the main thread may wait
+    // for (the database check above all) waits for the disk.
+    const QByteArray allOthers = readWholeFile(others);
+    for (const QByteArray &line : allOthers.trimmed().split('\n'))
+        EXPECT_TRUE(line.startsWith("tide-writer ")) << "a sync off the writer thread: " << line.toStdString();
     // And the login was remembered by the files the first run left.
     EXPECT_TRUE(output.contains("scenario: expect 最常访问")) << output.toStdString();
 }

@@ -2,6 +2,7 @@
 #include "store/DataBaseManager.h"
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
+#include "platform/DiskWriter.h"
 #include "platform/FileUtil.h"
 #include "platform/Sandbox.h"
 #include "store/BVDBData.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -423,6 +425,47 @@ TEST(DataBaseManager, MigrationOperationsCompareAndApplySchemas)
 }
 
 } // namespace
+
+TEST(DataBaseManager, ALongLogIsCopiedIntoTheFileAsTheProgramEndsAndAVeryLongOneAtTheStart)
+{
+    tide::test::TempSandbox sandbox;
+    DataBaseManager::checkDataBase();
+    addSomeRows();
+    const auto logBytes = [] {
+        tide::DiskWriter::flush();
+        return QFileInfo(tide::sqlite::logPathOf(dbPath())).size();
+    };
+    const auto grow = [](int megabytes) {
+        return exec("CREATE TABLE IF NOT EXISTS ballast (b)")
+            && exec(QString("INSERT INTO ballast VALUES (zeroblob(%1))").arg(megabytes * 1024 * 1024));
+    };
+    constexpr qint64 kMB = 1024 * 1024;
+
+    // A log of some megabytes goes on through a start; the program's end
+    // copies it into the file and begins it anew.
+    ASSERT_TRUE(grow(5));
+    ASSERT_GT(logBytes(), 5 * kMB);
+    DataBaseManager::checkDataBase();
+    EXPECT_GT(logBytes(), 5 * kMB) << "the start copies no log of a few megabytes";
+    DataBaseManager::copyLongLogAsTheProgramEnds();
+    EXPECT_LT(logBytes(), 64 * 1024);
+    expectRowsKept();
+    EXPECT_EQ(DataBaseManager::damage(dbPath()), std::nullopt);
+    // A short one is left.
+    addSomeRows();
+    const qint64 shortLog = logBytes();
+    DataBaseManager::copyLongLogAsTheProgramEnds();
+    EXPECT_EQ(logBytes(), shortLog);
+
+    // One that the program could not copy as it ended, grown very long, is
+    // copied at the start.
+    ASSERT_TRUE(grow(65));
+    ASSERT_GT(logBytes(), 65 * kMB);
+    DataBaseManager::checkDataBase();
+    EXPECT_LT(logBytes(), 64 * 1024);
+    EXPECT_EQ(column0("select count(*) from dayTable"), QList<tide::Text>{QString("2")});
+    EXPECT_EQ(DataBaseManager::damage(dbPath()), std::nullopt);
+}
 
 TEST(DataBaseManager, ACheckOnAnotherThreadIsWaitedForByEveryHandleButNotItsFollowUp)
 {

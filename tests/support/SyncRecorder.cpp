@@ -5,7 +5,8 @@
 // TIDE_SYNC_RECORD, one line each: the call and the file it was made on,
 // and, when TIDE_SYNC_BACKTRACE is set, the calling frames after it. Those
 // of other threads go to the file named by TIDE_SYNC_RECORD_OTHERS, one
-// line each, without frames. Nothing is written where no file is named.
+// line each, the thread's name first, without frames. Nothing is written
+// where no file is named.
 //
 // The main thread is the one whose thread id is the process id: the thread
 // a program starts on.
@@ -18,6 +19,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -50,8 +52,14 @@ void note(const char *call, int fd)
     }
     const int out = ::open(record, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (out >= 0) {
-        char line[700];
-        const int n = std::snprintf(line, sizeof line, "%s %s\n", call, path);
+        // Other threads' lines name the thread: the writer thread is
+        // "tide-writer".
+        char thread[17] = "";
+        if (!main)
+            ::prctl(PR_GET_NAME, thread, 0, 0, 0);
+        char line[720];
+        const int n = main ? std::snprintf(line, sizeof line, "%s %s\n", call, path)
+                           : std::snprintf(line, sizeof line, "%s %s %s\n", thread, call, path);
         if (n > 0)
             (void)!::write(out, line, size_t(n < int(sizeof line) ? n : int(sizeof line) - 1));
         if (main && std::getenv("TIDE_SYNC_BACKTRACE")) {
