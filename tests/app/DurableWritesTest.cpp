@@ -115,6 +115,8 @@ protected:
         return tide.exitStatus() == QProcess::NormalExit ? tide.exitCode() : -1;
     }
 
+    bool storesAreWholeAndTheNextStartShowsTheLogin(const QString &round);
+
     simtest::SimProcess sim;
     std::unique_ptr<test::TempSandbox> box;
     QString config;
@@ -242,6 +244,47 @@ QStringList checkDatabase(const test::TempSandbox &box, QStringList *tables)
 
 } // namespace
 
+// After a kill: every store whole and readable, and the next start shows
+// what they hold. Whether the login is remembered.
+bool ProgramFiles::storesAreWholeAndTheNextStartShowsTheLogin(const QString &round)
+{
+    const QVariantMap list = keyStoreOf(*box, round);
+    const QMap<QString, QByteArray> items = keychainOf(*box, round);
+    QStringList tables;
+    EXPECT_EQ(checkDatabase(*box, &tables), QStringList{"ok"}) << round.toStdString();
+    EXPECT_EQ(tables.size(), DataBaseManager::allTableNames().size()) << round.toStdString();
+    // Each item holds what the program put in it, never a part of it.
+    const auto item = [&](const char *service) {
+        return items.value(CredentialStore::fileNameFor(QString::fromLatin1(service)));
+    };
+    const QList<std::pair<const char *, QByteArrayList>> whole = {
+        {keychain::usename, {kPhone.toUtf8()}},
+        {keychain::rember, {"1"}},
+        {keychain::imes, {simtest::imsi}},
+    };
+    for (const auto &[service, values] : whole) {
+        const QString file = CredentialStore::fileNameFor(QString::fromLatin1(service));
+        EXPECT_TRUE(!items.contains(file) || values.contains(items.value(file)))
+            << round.toStdString() << ": " << service << " holds \"" << items.value(file).toStdString() << '"';
+    }
+    const QString idfa = CredentialStore::fileNameFor(QString::fromLatin1(keychain::idfa));
+    EXPECT_TRUE(!items.contains(idfa) || items.value(idfa).size() == 36) << round.toStdString();
+
+    // The login is remembered, or not, and the next start shows which: the
+    // tab shell, or the login screen (or the introduction, when the disk had
+    // not yet taken that it was seen).
+    const bool isRemembered = item(keychain::rember) == "1" && item(keychain::imes) == simtest::imsi
+        && list.value(QString::fromLatin1(keys::userKey)).toString() == kPhone;
+    const bool introductionSeen = list.value(QString::fromLatin1(keys::HasShowIntroduceView)).toString() == "1";
+    const QString next = !introductionSeen ? "expect 潮汐助手\nquit\n"
+        : isRemembered                     ? "expect tab4\nexpect 今日已用\nquit\n"
+                                           : "expect 服务密码登录\nquit\n";
+    QString output;
+    EXPECT_EQ(run("next", next, &output), 0)
+        << round.toStdString() << (isRemembered ? ", remembered:\n" : ", not remembered:\n") << output.toStdString();
+    return isRemembered;
+}
+
 TEST_F(ProgramFiles, AKillInTheSecondAfterALoginLeavesEveryStoreWholeAndTheLoginRememberedOrNot)
 {
     // A few rounds here; TIDE_KILL_ROUNDS=50 for a longer run by hand.
@@ -281,45 +324,74 @@ TEST_F(ProgramFiles, AKillInTheSecondAfterALoginLeavesEveryStoreWholeAndTheLogin
             + QDir(box->dataDir() + "/Library/Caches").entryList({"demo.plist.??????"}, QDir::Files);
         cutShort += temporary.isEmpty() ? 0 : 1;
 
-        // Every store whole and readable.
-        const QVariantMap list = keyStoreOf(*box, round_);
-        const QMap<QString, QByteArray> items = keychainOf(*box, round_);
-        QStringList tables;
-        EXPECT_EQ(checkDatabase(*box, &tables), QStringList{"ok"}) << round_.toStdString();
-        EXPECT_EQ(tables.size(), DataBaseManager::allTableNames().size()) << round_.toStdString();
-        // Each item holds what the program put in it, never a part of it.
-        const auto item = [&](const char *service) {
-            return items.value(CredentialStore::fileNameFor(QString::fromLatin1(service)));
-        };
-        const QList<std::pair<const char *, QByteArrayList>> whole = {
-            {keychain::usename, {kPhone.toUtf8()}},
-            {keychain::rember, {"1"}},
-            {keychain::imes, {simtest::imsi}},
-        };
-        for (const auto &[service, values] : whole) {
-            const QString file = CredentialStore::fileNameFor(QString::fromLatin1(service));
-            EXPECT_TRUE(!items.contains(file) || values.contains(items.value(file)))
-                << round_.toStdString() << ": " << service << " holds \"" << items.value(file).toStdString() << '"';
-        }
-        const QString idfa = CredentialStore::fileNameFor(QString::fromLatin1(keychain::idfa));
-        EXPECT_TRUE(!items.contains(idfa) || items.value(idfa).size() == 36) << round_.toStdString();
-
-        // The login is remembered, or not, and the next start shows which:
-        // the tab shell, or the login screen (or the introduction, when the
-        // disk had not yet taken that it was seen).
-        const bool isRemembered = item(keychain::rember) == "1" && item(keychain::imes) == simtest::imsi
-            && list.value(QString::fromLatin1(keys::userKey)).toString() == kPhone;
-        const bool introductionSeen = list.value(QString::fromLatin1(keys::HasShowIntroduceView)).toString() == "1";
-        remembered += isRemembered ? 1 : 0;
-        const QString next = !introductionSeen ? "expect 潮汐助手\nquit\n"
-            : isRemembered                     ? "expect tab4\nexpect 今日已用\nquit\n"
-                                               : "expect 服务密码登录\nquit\n";
-        QString output;
-        EXPECT_EQ(run("next", next, &output), 0)
-            << round_.toStdString() << (isRemembered ? ", remembered:\n" : ", not remembered:\n")
-            << output.toStdString();
+        remembered += storesAreWholeAndTheNextStartShowsTheLogin(round_) ? 1 : 0;
         if (HasFailure())
             break;
     }
     std::printf("%d of %d killed logins were remembered; %d kills cut a write short\n", remembered, rounds, cutShort);
+}
+
+TEST_F(ProgramFiles, AKillDuringASyncLeavesEveryStoreWholeWhileTheScreensWentOn)
+{
+    if (sanitized())
+        GTEST_SKIP() << "the sanitizer's runtime must come first among the libraries of the program";
+    // A disk that never ends a sync of one file, from the moment the login
+    // is about to go out: the login, the usage tab and the four tabs go on
+    // all the same, and a kill then leaves that file as it was, whole, and
+    // every other store readable.
+    const QList<std::pair<const char *, const char *>> files = {
+        {"demo.plist", "the key store's list"},
+        {".item", "a keychain item"},
+        {"dataUsage.sqlite-wal", "the database's log"},
+    };
+    for (const auto &[file, what] : files) {
+        SCOPED_TRACE(what);
+        resetBox();
+        const QString others = box->root() + "/other-syncs.txt";
+        const QString loginGoesOut = box->root() + "/login-goes-out";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", test::binaryDir() + "/libtide_sync_recorder.so");
+        env.insert("TIDE_SYNC_RECORD_OTHERS", others);
+        env.insert("TIDE_SYNC_HOLD", file);
+        env.insert("TIDE_SYNC_HOLD_AFTER", loginGoesOut);
+
+        QProcess tide;
+        start(tide, "login", firstInstallScript() + kTheFourTabs + "quit\n", env);
+        QByteArray said;
+        const auto saw = [&](const char *line) {
+            return test::waitFor(
+                [&] {
+                    said += tide.readAllStandardOutput();
+                    return said.contains(line) || tide.state() != QProcess::Running;
+                },
+                120000);
+        };
+        ASSERT_TRUE(saw("scenario: tap 服务密码登录")) << said.toStdString();
+        QFile mark(loginGoesOut);
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.close();
+        // The walk reaches its end (the quit, which waits for the writer)
+        // while the writer thread is held in the sync.
+        ASSERT_TRUE(saw("scenario: quit")) << said.toStdString();
+        ASSERT_EQ(tide.state(), QProcess::Running) << said.toStdString() << tide.readAllStandardError().data();
+        const QByteArray held = readWholeFile(others);
+        const qsizetype at = held.indexOf("held ");
+        ASSERT_GE(at, 0) << "no sync of " << file << " was held:\n" << held.toStdString();
+        tide.kill();
+        ASSERT_TRUE(tide.waitForFinished(20000));
+        const QString heldPath = QString::fromLocal8Bit(held.mid(at + 5, held.indexOf('\n', at) - at - 5));
+        EXPECT_TRUE(heldPath.contains(QString::fromLatin1(file))) << heldPath.toStdString();
+        // A whole-file write stopped in its sync leaves its temporary file
+        // beside the file it was to replace.
+        if (!heldPath.endsWith("-wal")) {
+            EXPECT_TRUE(QFileInfo::exists(heldPath)) << heldPath.toStdString();
+        }
+
+        const bool remembered =
+            storesAreWholeAndTheNextStartShowsTheLogin(QStringLiteral("killed while %1 was being synced").arg(what));
+        std::printf("killed in the sync of %s: the login %s\n", qPrintable(QFileInfo(heldPath).fileName()),
+                    remembered ? "remembered" : "not remembered");
+        if (HasFailure())
+            break;
+    }
 }

@@ -8,8 +8,16 @@
 // line each, the thread's name first, without frames. Nothing is written
 // where no file is named.
 //
+// TIDE_SYNC_HOLD=TEXT holds a disk that never ends a sync: the first sync
+// of a thread other than the main one on a file whose path holds TEXT, once
+// the file named by TIDE_SYNC_HOLD_AFTER exists (at once when none is
+// named), never returns, nor reaches the disk; "held PATH" is added to the
+// others' record as it begins. A test then kills the program in the middle
+// of that sync.
+//
 // The main thread is the one whose thread id is the process id: the thread
 // a program starts on.
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -28,6 +36,31 @@ namespace {
 bool onMainThread()
 {
     return ::syscall(SYS_gettid) == ::getpid();
+}
+
+// Holds the calling thread for good, before its sync, when it is the first
+// sync asked to be held (see above): "held PATH" is noted in the record.
+void holdIfAsked(const char *path, const char *record)
+{
+    static std::atomic<bool> held = false;
+    const char *text = std::getenv("TIDE_SYNC_HOLD");
+    if (!text || !*text || !std::strstr(path, text) || held.load())
+        return;
+    const char *after = std::getenv("TIDE_SYNC_HOLD_AFTER");
+    if (after && *after && ::access(after, F_OK) != 0)
+        return;
+    if (held.exchange(true))
+        return;
+    const int out = ::open(record, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (out >= 0) {
+        char line[600];
+        const int n = std::snprintf(line, sizeof line, "held %s\n", path);
+        if (n > 0)
+            (void)!::write(out, line, size_t(n < int(sizeof line) ? n : int(sizeof line) - 1));
+        ::close(out);
+    }
+    for (;;)
+        ::pause();
 }
 
 template <typename Function>
@@ -70,6 +103,8 @@ void note(const char *call, int fd)
         }
         ::close(out);
     }
+    if (!main)
+        holdIfAsked(path, record);
     errno = saved;
 }
 
