@@ -40,9 +40,10 @@
 //                               thread spent between two events from the tap
 //                               on 登录 to the end (elapsed time: a wait for
 //                               the disk counts), on a quiet disk (D = 0) and
-//                               on a busy one (D = 1: four loops of
-//                               "dd ... oflag=dsync" writes beside it, in the
-//                               same file system); beside it, how long the
+//                               on a busy one (D = 1: a loop of "dd
+//                               if=/dev/zero of=FILE bs=1M count=50
+//                               oflag=dsync" beside it, in the data folder's
+//                               file system); beside it, how long the
 //                               writer thread then takes to put on the disk
 //                               what it still holds (writer_left_ms) and how
 //                               long the disk takes to sync a small file
@@ -450,7 +451,8 @@ private:
     bool m_on = false;
 };
 
-// Four loops of synced writes in the folder, until stopped.
+// A loop of synced writes in the folder ("dd if=/dev/zero of=FILE bs=1M
+// count=50 oflag=dsync", again and again), until stopped.
 class BusyDisk
 {
 public:
@@ -459,8 +461,8 @@ public:
     {
         m_loop.start("sh",
                      {"-c",
-                      "for i in 1 2 3 4; do (while [ ! -e \"$1\" ]; do dd if=/dev/zero of=\"$2$i\" bs=4M "
-                      "count=8 oflag=dsync status=none; done) & done; wait",
+                      "while [ ! -e \"$1\" ]; do dd if=/dev/zero of=\"$2\" bs=1M count=50 oflag=dsync status=none; "
+                      "done",
                       "busy-disk", m_stop, folder + "/busy"});
         m_loop.waitForStarted();
     }
