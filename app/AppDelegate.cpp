@@ -61,6 +61,10 @@ AppDelegate::AppDelegate(QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    // The start's database check and metering step, which write this run's
+    // folders, end before the delegate does (they ended long ago but right
+    // after a start).
+    DataBaseManager::waitForCheck();
     auto &app = tide::PhoneApp::instance();
     if (app.delegate() == this)
         app.setDelegate(nullptr);
@@ -117,7 +121,10 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
     // another thread, and the first metering step (12) taken there right
     // after, while the window, the kits and the device identifier are made
     // and the first screen is laid out; nothing opens the database on this
-    // thread before both have ended.
+    // thread before the check has ended, and nothing here waits for the
+    // metering step: the first screen does not show its result. What the
+    // steps below store is found at once and written on the writer thread
+    // (platform/DiskWriter.h): this thread makes no sync.
     DataBaseManager::startCheckingDataBase([] { BVTransformUsage::timeNowShow(); });
     BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::isFirstInstall);
 
@@ -167,8 +174,6 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
         else
             push.registerForRemoteNotificationTypes(kRemoteNotificationTypes);
     });
-    // The start is over when the database and the metering step are too.
-    DataBaseManager::waitForCheck();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "app/LogCategories.h"
 #include "platform/DataFolderLock.h"
 #include "platform/DeviceInfo.h"
+#include "platform/DiskWriter.h"
 #include "platform/Environment.h"
 #include "platform/Fonts.h"
 #include "platform/MainThread.h"
@@ -15,9 +16,11 @@
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
 #include "store/BVEncryptionKeyStore.h"
+#include "store/DataBaseManager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
@@ -186,11 +189,24 @@ int runTide(int argc, char **argv)
     tide::Fonts::install();
 
     const int status = runLaunched(app, options);
+    // The writes still queued (key store, keychain, the database's log) reach
+    // the disk before the process ends, and a long database log is copied
+    // into its file meanwhile, off this thread's way through the run. They
+    // are small; a disk that has not taken them after this long is left, and
+    // each file it has not taken stays whole as it was.
+    DataBaseManager::copyLongLogAsTheProgramEnds();
+    constexpr int kLastWritesMs = 10000;
+    const QDeadlineTimer lastWrites(kLastWritesMs);
+    // Jobs may queue more (the copy's commit queues its log's sync).
+    while (tide::DiskWriter::pending() > 0 && !lastWrites.hasExpired())
+        tide::DiskWriter::flush(int(lastWrites.remainingTime()));
+    if (tide::DiskWriter::pending() > 0)
+        qCWarning(lcShell) << "ending with" << tide::DiskWriter::pending() << "writes the disk has not yet taken";
     // The program's files are written: a second start may go ahead now,
     // whatever the end below still takes.
     tide::DataFolderLock::release();
-    // Every file of the program is written when it changes and the delegate
-    // has ended the session above; what is left is the libraries' own
+    // Every file of the program is written by now and the delegate has
+    // ended the session above; what is left is the libraries' own
     // tidying of memory the system takes back at once (the font database
     // alone takes several milliseconds). It is skipped, unless a plugin ran:
     // the web engine writes its own files when it ends.

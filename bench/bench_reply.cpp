@@ -17,8 +17,14 @@
 //                       list synced into websiteListTable
 //   BM_Stage_*          the package-balance reply's stages on their own,
 //                       through the same functions the request frame uses
+//
+// What the store leaves to the writer thread (the database log's sync, the
+// key store's files) is waited for after each iteration, outside the timed
+// part, and shown as "flush_us": the figures are the work of the thread that
+// takes the reply.
 #include "BenchLog.h"
 #include "BenchPortal.h"
+#include "WriterFlush.h"
 
 #include "platform/Environment.h"
 #include "platform/HttpClient.h"
@@ -206,6 +212,7 @@ void timeClass(benchmark::State &state, const std::string &name)
         return new ReplayExchange(reply, std::move(done));
     });
     const Call &call = calls().at(name);
+    bench::FlushTimer flushes;
     for (auto _ : state) {
         bool done = false, ok = false;
         call(done, ok);
@@ -213,7 +220,9 @@ void timeClass(benchmark::State &state, const std::string &name)
             state.SkipWithError("the request class did not take its recorded reply");
             break;
         }
+        flushes.flush(state);
     }
+    flushes.report(state);
     tide::HttpClient::setTransport(nullptr);
     state.SetLabel(QStringLiteral("%1-byte reply").arg(reply.body.size()).toStdString());
 }
@@ -281,8 +290,12 @@ void BM_Stage_Store(benchmark::State &state)
         state.SkipWithError("the recorded reply is not JSON");
         return;
     }
-    for (auto _ : state)
+    bench::FlushTimer flushes;
+    for (auto _ : state) {
         benchmark::DoNotOptimize(UserFlowUsagePortModels::storeReply(*json));
+        flushes.flush(state);
+    }
+    flushes.report(state);
 }
 BENCHMARK(BM_Stage_Store)->Unit(benchmark::kMicrosecond);
 
@@ -313,6 +326,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_reply: %s\n", qPrintable(error));
         return 1;
     }
+    tide::DiskWriter::flush();
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -33,6 +33,21 @@
 //                               frame (each says when in its log), to the
 //                               end, and the peak memory (each process
 //                               measured by run_measured)
+//   BM_LoginLongestStretch/D    in this process, past the introduction: a
+//                               login by service password, the usage tab's
+//                               figures and the four tabs, walked by the
+//                               scenario runner; the longest time the main
+//                               thread spent between two events from the tap
+//                               on 登录 to the end (elapsed time: a wait for
+//                               the disk counts), on a quiet disk (D = 0) and
+//                               on a busy one (D = 1: a loop of "dd
+//                               if=/dev/zero of=FILE bs=1M count=50
+//                               oflag=dsync" beside it, in the data folder's
+//                               file system); beside it, how long the
+//                               writer thread then takes to put on the disk
+//                               what it still holds (writer_left_ms) and how
+//                               long the disk takes to sync a small file
+//                               meanwhile (disk_sync_ms)
 //   BM_BrowserFirstOpening      a fresh process opens the in-app browser for
 //                               the first time on a page of a local server:
 //                               the time from the push to the page loaded
@@ -53,18 +68,22 @@
 #include "platform/Animation.h"
 #include "platform/Clock.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/DiskWriter.h"
 #include "platform/Environment.h"
 #include "platform/Fonts.h"
 #include "platform/LocalNotificationCenter.h"
 #include "platform/PhoneApp.h"
 #include "platform/PushService.h"
 #include "platform/Sandbox.h"
+#include "platform/ScenarioRunner.h"
 #include "platform/Settings.h"
 #include "platform/ShareKit.h"
 #include "platform/SystemBrowser.h"
 #include "platform/View.h"
 #include "platform/ViewController.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/DataBaseManager.h"
+#include "store/KeyStoreKeys.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -79,13 +98,17 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -208,6 +231,9 @@ void coldStart(benchmark::State &state, bool remembered)
         if (remembered && app->tabBar() == nullptr)
             state.SkipWithError("the tabs were not shown");
         app.reset();
+        // What the start queued for the disk is written before its folder
+        // goes.
+        tide::DiskWriter::flush();
         resetServices();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
@@ -384,6 +410,172 @@ void BM_BesideBareWindow(benchmark::State &state)
         + line("tide, remembered login", remFrame, remWall, remPeak);
 }
 BENCHMARK(BM_BesideBareWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- A login's longest stretch on the main thread ----
+
+// The longest time the main thread spent between two events it handled,
+// counted from reset(): elapsed time, so that a wait for the disk counts. A
+// timer of its own fires every 5 ms, so that an idle wait is cut short.
+class Stretches : public QObject
+{
+public:
+    Stretches()
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_clock.start();
+        m_tick.start(5);
+    }
+    ~Stretches() override { QCoreApplication::instance()->removeEventFilter(this); }
+    void reset()
+    {
+        m_last = m_clock.nsecsElapsed();
+        m_longest = 0;
+        m_on = true;
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (m_on)
+            m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    bool m_on = false;
+};
+
+// A loop of synced writes in the folder ("dd if=/dev/zero of=FILE bs=1M
+// count=50 oflag=dsync", again and again), until stopped.
+class BusyDisk
+{
+public:
+    explicit BusyDisk(const QString &folder)
+        : m_stop(folder + "/stop")
+    {
+        m_loop.start("sh",
+                     {"-c",
+                      "while [ ! -e \"$1\" ]; do dd if=/dev/zero of=\"$2\" bs=1M count=50 oflag=dsync status=none; "
+                      "done",
+                      "busy-disk", m_stop, folder + "/busy"});
+        m_loop.waitForStarted();
+    }
+    ~BusyDisk()
+    {
+        QFile stop(m_stop);
+        stop.open(QIODevice::WriteOnly);
+        stop.close();
+        if (!m_loop.waitForFinished(60000))
+            m_loop.kill();
+        m_loop.waitForFinished();
+    }
+
+private:
+    QString m_stop;
+    QProcess m_loop;
+};
+
+// How long the disk takes to sync a small file now: the median of a few,
+// in milliseconds.
+double syncLatencyMs(const QString &folder)
+{
+    std::vector<double> took;
+    const QByteArray path = QFile::encodeName(folder + "/latency");
+    for (int i = 0; i < 9; ++i) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        const bool written = ::write(fd, "0123456789", 10) == 10;
+        QElapsedTimer clock;
+        clock.start();
+        const bool synced = written && ::fdatasync(fd) == 0;
+        took.push_back(clock.nsecsElapsed() / 1e6);
+        ::close(fd);
+        if (!synced)
+            return -1;
+        QThread::msleep(20);
+    }
+    ::unlink(path.constData());
+    return median(took);
+}
+
+const char kLoginAndTabs[] = R"(expect 请输入11位云泽通信手机号码
+type 请输入11位云泽通信手机号码 13957121234
+tap 服务密码登录
+type 请输入服务密码 135790
+tap 登录
+expect 35.6M
+tap tab2
+expect 流量办理
+tap tab4
+expect 意见反馈
+tap tab3
+expect 最常访问
+tap 流量
+expect 今日已用
+wait 1000
+)";
+
+void BM_LoginLongestStretch(benchmark::State &state)
+{
+    std::vector<double> longest;
+    std::vector<double> flushes;
+    std::vector<double> syncs;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        tide::Sandbox::setUp(dir.path() + "/data", dir.path() + "/keychain");
+        // The introduction was seen at an earlier start.
+        BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::HasShowIntroduceView);
+        tide::DiskWriter::flush();
+        resetServices();
+        std::unique_ptr<BusyDisk> busy;
+        if (state.range(0) == 1)
+            busy = std::make_unique<BusyDisk>(dir.path());
+        syncs.push_back(syncLatencyMs(dir.path()));
+        auto app = std::make_unique<AppDelegate>();
+        tide::PhoneApp::instance().setDelegate(app.get());
+        tide::PhoneApp::instance().launch();
+        Stretches probe;
+        tide::ScenarioRunner runner(app->window());
+        QString error;
+        runner.setScript(QString::fromUtf8(kLoginAndTabs), &error);
+        runner.setLog([&probe](const QString &line) {
+            if (line == QStringLiteral("scenario: tap 登录"))
+                probe.reset();
+        });
+        const int status = runner.run();
+        longest.push_back(probe.longestMs());
+        // What the writer thread still has to put on the disk when the walk
+        // ends (a quit then waits for it).
+        QElapsedTimer backlog;
+        backlog.start();
+        tide::DiskWriter::flush();
+        flushes.push_back(backlog.nsecsElapsed() / 1e6);
+        busy.reset();
+        app.reset();
+        tide::DiskWriter::flush();
+        resetServices();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (status != 0) {
+            const std::string why = ("the login did not end well: " + runner.failure()).toStdString();
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        state.SetIterationTime(longest.back() / 1000.0);
+    }
+    state.counters["longest_ms"] = median(longest);
+    state.counters["worst_ms"] = *std::max_element(longest.begin(), longest.end());
+    state.counters["writer_left_ms"] = median(flushes);
+    state.counters["disk_sync_ms"] = median(syncs);
+}
+BENCHMARK(BM_LoginLongestStretch)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // ---- The browser's first opening ----
 

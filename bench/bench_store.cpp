@@ -1,8 +1,15 @@
 // Storing a package-balance reply of 50 items and reading both tables back:
-// the database object (one open per operation, the replacement in one
-// transaction) against the same statements on one open connection inside one
-// transaction. Prints the ratio of the two at the end.
+// the database object (the thread's handle, the replacement in one
+// transaction, each read by itself) against the same statements on one open
+// connection inside one transaction. Prints the ratio of the two at the end.
+//
+// Each figure is the work on the calling thread; the commit's sync, which
+// the program leaves to its writer thread, is timed apart after each
+// iteration and shown as "flush_us" (for the one connection, the sync of
+// its log made there): the first figure says what the store costs the
+// screen that stores, the second what the disk takes.
 #include "BenchLog.h"
+#include "WriterFlush.h"
 
 #include "platform/Sandbox.h"
 #include "store/BVDataUsageDB.h"
@@ -11,13 +18,16 @@
 #include "store/UserFlowUsageDatas.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <sqlite3.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +69,7 @@ void BM_PackageBalance_DatabaseObject(benchmark::State &state)
 {
     const UserFlowAll reply = makeReply();
     BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
+    bench::FlushTimer flushes;
     for (auto _ : state) {
         if (!db.replaceDataWithAllFlowData(reply)) {
             state.SkipWithError("store failed");
@@ -72,7 +83,9 @@ void BM_PackageBalance_DatabaseObject(benchmark::State &state)
         }
         benchmark::DoNotOptimize(all);
         benchmark::DoNotOptimize(items);
+        flushes.flush(state);
     }
+    flushes.report(state);
 }
 
 void bindText(sqlite3_stmt *st, int index, const tide::Text &value)
@@ -105,6 +118,13 @@ void BM_PackageBalance_OneConnection(benchmark::State &state)
         state.SkipWithError("open failed");
         return;
     }
+    // The program's settings: a commit does not wait for the disk, nothing
+    // checkpoints; the log is synced apart (timed as the flush).
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_wal_autocheckpoint(db, 0);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const QByteArray log = QFile::encodeName(BVDataUsageDB::dataBasePath() + "-wal");
+    bench::FlushTimer flushes;
     auto prepare = [db](const QString &sql) {
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
@@ -163,7 +183,19 @@ void BM_PackageBalance_OneConnection(benchmark::State &state)
         }
         benchmark::DoNotOptimize(all);
         benchmark::DoNotOptimize(items);
+
+        state.PauseTiming();
+        QElapsedTimer clock;
+        clock.start();
+        const int fd = ::open(log.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+        flushes.add(clock.nsecsElapsed());
+        state.ResumeTiming();
     }
+    flushes.report(state);
     sqlite3_close_v2(db);
 }
 
@@ -178,13 +210,16 @@ public:
     {
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+                times[run.run_name.function_name] = {
+                    run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(),
+                    run.counters.count("flush_us") ? double(run.counters.at("flush_us")) : 0.0};
         ConsoleReporter::ReportRuns(runs);
     }
     struct Time
     {
         double real = 0;
         double cpu = 0;
+        double flush = 0;
     };
     std::map<std::string, Time> times;
 };
@@ -198,6 +233,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     tide::Sandbox::setUp(dir.path() + "/data", dir.path() + "/keychain");
     DataBaseManager::checkDataBase();
+    tide::DiskWriter::flush();
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -208,9 +244,11 @@ int main(int argc, char **argv)
     const auto single = reporter.times.find("BM_PackageBalance_OneConnection");
     if (object != reporter.times.end() && single != reporter.times.end() && single->second.real > 0
         && single->second.cpu > 0)
-        std::printf("package-balance reply of %d items, stored and read back: %.0f us per reply (%.0f us CPU); "
-                    "one connection in one transaction: %.0f us (%.0f us CPU); ratio %.2fx (CPU %.2fx)\n",
-                    kItems, object->second.real, object->second.cpu, single->second.real, single->second.cpu,
-                    object->second.real / single->second.real, object->second.cpu / single->second.cpu);
+        std::printf("package-balance reply of %d items, stored and read back: %.0f us per reply (%.0f us CPU), "
+                    "then %.0f us for the disk on the writer thread; one connection in one transaction: %.0f us "
+                    "(%.0f us CPU), then %.0f us for its log's sync; work ratio %.2fx (CPU %.2fx)\n",
+                    kItems, object->second.real, object->second.cpu, object->second.flush, single->second.real,
+                    single->second.cpu, single->second.flush, object->second.real / single->second.real,
+                    object->second.cpu / single->second.cpu);
     return 0;
 }

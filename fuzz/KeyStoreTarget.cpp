@@ -9,6 +9,7 @@
 //   reads back.
 #include "fuzz/FuzzSupport.h"
 
+#include "platform/DiskWriter.h"
 #include "platform/FileUtil.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/PropertyList.h"
@@ -84,6 +85,8 @@ bool storeKeepsEntries(const QByteArray &bytes)
         }
     }
     BVEncryptionKeyStore::storeKeyForeEncryption(probeValue, probeKey);
+    // What follows reads the list as written.
+    DiskWriter::flush();
     bool ok = true;
     if (BVEncryptionKeyStore::encrytionKeyStoreFindWith(probeKey) != Text(probeValue))
         ok = finding(kName, QStringLiteral("a stored entry does not read back"));

@@ -28,6 +28,7 @@
 
 #include "platform/Clock.h"
 #include "platform/CredentialStore.h"
+#include "platform/DiskWriter.h"
 #include "platform/Settings.h"
 #include "service/ChargePortModels.h"
 #include "service/EveryDayUsesModels.h"
@@ -484,6 +485,8 @@ QStringList databaseRows(const QString &path)
 // left out.
 Stored storedNow(const QString &keychainDir, bool withDatabase = true)
 {
+    // The files as the writes queued so far leave them.
+    DiskWriter::flush();
     Stored s;
     if (withDatabase)
         s.database = databaseRows(DataBaseManager::dataBaseFilePath());

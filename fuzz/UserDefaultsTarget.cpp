@@ -5,6 +5,7 @@
 // is one the reader takes.
 #include "fuzz/FuzzSupport.h"
 
+#include "platform/DiskWriter.h"
 #include "platform/FileUtil.h"
 #include "platform/Sandbox.h"
 #include "platform/UserDefaults.h"
@@ -42,7 +43,10 @@ bool userDefaultsHold(const uint8_t *data, size_t size)
     }
 
     bool ok = true;
-    if (!UserDefaults::setInteger(setValue, setKey))
+    bool written = false;
+    UserDefaults::setInteger(setValue, setKey, [&written](bool done, const QString &) { written = done; });
+    DiskWriter::flush();
+    if (!written)
         ok = finding(kName, QStringLiteral("an integer could not be set"));
     if (UserDefaults::integerForKey(setKey) != setValue || !UserDefaults::hasKey(setKey))
         ok = finding(kName, QStringLiteral("the integer set does not read back"));

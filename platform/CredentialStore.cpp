@@ -7,7 +7,12 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <unistd.h>
 
 namespace tide {
 
@@ -20,6 +25,80 @@ constexpr qsizetype kMaxEncodedName = 200;
 bool keptAsIs(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// The changes made to items whose files the writer thread has not yet
+// written or removed, by the item's file: the value to find meanwhile (none
+// for a deleted item) and the change's number.
+struct Change
+{
+    std::optional<QByteArray> value;
+    quint64 number = 0;
+};
+
+struct PendingChanges
+{
+    std::mutex lock;
+    QHash<QString, Change> byPath;
+    quint64 last = 0;
+};
+
+PendingChanges &pending()
+{
+    static PendingChanges *changes = new PendingChanges;
+    return *changes;
+}
+
+quint64 note(const QString &path, std::optional<QByteArray> value)
+{
+    PendingChanges &changes = pending();
+    const std::lock_guard locked(changes.lock);
+    const quint64 number = ++changes.last;
+    changes.byPath.insert(path, Change{std::move(value), number});
+    return number;
+}
+
+// Once the change's job has run the file says what the item is, unless a
+// later change is waiting.
+void settle(const QString &path, quint64 number)
+{
+    PendingChanges &changes = pending();
+    const std::lock_guard locked(changes.lock);
+    const auto it = changes.byPath.constFind(path);
+    if (it != changes.byPath.cend() && it->number == number)
+        changes.byPath.erase(it);
+}
+
+std::optional<Change> pendingChange(const QString &path)
+{
+    PendingChanges &changes = pending();
+    const std::lock_guard locked(changes.lock);
+    const auto it = changes.byPath.constFind(path);
+    if (it == changes.byPath.cend())
+        return std::nullopt;
+    return *it;
+}
+
+bool unlinkItem(const QString &path, QString *error)
+{
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+        return true;
+    if (error)
+        *error = QStringLiteral("remove %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+// Writes the item's file on the writer thread.
+bool writeItem(const QString &path, const QByteArray &value, QString *error)
+{
+    if (writeFileAtomically(path, value, error))
+        return true;
+    // As with the phone's keychain, a replacement that fails leaves no item:
+    // an older value must not pass for the new one.
+    const bool gone = unlinkItem(path, nullptr);
+    qCWarning(lcCredentials).noquote() << "cannot store a credential item:" << *error
+                                       << (gone ? "; no older copy is left" : "; its older copy could not be removed");
+    return false;
 }
 
 } // namespace
@@ -58,6 +137,8 @@ QString CredentialStore::itemPath(const QString &name)
 std::optional<QByteArray> CredentialStore::find(const QString &name)
 {
     const QString path = itemPath(name);
+    if (const std::optional<Change> change = pendingChange(path))
+        return change->value;
     if (!QFileInfo(path).isFile())
         return std::nullopt;
     bool ok = false;
@@ -67,27 +148,30 @@ std::optional<QByteArray> CredentialStore::find(const QString &name)
     return bytes;
 }
 
-bool CredentialStore::store(const QString &name, const QByteArray &value)
+void CredentialStore::store(const QString &name, const QByteArray &value, DiskWriter::Done done)
 {
     const QString path = itemPath(name);
-    QString error;
-    if (ensurePrivateDir(Sandbox::keychainDir()) && writeFileAtomically(path, value, &error))
-        return true;
-    // As with the phone's keychain, a replacement that fails leaves no item:
-    // an older value must not pass for the new one.
-    const bool gone = !QFileInfo::exists(path) || QFile::remove(path);
-    qCWarning(lcCredentials).noquote() << "cannot store a credential item:"
-                                       << (error.isEmpty() ? QStringLiteral("no keychain folder") : error)
-                                       << (gone ? "; no older copy is left" : "; its older copy could not be removed");
-    return false;
+    const quint64 number = note(path, value);
+    DiskWriter::queue(
+        path, [path, value](QString *error) { return writeItem(path, value, error); },
+        [path, number, done = std::move(done)](bool written, const QString &error) {
+            settle(path, number);
+            if (done)
+                done(written, error);
+        });
 }
 
-bool CredentialStore::remove(const QString &name)
+void CredentialStore::remove(const QString &name, DiskWriter::Done done)
 {
     const QString path = itemPath(name);
-    if (!QFileInfo::exists(path))
-        return true;
-    return QFile::remove(path);
+    const quint64 number = note(path, std::nullopt);
+    DiskWriter::queue(
+        path, [path](QString *error) { return unlinkItem(path, error); },
+        [path, number, done = std::move(done)](bool removed, const QString &error) {
+            settle(path, number);
+            if (done)
+                done(removed, error);
+        });
 }
 
 std::optional<QString> CredentialStore::findText(const QString &name)
@@ -98,9 +182,9 @@ std::optional<QString> CredentialStore::findText(const QString &name)
     return QString::fromUtf8(*bytes);
 }
 
-bool CredentialStore::storeText(const QString &name, const QString &value)
+void CredentialStore::storeText(const QString &name, const QString &value, DiskWriter::Done done)
 {
-    return store(name, value.toUtf8());
+    store(name, value.toUtf8(), std::move(done));
 }
 
 } // namespace tide

@@ -5,15 +5,22 @@
 // own owner-only (0600) file written atomically, so an item is either the old
 // or the new value, never a torn one.
 //
+// Stores and deletes return at once: the item's file is written (or removed)
+// on the writer thread (platform/DiskWriter.h), in the order they were made,
+// and until then the change is kept in memory, so that the next find answers
+// it.
+//
 // Failures are reported to the log only, as the phone keeps them silent: a
 // find that cannot read answers no item; a store that cannot write leaves no
-// item of that name (never the older value); a delete that cannot remove
-// leaves things as they were. The boolean results are there for callers that
-// care; nothing has to look.
+// item of that name (never the older value) once the writer has found out;
+// a delete that cannot remove leaves things as they were. Callers that care
+// hear it through the done callback; nothing has to listen.
 //
 // Item names are free texts (service names such as "com.brevond.app.imes" or
 // the key store's "backKey"). They are encoded into file names, so no name can
 // reach outside the keychain folder.
+#include "platform/DiskWriter.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -25,16 +32,16 @@ class CredentialStore
 public:
     // The item stored under the name, or nothing.
     static std::optional<QByteArray> find(const QString &name);
-    // Stores (or replaces) the item. False when it could not be written; the
-    // item of that name is then removed.
-    static bool store(const QString &name, const QByteArray &value);
-    // Deletes the item. True when no item of that name is left.
-    static bool remove(const QString &name);
+    // Stores (or replaces) the item. done hears whether its file was
+    // written; when it was not, the item of that name has been removed.
+    static void store(const QString &name, const QByteArray &value, DiskWriter::Done done = {});
+    // Deletes the item. done hears whether no file of that name is left.
+    static void remove(const QString &name, DiskWriter::Done done = {});
     static bool contains(const QString &name) { return find(name).has_value(); }
 
     // The same for items that hold a text (kept as UTF-8).
     static std::optional<QString> findText(const QString &name);
-    static bool storeText(const QString &name, const QString &value);
+    static void storeText(const QString &name, const QString &value, DiskWriter::Done done = {});
 
     // The file that holds the item of a name (whether or not it exists).
     static QString itemPath(const QString &name);

@@ -1,5 +1,6 @@
 #include "platform/DeviceInfo.h"
 
+#include "platform/DiskWriter.h"
 #include "platform/FileUtil.h"
 #include "platform/Sandbox.h"
 #include "platform/Settings.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QUuid>
+#include <mutex>
 #include <sys/utsname.h>
 
 namespace tide {
@@ -96,17 +98,30 @@ QString DeviceInfo::identifierForVendor()
     const QString stored = QString::fromLatin1(readWholeFile(file)).trimmed();
     if (form.match(stored).hasMatch())
         return stored;
-    // One that could not be kept serves the rest of this run, so the run
-    // does not change its identity; the next start makes and tries anew.
-    static QHash<QString, QString> unkept;
-    if (const auto it = unkept.constFind(file); it != unkept.cend())
-        return *it;
-    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    QString error;
-    if (!writeFileAtomically(file, made.toLatin1() + '\n', &error)) {
-        qWarning().noquote() << "device: the vendor identifier cannot be kept:" << error;
-        unkept.insert(file, made);
+    // One made in this run serves it while its file is being written, and
+    // for the rest of the run when it could not be (the next start then
+    // makes and tries anew), so the run does not change its identity.
+    // (Never destroyed: the writer thread may answer as the program ends.)
+    static auto *lock = new std::mutex;
+    static auto *unwritten = new QHash<QString, QString>;
+    {
+        const std::lock_guard locked(*lock);
+        if (const auto it = unwritten->constFind(file); it != unwritten->cend())
+            return *it;
     }
+    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    {
+        const std::lock_guard locked(*lock);
+        unwritten->insert(file, made);
+    }
+    DiskWriter::write(file, made.toLatin1() + '\n', [file](bool written, const QString &error) {
+        if (!written) {
+            qWarning().noquote() << "device: the vendor identifier cannot be kept:" << error;
+            return;
+        }
+        const std::lock_guard locked(*lock);
+        unwritten->remove(file);
+    });
     return made;
 }
 

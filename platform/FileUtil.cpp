@@ -1,13 +1,16 @@
 #include "platform/FileUtil.h"
 
+#include "platform/DiskWriter.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,15 +18,27 @@ namespace tide {
 
 namespace {
 
-WriteFault &writeFault()
+// The injected fault, shared with the writer thread.
+struct InjectedFault
 {
-    static WriteFault fault;
-    return fault;
+    std::mutex lock;
+    std::shared_ptr<const WriteFault> fault;
+};
+
+InjectedFault &injectedFault()
+{
+    static InjectedFault *fault = new InjectedFault;
+    return *fault;
 }
 
 int injected(WriteStep step, const QString &path)
 {
-    return writeFault() ? writeFault()(step, path) : 0;
+    std::shared_ptr<const WriteFault> fault;
+    {
+        const std::lock_guard locked(injectedFault().lock);
+        fault = injectedFault().fault;
+    }
+    return fault && *fault ? (*fault)(step, path) : 0;
 }
 
 QString stepName(WriteStep step)
@@ -64,7 +79,11 @@ struct Entry
 
 void setWriteFault(WriteFault fault)
 {
-    writeFault() = std::move(fault);
+    // The writes queued so far run under the fault they were queued with.
+    DiskWriter::flush();
+    auto shared = fault ? std::make_shared<const WriteFault>(std::move(fault)) : nullptr;
+    const std::lock_guard locked(injectedFault().lock);
+    injectedFault().fault = std::move(shared);
 }
 
 bool ensurePrivateDir(const QString &path)
@@ -101,54 +120,57 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     if (!ensurePrivateDir(folder))
         return fail(WriteStep::Open, QStringLiteral("the folder cannot be made"));
 
-    QSaveFile file(path);
-    // Never write in place: a failed write must leave the old file whole.
-    file.setDirectWriteFallback(false);
+    // Never write in place: the bytes go to a new owner-only file beside the
+    // old one, which replaces it only once it is whole on the disk.
     if (const int e = injected(WriteStep::Open, path))
         return fail(WriteStep::Open, systemReason(e));
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(WriteStep::Open, file.errorString());
-    // From here on the destructor removes the temporary file unless it was
-    // committed.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return fail(WriteStep::Open, file.errorString());
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(WriteStep::Open, systemReason(errno));
+    // From here on a failed step removes the temporary file.
+    const auto abandon = [&](WriteStep step, int e) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return fail(step, systemReason(e));
+    };
+    if (::fchmod(fd, 0600) != 0)
+        return abandon(WriteStep::Open, errno);
+    if (const int e = injected(WriteStep::Write, path))
+        return abandon(WriteStep::Write, e);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return abandon(WriteStep::Write, n < 0 ? errno : ENOSPC);
+        done += n;
     }
-    if (const int e = injected(WriteStep::Write, path)) {
-        file.cancelWriting();
-        return fail(WriteStep::Write, systemReason(e));
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(WriteStep::Write, reason);
-    }
-    // Buffered bytes reach the file here; a full disk shows up at this step
-    // at the latest.
-    if (const int e = injected(WriteStep::Flush, path)) {
-        file.cancelWriting();
-        return fail(WriteStep::Flush, systemReason(e));
-    }
-    if (!file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(WriteStep::Flush, reason);
-    }
+    // Nothing is buffered here: the bytes are with the system once written.
+    // The step stays, for the faults injected at it.
+    if (const int e = injected(WriteStep::Flush, path))
+        return abandon(WriteStep::Flush, e);
     // Some file systems report a lack of space only when the data goes to
     // the disk.
     int syncError = injected(WriteStep::Sync, path);
-    if (!syncError && ::fsync(file.handle()) != 0)
+    if (!syncError && ::fsync(fd) != 0)
         syncError = errno;
-    if (syncError) {
-        file.cancelWriting();
-        return fail(WriteStep::Sync, systemReason(syncError));
+    if (syncError)
+        return abandon(WriteStep::Sync, syncError);
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(temporary.constData());
+        return fail(WriteStep::Sync, systemReason(e));
     }
     if (const int e = injected(WriteStep::Rename, path)) {
-        file.cancelWriting();
+        ::unlink(temporary.constData());
         return fail(WriteStep::Rename, systemReason(e));
     }
-    if (!file.commit())
-        return fail(WriteStep::Rename, file.errorString());
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int e = errno;
+        ::unlink(temporary.constData());
+        return fail(WriteStep::Rename, systemReason(e));
+    }
     syncFolder(folder);
     return true;
 }

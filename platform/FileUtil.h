@@ -14,7 +14,9 @@ namespace tide {
 bool ensurePrivateDir(const QString &path);
 
 // Writes the whole file through a temporary file in the same folder: open,
-// write, flush, sync to disk, rename over the old file. Every step is checked;
+// write, flush, sync to disk, rename over the old file, sync the folder. It
+// waits for the disk: the program queues its writes on the writer thread
+// (platform/DiskWriter.h), which calls this. Every step is checked;
 // when one fails, the temporary file is removed, the old file stays byte for
 // byte and the answer is false with *error saying which step failed and why
 // (the path and the system's reason, never the content). The file is
@@ -38,7 +40,9 @@ enum class WriteStep { Open, Write, Flush, Sync, Rename };
 // with the target path; a non-zero answer is taken as the system's error
 // number for that step, which then fails as if the system had refused it.
 using WriteFault = std::function<int(WriteStep step, const QString &path)>;
-// Installs a fault for the writes that follow (an empty one removes it).
+// Installs a fault for the writes that follow (an empty one removes it),
+// once the writes queued before have run. It is called on the thread that
+// writes.
 void setWriteFault(WriteFault fault);
 
 } // namespace tide

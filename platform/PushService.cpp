@@ -1,8 +1,10 @@
 #include "platform/PushService.h"
 
 #include "platform/DesktopNotifier.h"
+#include "platform/DiskWriter.h"
 #include "platform/FileUtil.h"
 #include "platform/LogCategories.h"
+#include "platform/MainThread.h"
 #include "platform/PhoneApp.h"
 #include "platform/PhoneAppDelegate.h"
 #include "platform/Sandbox.h"
@@ -88,10 +90,34 @@ void PushService::registerForRemoteNotifications()
 
 void PushService::finishRegistration()
 {
+    const QByteArray kept = deviceToken();
+    if (kept.size() == kTokenBytes) {
+        completeRegistration(kept);
+        return;
+    }
+    // A new token is handed out once its file is written (on the writer
+    // thread): a token that is not kept would change at the next start, so
+    // none is handed out instead.
+    QByteArray token(kTokenBytes, '\0');
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(token.data()),
+                                         reinterpret_cast<quint32 *>(token.data() + kTokenBytes));
+    const quint64 attempt = ++m_attempt;
+    DiskWriter::write(tokenFile(), token.toHex() + '\n', [this, token, attempt](bool written, const QString &error) {
+        if (!written)
+            qCWarning(lcPush).noquote() << "cannot keep a device token:" << error;
+        MainThread::post([this, token, attempt, written] {
+            // Not for a registration ended meanwhile.
+            if (attempt == m_attempt && m_registering)
+                completeRegistration(written ? token : QByteArray());
+        });
+    });
+}
+
+void PushService::completeRegistration(const QByteArray &token)
+{
     m_registering = false;
     PhoneApp &app = PhoneApp::instance();
     QString error;
-    const QByteArray token = deviceToken();
     if (token.size() != kTokenBytes) {
         error = QStringLiteral("no device token could be made and kept");
     } else if (!openInbox(&error)) {
@@ -125,19 +151,7 @@ QString PushService::tokenDescription(const QByteArray &token)
 QByteArray PushService::deviceToken()
 {
     const QByteArray stored = QByteArray::fromHex(readWholeFile(tokenFile()).trimmed());
-    if (stored.size() == kTokenBytes)
-        return stored;
-    QByteArray token(kTokenBytes, '\0');
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(token.data()),
-                                         reinterpret_cast<quint32 *>(token.data() + kTokenBytes));
-    QString error;
-    if (!writeFileAtomically(tokenFile(), token.toHex() + '\n', &error)) {
-        // A token that is not kept would change at the next start; none is
-        // handed out instead.
-        qCWarning(lcPush).noquote() << "cannot keep a device token:" << error;
-        return {};
-    }
-    return token;
+    return stored.size() == kTokenBytes ? stored : QByteArray();
 }
 
 QString PushService::defaultInboxPath(QString *error)
@@ -324,6 +338,7 @@ void PushService::unregister()
         Scheduler::instance().cancel(m_registerTask);
     m_token.clear();
     m_registering = false;
+    ++m_attempt;
 }
 
 void PushService::reset()

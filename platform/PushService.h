@@ -70,13 +70,15 @@ public:
     void registerForRemoteNotificationTypes(int types);
     int enabledTypes() const { return m_types; }
     bool isRegistered() const { return !m_token.isEmpty(); }
+    // Whether a registration has been asked for and not yet answered.
+    bool isRegistering() const { return m_registering; }
 
     // The token's standard text form: lower-case hexadecimal in groups of
     // four bytes separated by blanks, inside angle brackets
     // ("<0a1b2c3d 4e5f6071 ...>").
     static QString tokenDescription(const QByteArray &token);
-    // The device token of this installation (made and kept on first use);
-    // empty when a new one cannot be kept.
+    // The device token kept for this installation; empty when none is kept
+    // yet. The first registration makes one and keeps it.
     static QByteArray deviceToken();
 
     // The inbox socket's path while registered; empty otherwise.
@@ -110,6 +112,7 @@ signals:
 private:
     PushService();
     void finishRegistration();
+    void completeRegistration(const QByteArray &token);
     bool openInbox(QString *error);
     // Closes the inbox and forgets the registration (the settings stay).
     void unregister();
@@ -122,6 +125,7 @@ private:
     QByteArray m_token;
     bool m_registering = false;
     quint64 m_registerTask = 0;
+    quint64 m_attempt = 0; // the registration a token being kept is for
     LocalSocketServer m_inbox;
     // The line framing of each connected sender.
     std::map<LocalSocketServer::ConnectionId, PushInboxFramer> m_framers;

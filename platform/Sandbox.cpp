@@ -1,5 +1,6 @@
 #include "platform/Sandbox.h"
 
+#include "platform/DiskWriter.h"
 #include "platform/FileUtil.h"
 
 #include <QDebug>
@@ -36,6 +37,8 @@ QString Sandbox::defaultKeychainDir(const QString &dataDir)
 
 bool Sandbox::setUp(const QString &dataDir, const QString &keychainDir, QString *error)
 {
+    // The writes queued for the folders in use so far end there first.
+    DiskWriter::flush();
     dataRoot() = QDir::cleanPath(QFileInfo(dataDir.isEmpty() ? defaultDataDir() : dataDir).absoluteFilePath());
     keychainRoot() = QDir::cleanPath(
         QFileInfo(keychainDir.isEmpty() ? defaultKeychainDir(dataRoot()) : keychainDir).absoluteFilePath());

@@ -3,8 +3,11 @@
 #include "store/DataBaseManager.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 using tide::sqlite::BoundStatement;
@@ -20,7 +23,7 @@ BVDataUsageDB &BVDataUsageDB::sharedBVDataUsageDB()
 QString BVDataUsageDB::dataBasePath()
 {
     // A file still being checked is not opened.
-    DataBaseManager::waitForCheck();
+    DataBaseManager::waitForSchema();
     return DataBaseManager::dataBaseFilePath();
 }
 
@@ -29,17 +32,47 @@ bool BVDataUsageDB::isTableName(const QString &tableName)
     return DataBaseManager::allTableNames().contains(tableName);
 }
 
-std::optional<Database> BVDataUsageDB::openDataBase()
+namespace {
+
+// The handle each thread keeps on the file, with the file's identity when
+// it was opened.
+struct KeptHandle
 {
-    Database db(dataBasePath());
-    if (!db.open())
-        return std::nullopt;
-    return db;
+    std::unique_ptr<Database> db;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+thread_local KeptHandle kept;
+
+} // namespace
+
+Database *BVDataUsageDB::openDataBase()
+{
+    const QString path = dataBasePath();
+    const QByteArray file = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    // The same file as before: its handle goes on. Another path, or a file
+    // replaced, moved aside or deleted meanwhile: a handle on what is there
+    // now.
+    if (kept.db && kept.db->path() == path && ::stat(file.constData(), &st) == 0 && st.st_dev == kept.device
+        && st.st_ino == kept.inode)
+        return kept.db.get();
+    kept.db.reset();
+    auto db = std::make_unique<Database>(path);
+    if (!db->open() || ::stat(file.constData(), &st) != 0)
+        return nullptr;
+    kept.db = std::move(db);
+    kept.device = st.st_dev;
+    kept.inode = st.st_ino;
+    return kept.db.get();
 }
 
 bool BVDataUsageDB::write(const QString &sql, const QList<tide::Text> &values)
 {
-    std::optional<Database> db = openDataBase();
+    Database *db = openDataBase();
     return db && db->exec(sql, values);
 }
 
@@ -76,7 +109,7 @@ bool BVDataUsageDB::replaceRows(const QStringList &tablesToClear, const QList<Bo
             return false;
         }
     }
-    std::optional<Database> db = openDataBase();
+    Database *db = openDataBase();
     if (!db)
         return false;
     return db->transaction([&] {

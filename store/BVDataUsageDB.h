@@ -1,8 +1,10 @@
 #pragma once
 // The program's one gateway to "dataUsage.sqlite" once DataBaseManager has
-// built its schema. It holds nothing: every operation opens the file, runs
-// its statement and closes the file again, so each one sees the writes of the
-// operations before it.
+// built its schema. Each thread keeps one handle on the file, opened by its
+// first operation and opened anew when the file has been replaced, moved or
+// deleted since; every operation runs its statements by themselves (or in
+// one transaction), so each one sees the writes of the operations before
+// it, on any thread. Writes do not wait for the disk (store/Sqlite.h).
 //
 // Conventions every table operation keeps (the helpers below do the work):
 // - values are bound as parameters; only the fixed table and column names of
@@ -368,11 +370,12 @@ private:
         NoList,    // the list is made once the statement has run
     };
 
-    // A handle on the file, opened; no handle when the file cannot be opened.
-    static std::optional<tide::sqlite::Database> openDataBase();
+    // The calling thread's handle on the file, opened; none when the file
+    // cannot be opened.
+    static tide::sqlite::Database *openDataBase();
 
-    // One write: opens the file, runs the statement, closes the file. True
-    // when SQLite accepted the statement (also when it matched no row).
+    // One write: runs the statement on the thread's handle. True when SQLite
+    // accepted the statement (also when it matched no row).
     static bool write(const QString &sql, const QList<tide::Text> &values = {});
 
     // A list query: one record per row made by read(const Row &), in row
@@ -400,7 +403,7 @@ auto BVDataUsageDB::queryList(const QString &sql, const QList<tide::Text> &value
     -> std::optional<QList<decltype(read(std::declval<const tide::sqlite::Row &>()))>>
 {
     using Record = decltype(read(std::declval<const tide::sqlite::Row &>()));
-    std::optional<tide::sqlite::Database> db = openDataBase();
+    tide::sqlite::Database *db = openDataBase();
     if (!db)
         return std::nullopt;
     tide::sqlite::Statement statement = db->prepare(sql);
@@ -419,7 +422,7 @@ auto BVDataUsageDB::queryFirst(const QString &sql, const QList<tide::Text> &valu
     -> FirstRow<decltype(read(std::declval<const tide::sqlite::Row &>()))>
 {
     FirstRow<decltype(read(std::declval<const tide::sqlite::Row &>()))> result;
-    std::optional<tide::sqlite::Database> db = openDataBase();
+    tide::sqlite::Database *db = openDataBase();
     if (!db)
         return result;
     tide::sqlite::Statement statement = db->prepare(sql);

@@ -89,7 +89,7 @@ std::optional<QList<ManageFlowData>> BVDataUsageDB::getAnGroupProductsWithgroupi
 
 void BVDataUsageDB::createFlowProductTable()
 {
-    std::optional<tide::sqlite::Database> db = openDataBase();
+    tide::sqlite::Database *db = openDataBase();
     if (!db) {
         qInfo().noquote() << "error when open db";
         return;

@@ -94,7 +94,7 @@ std::optional<QList<UserFlowUsageDatas>> BVDataUsageDB::queryMyFlowsTable()
 
 void BVDataUsageDB::createAllFlowsAndMyFlowsTable()
 {
-    std::optional<tide::sqlite::Database> db = openDataBase();
+    tide::sqlite::Database *db = openDataBase();
     if (!db) {
         qInfo().noquote() << "error when open db";
         return;

@@ -115,7 +115,7 @@ bool BVDataUsageDB::updateRecommandTableWithmanageData(const ManageDatasPort &ma
 
 void BVDataUsageDB::createRecommandTable()
 {
-    std::optional<tide::sqlite::Database> db = openDataBase();
+    tide::sqlite::Database *db = openDataBase();
     if (!db) {
         qInfo().noquote() << "error when open db";
         return;

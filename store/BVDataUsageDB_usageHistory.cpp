@@ -72,7 +72,7 @@ std::optional<QList<HistoryMonthDatas>> BVDataUsageDB::queryHistoryMonthDatas()
 
 bool BVDataUsageDB::replaceDataWithEveryDayFlowDatas(const QList<EveryDayFlowDatas> &days)
 {
-    std::optional<Database> db = openDataBase();
+    Database *db = openDataBase();
     if (!db)
         return false;
     return db->transaction([&] {
@@ -96,7 +96,7 @@ bool BVDataUsageDB::replaceDataWithEveryDayFlowDatas(const QList<EveryDayFlowDat
 
 bool BVDataUsageDB::insertNewHistoryMonthDatas(const QList<HistoryMonthDatas> &months)
 {
-    std::optional<Database> db = openDataBase();
+    Database *db = openDataBase();
     if (!db)
         return false;
     return db->transaction([&] {

@@ -39,7 +39,7 @@ std::optional<QList<UsersActionsDatas>> BVDataUsageDB::queryuserActionsTable()
 
 bool BVDataUsageDB::removeUploadedUserActions(const QList<UsersActionsDatas> &uploaded)
 {
-    std::optional<Database> db = openDataBase();
+    Database *db = openDataBase();
     if (!db)
         return false;
     return db->transaction([&] {

@@ -1,6 +1,7 @@
 #include "store/BVEncryptionKeyStore.h"
 
 #include "platform/CredentialStore.h"
+#include "platform/DiskWriter.h"
 #include "platform/FileUtil.h"
 #include "store/BVAppUtil.h"
 #include "store/KeyStoreKeys.h"
@@ -9,6 +10,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QVariantMap>
 
@@ -22,13 +24,13 @@ namespace {
 // The list's file name in the caches folder.
 const QString kListName = QStringLiteral("demo.plist");
 
-// Changes to the list read it, change it and write it whole; two threads
-// (the start's metering step runs beside the first screen) must not
-// interleave them.
-std::recursive_mutex &changeLock()
+// Changes compare a key's entry with what readers find before they note
+// it; two threads (the start's metering step runs beside the first screen)
+// must not interleave that.
+std::mutex &changeLock()
 {
-    static std::recursive_mutex lock;
-    return lock;
+    static std::mutex *lock = new std::mutex;
+    return *lock;
 }
 
 enum class ListState { Missing, Read, Unreadable, Refused };
@@ -71,16 +73,23 @@ struct LastRead
 
 LastRead &lastRead()
 {
-    static LastRead last;
-    return last;
+    static LastRead *last = new LastRead;
+    return *last;
 }
 
-// The dictionary of the list. Missing: no file; Unreadable: the file is
-// there but cannot be read (its bytes are unknown); Refused: its bytes are
-// not a property list whose root is a dictionary.
-ListState readDictionary(QVariantMap *dictionary)
+void remember(const std::optional<FileIdentity> &identity, const QVariantMap &dictionary)
 {
-    const QString path = BVEncryptionKeyStore::plistPath();
+    LastRead &last = lastRead();
+    const std::lock_guard locked(last.lock);
+    last.identity = identity;
+    last.dictionary = dictionary;
+}
+
+// The dictionary of the list at the path. Missing: no file; Unreadable: the
+// file is there but cannot be read (its bytes are unknown); Refused: its
+// bytes are not a property list whose root is a dictionary.
+ListState readDictionary(const QString &path, QVariantMap *dictionary)
+{
     const std::optional<FileIdentity> identity = identityOf(path);
     if (!identity)
         return ListState::Missing;
@@ -100,61 +109,164 @@ ListState readDictionary(QVariantMap *dictionary)
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return ListState::Refused;
     *dictionary = root->toMap();
-    const std::lock_guard locked(last.lock);
-    last.identity = identity;
-    last.dictionary = *dictionary;
+    remember(identity, *dictionary);
     return ListState::Read;
 }
 
-std::optional<QVariantMap> readDictionary()
+// The changes made to the list that the writer thread has not yet put in
+// its file, by the list's path and then by key: the value (none for a
+// removed entry) and the change's number. Lookups find them first, so a
+// value stored is found at once; the writer's job forgets them once it has
+// run, written or not.
+struct Change
 {
+    std::optional<QString> value;
+    quint64 number = 0;
+};
+
+struct PendingChanges
+{
+    std::mutex lock;
+    QHash<QString, QHash<QString, Change>> byList;
+    quint64 last = 0;
+};
+
+PendingChanges &pending()
+{
+    static PendingChanges *changes = new PendingChanges;
+    return *changes;
+}
+
+// A value of the list as readers see it: pending changes first, then the
+// file. Absent also when the file cannot be read or is not a dictionary.
+std::optional<QVariant> listValue(const QString &path, const QString &key)
+{
+    {
+        PendingChanges &changes = pending();
+        const std::lock_guard locked(changes.lock);
+        const auto list = changes.byList.constFind(path);
+        if (list != changes.byList.cend()) {
+            const auto change = list->constFind(key);
+            if (change != list->cend())
+                return change->value ? std::optional<QVariant>(*change->value) : std::nullopt;
+        }
+    }
     QVariantMap dictionary;
-    if (readDictionary(&dictionary) != ListState::Read)
+    if (readDictionary(path, &dictionary) != ListState::Read)
         return std::nullopt;
-    return dictionary;
+    const auto it = dictionary.constFind(key);
+    if (it == dictionary.cend())
+        return std::nullopt;
+    return *it;
 }
 
-// Writes the whole list; on failure the old file stays as it was and one line
-// is logged (key names and values are not).
-bool writeDictionary(const QVariantMap &dictionary)
-{
-    const QString path = BVEncryptionKeyStore::plistPath();
-    const auto bytes = tide::PropertyList::writeXml(dictionary);
-    QString error = QStringLiteral("a value cannot be written as a property list");
-    if (bytes && tide::writeFileAtomically(path, *bytes, &error))
-        return true;
-    qWarning().noquote() << "key store: the list was not written, it keeps its earlier entries:" << error;
-    return false;
-}
-
-// The dictionary a store starts from. A list that is not a property-list
+// The dictionary a write starts from. A list that is not a property-list
 // dictionary is kept aside as "demo.plist.damaged" (losing nothing a later
-// look could recover) and the store starts from an empty one; a list that
+// look could recover) and the write starts from an empty one; a list that
 // cannot be read at all is not replaced.
-std::optional<QVariantMap> dictionaryToChange()
+std::optional<QVariantMap> dictionaryToChange(const QString &path, QString *error)
 {
     QVariantMap dictionary;
-    switch (readDictionary(&dictionary)) {
+    switch (readDictionary(path, &dictionary)) {
     case ListState::Read:
         return dictionary;
     case ListState::Missing:
         return QVariantMap();
     case ListState::Unreadable:
+        *error = QStringLiteral("the list cannot be read");
         qWarning().noquote() << "key store: the list cannot be read; nothing is stored";
         return std::nullopt;
     case ListState::Refused:
         break;
     }
-    const QString path = BVEncryptionKeyStore::plistPath();
     const QString aside = path + QStringLiteral(".damaged");
     QFile::remove(aside);
     if (!QFile::rename(path, aside)) {
+        *error = QStringLiteral("the list is not a property list and cannot be kept aside");
         qWarning().noquote() << "key store: the list is not a property list and cannot be kept aside; nothing is "
                                 "stored";
         return std::nullopt;
     }
     qWarning().noquote() << "key store: the list is not a property list; kept as" << aside << "and started anew";
     return QVariantMap();
+}
+
+// The writer thread's job: the list's file with the pending changes up to
+// the numbered one, written whole. On failure the old file stays as it was
+// and one line is logged (key names and values are not); the changes it
+// carried are dropped, so readers find the file's values again.
+bool writeList(const QString &path, quint64 upTo, QString *error)
+{
+    QHash<QString, Change> carried;
+    {
+        PendingChanges &changes = pending();
+        const std::lock_guard locked(changes.lock);
+        const QHash<QString, Change> list = changes.byList.value(path);
+        for (auto it = list.cbegin(); it != list.cend(); ++it)
+            if (it->number <= upTo)
+                carried.insert(it.key(), *it);
+    }
+    if (carried.isEmpty())
+        return true;
+    std::optional<QVariantMap> dictionary = dictionaryToChange(path, error);
+    if (!dictionary)
+        return false;
+    const QVariantMap before = *dictionary;
+    for (auto it = carried.cbegin(); it != carried.cend(); ++it) {
+        if (it->value)
+            dictionary->insert(it.key(), *it->value);
+        else
+            dictionary->remove(it.key());
+    }
+    // A list that already holds these values needs no write.
+    if (*dictionary == before && QFileInfo::exists(path))
+        return true;
+    const auto bytes = tide::PropertyList::writeXml(*dictionary);
+    *error = QStringLiteral("a value cannot be written as a property list");
+    if (bytes && tide::writeFileAtomically(path, *bytes, error)) {
+        remember(identityOf(path), *dictionary);
+        return true;
+    }
+    qWarning().noquote() << "key store: the list was not written, it keeps its earlier entries:" << *error;
+    return false;
+}
+
+// Forgets the changes a job carried, unless a later change of the same key
+// has taken their place.
+void settle(const QString &path, quint64 upTo)
+{
+    PendingChanges &changes = pending();
+    const std::lock_guard locked(changes.lock);
+    const auto list = changes.byList.find(path);
+    if (list == changes.byList.end())
+        return;
+    list->removeIf([upTo](const auto &entry) { return entry.value().number <= upTo; });
+    if (list->isEmpty())
+        changes.byList.erase(list);
+}
+
+// Notes the changes (value, or none to remove; key) whose entry differs from
+// what readers find, and queues the list's write for them.
+void changeList(const QList<std::pair<std::optional<QString>, QString>> &valuesAndKeys)
+{
+    const QString path = BVEncryptionKeyStore::plistPath();
+    quint64 upTo = 0;
+    for (const auto &[value, key] : valuesAndKeys) {
+        const std::optional<QVariant> held = listValue(path, key);
+        // A value the list holds already needs no write; nor does the
+        // removal of an entry it does not hold.
+        if (value ? held && held->typeId() == QMetaType::QString && held->toString() == *value : !held)
+            continue;
+        PendingChanges &changes = pending();
+        const std::lock_guard locked(changes.lock);
+        upTo = ++changes.last;
+        changes.byList[path].insert(key, Change{value, upTo});
+    }
+    if (upTo == 0)
+        return;
+    tide::DiskWriter::queue(
+        path, [path, upTo](QString *error) { return writeList(path, upTo, error); },
+        [path, upTo](bool, const QString &) { settle(path, upTo); });
 }
 
 Text textOf(const QVariant &value)
@@ -178,25 +290,8 @@ Text textOf(const QVariant &value)
 
 Text findInList(const QString &key)
 {
-    const auto dictionary = readDictionary();
-    if (!dictionary)
-        return std::nullopt;
-    const auto it = dictionary->constFind(key);
-    if (it == dictionary->cend())
-        return std::nullopt;
-    return textOf(*it);
-}
-
-// Removes an entry from the list when the list holds it. True when the list
-// holds no such entry afterwards.
-bool removeFromList(const QString &key)
-{
-    const std::lock_guard locked(changeLock());
-    auto dictionary = readDictionary();
-    if (!dictionary || !dictionary->contains(key))
-        return true;
-    dictionary->remove(key);
-    return writeDictionary(*dictionary);
+    const std::optional<QVariant> value = listValue(BVEncryptionKeyStore::plistPath(), key);
+    return value ? textOf(*value) : std::nullopt;
 }
 
 } // namespace
@@ -232,49 +327,28 @@ void BVEncryptionKeyStore::storeKeyForeEncryption(const Text &value, const Text 
 {
     if (!value || !andWitchKey)
         return;
-    const std::lock_guard locked(changeLock());
-    const QString &key = *andWitchKey;
-    if (isCredentialKey(key)) {
-        // Whether or not the new value was kept, an older copy in the list
-        // must not be found in its place. (The credential store has already
-        // removed its own older copy when it could not keep the new one.) A
-        // value kept already is not written again: every start stores the
-        // same keys once more.
-        const bool kept = tide::CredentialStore::findText(key) == std::optional<QString>(*value) ||
-                          tide::CredentialStore::storeText(key, *value);
-        if (!removeFromList(key) && !kept)
-            qWarning().noquote() << "key store: an older copy of a secret is left in the list";
-        return;
-    }
-    storeKeysForeEncryption({{*value, key}});
+    storeKeysForeEncryption({{*value, *andWitchKey}});
 }
 
 void BVEncryptionKeyStore::storeKeysForeEncryption(const QList<std::pair<QString, QString>> &valuesAndKeys)
 {
     const std::lock_guard locked(changeLock());
-    QList<std::pair<QString, QString>> listed;
+    QList<std::pair<std::optional<QString>, QString>> listed;
     for (const auto &[value, key] : valuesAndKeys) {
-        if (isCredentialKey(key))
-            storeKeyForeEncryption(value, key);
-        else
+        if (isCredentialKey(key)) {
+            // Whether or not the new value is kept, an older copy in the
+            // list must not be found in its place. (The credential store
+            // removes its own older copy when it cannot keep the new one.) A
+            // value kept already is not written again: every start stores
+            // the same keys once more.
+            if (tide::CredentialStore::findText(key) != std::optional<QString>(value))
+                tide::CredentialStore::storeText(key, value);
+            listed.append({std::nullopt, key});
+        } else {
             listed.append({value, key});
+        }
     }
-    if (listed.isEmpty())
-        return;
-    auto dictionary = dictionaryToChange();
-    if (!dictionary)
-        return;
-    bool changed = false;
-    for (const auto &[value, key] : listed) {
-        const auto held = dictionary->constFind(key);
-        // A value the list holds already needs no write.
-        if (held != dictionary->cend() && held->typeId() == QMetaType::QString && held->toString() == value)
-            continue;
-        dictionary->insert(key, value);
-        changed = true;
-    }
-    if (changed)
-        writeDictionary(*dictionary);
+    changeList(listed);
 }
 
 void BVEncryptionKeyStore::deleteValueForKey(const Text &key)
@@ -282,9 +356,9 @@ void BVEncryptionKeyStore::deleteValueForKey(const Text &key)
     if (!key)
         return;
     const std::lock_guard locked(changeLock());
-    if (isCredentialKey(*key))
+    if (isCredentialKey(*key) && tide::CredentialStore::contains(*key))
         tide::CredentialStore::remove(*key);
-    removeFromList(*key);
+    changeList({{std::nullopt, *key}});
 }
 
 Text BVEncryptionKeyStore::stored(const char *key)

@@ -6,9 +6,14 @@
 // which live in the credential store under the same names. The list's
 // entries are kept in memory with the identity of the file they were read
 // from (device, inode, size and times); a look-up reads and parses the file
-// again only when it has changed, so a value stored by one screen, or by
-// anything else that rewrites the file, is what the next reader finds.
-// Changes read, change and write the whole list under one lock.
+// again only when it has changed, so a value stored by anything else that
+// rewrites the file is what the next reader finds.
+//
+// Changes return at once: the list is written whole on the writer thread
+// (platform/DiskWriter.h), in turn with the program's other files, and until
+// then the changed entries are kept in memory, where look-ups find them
+// first: a value stored by one screen is what the next reader finds. Changes
+// queued one after another go to the disk in one write.
 //
 // The names of every key the program uses are in store/KeyStoreKeys.h.
 #include "platform/Text.h"
@@ -30,13 +35,13 @@ public:
 
     // Stores the value (first) under the key (second), keeping every other
     // entry; the whole list is written at once, so a failed write (a full
-    // disk) leaves the old file byte for byte and is logged. Does nothing when
-    // the value or the key is absent. A file that is not a property-list
-    // dictionary is kept aside as "demo.plist.damaged" and replaced by a list
-    // holding only this entry; a file that cannot be read at all is left
-    // alone and nothing is stored. A secret that cannot be kept in the
-    // credential store leaves no older copy of it to be found. The caller is
-    // not told.
+    // disk) leaves the old file byte for byte and is logged, and look-ups
+    // then find the file's values again. Does nothing when the value or the
+    // key is absent. A file that is not a property-list dictionary is kept
+    // aside as "demo.plist.damaged" and replaced by a list holding only the
+    // new entries; a file that cannot be read at all is left alone and
+    // nothing is stored. A secret that cannot be kept in the credential store
+    // leaves no older copy of it to be found. The caller is not told.
     static void storeKeyForeEncryption(const tide::Text &value, const tide::Text &andWitchKey);
 
     // Stores several values (value, key) as storeKeyForeEncryption() does

@@ -1,5 +1,6 @@
 #include "store/DataBaseManager.h"
 
+#include "platform/DiskWriter.h"
 #include "platform/Sandbox.h"
 #include "platform/UserDefaults.h"
 
@@ -19,6 +20,19 @@ namespace {
 const QString kVersionKey = QStringLiteral("data_base_version");
 const QString kFileName = QStringLiteral("dataUsage.sqlite");
 const QString kFieldType = QStringLiteral("text");
+// A log longer than this is copied into the file as the program ends; one
+// that has grown longer still (the program was killed, again and again,
+// before it could end) at the start.
+constexpr qint64 kLongLogBytes = 4 * 1024 * 1024;
+constexpr qint64 kVeryLongLogBytes = 16 * kLongLogBytes;
+
+// Whether the running check is building a file it has just made: its
+// handles then leave every sync to the writer thread (store/Sqlite.h).
+bool &buildingNewFile()
+{
+    static bool building = false;
+    return building;
+}
 
 struct TableColumns
 {
@@ -202,7 +216,13 @@ bool DataBaseManager::ensureHandle()
 {
     if (!handle())
         handle() = std::make_unique<Database>(createDataBaseByPath(dataBaseFilePath()));
-    return handle()->open();
+    if (handle()->isOpen())
+        return true;
+    if (!handle()->open())
+        return false;
+    if (buildingNewFile())
+        handle()->leaveSyncsToWriter();
+    return true;
 }
 
 void DataBaseManager::checkDataBase()
@@ -210,13 +230,51 @@ void DataBaseManager::checkDataBase()
     // A damaged file would fail its writes for good: it is kept aside and
     // the ladder and the table check below build a new one.
     setAsideDamagedFile();
+    // A file made here (a first install, or one set aside above) holds
+    // nothing a power cut could take: it is built without waiting for the
+    // disk, and the writer thread syncs it, before the log of its first
+    // commit (store/Sqlite.h). This thread then makes no sync at all.
+    handle().reset();
+    const QString path = dataBaseFilePath();
+    buildingNewFile() = !QFileInfo::exists(path);
+    // The file keeps a write-ahead log from here on, for good: no write to
+    // it waits for the disk (store/Sqlite.h). A file made by an older
+    // program is changed once, here, before any other handle opens it.
+    if (ensureHandle() && !handle()->useWriteAheadLog())
+        log("the database file keeps its rollback journal: " + handle()->errorMessage());
+    if (buildingNewFile() && handle() && handle()->isOpen())
+        tide::sqlite::queueFileSync(path);
     runLadder();
     // A file that lost its tables gets them back; a ladder that stopped on
     // them can then finish.
     if (restoreMissingTables())
         runLadder();
+    // The log begins here: no commit of this run, on any thread, then writes
+    // and syncs the log's header (store/Sqlite.h). A log that has grown very
+    // long is copied into the file first; a merely long one is copied as
+    // the program ends (copyLongLogAsTheProgramEnds).
+    if (ensureHandle() && !handle()->beginLog(kVeryLongLogBytes))
+        log("the database's log was not copied into the file; it is at the next start");
     // Nothing needs the schema handle once the file is built.
     handle().reset();
+    buildingNewFile() = false;
+}
+
+void DataBaseManager::copyLongLogAsTheProgramEnds()
+{
+    const QString path = dataBaseFilePath();
+    if (QFileInfo(tide::sqlite::logPathOf(path)).size() <= kLongLogBytes)
+        return;
+    tide::DiskWriter::queue(QStringLiteral("copy ") + path, [path](QString *error) {
+        // A handle of the job's own: the copy waits for the disk, on this
+        // thread, and begins the new log with its header synced.
+        Database db(path);
+        if (db.open() && db.beginLog(kLongLogBytes))
+            return true;
+        *error = db.errorMessage();
+        log("the database's log was not copied into the file: " + *error);
+        return false;
+    });
 }
 
 namespace {
@@ -225,7 +283,10 @@ namespace {
 struct BackgroundCheck
 {
     std::mutex lock;
+    // The check and its follow-up.
     std::future<void> running;
+    // Ready once the check itself has ended.
+    std::shared_future<void> schema;
     std::atomic<std::thread::id> worker;
 };
 
@@ -245,9 +306,12 @@ void DataBaseManager::startCheckingDataBase(std::function<void()> then)
     // follow-up runs.
     if (check.running.valid())
         check.running.get();
-    check.running = std::async(std::launch::async, [then = std::move(then)] {
+    auto built = std::make_shared<std::promise<void>>();
+    check.schema = built->get_future().share();
+    check.running = std::async(std::launch::async, [then = std::move(then), built] {
         backgroundCheck().worker = std::this_thread::get_id();
         checkDataBase();
+        built->set_value();
         if (then)
             then();
         // A later thread may be given the same id: it is not this check's.
@@ -263,6 +327,20 @@ void DataBaseManager::waitForCheck()
     const std::lock_guard locked(check.lock);
     if (check.running.valid())
         check.running.get();
+}
+
+void DataBaseManager::waitForSchema()
+{
+    BackgroundCheck &check = backgroundCheck();
+    if (check.worker.load() == std::this_thread::get_id())
+        return;
+    std::shared_future<void> schema;
+    {
+        const std::lock_guard locked(check.lock);
+        schema = check.schema;
+    }
+    if (schema.valid())
+        schema.wait();
 }
 
 void DataBaseManager::runLadder()
@@ -298,6 +376,8 @@ void DataBaseManager::runLadder()
         log("schema steps not written; they run again at the next start");
         return;
     }
+    // Queued after the sync of the steps' commit (store/Sqlite.h): the
+    // version never reaches the disk before the tables it counts.
     if (version != before)
         tide::UserDefaults::setInteger(version, kVersionKey);
 }
@@ -334,8 +414,8 @@ void DataBaseManager::setAsideDamagedFile()
         return;
     handle().reset();
     const QString aside = path + ".damaged";
-    // The journal files go with their database, so that the new file never
-    // takes them for its own.
+    // The journal files go with their database (its log holds its latest
+    // commits), so that the new file never takes them for its own.
     const QStringList companions = {"-journal", "-wal", "-shm"};
     QFile::remove(aside);
     for (const QString &suffix : companions)
@@ -353,7 +433,7 @@ void DataBaseManager::setAsideDamagedFile()
 bool DataBaseManager::restoreMissingTables()
 {
     handle() = std::make_unique<Database>(createDataBaseByPath(dataBaseFilePath()));
-    if (!handle()->open()) {
+    if (!ensureHandle()) {
         log(QStringLiteral("数据库打开失败"));
         return false;
     }
@@ -461,7 +541,7 @@ void DataBaseManager::createDataBase(const DataBase &dataBase)
     // holds the steps' work.
     if (!handle() || !handle()->isOpen() || handle()->path() != *dataBase.dataBasePath) {
         handle() = std::make_unique<Database>(createDataBaseByPath(*dataBase.dataBasePath));
-        handle()->open();
+        ensureHandle();
     }
     auto createAll = [&] {
         for (const auto &entry : dataBase.dataSheets)
@@ -637,6 +717,9 @@ void DataBaseManager::deleteDatabse(const DataBase &dataBase)
         return;
     if (handle() && handle()->path() == *dataBase.dataBasePath)
         handle().reset();
-    if (QFile::exists(*dataBase.dataBasePath))
-        QFile::remove(*dataBase.dataBasePath);
+    // The log and its index go with the file.
+    for (const QString &suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        if (QFile::exists(*dataBase.dataBasePath + suffix))
+            QFile::remove(*dataBase.dataBasePath + suffix);
 }

@@ -35,12 +35,24 @@ public:
     // is kept as "dataUsage.sqlite.damaged", with its journal files, and a
     // new one is built; the log says so.
     static void checkDataBase();
+    //
+    // The check also puts the file in write-ahead-log mode (store/Sqlite.h),
+    // so that its writes, and everyone's after it, never wait for the disk.
+    //
     // The same on another thread, followed there by then(), so that the
     // start can go on meanwhile. Every handle on the file (BVDataUsageDB)
-    // opened on another thread first waits for both to end.
+    // opened on another thread first waits for the check to end; then()
+    // runs beside them.
     static void startCheckingDataBase(std::function<void()> then = {});
-    // Returns when no check started above is running.
+    // Returns when no check started above, nor its follow-up, is running.
     static void waitForCheck();
+    // Returns when no check started above is running (its follow-up may
+    // be).
+    static void waitForSchema();
+    // Queues on the writer thread the copy of the file's log into the file
+    // when the log has grown long (the start leaves it, see store/Sqlite.h):
+    // for the end of the program, once nothing else works on the file.
+    static void copyLongLogAsTheProgramEnds();
 
     // What SQLite finds wrong with the database file at the path (its quick
     // check's report or its error); nothing when the file is sound, missing,

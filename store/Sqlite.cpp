@@ -1,8 +1,20 @@
 #include "store/Sqlite.h"
 
+#include "platform/DiskWriter.h"
+
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tide::sqlite {
 
@@ -20,7 +32,138 @@ QString foldAscii(QStringView name)
     return folded;
 }
 
+// How long a statement waits for another handle's write to let the file go.
+constexpr int kBusyWaitMs = 10000;
+
+// The commits to each file and those its log's syncs have covered: a sync
+// makes every commit before it durable, so a sync queued for a commit that
+// an earlier sync has covered since has nothing to do.
+struct LogState
+{
+    quint64 committed = 0;
+    quint64 synced = 0;
+};
+
+struct Logs
+{
+    std::mutex lock;
+    QHash<QString, LogState> byFile;
+    // The log last synced, so that a new log's folder entry is synced once
+    // too.
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+Logs &logs()
+{
+    static Logs *all = new Logs;
+    return *all;
+}
+
+// The writer thread's job after commits to the file at the path: the log's
+// pages to the disk (and, for a new log, its folder entry).
+bool syncLog(const QString &path, QString *error)
+{
+    Logs &all = logs();
+    quint64 covering = 0;
+    {
+        const std::lock_guard locked(all.lock);
+        const LogState state = all.byFile.value(path);
+        if (state.synced == state.committed)
+            return true;
+        covering = state.committed;
+    }
+    const QString log = logPathOf(path);
+    const int fd = ::open(QFile::encodeName(log).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true; // no log: the commits went into the file itself, or it is gone
+    struct stat st
+    {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && ::fdatasync(fd) == 0;
+    const int reason = errno;
+    ::close(fd);
+    if (!ok) {
+        *error = QStringLiteral("sync %1: %2").arg(log, QString::fromLocal8Bit(std::strerror(reason)));
+        return false;
+    }
+    bool newLog = false;
+    {
+        const std::lock_guard locked(all.lock);
+        LogState &state = all.byFile[path];
+        state.synced = std::max(state.synced, covering);
+        newLog = all.device != st.st_dev || all.inode != st.st_ino;
+        all.device = st.st_dev;
+        all.inode = st.st_ino;
+    }
+    if (newLog) {
+        const QString folder = QFileInfo(log).absolutePath();
+        const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    return true;
+}
+
+// Called by SQLite after every commit to a file in write-ahead-log mode,
+// once the commit has let the file go.
+int committed(void *path, sqlite3 *, const char *, int)
+{
+    const QString file = *static_cast<const QString *>(path);
+    {
+        Logs &all = logs();
+        const std::lock_guard locked(all.lock);
+        ++all.byFile[file].committed;
+    }
+    tide::DiskWriter::queue(
+        QStringLiteral("sync ") + file, [file](QString *error) { return syncLog(file, error); },
+        [](bool synced, const QString &error) {
+            // The commit itself stands (the system holds its pages); the
+            // next commit's sync tries again.
+            if (!synced)
+                qWarning().noquote() << "database: the log could not be synced:" << error;
+        });
+    return SQLITE_OK;
+}
+
+// The writer thread's job for a file just made: its pages and its entry in
+// the folder to the disk.
+bool syncFile(const QString &path, QString *error)
+{
+    // Syncs what is open at the path; false with the system's reason.
+    const auto sync = [error](const QString &what, int flags) {
+        const int fd = ::open(QFile::encodeName(what).constData(), O_RDONLY | O_CLOEXEC | flags);
+        if (fd < 0 && errno == ENOENT && flags == 0)
+            return true; // gone meanwhile: nothing of it to keep
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        const int reason = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (!synced)
+            *error = QStringLiteral("sync %1: %2").arg(what, QString::fromLocal8Bit(std::strerror(reason)));
+        return synced;
+    };
+    return sync(path, 0) && sync(QFileInfo(path).absolutePath(), O_DIRECTORY);
+}
+
 } // namespace
+
+void queueFileSync(const QString &path)
+{
+    tide::DiskWriter::queue(
+        QStringLiteral("file ") + path, [path](QString *error) { return syncFile(path, error); },
+        [](bool synced, const QString &error) {
+            if (!synced)
+                qWarning().noquote() << "database: the file could not be synced:" << error;
+        });
+}
+
+QString logPathOf(const QString &path)
+{
+    return path + QStringLiteral("-wal");
+}
 
 // ---- Row ----
 
@@ -191,6 +334,7 @@ Database::~Database()
 Database::Database(Database &&other) noexcept
     : m_path(std::move(other.m_path))
     , m_db(std::exchange(other.m_db, nullptr))
+    , m_hookPath(std::move(other.m_hookPath))
 {
 }
 
@@ -200,6 +344,7 @@ Database &Database::operator=(Database &&other) noexcept
         close();
         m_path = std::move(other.m_path);
         m_db = std::exchange(other.m_db, nullptr);
+        m_hookPath = std::move(other.m_hookPath);
     }
     return *this;
 }
@@ -221,7 +366,68 @@ bool Database::open()
     m_db = db;
     if (!existed && QFileInfo::exists(m_path))
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    // The writer thread alone syncs and checkpoints (see the header): no
+    // checkpoint when the handle closes, none after a commit (the hook
+    // takes the place of SQLite's own), and no sync in a commit.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(m_db, kBusyWaitMs);
+    sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    m_hookPath = std::make_unique<QString>(m_path);
+    sqlite3_wal_hook(m_db, committed, m_hookPath.get());
     return true;
+}
+
+bool Database::useWriteAheadLog()
+{
+    Statement mode = prepare(QStringLiteral("PRAGMA journal_mode=WAL"));
+    return mode.next() && mode.row().text(0) == QStringLiteral("wal");
+}
+
+void Database::leaveSyncsToWriter()
+{
+    sqlite3_exec(m_db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+}
+
+bool Database::beginLog(qint64 longLogBytes)
+{
+    const QFileInfo log(logPathOf(m_path));
+    // A log with its header and pages goes on as it is: the commits of the
+    // run append to it.
+    constexpr qint64 kHeaderBytes = 32;
+    if (log.exists() && log.size() > kHeaderBytes && log.size() <= longLogBytes)
+        return true;
+    bool copied = true;
+    const bool copying = log.exists() && log.size() > kHeaderBytes;
+    if (copying) {
+        // The copy syncs the log before it and the file after it, and
+        // leaves no log behind: a power cut finds the file whole either way.
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // One row: busy (0 when it could copy everything), pages in the
+        // log, pages copied.
+        Statement checkpoint = prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        copied = checkpoint.next() && checkpoint.row().text(0) == QStringLiteral("0");
+    }
+    int version = 0;
+    QString syncs;
+    {
+        Statement current = prepare(QStringLiteral("PRAGMA user_version"));
+        Statement level = prepare(QStringLiteral("PRAGMA synchronous"));
+        if (!current.next() || !level.next())
+            return false;
+        version = current.row().text(0).value_or(QString()).toInt();
+        syncs = level.row().text(0).value_or(QStringLiteral("1"));
+    }
+    // A log begun from nothing (none, or a header alone) holds no older
+    // pages that its new header must reach the disk ahead of: it is written
+    // without a sync, which the commit queues for the writer thread as every
+    // other. After a copy, the header is synced first.
+    if (!copying)
+        exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    // The same number written again: the log's header and a page, nothing
+    // changed.
+    const bool begun = exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    exec(QStringLiteral("PRAGMA synchronous=%1").arg(syncs.toInt()));
+    return begun && copied;
 }
 
 void Database::close()
@@ -230,6 +436,7 @@ void Database::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_hookPath.reset();
 }
 
 Statement Database::prepare(const QString &sql) const

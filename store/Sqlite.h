@@ -14,6 +14,38 @@
 // (the empty text stays the empty text), an absent one as NULL. Columns are
 // read by name without regard to the case of ASCII letters, as SQLite itself
 // matches them.
+//
+// Syncs. A file in write-ahead-log mode (useWriteAheadLog(), which the
+// start-up check sets once for the program's database) is never synced by
+// the thread that writes it: a commit appends its pages to the log
+// ("FILE-wal") without waiting for the disk (synchronous NORMAL), and queues
+// the log's sync on the writer thread (platform/DiskWriter.h), in turn with
+// the program's other files. A commit is therefore on the disk once the
+// writer has reached its sync, and a file written after it (a key-store
+// entry, say) reaches the disk after it. A killed program loses nothing
+// committed (the system holds the pages); a power cut may lose the commits
+// of the last moment that the writer had not yet synced, never the file
+// itself (the log's checksums end it at the last whole commit), and never a
+// commit whose sync a later file's write waited for.
+//
+// SQLite syncs on the committing thread once more when a commit begins a
+// new log (it writes the log's header first): when there is none yet, and
+// when a checkpoint has copied every page of the log into the file. So the
+// log is begun by beginLog() on the start-up check's thread before any
+// other handle works on the file (a log begun from nothing has no older
+// pages its header must precede: that first page is written without a sync,
+// queued for the writer thread as any other), and a long one is copied into
+// the file and begun anew by beginLog() on the writer thread as the program
+// ends (or, once it has grown very long, at the start, where the check then
+// waits for the disk); during the run nothing checkpoints, not even a handle
+// as it closes, and the log grows with what is committed.
+//
+// A file just made has no older state that a power cut could damage: the
+// start-up check builds it with leaveSyncsToWriter(), so that not even the
+// change of journal or the new log's header waits for the disk there, and
+// queues the file's own sync (queueFileSync()) before its first commit's.
+// Only a file of an older program, changed to a log once, and a very long
+// log make the check wait for the disk.
 #include "platform/Text.h"
 
 #include <QHash>
@@ -21,6 +53,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -119,7 +152,9 @@ public:
 
     // Opens the file, creating an empty database when it is missing (a new
     // file is made owner-only). An open handle counts as opened. False when
-    // the file cannot be opened; the handle then stays closed.
+    // the file cannot be opened; the handle then stays closed. A statement
+    // that finds the file locked by another handle's write waits for it (the
+    // writes hold it only while they copy pages into the system's memory).
     bool open();
     void close();
     bool isOpen() const { return m_db != nullptr; }
@@ -137,6 +172,21 @@ public:
     // the whole of it was committed.
     bool transaction(const std::function<bool()> &body);
 
+    // Puts the file in write-ahead-log mode (see above), for good; needs the
+    // file to itself. True when it is in that mode afterwards.
+    bool useWriteAheadLog();
+    // With no other handle at work on the file: begins the log with a first
+    // page written here when there is none, and when it is longer than
+    // longLogBytes first copies it into the file (see above), waiting for
+    // the disk; a shorter log goes on as it is. False when a long log could
+    // not be copied or the page not written.
+    bool beginLog(qint64 longLogBytes);
+    // Leaves every sync of this handle's writes to the writer thread, a
+    // change of journal and a new log's header included (synchronous OFF):
+    // for a file just made, whose maker queues the file's sync
+    // (queueFileSync()) and whose log's syncs the commits queue.
+    void leaveSyncsToWriter();
+
     // SQLite's message for the last failure on this handle.
     QString errorMessage() const;
     // Whether the last failure said the file is not a database or is corrupt.
@@ -146,7 +196,16 @@ public:
 private:
     QString m_path;
     sqlite3 *m_db = nullptr;
+    // The path the commit hook is given; it stays where it is when the
+    // handle moves.
+    std::unique_ptr<QString> m_hookPath;
 };
+
+// The log that a file in write-ahead-log mode keeps beside it.
+QString logPathOf(const QString &path);
+// Queues on the writer thread the sync of the file and of its entry in its
+// folder; a sync the disk refuses is logged.
+void queueFileSync(const QString &path);
 
 // Whether a name can stand unquoted in a statement as a table or column name:
 // ASCII letters, digits and underscores, not starting with a digit.

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "platform/Clock.h"
+#include "platform/DiskWriter.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
 
@@ -47,6 +48,8 @@ protected:
         if (f.open(QIODevice::WriteOnly))
             f.write(script.toUtf8());
         f.close();
+        // What this test stored is in the files the program reads.
+        DiskWriter::flush();
         QProcess tide;
         tide.start(test::binaryDir() + "/tide",
                    {"--config", config, "--offscreen", "--data-dir", box.dataDir(), "--keychain-dir",

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include "platform/Clock.h"
+#include "platform/DiskWriter.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
@@ -55,6 +56,8 @@ TEST(ProgramStart, TheThreadRunningMainStaysQtsMainThreadAndGesturesWorkWhoeverM
                          .toUtf8());
         script.close();
 
+        // What the test stored is in the files the program reads.
+        DiskWriter::flush();
         QProcess tide;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");

@@ -59,7 +59,8 @@ TEST_F(Push, TokenIsTheDigitsAlone)
 TEST_F(Push, RegistrationAtStartUpKeepsTheToken)
 {
     advance(100);
-    ASSERT_TRUE(app->Token().has_value());
+    // The first token is handed out once the writer thread has kept it.
+    ASSERT_TRUE(waitFor([&] { return app->Token().has_value(); }));
     EXPECT_EQ(app->Token(), AppDelegate::tokenText(tide::PushService::deviceToken()));
     EXPECT_EQ(app->Token()->size(), 64);
 }

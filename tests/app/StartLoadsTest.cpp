@@ -9,6 +9,7 @@
 #include "app/AnimateTabbarView.h"
 #include "app/BVNavigationController.h"
 #include "platform/Clock.h"
+#include "platform/DiskWriter.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
@@ -26,6 +27,8 @@ namespace {
 // sandbox and quit after its first frame, with the environment variable set.
 QString startAndQuit(const test::TempSandbox &box, const QString &variable, const QString &value)
 {
+    // What the test stored is in the files the program reads.
+    DiskWriter::flush();
     QProcess tide;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");

@@ -121,7 +121,8 @@ TEST_F(Startup, KitsWindowAndRegistrations)
     // Registration for badge, sound and alert answers once the loop turns.
     EXPECT_EQ(tide::PushService::instance().enabledTypes(), 7);
     advance(50);
-    EXPECT_TRUE(tide::PushService::instance().isRegistered());
+    // A new token once the writer thread has kept it.
+    EXPECT_TRUE(waitFor([] { return tide::PushService::instance().isRegistered(); }));
 }
 
 TEST_F(Startup, DeviceIdentifierRules)

@@ -10,37 +10,58 @@
 #include <gtest/gtest.h>
 
 using tide::CredentialStore;
+using tide::test::written;
+
+namespace {
+
+// Stores the item and waits for its file: whether it was written.
+bool storeNow(const QString &name, const QByteArray &value)
+{
+    return written([&](tide::DiskWriter::Done done) { CredentialStore::store(name, value, done); });
+}
+
+bool storeTextNow(const QString &name, const QString &value)
+{
+    return storeNow(name, value.toUtf8());
+}
+
+bool removeNow(const QString &name)
+{
+    return written([&](tide::DiskWriter::Done done) { CredentialStore::remove(name, done); });
+}
+
+} // namespace
 
 TEST(CredentialStore, StoreFindReplaceDelete)
 {
     tide::test::TempSandbox sandbox;
     EXPECT_FALSE(CredentialStore::find("com.brevond.app.imes").has_value());
 
-    EXPECT_TRUE(CredentialStore::storeText("com.brevond.app.imes", "460001234567890"));
+    EXPECT_TRUE(storeTextNow("com.brevond.app.imes", "460001234567890"));
     EXPECT_EQ(CredentialStore::findText("com.brevond.app.imes"), std::optional<QString>("460001234567890"));
 
     // Items are independent and an empty value is a value.
-    EXPECT_TRUE(CredentialStore::store("com.brevond.app.rember", QByteArray()));
+    EXPECT_TRUE(storeNow("com.brevond.app.rember", QByteArray()));
     EXPECT_EQ(CredentialStore::find("com.brevond.app.rember"), std::optional<QByteArray>(QByteArray()));
 
-    EXPECT_TRUE(CredentialStore::storeText("com.brevond.app.imes", "潮汐"));
+    EXPECT_TRUE(storeTextNow("com.brevond.app.imes", "潮汐"));
     EXPECT_EQ(CredentialStore::findText("com.brevond.app.imes"), std::optional<QString>("潮汐"));
 
     // Binary values come back byte for byte.
     const QByteArray bytes("\x00\xff\r\n\x01", 5);
-    EXPECT_TRUE(CredentialStore::store("raw", bytes));
+    EXPECT_TRUE(storeNow("raw", bytes));
     EXPECT_EQ(CredentialStore::find("raw"), std::optional<QByteArray>(bytes));
 
-    EXPECT_TRUE(CredentialStore::remove("com.brevond.app.imes"));
+    EXPECT_TRUE(removeNow("com.brevond.app.imes"));
     EXPECT_FALSE(CredentialStore::contains("com.brevond.app.imes"));
     EXPECT_TRUE(CredentialStore::contains("com.brevond.app.rember"));
-    EXPECT_TRUE(CredentialStore::remove("never.stored"));
+    EXPECT_TRUE(removeNow("never.stored"));
 }
 
 TEST(CredentialStore, ItemsArePrivateFilesInTheKeychainFolder)
 {
     tide::test::TempSandbox sandbox;
-    ASSERT_TRUE(CredentialStore::storeText("backKey", "0123456789abcdef"));
+    ASSERT_TRUE(storeTextNow("backKey", "0123456789abcdef"));
     const QFileInfo item(CredentialStore::itemPath("backKey"));
     EXPECT_TRUE(item.isFile());
     EXPECT_EQ(item.absolutePath(), QDir(sandbox.keychainDir()).absolutePath());
@@ -55,7 +76,7 @@ TEST(CredentialStore, ItemsArePrivateFilesInTheKeychainFolder)
 TEST(CredentialStore, ItemsOutliveAReinstall)
 {
     tide::test::TempSandbox sandbox;
-    ASSERT_TRUE(CredentialStore::storeText("com.brevond.app.idfa", "A1B2"));
+    ASSERT_TRUE(storeTextNow("com.brevond.app.idfa", "A1B2"));
     sandbox.wipeData();
     EXPECT_EQ(CredentialStore::findText("com.brevond.app.idfa"), std::optional<QString>("A1B2"));
 }
@@ -76,7 +97,7 @@ TEST(CredentialStore, NamesCannotLeaveTheFolder)
         EXPECT_LE(item.fileName().toUtf8().size(), 255) << name.toStdString();
         EXPECT_FALSE(files.contains(item.fileName())) << "two names share a file: " << name.toStdString();
         files.insert(item.fileName());
-        ASSERT_TRUE(CredentialStore::storeText(name, "v:" + name)) << name.toStdString();
+        ASSERT_TRUE(storeTextNow(name, "v:" + name)) << name.toStdString();
     }
     // Each name finds its own value, and nothing was written outside.
     for (const QString &name : names)
@@ -95,18 +116,18 @@ TEST(CredentialStore, FailuresAreSilent)
     // Something that is not an item where the item would go: the store fails
     // and the find answers none, without a crash.
     ASSERT_TRUE(QDir().mkpath(CredentialStore::itemPath("blocked")));
-    EXPECT_FALSE(CredentialStore::storeText("blocked", "v"));
+    EXPECT_FALSE(storeTextNow("blocked", "v"));
     EXPECT_FALSE(CredentialStore::findText("blocked").has_value());
 
     // A keychain folder that cannot be a folder: nothing is stored, nothing
     // found, and items elsewhere are not touched.
-    ASSERT_TRUE(CredentialStore::storeText("kept", "old"));
+    ASSERT_TRUE(storeTextNow("kept", "old"));
     const QString keychain = sandbox.keychainDir();
     ASSERT_TRUE(QDir(keychain).removeRecursively());
     QFile file(keychain);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_FALSE(CredentialStore::storeText("kept", "new"));
+    EXPECT_FALSE(storeTextNow("kept", "new"));
     EXPECT_FALSE(CredentialStore::findText("kept").has_value());
     EXPECT_TRUE(QFileInfo(keychain).isFile());
 }
@@ -119,12 +140,12 @@ class CredentialWrite : public tide::test::EveryWriteFailure
 
 TEST_P(CredentialWrite, AReplacementThatFailsLeavesNoOlderCopy)
 {
-    ASSERT_TRUE(CredentialStore::storeText("backKey", "old-session-key"));
-    ASSERT_TRUE(CredentialStore::storeText("com.brevond.app.imes", "460001234567890"));
+    ASSERT_TRUE(storeTextNow("backKey", "old-session-key"));
+    ASSERT_TRUE(storeTextNow("com.brevond.app.imes", "460001234567890"));
 
     writes->arm();
     tide::test::LogCapture log;
-    EXPECT_FALSE(CredentialStore::storeText("backKey", "new-session-key"));
+    EXPECT_FALSE(storeTextNow("backKey", "new-session-key"));
     EXPECT_FALSE(CredentialStore::find("backKey").has_value()) << "the stale value is gone";
     EXPECT_FALSE(QFile::exists(CredentialStore::itemPath("backKey")));
     ASSERT_EQ(log.warnings().size(), 1) << log.all().join(u'\n').toStdString();
@@ -134,7 +155,7 @@ TEST_P(CredentialWrite, AReplacementThatFailsLeavesNoOlderCopy)
     EXPECT_EQ(CredentialStore::findText("com.brevond.app.imes"), std::optional<QString>("460001234567890"));
 
     writes->disarm();
-    ASSERT_TRUE(CredentialStore::storeText("backKey", "new-session-key"));
+    ASSERT_TRUE(storeTextNow("backKey", "new-session-key"));
     EXPECT_EQ(CredentialStore::findText("backKey"), std::optional<QString>("new-session-key"));
 }
 

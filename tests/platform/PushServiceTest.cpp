@@ -52,6 +52,8 @@ protected:
         push.registerUserNotificationSettings(PushService::TypeBadge | PushService::TypeSound | PushService::TypeAlert);
         push.registerForRemoteNotifications();
         Scheduler::instance().runDue();
+        // A new token is handed out once the writer thread has kept it.
+        ASSERT_TRUE(test::waitFor([] { return !PushService::instance().isRegistering(); }));
     }
     const QVariantMap payload{
         {"aps", QVariantMap{{"alert", QStringLiteral("流量包限时优惠")}, {"badge", 2}, {"sound", "default"}}},
@@ -66,6 +68,8 @@ TEST_F(Push, RegistrationHandsBackOneTokenPerInstallation)
     PushService::instance().registerForRemoteNotifications();
     EXPECT_TRUE(delegate.token.isEmpty()) << "the answer comes when the event loop turns";
     Scheduler::instance().runDue();
+    // A new token, once it is kept.
+    ASSERT_TRUE(test::waitFor([] { return !PushService::instance().isRegistering(); }));
     ASSERT_EQ(delegate.token.size(), 32);
     static const QRegularExpression form("^<([0-9a-f]{8} ){7}[0-9a-f]{8}>$");
     EXPECT_TRUE(form.match(PushService::tokenDescription(delegate.token)).hasMatch());
@@ -415,6 +419,9 @@ protected:
         PushService::instance().reset();
         PushService::instance().registerForRemoteNotifications();
         Scheduler::instance().runDue();
+        // A new token is handed out, or refused, once the writer thread has
+        // tried to keep it.
+        ASSERT_TRUE(test::waitFor([] { return !PushService::instance().isRegistering(); }));
     }
     test::RecordingAppDelegate delegate;
 };
@@ -452,6 +459,8 @@ TEST_P(PushTokenWrite, AVendorIdentifierThatCannotBeKeptServesTheRun)
     const QString first = DeviceInfo::identifierForVendor();
     EXPECT_EQ(first.size(), 36);
     EXPECT_EQ(DeviceInfo::identifierForVendor(), first) << "the same all through the run";
+    DiskWriter::flush();
+    EXPECT_EQ(DeviceInfo::identifierForVendor(), first) << "also once its file could not be written";
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(log.warnings().size(), 1) << log.all().join(u'\n').toStdString();
 }

@@ -41,7 +41,7 @@ TEST(Sandbox, LayoutIsPrivateAndKeychainLivesOutside)
     EXPECT_FALSE(Sandbox::keychainDir().startsWith(Sandbox::dataDir() + "/"));
 
     // The user-defaults file is owner-only and survives only in the data folder.
-    ASSERT_TRUE(UserDefaults::setInteger(3, "data_base_version"));
+    ASSERT_TRUE(test::written([](DiskWriter::Done done) { UserDefaults::setInteger(3, "data_base_version", done); }));
     EXPECT_EQ(mode(Sandbox::userDefaultsFile()), 0600);
     EXPECT_EQ(UserDefaults::integerForKey("data_base_version"), 3);
     ASSERT_TRUE(writeFileAtomically(Sandbox::keychainDir() + "/item", "secret"));
@@ -236,16 +236,20 @@ class UserDefaultsWrite : public test::EveryWriteFailure
 
 TEST_P(UserDefaultsWrite, AFailedWriteKeepsTheFileAndReportsIt)
 {
-    ASSERT_TRUE(UserDefaults::setInteger(2, "data_base_version"));
+    const auto setNow = [](int value) {
+        return test::written(
+            [value](DiskWriter::Done done) { UserDefaults::setInteger(value, "data_base_version", done); });
+    };
+    ASSERT_TRUE(setNow(2));
     const QByteArray before = readWholeFile(Sandbox::userDefaultsFile());
     writes->arm();
     test::LogCapture log;
-    EXPECT_FALSE(UserDefaults::setInteger(3, "data_base_version"));
+    EXPECT_FALSE(setNow(3));
     EXPECT_EQ(readWholeFile(Sandbox::userDefaultsFile()), before);
     EXPECT_EQ(UserDefaults::integerForKey("data_base_version"), 2);
     EXPECT_EQ(log.warnings().size(), 1) << log.all().join(u'\n').toStdString();
     writes->disarm();
-    EXPECT_TRUE(UserDefaults::setInteger(3, "data_base_version"));
+    EXPECT_TRUE(setNow(3));
     EXPECT_EQ(UserDefaults::integerForKey("data_base_version"), 3);
 }
 

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "platform/CredentialStore.h"
+#include "platform/DiskWriter.h"
 #include "platform/FileUtil.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
@@ -49,11 +50,14 @@ TEST(MyKeyChainHelper, EachItemIsTheFileOfItsServiceName)
         EXPECT_EQ(MyKeyChainHelper::getValueWithService(item.service),
                   Text(QStringLiteral("留下的 %1").arg(item.file)));
 
+        // The file as the writer thread leaves it.
         MyKeyChainHelper::saveValue(QStringLiteral("新的值"), item.service);
+        tide::DiskWriter::flush();
         ASSERT_TRUE(left.open(QIODevice::ReadOnly));
         EXPECT_EQ(left.readAll(), QStringLiteral("新的值").toUtf8());
         left.close();
         MyKeyChainHelper::deleteWithService(item.service);
+        tide::DiskWriter::flush();
         EXPECT_FALSE(left.exists());
     }
     EXPECT_TRUE(folder.entryList(QDir::Files).isEmpty()) << folder.entryList(QDir::Files).join(' ').toStdString();
@@ -123,7 +127,7 @@ TEST(MyKeyChainHelper, KeyStoreSecretsAndItemsDoNotMeet)
 TEST(MyKeyChainHelper, AnItemThatCannotBeReadIsNoValue)
 {
     tide::test::TempSandbox sandbox;
-    ASSERT_TRUE(tide::CredentialStore::store(tide::keychain::usename, QByteArray("\xff\xfe\x80", 3)));
+    tide::CredentialStore::store(tide::keychain::usename, QByteArray("\xff\xfe\x80", 3));
     EXPECT_EQ(MyKeyChainHelper::getValueWithService(tide::keychain::usename), std::nullopt);
 }
 

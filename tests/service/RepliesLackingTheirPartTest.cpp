@@ -4,6 +4,7 @@
 #include "PortalCallbacks.h"
 #include "PortalTestSupport.h"
 
+#include "platform/DiskWriter.h"
 #include "service/ChargePortModels.h"
 #include "service/EveryDayUsesModels.h"
 #include "service/ExpendRankingModels.h"
@@ -118,8 +119,10 @@ QStringList databaseContent()
     return rows;
 }
 
+// The key store's file, once the writes queued so far are in it.
 QByteArray keyStoreFile()
 {
+    tide::DiskWriter::flush();
     QFile file(BVEncryptionKeyStore::plistPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

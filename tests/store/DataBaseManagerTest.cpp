@@ -2,6 +2,7 @@
 #include "store/DataBaseManager.h"
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
+#include "platform/DiskWriter.h"
 #include "platform/FileUtil.h"
 #include "platform/Sandbox.h"
 #include "store/BVDBData.h"
@@ -9,9 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -231,6 +234,8 @@ TEST(DataBaseManager, DamagedFileIsSetAsideAndRebuilt)
 {
     tide::test::TempSandbox sandbox;
     DataBaseManager::checkDataBase();
+    // The file holds every page its log held, and then none of them.
+    ASSERT_TRUE(exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     {
         QFile file(dbPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -248,9 +253,11 @@ TEST(DataBaseManager, DamagedFileIsSetAsideAndRebuilt)
 
 namespace {
 
-// Overwrites one page of the database file (pages count from 1).
+// Overwrites one page of the database file (pages count from 1), once the
+// file holds every page its log held.
 void damagePage(int page, char fill, int offset = 0, int length = -1)
 {
+    ASSERT_TRUE(exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     const int pageSize = column0("PRAGMA page_size").value(0).value_or("0").toInt();
     ASSERT_GT(pageSize, 0);
     QFile file(dbPath());
@@ -419,25 +426,71 @@ TEST(DataBaseManager, MigrationOperationsCompareAndApplySchemas)
 
 } // namespace
 
-TEST(DataBaseManager, ACheckOnAnotherThreadIsWaitedForByEveryHandle)
+TEST(DataBaseManager, ALongLogIsCopiedIntoTheFileAsTheProgramEndsAndAVeryLongOneAtTheStart)
 {
     tide::test::TempSandbox sandbox;
-    // The work that follows the check writes a row some time later; a query
-    // made meanwhile on this thread must see the finished file with the row.
+    DataBaseManager::checkDataBase();
+    addSomeRows();
+    const auto logBytes = [] {
+        tide::DiskWriter::flush();
+        return QFileInfo(tide::sqlite::logPathOf(dbPath())).size();
+    };
+    const auto grow = [](int megabytes) {
+        return exec("CREATE TABLE IF NOT EXISTS ballast (b)")
+            && exec(QString("INSERT INTO ballast VALUES (zeroblob(%1))").arg(megabytes * 1024 * 1024));
+    };
+    constexpr qint64 kMB = 1024 * 1024;
+
+    // A log of some megabytes goes on through a start; the program's end
+    // copies it into the file and begins it anew.
+    ASSERT_TRUE(grow(5));
+    ASSERT_GT(logBytes(), 5 * kMB);
+    DataBaseManager::checkDataBase();
+    EXPECT_GT(logBytes(), 5 * kMB) << "the start copies no log of a few megabytes";
+    DataBaseManager::copyLongLogAsTheProgramEnds();
+    EXPECT_LT(logBytes(), 64 * 1024);
+    expectRowsKept();
+    EXPECT_EQ(DataBaseManager::damage(dbPath()), std::nullopt);
+    // A short one is left.
+    addSomeRows();
+    const qint64 shortLog = logBytes();
+    DataBaseManager::copyLongLogAsTheProgramEnds();
+    EXPECT_EQ(logBytes(), shortLog);
+
+    // One that the program could not copy as it ended, grown very long, is
+    // copied at the start.
+    ASSERT_TRUE(grow(65));
+    ASSERT_GT(logBytes(), 65 * kMB);
+    DataBaseManager::checkDataBase();
+    EXPECT_LT(logBytes(), 64 * 1024);
+    EXPECT_EQ(column0("select count(*) from dayTable"), QList<tide::Text>{QString("2")});
+    EXPECT_EQ(DataBaseManager::damage(dbPath()), std::nullopt);
+}
+
+TEST(DataBaseManager, ACheckOnAnotherThreadIsWaitedForByEveryHandleButNotItsFollowUp)
+{
+    tide::test::TempSandbox sandbox;
+    // The work that follows the check (the start's metering step) writes a
+    // row once it is let go; a query made meanwhile on this thread sees the
+    // finished file and does not wait for that work.
+    std::promise<void> letGo;
+    const std::shared_future<void> goes = letGo.get_future().share();
     std::atomic<bool> written = false;
     DataBaseManager::startCheckingDataBase([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        goes.wait_for(std::chrono::seconds(20));
         BVDBData day;
         day.dbDataYearMDHours = QStringLiteral("2026-12-14");
         day.dbDataUseGprsReceived = QStringLiteral("7");
         BVDataUsageDB::sharedBVDataUsageDB().insertData(day, 1);
         written = true;
     });
-    const auto counts = BVDataUsageDB::sharedBVDataUsageDB().queryWitchHas(QStringLiteral("2026-12-14"), 1);
-    EXPECT_TRUE(written);
-    ASSERT_TRUE(counts);
+    EXPECT_EQ(BVDataUsageDB::sharedBVDataUsageDB().queryWitchHas(QStringLiteral("2026-12-14"), 1), std::nullopt);
+    EXPECT_FALSE(written);
     EXPECT_EQ(tables(), kAllTables);
+    letGo.set_value();
     DataBaseManager::waitForCheck();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(BVDataUsageDB::sharedBVDataUsageDB().queryWitchHas(QStringLiteral("2026-12-14"), 1));
 
     // Nothing running: waiting returns at once, and a second check can start.
     DataBaseManager::waitForCheck();

@@ -4,6 +4,7 @@
 #include "WriteFailures.h"
 
 #include "platform/CredentialStore.h"
+#include "platform/DiskWriter.h"
 #include "platform/FileUtil.h"
 #include "platform/Sandbox.h"
 #include "store/BVAppUtil.h"
@@ -31,19 +32,30 @@ QString plist()
     return Store::plistPath();
 }
 
+// The list's file, once the writes queued so far have reached it.
 void writeRaw(const QByteArray &bytes)
 {
+    tide::DiskWriter::flush();
     ASSERT_TRUE(tide::writeFileAtomically(plist(), bytes));
 }
 
 QByteArray readRaw()
 {
+    tide::DiskWriter::flush();
     return tide::readWholeFile(plist());
+}
+
+// The list written by another program, once the store's own writes are in.
+bool writeWithPlistlib(const QByteArray &json, const char *format)
+{
+    tide::DiskWriter::flush();
+    return plisttools::writeWithPlistlib(plist(), json, format);
 }
 
 // The written list as plistlib reads it; fails the test when it cannot.
 QJsonObject parsedBySecondReader()
 {
+    tide::DiskWriter::flush();
     const auto doc = plisttools::loadWithPlistlib(plist());
     EXPECT_TRUE(doc.has_value()) << "plistlib could not read " << plist().toStdString() << ":\n"
                                  << readRaw().toStdString();
@@ -147,7 +159,7 @@ TEST_F(KeyStore, OtherEntriesSurviveAStore)
                             {"when", "date:2026-03-01T08:00:00Z"},
                             {"list", QJsonArray{"a", 1}},
                             {"nested", QJsonObject{{"k", "v"}}}};
-    ASSERT_TRUE(plisttools::writeWithPlistlib(plist(), QJsonDocument(older).toJson(), "binary"));
+    ASSERT_TRUE(writeWithPlistlib(QJsonDocument(older).toJson(), "binary"));
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("count"), Text("42"));
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("ratio"), Text("0.5"));
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("flag"), Text("1"));
@@ -171,6 +183,7 @@ TEST_F(KeyStore, SeveralValuesGoToTheListInOneWrite)
                                     {"boot-1", "systemtime"},
                                     {"secret-1", "backKey"},
                                     {"13800138000", "userKey"}});
+    tide::DiskWriter::flush();
     EXPECT_EQ(listWrites, 1);
     // Values the list holds already are not written again.
     Store::storeKeysForeEncryption({{"boot-1", "systemtime"}, {"13800138000", "userKey"}});
@@ -218,6 +231,8 @@ TEST_F(KeyStore, MissingOrCorruptListReadsAsAbsent)
     ASSERT_TRUE(QDir().mkdir(plist()));
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), none);
     Store::storeKeyForeEncryption("1", "isFirstInstall"); // silently not stored
+    // Dropped once the writer has found that it cannot write.
+    tide::DiskWriter::flush();
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("isFirstInstall"), none);
 }
 
@@ -226,7 +241,7 @@ TEST_F(KeyStore, NoCacheStandsBetween)
     Store::storeKeyForeEncryption("a", "time");
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("time"), Text("a"));
     // A change made to the file by anyone is what the next find answers.
-    ASSERT_TRUE(plisttools::writeWithPlistlib(plist(), R"({"time": "b"})", "xml"));
+    ASSERT_TRUE(writeWithPlistlib(R"({"time": "b"})", "xml"));
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("time"), Text("b"));
     QFile::remove(plist());
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("time"), none);
@@ -285,7 +300,7 @@ TEST_F(KeyStore, OlderListStillYieldsItsSecrets)
                                 {"loginKey", "OLDLOGINKEY00000"},
                                 {"imisKey", "460000000000001"},
                                 {"userKey", "13900000000"}};
-        ASSERT_TRUE(plisttools::writeWithPlistlib(plist(), QJsonDocument(older).toJson(), format));
+        ASSERT_TRUE(writeWithPlistlib(QJsonDocument(older).toJson(), format));
         EXPECT_EQ(Store::encrytionKeyStoreFindWith("backKey"), Text("OLDSESSIONKEY000")) << format;
         EXPECT_EQ(Store::encrytionKeyStoreFindWith("loginKey"), Text("OLDLOGINKEY00000")) << format;
         EXPECT_EQ(Store::encrytionKeyStoreFindWith("imisKey"), Text("460000000000001")) << format;
@@ -339,7 +354,7 @@ TEST_F(KeyStore, ReadsEveryListFormatThePhoneReads)
 {
     const QJsonObject entries{{"userKey", "13800138000"}, {"signNum", "3"}, {"locationProvince", "省内"}};
     for (const char *format : {"xml", "binary"}) {
-        ASSERT_TRUE(plisttools::writeWithPlistlib(plist(), QJsonDocument(entries).toJson(), format));
+        ASSERT_TRUE(writeWithPlistlib(QJsonDocument(entries).toJson(), format));
         EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), Text("13800138000")) << format;
         EXPECT_EQ(Store::encrytionKeyStoreFindWith("locationProvince"), Text("省内")) << format;
     }
@@ -390,6 +405,7 @@ class KeyStoreWrite : public tide::test::EveryWriteFailure
 
 QByteArray listBytes()
 {
+    tide::DiskWriter::flush();
     return tide::readWholeFile(Store::plistPath());
 }
 
@@ -406,9 +422,14 @@ TEST_P(KeyStoreWrite, AStoreThatCannotBeWrittenKeepsTheListByteForByte)
 
     writes->arm();
     tide::test::LogCapture log;
+    // Each store on its own: queued together they would go to the disk as
+    // one write.
     Store::storeKeyForeEncryption("13800138000", "userKey");
+    tide::DiskWriter::flush();
     Store::storeKeyForeEncryption("0", "HasShowIntroduceView");
+    tide::DiskWriter::flush();
     Store::deleteValueForKey("key0");
+    tide::DiskWriter::flush();
 
     EXPECT_EQ(listBytes(), before);
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("HasShowIntroduceView"), Text("1"));
@@ -440,6 +461,7 @@ TEST_P(KeyStoreWrite, ASessionKeyThatCannotBeKeptLeavesNoOlderOne)
     writes->arm();
     tide::test::LogCapture log;
     Store::storeKeyForeEncryption("NEWSESSIONKEY111", "backKey");
+    tide::DiskWriter::flush();
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("backKey"), none);
     EXPECT_FALSE(log.all().join(u'\n').contains("SESSIONKEY")) << log.all().join(u'\n').toStdString();
     EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), Text("13800138000"));
@@ -495,6 +517,39 @@ TEST_F(KeyStore, TwoThreadsStoringAtOnceLoseNoEntry)
         for (int i = 0; i < 25; ++i)
             EXPECT_EQ(Store::encrytionKeyStoreFindWith(prefix + QString::number(i)), Text(QString::number(i)))
                 << prefix << i;
+}
+
+TEST_F(KeyStore, WhatIsStoredIsFoundBeforeTheListIsWrittenAndChangesQueuedTogetherAreOneWrite)
+{
+    Store::storeKeyForeEncryption("13800138000", "userKey");
+    Store::storeKeyForeEncryption("1", "signstus");
+    const QByteArray before = readRaw();
+    int listWrites = 0;
+    tide::setWriteFault([&](tide::WriteStep step, const QString &path) {
+        if (step == tide::WriteStep::Open && path == plist())
+            ++listWrites;
+        return 0;
+    });
+    {
+        tide::test::HeldWriter held;
+        Store::storeKeyForeEncryption("1", "loginState");
+        Store::storeKeyForeEncryption("2026-03-01 08:00:00", "finallyTimes");
+        Store::deleteValueForKey("signstus");
+        Store::storeKeyForeEncryption("SeSsIoNkEy012345", "backKey");
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("loginState"), Text("1"));
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("finallyTimes"), Text("2026-03-01 08:00:00"));
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("signstus"), none);
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("backKey"), Text("SeSsIoNkEy012345"));
+        EXPECT_EQ(Store::encrytionKeyStoreFindWith("userKey"), Text("13800138000"));
+        EXPECT_EQ(tide::readWholeFile(plist()), before) << "the list is written on the writer thread";
+    }
+    tide::setWriteFault({});
+    // The three changes of the list went as one write: the secret's item
+    // came between them only after the list's changes had been queued.
+    EXPECT_EQ(listWrites, 1);
+    EXPECT_EQ(parsedBySecondReader(),
+              (QJsonObject{{"userKey", "13800138000"}, {"loginState", "1"}, {"finallyTimes", "2026-03-01 08:00:00"}}));
+    EXPECT_EQ(tide::CredentialStore::findText("backKey"), std::optional<QString>("SeSsIoNkEy012345"));
 }
 
 TEST_F(KeyStore, AListChangedBehindItsBackIsReadAnew)

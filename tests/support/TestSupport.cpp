@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "platform/Clock.h"
+#include "platform/DiskWriter.h"
 #include "platform/Sandbox.h"
 #include "platform/Settings.h"
 #include "tide_version.h"
@@ -22,6 +23,8 @@ TempSandbox::TempSandbox()
 
 TempSandbox::~TempSandbox()
 {
+    // The program's writes queued for these folders end before they go.
+    DiskWriter::flush();
     Settings::instance().reset();
 }
 
@@ -37,6 +40,7 @@ QString TempSandbox::keychainDir() const
 
 void TempSandbox::wipeData()
 {
+    DiskWriter::flush();
     QDir(dataDir()).removeRecursively();
     Sandbox::setUp(dataDir(), keychainDir());
 }

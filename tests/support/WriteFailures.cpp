@@ -1,11 +1,48 @@
 #include "WriteFailures.h"
 
+#include "platform/DiskWriter.h"
 #include "platform/Sandbox.h"
 #include "platform/Settings.h"
 
 #include <cerrno>
+#include <future>
+#include <memory>
 
 namespace tide::test {
+
+bool written(const std::function<void(DiskWriter::Done)> &queueWrite)
+{
+    auto result = std::make_shared<std::promise<bool>>();
+    std::future<bool> outcome = result->get_future();
+    queueWrite([result](bool ok, const QString &) { result->set_value(ok); });
+    return outcome.get();
+}
+
+HeldWriter::HeldWriter()
+{
+    auto held = m_held.get_future().share();
+    auto started = std::make_shared<std::promise<void>>();
+    std::future<void> running = started->get_future();
+    DiskWriter::queue({}, [held, started](QString *) {
+        started->set_value();
+        held.wait();
+        return true;
+    });
+    running.wait();
+}
+
+HeldWriter::~HeldWriter()
+{
+    letGo();
+}
+
+void HeldWriter::letGo()
+{
+    if (!m_gone) {
+        m_gone = true;
+        m_held.set_value();
+    }
+}
 
 QList<WriteFailure> writeFailures()
 {
@@ -57,6 +94,8 @@ QString FailingWrites::keychainDir() const
 
 void FailingWrites::arm()
 {
+    // What was queued before goes to the disk as it was.
+    DiskWriter::flush();
     m_armed = true;
     if (m_disk) {
         EXPECT_TRUE(m_disk->fill()) << "the small file system did not fill up";
@@ -75,6 +114,8 @@ void FailingWrites::disarm()
     if (!m_armed)
         return;
     m_armed = false;
+    // What was queued while armed fails as armed.
+    DiskWriter::flush();
     if (m_disk)
         m_disk->release();
     else

@@ -5,10 +5,13 @@
 #include "SmallFileSystem.h"
 #include "TestSupport.h"
 
+#include "platform/DiskWriter.h"
 #include "platform/FileUtil.h"
 
 #include <QList>
 #include <QString>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -27,6 +30,26 @@ inline void PrintTo(const WriteFailure &failure, std::ostream *os)
 {
     *os << failure.name.toStdString();
 }
+
+// Runs what queues a write, handing it the done callback to give, and waits
+// for the writer thread to end the write: whether it reached the disk.
+//   EXPECT_FALSE(written([](auto done) { CredentialStore::storeText("a", "b", done); }));
+bool written(const std::function<void(DiskWriter::Done)> &queueWrite);
+
+// Holds the writer thread in a job of its own until let go (or gone), so that
+// what is queued meanwhile waits: a test sees what the program finds before
+// its files are written.
+class HeldWriter
+{
+public:
+    HeldWriter();
+    ~HeldWriter();
+    void letGo();
+
+private:
+    std::promise<void> m_held;
+    bool m_gone = false;
+};
 
 // Every way, the full disk last.
 QList<WriteFailure> writeFailures();

@@ -146,8 +146,13 @@ TEST_F(HomeTab, OverThePackageTheBarWarnsAndTheGaugeIsFull)
     EXPECT_EQ(card(t, 1)->usgePercent()->unitLabel()->text(), "180");
     EXPECT_EQ(cardTexts(card(t, 2)), QStringList({"套餐已用", "30.0M", "70.0M", "100.0M "}));
     EXPECT_EQ(card(t, 2)->usgePercent()->unitLabel()->text(), "30");
-    // No figure for today from the portal and nothing metered: 0.
-    EXPECT_EQ(barTexts(t), QStringList({"0.0M", "23.6M", "17天"}));
+    // No figure for today from the portal and nothing metered: 0. The bar
+    // takes the figure beyond the package, which the package reply stores
+    // after the bar has been refreshed with it, once today's use has been
+    // downloaded too.
+    const QStringList overThePackage = {"0.0M", "23.6M", "17天"};
+    waitFor([&] { return barTexts(t) == overThePackage; });
+    EXPECT_EQ(barTexts(t), overThePackage);
     EXPECT_TRUE(t->allFlowDetailBar()->showsWarning());
     EXPECT_EQ(t->allFlowDetailBar()->ExpendLabels()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     card(t, 0);
