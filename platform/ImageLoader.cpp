@@ -332,17 +332,23 @@ void ImageLoader::dropFile(Picture &picture)
     picture.file = {};
 }
 
+QString ImageLoader::leastRecentlyShownFile() const
+{
+    QString victim;
+    quint64 oldest = 0;
+    for (auto it = m_pictures.cbegin(); it != m_pictures.cend(); ++it) {
+        if (it->file.isValid() && (victim.isNull() || it->lastShown < oldest)) {
+            victim = it.key();
+            oldest = it->lastShown;
+        }
+    }
+    return victim;
+}
+
 bool ImageLoader::makeFileRoom(qint64 needed)
 {
     while (fileBytes() + needed > kFileBytes) {
-        QString victim;
-        quint64 oldest = 0;
-        for (auto it = m_pictures.cbegin(); it != m_pictures.cend(); ++it) {
-            if (it->file.isValid() && (victim.isNull() || it->lastShown < oldest)) {
-                victim = it.key();
-                oldest = it->lastShown;
-            }
-        }
+        const QString victim = leastRecentlyShownFile();
         if (victim.isNull())
             return false;
         dropFile(m_pictures[victim]);
@@ -375,14 +381,7 @@ void ImageLoader::trim()
     }
     // The files kept to decode pictures again: the oldest go first.
     while (m_keptBytes > kKeptFileBytes) {
-        QString victim;
-        quint64 oldest = 0;
-        for (auto it = m_pictures.cbegin(); it != m_pictures.cend(); ++it) {
-            if (it->file.isValid() && (victim.isNull() || it->lastShown < oldest)) {
-                victim = it.key();
-                oldest = it->lastShown;
-            }
-        }
+        const QString victim = leastRecentlyShownFile();
         if (victim.isNull())
             break;
         dropFile(m_pictures[victim]);

@@ -163,6 +163,9 @@ private:
     // Drops kept files, oldest first, until `needed` more bytes of files
     // fit; false when they cannot.
     bool makeFileRoom(qint64 needed);
+    // The address of the kept file whose picture was shown least recently;
+    // null when no file is kept.
+    QString leastRecentlyShownFile() const;
     void dropFile(Picture &picture);
     // Loads a picture let go again when it fits.
     void loadIfItFits(const QString &address);

@@ -16,6 +16,22 @@
 
 using namespace tide;
 
+namespace {
+
+// The program's environment: headless, its settings and runtime folders
+// the test's own, its log as it is by default.
+QProcessEnvironment programEnvironment(const test::TempSandbox &box, const QTemporaryDir &runtime)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", box.root() + "/no-config");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.remove("QT_LOGGING_RULES");
+    return env;
+}
+
+} // namespace
+
 TEST(Program, LeavesNoPushInboxBehindWhenItQuits)
 {
     QTemporaryDir runtime; // owner-only, as the user's runtime folder is
@@ -35,12 +51,7 @@ TEST(Program, LeavesNoPushInboxBehindWhenItQuits)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QProcess tide;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", box.root() + "/no-config");
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.remove("QT_LOGGING_RULES");
-        tide.setProcessEnvironment(env);
+        tide.setProcessEnvironment(programEnvironment(box, runtime));
         // The inbox opens on a task the first frame schedules at once; the
         // quit is one scheduled a second after that frame, on the same
         // scheduler, which runs its tasks in the order they fall due.
@@ -81,12 +92,7 @@ TEST(Program, EndsThroughItsQuitOnSIGINTSIGTERMAndSIGHUP)
         SCOPED_TRACE(c.name);
         test::TempSandbox box;
         QProcess tide;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", box.root() + "/no-config");
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.remove("QT_LOGGING_RULES");
-        tide.setProcessEnvironment(env);
+        tide.setProcessEnvironment(programEnvironment(box, runtime));
         QString errors;
         QObject::connect(&tide, &QProcess::readyReadStandardError,
                          [&] { errors += QString::fromUtf8(tide.readAllStandardError()); });

@@ -477,23 +477,37 @@ TEST_F(SecureHttpClientTest, TheServerMustProveItIsTheHostAskedFor)
     }
 }
 
+// A server that keeps the client's first TLS record (its hello, in the
+// clear) and then hangs up.
+struct HelloKeeper
+{
+    QTcpServer listener;
+    QByteArray hello;
+
+    bool listen()
+    {
+        if (!listener.listen(QHostAddress::LocalHost, 0))
+            return false;
+        QObject::connect(&listener, &QTcpServer::newConnection, &listener, [this] {
+            while (QTcpSocket *socket = listener.nextPendingConnection()) {
+                socket->setParent(&listener);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    hello += socket->readAll();
+                    if (hello.size() >= 5 && hello.size() >= 5 + ((quint8(hello[3]) << 8) | quint8(hello[4])))
+                        socket->abort();
+                });
+            }
+        });
+        return true;
+    }
+};
+
 TEST_F(SecureHttpClientTest, TheHostNameGoesOutForTheServerToChooseByAndAnAddressDoesNot)
 {
-    // A server that keeps the client's first TLS record (its hello, in the
-    // clear) and then hangs up.
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
-    QByteArray hello;
-    QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&] {
-        while (QTcpSocket *socket = listener.nextPendingConnection()) {
-            socket->setParent(&listener);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&hello, socket] {
-                hello += socket->readAll();
-                if (hello.size() >= 5 && hello.size() >= 5 + ((quint8(hello[3]) << 8) | quint8(hello[4])))
-                    socket->abort();
-            });
-        }
-    });
+    HelloKeeper keeper;
+    ASSERT_TRUE(keeper.listen());
+    QByteArray &hello = keeper.hello;
+    QTcpServer &listener = keeper.listener;
     for (const char *host : {"localhost", "127.0.0.1"}) {
         SCOPED_TRACE(host);
         hello.clear();
@@ -545,19 +559,10 @@ TEST_F(SecureHttpClientTest, ANameWithItsTrailingDotIsLookedUpSoAndProvenWithout
     }
 
     // The server is told the name without its dot.
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
-    QByteArray hello;
-    QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&] {
-        while (QTcpSocket *socket = listener.nextPendingConnection()) {
-            socket->setParent(&listener);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&hello, socket] {
-                hello += socket->readAll();
-                if (hello.size() >= 5 && hello.size() >= 5 + ((quint8(hello[3]) << 8) | quint8(hello[4])))
-                    socket->abort();
-            });
-        }
-    });
+    HelloKeeper keeper;
+    ASSERT_TRUE(keeper.listen());
+    QByteArray &hello = keeper.hello;
+    QTcpServer &listener = keeper.listener;
     const Outcome outcome = exchange(post(QStringLiteral("https://localhost.:%1/").arg(listener.serverPort())));
     ASSERT_TRUE(outcome.error);
     ASSERT_GE(hello.size(), 5);
