@@ -324,9 +324,11 @@ void FlowViewController::downUserFlowUsagePorit()
 
 void FlowViewController::applyReply(const UserFlowAll &allFlow)
 {
+    // The items are summed first: that stores the use beyond the package,
+    // which the bar then shows from this reply, not from the one before.
+    m_displayItems = UserFlowUsageDatas::getMainMealfromMeals(allFlow.pltems);
     if (m_allFlowDetailBar)
         m_allFlowDetailBar->refreshData(allFlow);
-    m_displayItems = UserFlowUsageDatas::getMainMealfromMeals(allFlow.pltems);
     reloadPagers();
     tide::PhoneApp::instance().setNetworkActivityIndicatorVisible(false);
 }
@@ -334,10 +336,10 @@ void FlowViewController::applyReply(const UserFlowAll &allFlow)
 void FlowViewController::applyFailure(const QString &message, const QString &code)
 {
     BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
+    m_displayItems = UserFlowUsageDatas::getMainMealfromMeals(db.queryMyFlowsTable());
     const auto totals = db.queryAllflowTable();
     if (totals && !totals->isEmpty() && m_allFlowDetailBar)
         m_allFlowDetailBar->refreshData(totals->first());
-    m_displayItems = UserFlowUsageDatas::getMainMealfromMeals(db.queryMyFlowsTable());
     reloadPagers();
 
     const bool periodStart =

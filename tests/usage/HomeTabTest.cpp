@@ -138,6 +138,7 @@ TEST_F(HomeTab, OverThePackageTheBarWarnsAndTheGaugeIsFull)
                 item("2", "1", "0.5", "0.9", "0"),       // same whole numbers: shown as they are
                 item("3", "3", "100", "30", "70"),       // night data
                 item("7", "2", "0", "23.6", "0")});      // standard tariff: beyond the package
+    ASSERT_EQ(sim->addFault("getEveryDayFlow=http500"), QString());
     FlowViewController *t = showTab();
     EXPECT_EQ(stripTitles(t), QStringList({"国内流量", "省内流量", "夜猫流量"}));
     EXPECT_EQ(cardTexts(card(t, 0)), QStringList({"套餐已用", "100.0M", "0.0M", "100.0M"}));
@@ -146,13 +147,10 @@ TEST_F(HomeTab, OverThePackageTheBarWarnsAndTheGaugeIsFull)
     EXPECT_EQ(card(t, 1)->usgePercent()->unitLabel()->text(), "180");
     EXPECT_EQ(cardTexts(card(t, 2)), QStringList({"套餐已用", "30.0M", "70.0M", "100.0M "}));
     EXPECT_EQ(card(t, 2)->usgePercent()->unitLabel()->text(), "30");
-    // No figure for today from the portal and nothing metered: 0. The bar
-    // takes the figure beyond the package, which the package reply stores
-    // after the bar has been refreshed with it, once today's use has been
-    // downloaded too.
-    const QStringList overThePackage = {"0.0M", "23.6M", "17天"};
-    waitFor([&] { return barTexts(t) == overThePackage; });
-    EXPECT_EQ(barTexts(t), overThePackage);
+    // No figure for today from the portal and nothing metered: 0. The use
+    // beyond the package shows with the package reply itself, though the
+    // day-by-day download that refreshes the bar again fails.
+    EXPECT_EQ(barTexts(t), QStringList({"0.0M", "23.6M", "17天"}));
     EXPECT_TRUE(t->allFlowDetailBar()->showsWarning());
     EXPECT_EQ(t->allFlowDetailBar()->ExpendLabels()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     card(t, 0);
