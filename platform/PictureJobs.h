@@ -20,7 +20,13 @@ namespace tide {
 class PictureJobs
 {
 public:
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // A build with sanitizers runs every instruction several times slower:
+    // an ordinary large picture would be given up there.
+    static constexpr qint64 kDecodeProcessorMs = 30000;
+#else
     static constexpr qint64 kDecodeProcessorMs = 3000;
+#endif
 
     // The bytes checked and trimmed; done gets them on the main thread.
     void check(QByteArray bytes, qint64 maxDecodedBytes, std::function<void(PictureReader::Prepared)> done);

@@ -80,10 +80,11 @@ TEST_F(Startup, FirstStartWrites)
     EXPECT_EQ(stored("loginKey"), tide::Text(loginKey));
     EXPECT_EQ(LoginIMSIPortModels::loginKeyWithDeviceId(*identifier), loginKey);
 
-    // Today's metering row.
-    const auto day = BVDataUsageDB::sharedBVDataUsageDB().queryWitchHas("2024-03-15", 1);
-    ASSERT_TRUE(day);
-    EXPECT_EQ(day->size(), 4);
+    // Today's metering row, made by the start's metering step beside the
+    // first frame.
+    const auto meteredToday = [] { return BVDataUsageDB::sharedBVDataUsageDB().queryWitchHas("2024-03-15", 1); };
+    ASSERT_TRUE(waitFor([&] { return meteredToday().has_value(); }));
+    EXPECT_EQ(meteredToday()->size(), 4);
 }
 
 TEST_F(Startup, KitsWindowAndRegistrations)
