@@ -54,7 +54,9 @@ TEST_F(Startup, FirstStartWrites)
     MyKeyChainHelper::deleteWithService(QString::fromLatin1(tide::keychain::idfa));
     launch();
 
-    // The database with its 15 tables.
+    // The database with its 15 tables, made by the start's check beside the
+    // first frame (and today's metering row, made by the check's follow-up).
+    DataBaseManager::waitForCheck();
     EXPECT_TRUE(QFileInfo::exists(DataBaseManager::dataBaseFilePath()));
     QStringList expected = DataBaseManager::allTableNames();
     expected.sort();
@@ -80,11 +82,10 @@ TEST_F(Startup, FirstStartWrites)
     EXPECT_EQ(stored("loginKey"), tide::Text(loginKey));
     EXPECT_EQ(LoginIMSIPortModels::loginKeyWithDeviceId(*identifier), loginKey);
 
-    // Today's metering row, made by the start's metering step beside the
-    // first frame.
-    const auto meteredToday = [] { return BVDataUsageDB::sharedBVDataUsageDB().queryWitchHas("2024-03-15", 1); };
-    ASSERT_TRUE(waitFor([&] { return meteredToday().has_value(); }));
-    EXPECT_EQ(meteredToday()->size(), 4);
+    // Today's metering row.
+    const auto day = BVDataUsageDB::sharedBVDataUsageDB().queryWitchHas("2024-03-15", 1);
+    ASSERT_TRUE(day);
+    EXPECT_EQ(day->size(), 4);
 }
 
 TEST_F(Startup, KitsWindowAndRegistrations)
