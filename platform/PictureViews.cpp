@@ -67,70 +67,47 @@ QStringList PictureViews::waitingOnScreen() const
 
 void PictureViews::arrived(const QString &address, const QPixmap &pixmap, qint64 earlierKey)
 {
-    const QList<QWidget *> views = m_viewsOf.value(address);
-    for (QWidget *view : views) {
-        const auto places = m_views.find(view);
-        if (places == m_views.end())
-            continue;
-        for (Slot &slot : *places) {
-            if (slot.address != address)
-                continue;
-            const qint64 shown = slot.current().cacheKey();
-            if (slot.state == Slot::Loading) {
+    forEachSlotOf(address, [&](Slot &slot) {
+        const qint64 shown = slot.current().cacheKey();
+        if (slot.state == Slot::Loading) {
+            slot.apply(pixmap);
+        } else if (slot.state == Slot::LetGo || slot.state == Slot::Failed) {
+            if (shown == slot.placeholder.cacheKey())
                 slot.apply(pixmap);
-            } else if (slot.state == Slot::LetGo || slot.state == Slot::Failed) {
-                if (shown == slot.placeholder.cacheKey())
-                    slot.apply(pixmap);
-            } else if (earlierKey != 0 && shown == earlierKey) {
-                slot.apply(pixmap); // a larger decoding of what it shows
-            }
-            slot.state = Slot::Showing;
+        } else if (earlierKey != 0 && shown == earlierKey) {
+            slot.apply(pixmap); // a larger decoding of what it shows
         }
-    }
+        slot.state = Slot::Showing;
+    });
 }
 
 void PictureViews::failed(const QString &address)
 {
-    for (QWidget *view : m_viewsOf.value(address)) {
-        const auto places = m_views.find(view);
-        if (places == m_views.end())
-            continue;
-        for (Slot &slot : *places) {
-            if (slot.address == address && slot.state != Slot::Showing)
-                slot.state = Slot::Failed;
-        }
-    }
+    forEachSlotOf(address, [](Slot &slot) {
+        if (slot.state != Slot::Showing)
+            slot.state = Slot::Failed;
+    });
 }
 
 void PictureViews::waitsForRoom(const QString &address)
 {
-    for (QWidget *view : m_viewsOf.value(address)) {
-        const auto places = m_views.find(view);
-        if (places == m_views.end())
-            continue;
-        for (Slot &slot : *places) {
-            if (slot.address == address && slot.state == Slot::Loading)
-                slot.state = Slot::LetGo;
-        }
-    }
+    forEachSlotOf(address, [](Slot &slot) {
+        if (slot.state == Slot::Loading)
+            slot.state = Slot::LetGo;
+    });
 }
 
 void PictureViews::letGo(const QString &address, qint64 key)
 {
-    for (QWidget *view : m_viewsOf.value(address)) {
-        const auto places = m_views.find(view);
-        if (places == m_views.end())
-            continue;
-        for (Slot &slot : *places) {
-            if (slot.address != address || slot.state != Slot::Showing)
-                continue;
-            // The view's own copy goes too, unless something else was put
-            // in its place meanwhile.
-            if (slot.current().cacheKey() == key)
-                slot.apply(slot.placeholder);
-            slot.state = Slot::LetGo;
-        }
-    }
+    forEachSlotOf(address, [key](Slot &slot) {
+        if (slot.state != Slot::Showing)
+            return;
+        // The view's own copy goes too, unless something else was put in
+        // its place meanwhile.
+        if (slot.current().cacheKey() == key)
+            slot.apply(slot.placeholder);
+        slot.state = Slot::LetGo;
+    });
 }
 
 void PictureViews::detach(QWidget *view, const QString &address)

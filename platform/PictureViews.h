@@ -71,6 +71,20 @@ private:
         State state = Loading;
     };
     static bool onScreen(const QWidget *view);
+    // Calls fn for each slot of a view that shows that address.
+    template <typename Fn>
+    void forEachSlotOf(const QString &address, Fn fn)
+    {
+        for (QWidget *view : m_viewsOf.value(address)) {
+            const auto places = m_views.find(view);
+            if (places == m_views.end())
+                continue;
+            for (Slot &slot : *places) {
+                if (slot.address == address)
+                    fn(slot);
+            }
+        }
+    }
     void forget(QWidget *view);
     void detach(QWidget *view, const QString &address);
 
