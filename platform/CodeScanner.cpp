@@ -293,6 +293,8 @@ QStringList CodeScanner::readCodes(const QImage &image, int formats)
     const QImage grey = greyForReading(image);
     if (grey.isNull())
         return {};
+    if constexpr (!kReadsInAProcessOfItsOwn)
+        return r->readCodes(grey, formats);
     return readInAProcessOfItsOwn(r, grey, formats);
 }
 

@@ -23,6 +23,23 @@ public:
     // is not bounded by the pixels: a picture of many shapes like a QR
     // code's corners (a PNG of a few kilobytes) holds it for minutes.
     static constexpr int kMaxReadSeconds = 3;
+    // Whether a reading runs in a process of its own, bounded by
+    // kMaxReadSeconds. Not in a build with ThreadSanitizer: its runtime
+    // turns itself off in the child of a process with several threads and
+    // may find its own locks held there by threads the child does not have
+    // (the child then hangs until it is ended, and nothing is read). There
+    // the reading runs in the calling thread, unbounded.
+#if defined(__SANITIZE_THREAD__)
+    static constexpr bool kReadsInAProcessOfItsOwn = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    static constexpr bool kReadsInAProcessOfItsOwn = false;
+#else
+    static constexpr bool kReadsInAProcessOfItsOwn = true;
+#endif
+#else
+    static constexpr bool kReadsInAProcessOfItsOwn = true;
+#endif
 
     // Whether the scanner plugin is there (loads it).
     static bool isAvailable();
@@ -32,7 +49,8 @@ public:
     // The texts of the codes of these formats (CodeReader::Format flags)
     // found in the picture, read in grey at readingSize() (a larger one is
     // scaled down first) by the plugin's reader, in a process of its own
-    // that a reading past kMaxReadSeconds ends; empty when there is none,
+    // that a reading past kMaxReadSeconds ends (kReadsInAProcessOfItsOwn);
+    // empty when there is none,
     // when the reading is given up or the plugin is missing. Safe to call
     // from any thread once the plugin is loaded; uses nothing that goes
     // with the application object, so that a quit need not wait for it.

@@ -129,6 +129,8 @@ TEST(ScannerCodes, ReadsTheFourKindsOnlyAndTellsLinksFromText)
 // read as ever.
 TEST(ScannerCodes, APictureThatWouldHoldTheReaderForMinutesIsGivenUpAtItsLimit)
 {
+    if (!tide::CodeScanner::kReadsInAProcessOfItsOwn)
+        GTEST_SKIP() << "this build reads codes in the calling thread, unbounded";
     const QImage corners = qrCorners();
     QElapsedTimer clock;
     clock.start();
@@ -327,7 +329,7 @@ TEST_F(ScannerTest, TheScannerAndItsPictureDialogWriteNothingOutsideTheAppsFolde
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     settle();
     EXPECT_FALSE(dialog);
-    EXPECT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }));
+    EXPECT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); })) << hintText(scanner).toStdString();
     settle();
     EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
 
@@ -579,5 +581,7 @@ TEST(ScannerDeathTest, AQuitWhileAGifOfClearCodesIsDecodedEndsAtOnce)
 
 TEST(ScannerDeathTest, AQuitWhileCodesAreReadFromQrCornersEndsAtOnce)
 {
+    if (!tide::CodeScanner::kReadsInAProcessOfItsOwn)
+        GTEST_SKIP() << "this build reads codes in the calling thread, unbounded";
     quitEndsAtOnceAndASecondStartTakesTheFolder(Bomb::QrCorners, "the QR corners");
 }
