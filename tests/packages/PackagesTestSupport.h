@@ -39,7 +39,7 @@ protected:
     static void press(int index);
     // Lets the event loop and the manual clock run until the condition holds
     // (the clock no faster than real time while a request is under way).
-    bool runUntil(const std::function<bool()> &condition, int ms = 20000);
+    bool runUntil(const std::function<bool()> &condition, int ms = tide::test::kWaitMs);
     // Ends every running push and pop.
     void settleTransitions();
     // Saves the window's picture under build/screenshots/packages/.

@@ -47,8 +47,24 @@ QImage grabWidget(class QWidget *widget);
 // look at the condition and the time. A wait that spun would keep the main
 // thread running, which a busy machine pays for and which counts as work to
 // a MainThreadProbe.
+// How long a wait gives what it waits for by default: 20 s, and three times
+// that in a build with sanitizers, where every instruction runs several
+// times slower (the web engine's first page on two busy cores takes most
+// of 20 s there). A wait that ends as it should is not made longer by it.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr int kWaitMs = 60000;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+inline constexpr int kWaitMs = 60000;
+#else
+inline constexpr int kWaitMs = 20000;
+#endif
+#else
+inline constexpr int kWaitMs = 20000;
+#endif
+
 template <class Condition>
-bool waitFor(Condition condition, int ms = 20000)
+bool waitFor(Condition condition, int ms = kWaitMs)
 {
     QDeadlineTimer deadline(ms);
     QTimer wake;

@@ -28,7 +28,7 @@ inline const QString device = QString::fromLatin1(simtest::device);
 inline const QString serverNow = QStringLiteral("2024-03-15 10:00:00");
 
 template <class Condition>
-bool waitFor(Condition condition, int ms = 20000)
+bool waitFor(Condition condition, int ms = tide::test::kWaitMs)
 {
     QDeadlineTimer deadline(ms);
     while (!condition() && !deadline.hasExpired()) {
