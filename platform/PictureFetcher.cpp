@@ -38,8 +38,7 @@ QUrl redirectTarget(const QUrl &from, const HttpResponse &reply)
 
 bool PictureFetcher::isFetchable(const QUrl &url)
 {
-    return url.isValid() && !url.host().isEmpty()
-        && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    return HttpClient::checkAddress(url).isEmpty();
 }
 
 void PictureFetcher::fetch(const QString &address, Done done)

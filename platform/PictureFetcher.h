@@ -29,7 +29,8 @@ public:
     // The file, or nothing when it could not be fetched.
     using Done = std::function<void(std::optional<QByteArray> file)>;
 
-    // Whether the address is one to fetch (http or https, with a host).
+    // Whether the address is one to fetch: one the client can send to
+    // (http or https, with a host; see HttpClient::checkAddress).
     static bool isFetchable(const QUrl &url);
 
     // Queues the download; done runs on the main thread.

@@ -27,7 +27,8 @@ struct Outcome
     std::optional<SoapError> error;
 };
 
-Outcome post(SoapService &service, const QString &message)
+// Posts the message; the outcome fills in as the callbacks run.
+std::shared_ptr<Outcome> postAsync(SoapService &service, const QString &message)
 {
     auto outcome = std::make_shared<Outcome>();
     service.PostAsync(
@@ -42,6 +43,12 @@ Outcome post(SoapService &service, const QString &message)
             outcome->onMainThread = QThread::currentThread() == qApp->thread();
             outcome->error = error;
         });
+    return outcome;
+}
+
+Outcome post(SoapService &service, const QString &message)
+{
+    const std::shared_ptr<Outcome> outcome = postAsync(service, message);
     EXPECT_EQ(outcome->calls, 0) << "a callback ran before PostAsync returned";
     EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, 20000)) << "no callback";
     QTest::qWait(50); // a second callback would show up here
@@ -196,17 +203,7 @@ TEST_F(SoapServiceTest, AReplySlowerThanTheTimeOutFails)
     server.answer = LoopbackHttpServer::Answer::Silent;
     SoapService service;
     service.setPostUrl(server.url(kPath));
-    auto outcome = std::make_shared<Outcome>();
-    service.PostAsync(
-        request,
-        [outcome](const QString &text) {
-            outcome->text = text;
-            ++outcome->calls;
-        },
-        [outcome](const SoapError &error) {
-            outcome->error = error;
-            ++outcome->calls;
-        });
+    const std::shared_ptr<Outcome> outcome = postAsync(service, request);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 20000));
     tide::Scheduler::instance().advance(SoapService::defaultTimeoutSeconds * 1000 - 1);
     EXPECT_EQ(outcome->calls, 0);
@@ -259,20 +256,11 @@ TEST_F(SoapServiceTest, RedirectsAreFailuresAndAreNotFollowed)
 TEST_F(SoapServiceTest, ThePostOutlivesTheServiceObject)
 {
     server.reply = LoopbackHttpServer::httpReply(200, "OK", "text/xml", kReply);
-    auto outcome = std::make_shared<Outcome>();
+    std::shared_ptr<Outcome> outcome;
     {
         SoapService service;
         service.setPostUrl(server.url(kPath));
-        service.PostAsync(
-            request,
-            [outcome](const QString &text) {
-                outcome->text = text;
-                ++outcome->calls;
-            },
-            [outcome](const SoapError &error) {
-                outcome->error = error;
-                ++outcome->calls;
-            });
+        outcome = postAsync(service, request);
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, 20000)) << "no callback";
     EXPECT_EQ(outcome->calls, 1);
