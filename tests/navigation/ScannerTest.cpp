@@ -14,7 +14,9 @@
 #include "platform/AlertView.h"
 #include "platform/Animation.h"
 #include "platform/CodeScanner.h"
+#include "platform/CutLabels.h"
 #include "platform/DataFolderLock.h"
+#include "platform/DeviceInfo.h"
 #include "platform/PictureJobs.h"
 #include "platform/Plugins.h"
 #include "platform/Sandbox.h"
@@ -41,7 +43,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -215,6 +219,53 @@ TEST(ScannerCodes, AReaderThatBurnsOrHangsIsReplacedAndTheNextReadingWorks)
     }
 }
 
+// Five hundred readings beside a thread that loads and unloads libraries all
+// the while (the loader's lock, and the lock of the functions run at the
+// end, which their static objects take): every reading finds its code, no
+// reader is ended or replaced. The reader is a program started by exec,
+// which holds none of the locks of the threads it does not have.
+TEST(ScannerCodes, FiveHundredReadingsBesideAThreadLoadingLibrariesAreAllRead)
+{
+    const char *libraries[] = {"libxml2.so.2", "libQt6Xml.so.6", "libQt6Concurrent.so.6", "libssl.so.3"};
+    std::atomic<bool> stop{false};
+    std::atomic<int> loads{0};
+    std::thread loader([&] {
+        for (size_t i = 0; !stop.load(); ++i) {
+            if (void *library = ::dlopen(libraries[i % std::size(libraries)], RTLD_NOW | RTLD_LOCAL)) {
+                ++loads;
+                ::dlclose(library);
+            }
+        }
+    });
+    const QImage code = cardCode();
+    ASSERT_EQ(RootViewController::readCodes(code), QStringList({kCardText}));
+    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    std::vector<double> ms;
+    int read = 0;
+    QElapsedTimer all;
+    all.start();
+    for (int i = 0; i < 500; ++i) {
+        QElapsedTimer one;
+        one.start();
+        read += RootViewController::readCodes(code) == QStringList({kCardText});
+        ms.push_back(double(one.nsecsElapsed()) / 1e6);
+    }
+    const qint64 allMs = all.elapsed();
+    stop = true;
+    loader.join();
+    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    std::sort(ms.begin(), ms.end());
+    std::printf("500 readings beside %d loads of libraries: %d read, in %lld ms (median %.1f ms, slowest %.1f ms); "
+                "readers started %d, ended %d\n",
+                loads.load(), read, static_cast<long long>(allMs), ms[ms.size() / 2], ms.back(),
+                after.started - before.started, after.replaced + after.overran - before.replaced - before.overran);
+    EXPECT_EQ(read, 500);
+    EXPECT_GT(loads.load(), 0);
+    EXPECT_EQ(after.started, before.started);
+    EXPECT_EQ(after.replaced, before.replaced);
+    EXPECT_EQ(after.overran, before.overran);
+}
+
 class ScannerTest : public NavTest
 {
 protected:
@@ -355,6 +406,36 @@ TEST_F(ScannerTest, FrameDimmingHintAndScanLine)
     nav()->popViewController(false);
     settle();
     tide::Scheduler::instance().setManual(false);
+}
+
+// The page's labels show their whole texts on both screens, the hint of a
+// picture without a code (16 characters, 240 points) included.
+TEST_F(ScannerTest, ThePageShowsItsLabelsWholeOnBothScreens)
+{
+    const double inchesBefore = tide::DeviceInfo::screenInches();
+    const auto restore = qScopeGuard([&] { tide::DeviceInfo::setScreenInches(inchesBefore); });
+    const QString blank = sandbox.root() + "/blank.png";
+    ASSERT_TRUE(scene(QImage(200, 200, QImage::Format_RGB32)).save(blank));
+    const auto cutTexts = [&] {
+        QStringList texts;
+        for (const tide::CutLabel &label : tide::cutLabels(window()))
+            texts << tide::describe(label);
+        return texts.join("; ").toStdString();
+    };
+    for (const double inches : {4.0, 3.5}) {
+        SCOPED_TRACE(inches);
+        tide::DeviceInfo::setScreenInches(inches);
+        window()->setFixedSize(tide::DeviceInfo::screenSize());
+        Results results;
+        RootViewController *scanner = openScanner(results);
+        EXPECT_EQ(cutTexts(), "");
+        scanner->decodeImageFile(blank);
+        ASSERT_TRUE(waitFor([&] { return hintText(scanner) == kNoCode; })) << hintText(scanner).toStdString();
+        EXPECT_EQ(cutTexts(), "");
+        EXPECT_TRUE(results.texts.isEmpty());
+        nav()->popViewController(false);
+        settle();
+    }
 }
 
 // The scanner and its picture dialog write nothing outside the app's own
