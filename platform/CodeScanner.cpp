@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QResizeEvent>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -241,12 +242,18 @@ public:
     }
 
     // Queues the job; with `onlyWhenFree`, only when nothing is queued or
-    // under way (false then).
+    // under way (false then). The camera's frames come this way on the main
+    // thread, which never waits here: when the lock is held by the reader's
+    // thread (which a busy machine may have put aside while it holds it),
+    // the frame is skipped as one that comes during a reading.
     bool give(Job job, bool onlyWhenFree)
     {
-        const std::lock_guard locked(m_lock);
-        if (onlyWhenFree && (m_busy || !m_queue.empty()))
+        std::unique_lock locked(m_lock, std::defer_lock);
+        if (!onlyWhenFree)
+            locked.lock();
+        else if (m_pending.load() > 0 || !locked.try_lock() || m_pending.load() > 0)
             return false;
+        m_pending.fetch_add(1);
         m_queue.push_back(std::move(job));
         if (!m_thread) {
             m_thread = true;
@@ -256,11 +263,7 @@ public:
         return true;
     }
 
-    bool isReading()
-    {
-        const std::lock_guard locked(m_lock);
-        return m_busy || !m_queue.empty();
-    }
+    bool isReading() const { return m_pending.load() > 0; }
 
     CodeScanner::Counts counts()
     {
@@ -284,7 +287,6 @@ private:
             Job job;
             {
                 std::unique_lock locked(m_lock);
-                m_busy = false;
                 const auto hasWork = [this] { return !m_queue.empty(); };
                 if (!m_wake.wait_for(locked, std::chrono::milliseconds(CodeScanner::kIdleMs), hasWork)) {
                     locked.unlock();
@@ -294,7 +296,6 @@ private:
                 }
                 job = std::move(m_queue.front());
                 m_queue.pop_front();
-                m_busy = true;
             }
             QStringList texts;
             if (job.program != m_program)
@@ -311,14 +312,10 @@ private:
                 ++m_counts.readings;
             }
             job.image = QImage();
-            if (job.done) {
-                // The next frame may be offered from here on.
-                {
-                    const std::lock_guard locked(m_lock);
-                    m_busy = false;
-                }
+            // The next frame may be offered from here on.
+            m_pending.fetch_sub(1);
+            if (job.done)
                 job.done(texts);
-            }
         }
     }
 
@@ -558,10 +555,10 @@ private:
     // A buffer larger than a camera frame's request is given back.
     static constexpr size_t kKeptRequestBytes = kRequestHeaderBytes + 1920 * 1080;
 
-    std::mutex m_lock; // guards the queue, the flags and the counts
+    std::mutex m_lock; // guards the queue, the thread's flag and the counts
     std::condition_variable m_wake;
     std::deque<Job> m_queue;
-    bool m_busy = false;
+    std::atomic<int> m_pending{0}; // jobs queued or under way
     bool m_thread = false;
     CodeScanner::Counts m_counts;
 

@@ -35,6 +35,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 #include <algorithm>
@@ -598,6 +599,12 @@ TEST_F(ScannerCameraTest, FramesAreReadAsTheyComeWithoutHoldingTheWindow)
     const qint64 first = readings();
     ASSERT_TRUE(waitFor([&] { return readings() >= first + 5; }));
 
+    // The probe's own timer wakes the loop every 5 ms, so that a quiet loop
+    // shows stretches of 5 ms; this one wakes it every millisecond, so that
+    // what the stretches show is the main thread's work.
+    QTimer often;
+    often.setTimerType(Qt::PreciseTimer);
+    often.start(1);
     constexpr int kTurns = 6, kFramesPerTurn = 24;
     std::vector<double> without, with;
     qint64 cameraFrames = 0, offeredInTurns = 0, turnsMs = 0;
