@@ -1,5 +1,7 @@
 #include "common/LineLabel.h"
 
+#include "platform/CutLabels.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -13,6 +15,8 @@ LineLabel::LineLabel(QWidget *parent)
 LineLabel::LineLabel(const QString &text, QWidget *parent)
     : QLabel(parent)
 {
+    // A text too wide is shortened or squeezed here, never cut.
+    setProperty(kShortensText, true);
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

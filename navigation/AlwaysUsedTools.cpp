@@ -1,5 +1,6 @@
 #include "navigation/AlwaysUsedTools.h"
 
+#include "common/LineLabel.h"
 #include "navigation/NavPageKit.h"
 #include "platform/Fonts.h"
 #include "platform/ImageLoader.h"
@@ -11,8 +12,8 @@ AlwaysUsedTools::AlwaysUsedTools(const QRectF &frame, QWidget *parent)
     const qreal w = frame.width();
     m_toolBtn = new BrowerButton(contentView());
     tide::setFrame(m_toolBtn, QRectF((w - 38) / 2, 10, 38, 38));
-    m_toolName = new QLabel(contentView());
-    m_toolName->setTextFormat(Qt::PlainText);
+    // A name too long for the label ends in "…", as on the phone.
+    m_toolName = new tide::LineLabel(contentView());
     tide::setFrame(m_toolName, QRectF((w - 38) / 2, 48, 38, 20));
     m_toolName->setFont(tide::Fonts::system(12));
     m_toolName->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "navigation/CellLabel.h"
 
 #include "common/UIColorColorHex.h"
+#include "platform/CutLabels.h"
 
 #include <QPainter>
 
@@ -9,6 +10,8 @@ namespace tide {
 CellLabel::CellLabel(QWidget *parent)
     : QLabel(parent)
 {
+    // A text too wide is shortened with "…" here, never cut.
+    setProperty(kShortensText, true);
     setTextFormat(Qt::PlainText);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Images.h"
 #include "platform/View.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 
 namespace {
@@ -90,8 +91,12 @@ void FilmAndNovelVIewItem::setFilmAndNovelSourceArray(const std::optional<QList<
             auto *caption = new QLabel(poster);
             caption->setTextFormat(Qt::PlainText);
             tide::setFrame(caption, QRectF(0, 92.5, kPosterWidth, 22));
-            caption->setText(navpage::textOf(pictures[i].nameData));
+            // A name too long for the poster ends in "…", as on the phone;
+            // the whole name is the caption's accessible name.
+            const QString name = navpage::textOf(pictures[i].nameData);
             caption->setFont(tide::Fonts::system(12));
+            caption->setText(QFontMetricsF(caption->font()).elidedText(name, Qt::ElideRight, kPosterWidth));
+            caption->setAccessibleName(name);
             caption->setAlignment(Qt::AlignCenter);
             caption->setStyleSheet(QStringLiteral("color: white; background-color: rgba(0, 0, 0, 204);"));
             tide::setUserInteractionEnabled(caption, false);

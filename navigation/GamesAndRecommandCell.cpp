@@ -1,5 +1,6 @@
 #include "navigation/GamesAndRecommandCell.h"
 
+#include "common/LineLabel.h"
 #include "navigation/NavPageKit.h"
 #include "platform/Fonts.h"
 #include "platform/ImageLoader.h"
@@ -12,8 +13,8 @@ GamesAndRecommandCell::GamesAndRecommandCell(const QRectF &frame, QWidget *paren
     const qreal q = ((navpage::screenWidth() - 14) / 4 - 47) / 2;
     m_ImgBtn = new BrowerButton(this);
     tide::setFrame(m_ImgBtn, QRectF(q, q, 47, 47));
-    m_nameLabel = new QLabel(this);
-    m_nameLabel->setTextFormat(Qt::PlainText);
+    // A name too long for the label ends in "…", as on the phone.
+    m_nameLabel = new tide::LineLabel(this);
     tide::setFrame(m_nameLabel, QRectF(q, q + 50, 47, 16));
     m_nameLabel->setFont(tide::Fonts::system(10));
 }

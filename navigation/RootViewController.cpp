@@ -5,96 +5,31 @@
 #include "navigation/LogCategories.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Animation.h"
-#include "platform/AsideLane.h"
 #include "platform/Button.h"
+#include "platform/CodePictureFile.h"
 #include "platform/CodeScanner.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
-#include "platform/PictureDecoder.h"
-#include "platform/PictureJobs.h"
-#include "platform/PictureReader.h"
 #include "platform/Sandbox.h"
 #include "platform/View.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
-#include <atomic>
-#include <cerrno>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 namespace {
 
-// Camera frames and picture files are read beside the main thread: a file
-// is read and decoded by the program's own decoders, and the codes of a
-// frame or picture are read in a process of their own (CodeScanner). None
-// of it uses what goes with the application object: a quit never waits for
-// a reading, and a code reader's process ends with the program.
-tide::AsideLane &readers()
-{
-    static auto *lane = new tide::AsideLane(2, tide::AsideLane::AtQuit::Abandon);
-    return *lane;
-}
-
-// A picture file larger than this is not read.
-constexpr qint64 kMaxFileBytes = 96 << 20;
-// A picture of more pixels than this is not decoded, nor one whose decoding
-// would hold more than kMaxWorkingBytes besides its pixels (a progressive
-// JPEG's coefficients, an interlaced picture read whole). It is decoded at
-// CodeScanner::readingSize() within the decoders' limit of processor time,
-// and given up when the page goes.
-constexpr qint64 kMaxPicturePixels = 128 * 1000 * 1000;
-constexpr qint64 kMaxWorkingBytes = 256 << 20;
+// The kinds of code the scanner reads.
+constexpr int kFormats =
+    tide::CodeScanner::EAN13 | tide::CodeScanner::EAN8 | tide::CodeScanner::Code128 | tide::CodeScanner::QRCode;
 
 const QString kNoCodeHint = QStringLiteral("图片中没有可识别的二维码或条形码");
 
 const QString kPageName = QStringLiteral("RootViewController");
-
-// The file's bytes; empty, with why, when it is not a regular file of at
-// most kMaxFileBytes or cannot be read. Uses the system's calls alone.
-QByteArray readPictureFile(const QByteArray &path, const char **why)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        *why = "cannot be opened";
-        return {};
-    }
-    QByteArray bytes;
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *why = "is not a file";
-    } else if (info.st_size > kMaxFileBytes) {
-        *why = "is too large";
-    } else {
-        bytes.resize(qsizetype(info.st_size));
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        if (got != bytes.size()) {
-            *why = "cannot be read";
-            bytes.clear();
-        } else if (bytes.isEmpty()) {
-            *why = "is empty";
-        }
-    }
-    ::close(fd);
-    return bytes;
-}
 
 } // namespace
 
@@ -112,8 +47,7 @@ RootViewController::~RootViewController()
 
 QStringList RootViewController::readCodes(const QImage &image)
 {
-    return tide::CodeScanner::readCodes(image, tide::CodeReader::EAN13 | tide::CodeReader::EAN8 |
-                                                   tide::CodeReader::Code128 | tide::CodeReader::QRCode);
+    return tide::CodeScanner::readCodes(image, kFormats);
 }
 
 bool RootViewController::hasCamera() const
@@ -121,69 +55,24 @@ bool RootViewController::hasCamera() const
     return m_preview && m_preview->isRunning();
 }
 
-bool RootViewController::decodeImage(const QImage &image)
+QWidget *RootViewController::cameraView() const
 {
-    const QStringList texts = readCodes(image);
-    if (texts.isEmpty())
-        return false;
-    captureOutput(texts);
-    return true;
+    return m_preview ? m_preview->cameraView() : nullptr;
 }
 
 void RootViewController::decodeImageFile(const QString &path)
 {
     if (m_done)
         return;
-    // The code reader comes with the plugin, loaded here, on the main
-    // thread, when it is not yet.
-    tide::CodeScanner::isAvailable();
     const quint64 request = ++m_fileRequest;
     QPointer<RootViewController> page(this);
-    // What the page hears of the file: on the main thread, from either lane.
-    const auto answer = [page, request](QStringList texts, const char *why) -> tide::AsideLane::Answer {
-        return [page, request, texts = std::move(texts), why] {
-            if (why)
-                qCDebug(lcWeb) << "scanner: the picture file" << why;
+    tide::CodePictureFile::read(
+        path, kFormats, m_stopFileReads, [page, request](const tide::CodePictureFile::Result &result) {
+            if (result.outcome != tide::CodePictureFile::Outcome::Read)
+                qCDebug(lcWeb) << "scanner: the picture file" << tide::CodePictureFile::describe(result.outcome);
             if (page)
-                page->fileRead(request, texts);
-        };
-    };
-    readers().run([path = QFile::encodeName(path), stop = m_stopFileReads, answer]() -> tide::AsideLane::Answer {
-        const char *why = nullptr;
-        QByteArray bytes = readPictureFile(path, &why);
-        if (bytes.isEmpty())
-            return answer({}, why);
-        // PNG, JPEG or GIF, told by the bytes; nothing else is read.
-        tide::PictureReader::Prepared prepared = tide::PictureReader::prepare(bytes, kMaxPicturePixels * 4);
-        bytes = QByteArray();
-        if (!prepared.isValid())
-            return answer({}, "is no PNG, JPEG or GIF the decoders take");
-        const QSize size = tide::CodeScanner::readingSize(prepared.size);
-        if (tide::PictureDecoder::workingBytes(prepared, size) > kMaxWorkingBytes)
-            return answer({}, "would take too much memory to decode");
-        tide::PictureDecoder::Limits limits;
-        limits.cpuMs = tide::PictureJobs::kDecodeProcessorMs;
-        limits.cancelled = stop.get();
-        tide::PictureDecoder::Result decoded = tide::PictureDecoder::decode(prepared, size, limits);
-        prepared = {};
-        switch (decoded.outcome) {
-        case tide::PictureDecoder::Outcome::Decoded:
-            break;
-        case tide::PictureDecoder::Outcome::TimedOut:
-            return answer({}, "took too long to decode");
-        case tide::PictureDecoder::Outcome::Cancelled:
-            return answer({}, "was left as the page went");
-        case tide::PictureDecoder::Outcome::Unavailable:
-            return answer({}, "has no decoder: its library cannot be loaded");
-        case tide::PictureDecoder::Outcome::Failed:
-            return answer({}, "cannot be decoded");
-        }
-        if (stop->load())
-            return answer({}, "was left as the page went");
-        QStringList texts = readCodes(decoded.image);
-        decoded = {};
-        return answer(std::move(texts), nullptr);
-    });
+                page->fileRead(request, result.texts);
+        });
 }
 
 void RootViewController::fileRead(quint64 request, const QStringList &texts)
@@ -273,7 +162,9 @@ void RootViewController::viewDidLoad()
     hint->setAlignment(Qt::AlignCenter);
     hint->setFont(tide::Fonts::system(15));
     hint->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    tide::setFrame(hint, QRectF(f.x() - 5, f.y() + f.height(), f.width() + 10, 50));
+    // The width of the screen less a margin: the longer hint (16 characters,
+    // 240 points) is wider than the frame.
+    tide::setFrame(hint, QRectF(10, f.y() + f.height(), W - 20, 50));
     tide::addSubview(view(), hint);
     m_hint = hint;
 
@@ -299,7 +190,9 @@ void RootViewController::setupCamera()
     if (!m_preview)
         return;
     QPointer<RootViewController> self(this);
-    m_running = m_preview->start([self] { return self && !self->m_done && !self->m_decoding; },
+    // A frame is wanted only when the reader is free: one it would skip is
+    // not even made a picture.
+    m_running = m_preview->start([self] { return self && !self->m_done && !tide::CodeScanner::isReading(); },
                                  [self](const QImage &image) {
                                      if (self)
                                          self->frameArrived(image);
@@ -308,21 +201,14 @@ void RootViewController::setupCamera()
 
 void RootViewController::frameArrived(const QImage &image)
 {
-    if (m_done || m_decoding || image.isNull())
+    if (m_done || image.isNull())
         return;
-    // Frames are read off the main thread, one at a time; the result comes
-    // back through the event loop.
-    m_decoding = true;
-    readers().run([self = QPointer<RootViewController>(this), frame = image]() mutable -> tide::AsideLane::Answer {
-        const QStringList texts = readCodes(frame);
-        frame = QImage();
-        return [self = std::move(self), texts] {
-            if (!self)
-                return;
-            self->m_decoding = false;
-            if (!texts.isEmpty())
-                self->captureOutput(texts);
-        };
+    // Read aside when the reader is free, skipped otherwise; the result
+    // comes back through the event loop.
+    QPointer<RootViewController> self(this);
+    tide::CodeScanner::offerFrame(image, kFormats, [self](const QStringList &texts) {
+        if (self && !texts.isEmpty())
+            self->captureOutput(texts);
     });
 }
 
@@ -359,6 +245,9 @@ void RootViewController::viewWillAppear(bool animated)
     tide::ViewController::viewWillAppear(animated);
     tide::AnalyticsKit::beginLogPageView(kPageName);
     setupCamera();
+    // The code reader is started ahead of the first frame or file.
+    if (m_running)
+        tide::CodeScanner::prepare();
     startLineAnimation();
 }
 
@@ -368,4 +257,7 @@ void RootViewController::viewWillDisappear(bool animated)
     tide::AnalyticsKit::endLogPageView(kPageName);
     if (m_lineAnimation)
         m_lineAnimation->cancel();
+    // No frames while the page is out of sight; it starts again as it
+    // comes back.
+    stopSession();
 }

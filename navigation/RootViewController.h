@@ -4,8 +4,9 @@
 // the text of the first code read to its delegate and closes itself
 // (unanimated). Without a camera (or without access to it) the page shows its
 // frame over an empty picture; a code can then be read from a picture file
-// ("从图片识别", bottom right), and tests feed frames through decodeImage.
-// Frames and picture files are read off the main thread.
+// ("从图片识别", bottom right). Frames and picture files are read beside the
+// main thread by the code reader's process (platform/CodeScanner.h); a frame
+// that comes while a reading is under way is skipped.
 #include "common/WeakInterface.h"
 #include "navigation/CodeDelegate.h"
 #include "platform/ImageView.h"
@@ -40,16 +41,11 @@ public:
     // (EAN-13, EAN-8, Code 128, QR); empty when there is none.
     static QStringList readCodes(const QImage &image);
 
-    // One camera frame (or picture): when it holds a code, the first result.
-    // True when a code was read.
-    bool decodeImage(const QImage &image);
-    // Reads a picture file aside, as a camera frame is read, while the page
-    // goes on: a code found goes to captureOutput; when the file cannot be
-    // read or holds no code, the hint below the frame says so. The file is
-    // a PNG, JPEG or GIF (told by its bytes; the file chooser offers those),
-    // decoded by the program's own decoders at most CodeScanner::kMaxPixels
-    // large and within their limits; nothing else is read. A quit never
-    // waits for a file being read or decoded, nor for its codes being read.
+    // Reads a picture file aside (platform/CodePictureFile.h), as a camera
+    // frame is read, while the page goes on: a code found goes to
+    // captureOutput; when the file cannot be read or holds no code, the hint
+    // below the frame says so. A quit never waits for a file being read or
+    // decoded, nor for its codes being read.
     void decodeImageFile(const QString &path);
 
     // The first result: stops the camera, tells the delegate, closes the page
@@ -59,6 +55,9 @@ public:
     void chooseImageFile();
 
     bool hasCamera() const;
+    // The camera's picture: made only when there is a camera, and gone
+    // with the page.
+    QWidget *cameraView() const;
     bool isRunning() const { return m_running; }
     tide::ImageView *logoImageView() const { return m_logoImageView; }
     QWidget *line() const { return m_line; }
@@ -90,7 +89,6 @@ private:
     qreal m_translation = 10;
     bool m_running = false;
     bool m_done = false;
-    bool m_decoding = false;
     quint64 m_fileRequest = 0; // the last picture file asked to be read
     // Raised as the page goes: a picture file being decoded is given up.
     std::shared_ptr<std::atomic<bool>> m_stopFileReads = std::make_shared<std::atomic<bool>>(false);

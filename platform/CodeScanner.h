@@ -1,7 +1,10 @@
 #pragma once
-// Reading QR and bar codes, from pictures and from the camera. The code
-// reader and the camera come from the scanner plugin (see Plugins.h), loaded
-// the first time a code is read or the camera picture is made.
+// Reading QR and bar codes, from pictures and from the camera. The codes are
+// read by the code reader, a program of its own (tide-code-reader, found
+// beside the plugins; see Plugins.h) that one thread of ours starts once and
+// keeps while codes are read; the camera comes from the scanner plugin,
+// loaded the first time a camera picture is asked for.
+#include "platform/CodeReaderFraming.h"
 #include "platform/EngineInterfaces.h"
 
 #include <QImage>
@@ -15,54 +18,80 @@ namespace tide {
 class CodeScanner
 {
 public:
-    // The most pixels a code is read from (4 MiP: a code that fills a tenth
-    // of such a picture's side still has a few pixels a module).
-    static constexpr qint64 kMaxPixels = 2048 * 2048;
-    // The most processor time one reading takes. The code reader reads an
-    // ordinary picture of kMaxPixels in a fifth of a second, but its work
-    // is not bounded by the pixels: a picture of many shapes like a QR
-    // code's corners (a PNG of a few kilobytes) holds it for minutes.
-    static constexpr int kMaxReadSeconds = 3;
-    // Whether a reading runs in a process of its own, bounded by
-    // kMaxReadSeconds. Not in a build with ThreadSanitizer: its runtime
-    // turns itself off in the child of a process with several threads and
-    // may find its own locks held there by threads the child does not have
-    // (the child then hangs until it is ended, and nothing is read). There
-    // the reading runs in the calling thread, unbounded.
-#if defined(__SANITIZE_THREAD__)
-    static constexpr bool kReadsInAProcessOfItsOwn = false;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    static constexpr bool kReadsInAProcessOfItsOwn = false;
-#else
-    static constexpr bool kReadsInAProcessOfItsOwn = true;
-#endif
-#else
-    static constexpr bool kReadsInAProcessOfItsOwn = true;
-#endif
+    // The kinds of code a reading looks for (flags).
+    enum Format {
+        QRCode = codereader::QRCode,
+        EAN13 = codereader::EAN13,
+        EAN8 = codereader::EAN8,
+        Code128 = codereader::Code128,
+    };
 
-    // Whether the scanner plugin is there (loads it).
+    // The most pixels a code is read from.
+    static constexpr qint64 kMaxPixels = codereader::kMaxPixels;
+    // The most processor time one reading takes: the reader's process ends
+    // itself past it (see CodeReaderFraming.h).
+    static constexpr int kMaxReadSeconds = codereader::kMaxReadSeconds;
+    // The most one reading may take in all, waiting for a processor
+    // included, before the reader's process is ended: a reading that uses
+    // its whole processor time on a machine whose every core has six
+    // programs to run still ends within it.
+    static constexpr int kMaxReadWaitMs = 20000;
+    // A reader that has had no processor time at all for this long while
+    // a reading waits for it is taken for stuck (stopped, or waiting for
+    // something that will not come) and ended. A busy machine gives every
+    // runnable process some time in a fraction of this.
+    static constexpr int kStalledMs = 2000;
+    // How long the reader's process is kept with nothing to read.
+    static constexpr int kIdleMs = 60000;
+
+    // Whether codes can be read here: the reader's program is there.
     static bool isAvailable();
     // The size a picture of that size is read at: itself, or scaled down,
     // its shape kept, to at most kMaxPixels.
     static QSize readingSize(const QSize &size);
-    // The texts of the codes of these formats (CodeReader::Format flags)
-    // found in the picture, read in grey at readingSize() (a larger one is
-    // scaled down first) by the plugin's reader, in a process of its own
-    // that a reading past kMaxReadSeconds ends (kReadsInAProcessOfItsOwn);
-    // empty when there is none,
-    // when the reading is given up or the plugin is missing. Safe to call
-    // from any thread once the plugin is loaded; uses nothing that goes
+
+    // The texts of the codes of these formats found in the picture, read in
+    // grey at readingSize() (a larger one is scaled down first) by the
+    // reader's process, in the order found; empty when there is none, when
+    // the reading passed its limits or the reader is missing. Waits its turn
+    // behind the readings queued before it, then for the reading: call it
+    // beside the main thread. Safe from any thread; uses nothing that goes
     // with the application object, so that a quit need not wait for it.
     static QStringList readCodes(const QImage &image, int formats);
+
+    // The camera's way in: the frame is read when the reader has nothing to
+    // do, and its texts go to answer() on the main thread (empty when none
+    // was found or the reading passed its limits); when a reading is queued
+    // or under way the frame is skipped, and false returned. Returns at once
+    // either way: the frame is made grey and sent on the reader's thread.
+    static bool offerFrame(const QImage &frame, int formats, std::function<void(const QStringList &)> answer);
+    // Whether a reading is queued or under way, so that a frame offered now
+    // would be skipped.
+    static bool isReading();
+    // Starts the reader's process ahead of the first reading, aside (a
+    // scanner page does so as it appears).
+    static void prepare();
+
+    // What the reader's processes did so far in this run.
+    struct Counts
+    {
+        int started = 0;  // processes started
+        int replaced = 0; // ended by us, past a limit or out of step
+        int overran = 0;  // ended themselves past their processor time
+        qint64 readings = 0;
+        qint64 pid = 0; // the one running now, or 0
+    };
+    static Counts counts();
+
     // Tells the user, in an alert, that codes cannot be read here because
-    // the plugin is missing.
+    // the scanner's parts are missing.
     static void tellMissing();
     static QString missingMessage();
 };
 
 // The picture of the default camera, filling the widget; black when there is
-// no camera or no scanner plugin.
+// no camera or no scanner plugin. The camera's view is made the first time
+// the camera starts, only when there is a camera, and goes with this widget.
 class CameraPreview : public QWidget
 {
     Q_OBJECT
@@ -75,8 +104,8 @@ public:
     bool start(const std::function<bool()> &wanted, const std::function<void(const QImage &)> &frame);
     void stop();
     bool isRunning() const { return m_running; }
-    // Whether the picture of the plugin is in place.
-    bool hasCameraView() const { return m_camera != nullptr; }
+    // The camera's view, once made.
+    QWidget *cameraView() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

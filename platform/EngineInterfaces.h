@@ -111,23 +111,21 @@ public:
     // The picture, a child of the parent it was made in and deleted with it.
     virtual QWidget *widget() = 0;
     // Starts the machine's default camera; false when it has none. Each
-    // frame goes to frame() while wanted() says so.
+    // frame goes to frame() while wanted() says so; wanted() is asked before
+    // the frame is made a picture, so that a frame not wanted costs nothing.
+    // Both are called on the main thread.
     virtual bool start(const std::function<bool()> &wanted, const std::function<void(const QImage &)> &frame) = 0;
     virtual void stop() = 0;
 };
 
-class CodeReader
+// The scanner plugin's camera. The codes themselves are read by a program of
+// their own (CodeScanner), not by the plugin.
+class CameraEngine
 {
 public:
-    enum Format { QRCode = 1, EAN13 = 2, EAN8 = 4, Code128 = 8 };
-
-    virtual ~CodeReader() = default;
-    // The texts of the codes of these formats found in the picture, in the
-    // order found; the picture is 8-bit grey (QImage::Format_Grayscale8),
-    // and one of any other format gives none. Safe to call from any thread,
-    // and in a process forked from a program of many threads: it takes no
-    // lock another thread may have held (no conversion of Qt's, no log).
-    virtual QStringList readCodes(const QImage &grey, int formats) const = 0;
+    virtual ~CameraEngine() = default;
+    // Whether the machine has a camera; its view is made only then.
+    virtual bool hasCamera() = 0;
     // A camera picture inside the parent.
     virtual CameraView *createCameraView(QWidget *parent) = 0;
 };
@@ -135,6 +133,6 @@ public:
 } // namespace tide
 
 #define TIDE_WEB_ENGINE_IID "net.yunze.tide.WebEngine/2"
-#define TIDE_CODE_READER_IID "net.yunze.tide.CodeReader/1"
+#define TIDE_CAMERA_ENGINE_IID "net.yunze.tide.CameraEngine/1"
 Q_DECLARE_INTERFACE(tide::WebEngine, TIDE_WEB_ENGINE_IID)
-Q_DECLARE_INTERFACE(tide::CodeReader, TIDE_CODE_READER_IID)
+Q_DECLARE_INTERFACE(tide::CameraEngine, TIDE_CAMERA_ENGINE_IID)

@@ -69,6 +69,16 @@ quint64 Plugins::searchChanges()
     return g_searchChanges.load();
 }
 
+QString Plugins::findProgram(const QString &name)
+{
+    for (const QString &dir : searchPaths()) {
+        const QFileInfo file(QDir(dir).filePath(name));
+        if (file.isFile() && file.isExecutable())
+            return file.absoluteFilePath();
+    }
+    return {};
+}
+
 bool Plugins::anyLoaded()
 {
     Registry &r = registry();

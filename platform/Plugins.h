@@ -22,6 +22,8 @@ public:
     // The plugins of the program.
     static constexpr const char *web = "tide-web";
     static constexpr const char *scanner = "tide-scanner";
+    // The program that reads codes, beside the plugins (see CodeScanner).
+    static constexpr const char *codeReader = "tide-code-reader";
 
     // The folders searched, in order.
     static QStringList searchPaths();
@@ -37,6 +39,11 @@ public:
     // the run; nullptr (the reason logged, and given in *error) when it is not
     // found or does not load.
     static QObject *load(const QString &name, QString *error = nullptr);
+
+    // The path of the program of that name in the first of the folders
+    // that holds it as an executable file; empty when none does. Loads
+    // nothing. Safe from any thread.
+    static QString findProgram(const QString &name);
 
     // Whether a plugin has been loaded in this run (the web engine keeps its
     // own files and must be ended in order).

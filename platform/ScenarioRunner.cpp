@@ -1,5 +1,7 @@
 #include "platform/ScenarioRunner.h"
 
+#include "platform/CutLabels.h"
+
 #include "platform/Animation.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/PaintedTexts.h"
@@ -540,6 +542,14 @@ bool ScenarioRunner::runStep(const ScenarioStep &step)
         QDir().mkpath(QFileInfo(file).absolutePath());
         if (!window->grab().save(file))
             return fail(step, "cannot save " + file);
+        // Every screen a walk takes a picture of shows its labels whole.
+        QStringList cut;
+        for (QWidget *shown : windowsOf(window)) {
+            for (const CutLabel &label : cutLabels(shown))
+                cut << describe(label);
+        }
+        if (!cut.isEmpty())
+            return fail(step, QStringLiteral("a label cuts its text: ") + cut.join(QStringLiteral("; ")));
     } else if (c == u"quit") {
         m_quit = true;
     }

@@ -11,7 +11,8 @@
 //                            what shows TEXT)
 //   wait MS                  lets the program run for MS milliseconds
 //   expect TEXT              fails unless something visible shows TEXT
-//   shot FILE.png            saves a picture of the window
+//   shot FILE.png            saves a picture of the window; fails when a label
+//                            shown cuts its text (CutLabels.h)
 //   quit                     ends the run
 //
 // Things are found by what they show: a button's or label's text, a text

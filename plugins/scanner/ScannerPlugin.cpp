@@ -1,5 +1,5 @@
-// The scanner plugin: codes read with ZXing, the camera picture with Qt
-// Multimedia.
+// The scanner plugin: the camera picture, with Qt Multimedia. The codes are
+// read by the code reader's program (plugins/code-reader), not here.
 #include "platform/EngineInterfaces.h"
 
 #include <QCamera>
@@ -11,27 +11,12 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
-#include <ZXing/ReadBarcode.h>
 
 // The plugin's own log, beside the program's: information by default, like
 // the program's categories (platform/LogCategories.h).
 Q_LOGGING_CATEGORY(lcScanner, "tide.scanner", QtInfoMsg)
 
 namespace {
-
-ZXing::BarcodeFormats zxingFormats(int formats)
-{
-    ZXing::BarcodeFormats out;
-    if (formats & tide::CodeReader::QRCode)
-        out |= ZXing::BarcodeFormat::QRCode;
-    if (formats & tide::CodeReader::EAN13)
-        out |= ZXing::BarcodeFormat::EAN13;
-    if (formats & tide::CodeReader::EAN8)
-        out |= ZXing::BarcodeFormat::EAN8;
-    if (formats & tide::CodeReader::Code128)
-        out |= ZXing::BarcodeFormat::Code128;
-    return out;
-}
 
 // The camera's picture; the camera runs between start() and stop().
 class VideoCameraView : public QVideoWidget, public tide::CameraView
@@ -96,35 +81,14 @@ private:
 
 } // namespace
 
-class ScannerPlugin : public QObject, public tide::CodeReader
+class ScannerPlugin : public QObject, public tide::CameraEngine
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID TIDE_CODE_READER_IID)
-    Q_INTERFACES(tide::CodeReader)
+    Q_PLUGIN_METADATA(IID TIDE_CAMERA_ENGINE_IID)
+    Q_INTERFACES(tide::CameraEngine)
 
 public:
-    // Runs in a process forked from a program of many threads (CodeScanner):
-    // it reads the grey bytes as they are and calls nothing of Qt's but
-    // the texts' memory. A conversion of Qt's could run on Qt's thread pool,
-    // whose lock another thread of the program may have held at the fork.
-    QStringList readCodes(const QImage &grey, int formats) const override
-    {
-        if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
-            return {};
-        const ZXing::ImageView pixels(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                      int(grey.bytesPerLine()));
-        ZXing::DecodeHints hints;
-        hints.setFormats(zxingFormats(formats));
-        hints.setTryHarder(true);
-        hints.setTryRotate(true);
-        QStringList texts;
-        for (const ZXing::Result &result : ZXing::ReadBarcodes(pixels, hints)) {
-            if (result.isValid())
-                texts.append(QString::fromStdString(result.text()));
-        }
-        return texts;
-    }
-
+    bool hasCamera() override { return !QMediaDevices::videoInputs().isEmpty(); }
     tide::CameraView *createCameraView(QWidget *parent) override { return new VideoCameraView(parent); }
 };
 

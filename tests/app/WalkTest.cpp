@@ -1,9 +1,11 @@
 // The walk `make run` takes without a display (scripts/walk.scenario, as the
 // repository holds it), run by the program against the simulated portal on
 // free ports, on the 4-inch screen and on the 3.5-inch one: it logs in,
-// reads the monthly usage report, sets the data threshold, sends a feedback
-// and searches, and its log never shows the code typed at the login. Run as
-// a user runs it, without logging rules, it prints no debug line.
+// reads the monthly usage report, sets the data threshold, sends a feedback,
+// searches and opens the code scanner, and its log never shows the code
+// typed at the login. Every screen it takes a picture of shows its labels
+// whole (the runner fails a picture of a label that cuts its text). Run as a
+// user runs it, without logging rules, it prints no debug line.
 #include "SimProcess.h"
 #include "TestSupport.h"
 
@@ -116,6 +118,8 @@ TEST(Walk, LogsInReadsTheMonthlyReportAndSendsFeedbackOnBothScreens)
         EXPECT_TRUE(output.contains("scenario: expect 100MB")) << output.toStdString();
         EXPECT_TRUE(output.contains("scenario: type 搜索框 天气")) << output.toStdString();
         EXPECT_EQ(QImage(box.root() + "/walk-search.png").size(), screen.picture);
+        EXPECT_EQ(QImage(box.root() + "/walk-scanner.png").size(), screen.picture);
+        EXPECT_FALSE(output.contains("a label cuts its text")) << output.toStdString();
 
         // Debug lines, the only ones that may carry what the user typed or
         // visited, are off: the log holds lines of the program's categories,

@@ -1,7 +1,9 @@
-// The code scanner, fed with pictures instead of camera frames: the codes it
-// reads and hands to its delegate, the page closing after the first one, and
-// its frame, dimming, hint and scan line; pictures that would hold its
-// decoders or its code reader for minutes, and a quit while it reads one.
+// The code scanner: the codes its reader's process reads from pictures and
+// from the frames of a simulated camera (a scanner plugin of the tests'), the
+// first one handed to its delegate and the page closing; the window's event
+// loop while the camera's frames are read; its frame, dimming, hint and scan
+// line; the memory its visits keep; pictures that would hold its decoders or
+// its code reader for minutes, a reader that hangs, and a quit while it reads.
 #include "MainThreadProbe.h"
 #include "PictureFaults.h"
 #include "PngChunks.h"
@@ -12,8 +14,11 @@
 #include "platform/AlertView.h"
 #include "platform/Animation.h"
 #include "platform/CodeScanner.h"
+#include "platform/CutLabels.h"
 #include "platform/DataFolderLock.h"
+#include "platform/DeviceInfo.h"
 #include "platform/PictureJobs.h"
+#include "platform/Plugins.h"
 #include "platform/Sandbox.h"
 #include "platform/Scheduler.h"
 #include "platform/View.h"
@@ -27,19 +32,26 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using searchtest::NavTest;
+using tide::test::waitFor;
 
 namespace {
 
@@ -97,6 +109,33 @@ QImage qrCorners()
     return image;
 }
 
+// Whether the process has ended (gone, or a zombie no one has reaped).
+// System calls alone: it also runs at the very end of a process.
+bool ended(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char line[1024];
+    const ssize_t n = ::read(fd, line, sizeof line - 1);
+    ::close(fd);
+    if (n <= 0)
+        return true;
+    line[n] = '\0';
+    // "pid (name) state ...": the name may hold spaces and brackets.
+    const char *close = std::strrchr(line, ')');
+    return !close || close[1] == '\0' || close[2] == 'Z';
+}
+
+const QString kCardText = QStringLiteral("会员卡 8848");
+
+QImage cardCode()
+{
+    return scene(UIImageAddtion::qrImageWithString(kCardText, 200));
+}
+
 } // namespace
 
 TEST(ScannerCodes, ReadsTheFourKindsOnlyAndTellsLinksFromText)
@@ -124,21 +163,108 @@ TEST(ScannerCodes, ReadsTheFourKindsOnlyAndTellsLinksFromText)
         EXPECT_EQ(RootViewController::readCodes(c.image), c.expected);
 }
 
-// A picture that would hold the code reader for minutes is given up at the
-// reading's limit of processor time, and finds nothing; the next picture is
-// read as ever.
-TEST(ScannerCodes, APictureThatWouldHoldTheReaderForMinutesIsGivenUpAtItsLimit)
+// One reader's process reads one picture after another: it is started once.
+TEST(ScannerCodes, OneReaderProcessReadsOnePictureAfterAnother)
 {
-    if (!tide::CodeScanner::kReadsInAProcessOfItsOwn)
-        GTEST_SKIP() << "this build reads codes in the calling thread, unbounded";
-    const QImage corners = qrCorners();
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(RootViewController::readCodes(corners), QStringList());
-    std::printf("the picture of QR corners given up after %lld ms (limit %d s of processor time)\n",
-                static_cast<long long>(clock.elapsed()), tide::CodeScanner::kMaxReadSeconds);
-    const QImage qr = scene(UIImageAddtion::qrImageWithString(QStringLiteral("会员卡 8848"), 200));
-    EXPECT_EQ(RootViewController::readCodes(qr), QStringList({QStringLiteral("会员卡 8848")}));
+    ASSERT_EQ(RootViewController::readCodes(cardCode()), QStringList({kCardText}));
+    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    ASSERT_GT(before.pid, 0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(RootViewController::readCodes(cardCode()), QStringList({kCardText}));
+    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    EXPECT_EQ(after.pid, before.pid);
+    EXPECT_EQ(after.started, before.started);
+    EXPECT_EQ(after.readings, before.readings + 5);
+}
+
+// A reader that burns processor time on a picture (QR corners: minutes of
+// work) ends itself at its limit; one that hangs (here stopped) is ended
+// once it has had no processor time for a while. Either reading finds
+// nothing, the process is gone, and the next reading starts a new one and
+// reads as ever.
+TEST(ScannerCodes, AReaderThatBurnsOrHangsIsReplacedAndTheNextReadingWorks)
+{
+    const struct
+    {
+        const char *name;
+        QImage picture;
+        bool stopped; // the reader is stopped before the reading
+        int overran;  // ended itself at its processor time
+        int replaced; // ended by the program
+    } cases[] = {
+        {"burns", qrCorners(), false, 1, 0},
+        {"hangs", cardCode(), true, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RootViewController::readCodes(cardCode()), QStringList({kCardText}));
+        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        const auto reader = pid_t(before.pid);
+        ASSERT_GT(reader, 0);
+        if (c.stopped)
+            ASSERT_EQ(::kill(reader, SIGSTOP), 0);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(RootViewController::readCodes(c.picture), QStringList());
+        std::printf("the reader that %s was given up after %lld ms (limits: %d s of processor time, %d ms "
+                    "without any)\n",
+                    c.name, static_cast<long long>(clock.elapsed()), tide::CodeScanner::kMaxReadSeconds,
+                    tide::CodeScanner::kStalledMs);
+        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+        EXPECT_EQ(after.overran - before.overran, c.overran);
+        EXPECT_EQ(after.replaced - before.replaced, c.replaced);
+        EXPECT_TRUE(ended(reader));
+        EXPECT_EQ(RootViewController::readCodes(cardCode()), QStringList({kCardText}));
+        EXPECT_EQ(tide::CodeScanner::counts().started, before.started + 1);
+        EXPECT_NE(tide::CodeScanner::counts().pid, before.pid);
+    }
+}
+
+// Five hundred readings beside a thread that loads and unloads libraries all
+// the while (the loader's lock, and the lock of the functions run at the
+// end, which their static objects take): every reading finds its code, no
+// reader is ended or replaced. The reader is a program started by exec,
+// which holds none of the locks of the threads it does not have.
+TEST(ScannerCodes, FiveHundredReadingsBesideAThreadLoadingLibrariesAreAllRead)
+{
+    const char *libraries[] = {"libxml2.so.2", "libQt6Xml.so.6", "libQt6Concurrent.so.6", "libssl.so.3"};
+    std::atomic<bool> stop{false};
+    std::atomic<int> loads{0};
+    std::thread loader([&] {
+        for (size_t i = 0; !stop.load(); ++i) {
+            if (void *library = ::dlopen(libraries[i % std::size(libraries)], RTLD_NOW | RTLD_LOCAL)) {
+                ++loads;
+                ::dlclose(library);
+            }
+        }
+    });
+    const QImage code = cardCode();
+    ASSERT_EQ(RootViewController::readCodes(code), QStringList({kCardText}));
+    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    std::vector<double> ms;
+    int read = 0;
+    QElapsedTimer all;
+    all.start();
+    for (int i = 0; i < 500; ++i) {
+        QElapsedTimer one;
+        one.start();
+        read += RootViewController::readCodes(code) == QStringList({kCardText});
+        ms.push_back(double(one.nsecsElapsed()) / 1e6);
+    }
+    const qint64 allMs = all.elapsed();
+    stop = true;
+    loader.join();
+    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    std::sort(ms.begin(), ms.end());
+    std::printf("500 readings beside %d loads of libraries: %d read, in %lld ms (median %.1f ms, slowest %.1f ms); "
+                "readers started %d, ended %d\n",
+                loads.load(), read, static_cast<long long>(allMs), ms[ms.size() / 2], ms.back(),
+                after.started - before.started, after.replaced + after.overran - before.replaced - before.overran);
+    EXPECT_EQ(read, 500);
+    EXPECT_GT(loads.load(), 0);
+    EXPECT_EQ(after.started, before.started);
+    EXPECT_EQ(after.replaced, before.replaced);
+    EXPECT_EQ(after.overran, before.overran);
 }
 
 class ScannerTest : public NavTest
@@ -161,28 +287,6 @@ protected:
         return file;
     }
 };
-
-TEST_F(ScannerTest, TheFirstCodeGoesToTheDelegateAndThePageCloses)
-{
-    Results results;
-    RootViewController *scanner = openScanner(results);
-    ASSERT_EQ(nav()->topViewController(), scanner);
-
-    EXPECT_FALSE(scanner->decodeImage(scene(QImage(200, 200, QImage::Format_RGB32))));
-    EXPECT_TRUE(results.texts.isEmpty());
-
-    QPointer<RootViewController> alive(scanner);
-    const QImage qr = scene(UIImageAddtion::qrImageWithString(QStringLiteral("http://m.example.com/"), 240));
-    EXPECT_TRUE(scanner->decodeImage(qr));
-    EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("http://m.example.com/")}));
-    EXPECT_FALSE(scanner->isRunning());
-    settle();
-    EXPECT_NE(nav()->topViewController(), scanner);
-    // A later frame is not reported again.
-    if (alive)
-        alive->decodeImage(qr);
-    EXPECT_EQ(results.texts.size(), 1);
-}
 
 // A picture file holding a QR code, as a PNG, a JPEG or a GIF, is read
 // and its code goes to the delegate. A file the scanner does not read (none
@@ -290,7 +394,7 @@ TEST_F(ScannerTest, FrameDimmingHintAndScanLine)
     EXPECT_EQ(tide::frame(dims[1]), QRectF(f.right(), 0, 320 - f.right(), 568));
     EXPECT_EQ(tide::frame(dims[2]), QRectF(f.x(), 0, f.width(), f.y()));
     EXPECT_EQ(tide::frame(dims[3]), QRectF(f.x(), f.bottom(), f.width(), 568 - f.bottom()));
-    EXPECT_EQ(tide::frame(scanner->hintLabel()), QRectF(f.x() - 5, f.bottom(), f.width() + 10, 50));
+    EXPECT_EQ(tide::frame(scanner->hintLabel()), QRectF(10, f.bottom(), 300, 50));
 
     // The line runs from 20 below the frame's top to 10 above its bottom,
     // then starts again from the top.
@@ -303,6 +407,36 @@ TEST_F(ScannerTest, FrameDimmingHintAndScanLine)
     nav()->popViewController(false);
     settle();
     tide::Scheduler::instance().setManual(false);
+}
+
+// The page's labels show their whole texts on both screens, the hint of a
+// picture without a code (16 characters, 240 points) included.
+TEST_F(ScannerTest, ThePageShowsItsLabelsWholeOnBothScreens)
+{
+    const double inchesBefore = tide::DeviceInfo::screenInches();
+    const auto restore = qScopeGuard([&] { tide::DeviceInfo::setScreenInches(inchesBefore); });
+    const QString blank = sandbox.root() + "/blank.png";
+    ASSERT_TRUE(scene(QImage(200, 200, QImage::Format_RGB32)).save(blank));
+    const auto cutTexts = [&] {
+        QStringList texts;
+        for (const tide::CutLabel &label : tide::cutLabels(window()))
+            texts << tide::describe(label);
+        return texts.join("; ").toStdString();
+    };
+    for (const double inches : {4.0, 3.5}) {
+        SCOPED_TRACE(inches);
+        tide::DeviceInfo::setScreenInches(inches);
+        window()->setFixedSize(tide::DeviceInfo::screenSize());
+        Results results;
+        RootViewController *scanner = openScanner(results);
+        EXPECT_EQ(cutTexts(), "");
+        scanner->decodeImageFile(blank);
+        ASSERT_TRUE(waitFor([&] { return hintText(scanner) == kNoCode; })) << hintText(scanner).toStdString();
+        EXPECT_EQ(cutTexts(), "");
+        EXPECT_TRUE(results.texts.isEmpty());
+        nav()->popViewController(false);
+        settle();
+    }
 }
 
 // The scanner and its picture dialog write nothing outside the app's own
@@ -382,6 +516,210 @@ TEST_F(ScannerTest, WithoutTheScannerPluginThePageSaysSoAndReadsNothing)
 
 namespace {
 
+// Whether the page is gone: a popped page is deleted later, from the loop.
+bool gone(const QPointer<RootViewController> &page)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !page;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+// The scanner with the tests' scanner plugin, whose camera gives 1280 x 720
+// frames thirty times a second (tests/simulated-camera); the code reader is
+// the build's own.
+class ScannerCameraTest : public ScannerTest
+{
+protected:
+    void SetUp() override
+    {
+        ScannerTest::SetUp();
+        tide::Plugins::setSearchPaths(
+            {tide::test::binaryDir() + "/simulated-camera", tide::test::binaryDir() + "/plugins"});
+        m_camera = tide::Plugins::load(QString::fromLatin1(tide::Plugins::scanner));
+        ASSERT_TRUE(m_camera);
+        m_camera->setProperty("deliver", true);
+        m_camera->setProperty("picture", QImage());
+    }
+    void TearDown() override
+    {
+        ScannerTest::TearDown();
+        tide::Plugins::setSearchPaths({});
+    }
+    qint64 counted(const char *name) const { return m_camera->property(name).toLongLong(); }
+    static qint64 readings() { return tide::CodeScanner::counts().readings; }
+
+    QObject *m_camera = nullptr;
+};
+
+// The camera's frames are read, and nothing is reported until one shows a
+// code: its text goes to the delegate, once, and the page closes, its camera
+// view with it.
+TEST_F(ScannerCameraTest, TheFirstCodeTheCameraShowsGoesToTheDelegateAndThePageCloses)
+{
+    Results results;
+    QPointer<RootViewController> scanner = openScanner(results);
+    ASSERT_TRUE(scanner->hasCamera());
+    QPointer<QWidget> view = scanner->cameraView();
+    ASSERT_TRUE(view);
+    const qint64 before = readings();
+    ASSERT_TRUE(waitFor([&] { return readings() >= before + 5; }));
+    EXPECT_TRUE(results.texts.isEmpty());
+    EXPECT_EQ(nav()->topViewController(), scanner);
+
+    m_camera->setProperty("picture",
+                          scene(UIImageAddtion::qrImageWithString(QStringLiteral("http://m.example.com/"), 240)));
+    ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return gone(scanner) && !view; }));
+    EXPECT_EQ(m_camera->property("views").toInt(), 0);
+    EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("http://m.example.com/")}));
+}
+
+// The camera's frames go to the reader's process while the window's event
+// loop turns as it does with the camera running and nothing read. In turns
+// of 24 frames, one with readings after one without, the longest stretch
+// the main thread was kept from its loop (MainThreadProbe) is measured: over
+// the turns, the median of the longest stretches with readings is at most
+// 5 ms over that without (the median, so that a moment in which the host
+// took the processor away, which no measure from inside tells from work,
+// does not count; a stretch that readings cause comes with every few of them
+// and would show in every turn). Every frame is read or skipped at once: a
+// frame that comes while one is read is skipped, none waits.
+TEST_F(ScannerCameraTest, FramesAreReadAsTheyComeWithoutHoldingTheWindow)
+{
+    Results results;
+    RootViewController *scanner = openScanner(results);
+    ASSERT_TRUE(scanner->hasCamera());
+    const qint64 first = readings();
+    ASSERT_TRUE(waitFor([&] { return readings() >= first + 5; }));
+
+    // The probe's own timer wakes the loop every 5 ms, so that a quiet loop
+    // shows stretches of 5 ms; this one wakes it every millisecond, so that
+    // what the stretches show is the main thread's work.
+    QTimer often;
+    often.setTimerType(Qt::PreciseTimer);
+    often.start(1);
+    constexpr int kTurns = 6, kFramesPerTurn = 24;
+    std::vector<double> without, with;
+    qint64 cameraFrames = 0, offeredInTurns = 0, turnsMs = 0;
+    ASSERT_TRUE(waitFor([] { return !tide::CodeScanner::isReading(); }));
+    const qint64 offeredAtStart = counted("offered"), readAtStart = readings();
+    for (int turn = 0; turn < 2 * kTurns; ++turn) {
+        const bool reading = turn % 2 == 1;
+        m_camera->setProperty("deliver", reading);
+        if (!reading)
+            ASSERT_TRUE(waitFor([] { return !tide::CodeScanner::isReading(); }));
+        const qint64 ticks = counted("ticks"), offered = counted("offered");
+        QElapsedTimer clock;
+        clock.start();
+        tide::test::MainThreadProbe probe;
+        ASSERT_TRUE(waitFor([&] { return counted("ticks") >= ticks + kFramesPerTurn; }));
+        probe.stop();
+        (reading ? with : without).push_back(probe.longestBusyMs());
+        if (reading) {
+            turnsMs += clock.elapsed();
+            cameraFrames += counted("ticks") - ticks;
+            offeredInTurns += counted("offered") - offered;
+        }
+    }
+    ASSERT_TRUE(waitFor([] { return !tide::CodeScanner::isReading(); }));
+    const auto list = [](const std::vector<double> &values) {
+        QStringList texts;
+        for (const double v : values)
+            texts << QString::number(v, 'f', 1);
+        return texts.join(' ').toStdString();
+    };
+    std::printf("longest stretches, camera without readings: %s ms (median %.1f); with readings: %s ms "
+                "(median %.1f)\n",
+                list(without).c_str(), median(without), list(with).c_str(), median(with));
+    std::printf("frames read: %lld of %lld in %lld ms: %.1f a second, of %.1f the camera gave\n",
+                static_cast<long long>(offeredInTurns), static_cast<long long>(cameraFrames),
+                static_cast<long long>(turnsMs), offeredInTurns * 1000.0 / double(turnsMs),
+                cameraFrames * 1000.0 / double(turnsMs));
+    EXPECT_LE(median(with), median(without) + 5.0);
+    // Every frame given to the page was read (none queued, none refused):
+    // the page wants a frame only when the reader is free.
+    EXPECT_EQ(readings() - readAtStart, counted("offered") - offeredAtStart);
+    EXPECT_GT(offeredInTurns, 0);
+    EXPECT_TRUE(results.texts.isEmpty());
+}
+
+// While the reader hangs (here stopped), the camera's frames are skipped at
+// once, none queued; once the reader is ended and replaced, its frames are
+// read again, and a code is found.
+TEST_F(ScannerCameraTest, FramesAreSkippedWhileTheReaderHangsAndReadOnceItIsReplaced)
+{
+    Results results;
+    RootViewController *scanner = openScanner(results);
+    ASSERT_TRUE(scanner->hasCamera());
+    const qint64 first = readings();
+    ASSERT_TRUE(waitFor([&] { return readings() >= first + 3; }));
+    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    ASSERT_GT(before.pid, 0);
+    ASSERT_EQ(::kill(pid_t(before.pid), SIGSTOP), 0);
+
+    const qint64 skipped = counted("skipped");
+    ASSERT_TRUE(waitFor([&] { return counted("skipped") >= skipped + 10; }));
+    EXPECT_FALSE(tide::CodeScanner::offerFrame(cardCode(), tide::CodeScanner::QRCode, [](const QStringList &) {}));
+
+    m_camera->setProperty("picture", cardCode());
+    ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); }));
+    EXPECT_EQ(results.texts, QList<tide::Text>({kCardText}));
+    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    EXPECT_EQ(after.replaced, before.replaced + 1);
+    EXPECT_EQ(after.started, before.started + 1);
+    EXPECT_TRUE(ended(pid_t(before.pid)));
+}
+
+// Twelve visits of the scanner page grow the peak memory by at most 10 MB,
+// with the build's scanner plugin (no camera here: no camera view is made;
+// a video view made per visit would keep about 2.5 MB each) and with the
+// simulated camera (a view each visit, gone with the page).
+TEST_F(ScannerTest, TwelveVisitsOfThePageGiveBackWhatTheyTake)
+{
+    const QString simulated = tide::test::binaryDir() + "/simulated-camera";
+    const QString plugins = tide::test::binaryDir() + "/plugins";
+    const struct
+    {
+        const char *name;
+        QStringList paths;
+    } setups[] = {{"the build's plugin", {plugins}}, {"the simulated camera", {simulated, plugins}}};
+    for (const auto &setup : setups) {
+        SCOPED_TRACE(setup.name);
+        tide::Plugins::setSearchPaths(setup.paths);
+        const auto restore = qScopeGuard([] { tide::Plugins::setSearchPaths({}); });
+        const auto visit = [&] {
+            Results results;
+            QPointer<RootViewController> scanner = openScanner(results);
+            QPointer<QWidget> view = scanner->cameraView();
+            EXPECT_EQ(bool(view), scanner->hasCamera());
+            // The page stays while its scan line runs a third of its way,
+            // painted frame after frame.
+            const qreal third = tide::frame(scanner->logoImageView()).height() / 3;
+            EXPECT_TRUE(waitFor([&] { return scanner->lineTranslation() > third; }));
+            nav()->popViewController(false);
+            settle();
+            EXPECT_TRUE(waitFor([&] { return gone(scanner) && !view; }));
+        };
+        visit(); // the plugin loaded, the pictures decoded
+        tide::test::MainThreadProbe probe;
+        for (int i = 0; i < 12; ++i)
+            visit();
+        probe.stop();
+        probe.print(qPrintable(QStringLiteral("twelve visits of the scanner page, %1").arg(setup.name)));
+        if (tide::test::MainThreadProbe::measuresMemory())
+            EXPECT_LE(probe.peakGrowthBytes(), 10 << 20);
+    }
+}
+
+namespace {
+
 // Where the quit test's two processes meet: the data folder, the time the
 // quit began, the code reader under way then and what the program's end
 // found, named after the test's own process.
@@ -395,26 +733,6 @@ qint64 clockNs(clockid_t clock)
     timespec now{};
     clock_gettime(clock, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Whether the process has ended (gone, or a zombie no one has reaped).
-// System calls alone: it also runs at the very end of a process.
-bool ended(pid_t pid)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    char line[1024];
-    const ssize_t n = ::read(fd, line, sizeof line - 1);
-    ::close(fd);
-    if (n <= 0)
-        return true;
-    line[n] = '\0';
-    // "pid (name) state ...": the name may hold spaces and brackets.
-    const char *close = std::strrchr(line, ')');
-    return !close || close[1] == '\0' || close[2] == 'Z';
 }
 
 // The processes whose parent is that one.
@@ -581,7 +899,5 @@ TEST(ScannerDeathTest, AQuitWhileAGifOfClearCodesIsDecodedEndsAtOnce)
 
 TEST(ScannerDeathTest, AQuitWhileCodesAreReadFromQrCornersEndsAtOnce)
 {
-    if (!tide::CodeScanner::kReadsInAProcessOfItsOwn)
-        GTEST_SKIP() << "this build reads codes in the calling thread, unbounded";
     quitEndsAtOnceAndASecondStartTakesTheFolder(Bomb::QrCorners, "the QR corners");
 }

@@ -67,5 +67,24 @@ TEST_F(PluginFolders, AFileThatIsNotAPluginIsRefusedAndTheNextFolderTried)
     QString error;
     EXPECT_EQ(Plugins::load(QString::fromLatin1(Plugins::scanner), &error), nullptr);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(Plugins::get<tide::CodeReader>(QString::fromLatin1(Plugins::scanner)), nullptr);
+    EXPECT_EQ(Plugins::get<tide::CameraEngine>(QString::fromLatin1(Plugins::scanner)), nullptr);
+}
+
+// A program beside the plugins (the code reader) is found in the first folder
+// that holds it as an executable file; a file of its name that cannot be run
+// is passed over.
+TEST_F(PluginFolders, AProgramIsFoundInTheFirstFolderWhereItCanBeRun)
+{
+    QTemporaryDir first, second, third;
+    const auto put = [](const QString &path, QFileDevice::Permissions permissions) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("#!/bin/sh\n") > 0 && file.setPermissions(permissions);
+    };
+    ASSERT_TRUE(put(first.filePath("tide-code-reader"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(put(second.filePath("tide-code-reader"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(put(third.filePath("tide-code-reader"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    Plugins::setSearchPaths({first.path(), second.path(), third.path()});
+    EXPECT_EQ(Plugins::findProgram(QString::fromLatin1(Plugins::codeReader)), second.filePath("tide-code-reader"));
+    Plugins::setSearchPaths({first.path()});
+    EXPECT_EQ(Plugins::findProgram(QString::fromLatin1(Plugins::codeReader)), QString());
 }

@@ -3,6 +3,7 @@
 
 #include "platform/AlertView.h"
 #include "platform/Button.h"
+#include "platform/CutLabels.h"
 #include "platform/Fonts.h"
 #include "platform/NavigationController.h"
 #include "platform/PaintedTexts.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -149,6 +151,68 @@ TEST(ScenarioRunner, FailsOnAMissingTextAndOnBadLines)
         EXPECT_FALSE(runner.setScript(QString::fromUtf8(line), &error)) << line;
         EXPECT_TRUE(error.startsWith("line 1:")) << error.toStdString();
     }
+    NavigationBar::setAppearance({});
+}
+
+// A label cuts its text when a line is wider than the label, or wrapped
+// lines need more height than it has; one that shortens its text itself
+// ("…", kShortensText) or is hidden does not count. A picture of a screen
+// with a label that cuts its text fails the walk, naming the label.
+TEST(ScenarioRunner, APictureFailsWhenALabelCutsItsText)
+{
+    const QString hint = QStringLiteral("图片中没有可识别的二维码或条形码"); // 16 characters of 15 points
+    const struct
+    {
+        const char *what;
+        QRect frame;
+        bool wrap;
+        bool shortens;
+        bool hidden;
+        bool cut;
+    } cases[] = {
+        {"a line wider than the label", QRect(0, 0, 230, 50), false, false, false, true},
+        {"a label wide enough", QRect(0, 0, 300, 50), false, false, false, false},
+        {"wrapped lines taller than the label", QRect(0, 0, 100, 20), true, false, false, true},
+        {"wrapped lines that fit", QRect(0, 0, 100, 100), true, false, false, false},
+        {"a label that shortens its text", QRect(0, 0, 230, 50), false, true, false, false},
+        {"a hidden label", QRect(0, 0, 230, 50), false, false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(320, 568);
+        auto *label = new QLabel(hint, &window);
+        label->setFont(Fonts::system(15));
+        label->setGeometry(c.frame);
+        label->setWordWrap(c.wrap);
+        if (c.shortens)
+            label->setProperty(kShortensText, true);
+        label->setVisible(!c.hidden);
+        const QList<CutLabel> cut = cutLabels(&window);
+        ASSERT_EQ(cut.size(), c.cut ? 1 : 0);
+        if (c.cut && !c.wrap) {
+            EXPECT_EQ(cut[0].text, hint);
+            EXPECT_NEAR(cut[0].needed, 240, 1);
+            EXPECT_EQ(cut[0].has, 230);
+        }
+    }
+
+    ManualTime time;
+    auto window = twoScreenApp();
+    auto *narrow = new QLabel(hint, window.get());
+    narrow->setFont(Fonts::system(15));
+    narrow->setGeometry(10, 300, 230, 50);
+    narrow->show();
+    QTemporaryDir pictures;
+    ScenarioRunner runner(window.get());
+    runner.setLog([](const QString &) {});
+    runner.setShotDir(pictures.path());
+    QString error;
+    ASSERT_TRUE(runner.setScript("expect 第一页\nshot cut.png\n", &error));
+    EXPECT_EQ(runner.run(), 1);
+    EXPECT_TRUE(runner.failure().startsWith(
+        QStringLiteral("line 2: shot cut.png: a label cuts its text: \"%1\" needs 240").arg(hint)))
+        << runner.failure().toStdString();
     NavigationBar::setAppearance({});
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+// A picture file read for its codes, beside the main thread: the file's
+// bytes (a regular file of at most kMaxFileBytes), told to be a PNG, JPEG or
+// GIF by them, decoded by the program's own decoders at
+// CodeScanner::readingSize() within their limits, then read by the code
+// reader's process (CodeScanner::readCodes). Nothing else is read. The
+// scanner page only asks and shows the outcome.
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace tide {
+
+class CodePictureFile
+{
+public:
+    // A picture file larger than this is not read.
+    static constexpr qint64 kMaxFileBytes = 96 << 20;
+    // A picture of more pixels than this is not decoded, nor one whose
+    // decoding would hold more than kMaxWorkingBytes besides its pixels (a
+    // progressive JPEG's coefficients, an interlaced picture read whole).
+    static constexpr qint64 kMaxPicturePixels = 128 * 1000 * 1000;
+    static constexpr qint64 kMaxWorkingBytes = 256 << 20;
+
+    enum class Outcome {
+        Read,     // read by the code reader: the texts found, maybe none
+        NoReader, // the code reader is not there
+        CannotOpen,
+        NotAFile,
+        TooLarge, // more than kMaxFileBytes
+        CannotRead,
+        Empty,
+        NotAPicture,   // no PNG, JPEG or GIF the decoders take
+        TooMuchMemory, // would take more than the limits above to decode
+        TimedOut,      // past the decoders' processor time
+        Cancelled,     // given up as asked
+        NoDecoder,     // its decoder's library cannot be loaded
+        Undecodable,
+    };
+    struct Result
+    {
+        Outcome outcome = Outcome::Read;
+        QStringList texts;
+    };
+
+    // Reads the file aside for codes of these formats (CodeScanner::Format
+    // flags); done() gets the result on the main thread. Raising *stop
+    // gives the decoding up. A quit never waits for a file being read.
+    static void read(const QString &path, int formats, std::shared_ptr<std::atomic<bool>> stop,
+                     std::function<void(const Result &)> done);
+    // The outcome in the log's words ("is too large").
+    static const char *describe(Outcome outcome);
+};
+
+} // namespace tide
