@@ -25,16 +25,16 @@
 // pixels and the decoders' own buffers: PictureDecoder::workingBytes)
 // together stay within one budget (kDefaultBudgetBytes). A picture is
 // decoded only once there is room for it. A picture a view shows on the
-// screen, or one asked for without a view, gets room by letting go of the
+// screen, or one asked for without a view, gets room by unloading the
 // pictures shown least recently (those no view shows first), never of one on
 // the screen; a picture whose views are all out of sight takes only room to
-// spare. A view whose picture was let go shows its placeholder again, and
+// spare. A view whose picture was unloaded shows its placeholder again, and
 // the picture is decoded again from its file, kept for this, when the view
 // is painted: when it is scrolled back into sight, for one. A picture that
 // finds no room waits (its callers are told only once it shows or fails)
 // until its view is painted, or a decoding ends, with room for it beside the
 // pictures on the screen. Of the budget, pictures no view shows keep at most
-// kUnshownBytes; one larger than that is let go as soon as the last view
+// kUnshownBytes; one larger than that is unloaded as soon as the last view
 // showing it has gone.
 //
 // Bytes: the files are bounded apart from the pixels. Downloads in flight
@@ -108,11 +108,11 @@ public:
     static void setAsideDecodeHook(std::function<void()> hook);
 
     // Shows the picture of the address in one place of a view (its image,
-    // or a button's image or background of a state, named by `slot`): the
+    // or a button's image or background of a state, named by `place`): the
     // placeholder at once, the picture once it is there; `apply` puts a
     // pixmap in place, `current` tells what is there now. What
     // setImageWithURL does.
-    void showInView(QWidget *view, const QByteArray &slot, const QString &address, const QPixmap &placeholder,
+    void showInView(QWidget *view, const QByteArray &place, const QString &address, const QPixmap &placeholder,
                     std::function<void(const QPixmap &)> apply, std::function<QPixmap()> current, Completion done);
 
 private:
@@ -143,7 +143,7 @@ private:
     // Checked bytes back on the main thread.
     void checked(const QString &address, const PictureReader::Prepared &prepared);
     // Decoded aside once there is room.
-    void admit(const QString &address);
+    void decodeWhenRoom(const QString &address);
     // A decoding back on the main thread.
     void decoded(const QString &address, PictureDecoder::Result result, qint64 reserved);
     // Tells the views and those waiting.
@@ -153,10 +153,10 @@ private:
     QSize targetSize(const QString &address, const QSize &fullSize) const;
     void touch(Picture &picture) { picture.lastShown = ++m_clock; }
     void touch(const QString &address);
-    // Lets go of the pictures shown least recently, and off the screen,
+    // Unloads the pictures shown least recently, and off the screen,
     // until `needed` more bytes fit; false when they cannot. Pictures that
-    // views show go only when mayLetGoShown.
-    bool makeRoom(qint64 needed, const QString &except, bool mayLetGoShown);
+    // views show go only when mayUnloadShown.
+    bool makeRoom(qint64 needed, const QString &except, bool mayUnloadShown);
     // Whether a picture of that cost fits beside those on the screen and
     // those being decoded.
     bool fitsBesideTheScreen(qint64 cost) const;
@@ -167,18 +167,19 @@ private:
     // null when no file is kept.
     QString leastRecentlyShownFile() const;
     void dropFile(Picture &picture);
-    // Loads a picture let go again when it fits.
-    void loadIfItFits(const QString &address);
+    // Loads an unloaded picture again when it fits.
+    void reloadIfItFits(const QString &address);
     // A picture shown smaller than a view now needs is decoded again.
     void growIfNeeded(const QString &address);
-    // The same as loadIfItFits for every picture let go whose view is on
+    // The same as reloadIfItFits for every unloaded picture whose view is on
     // the screen: once a decoding is over, there may be room for it.
-    void retryShown();
-    void letGo(const QString &address);
+    void reloadUnloadedOnScreen();
+    // Gives the picture's memory back; its views show their placeholders.
+    void unload(const QString &address);
     // Holds the unshown pictures and the kept files within their shares.
-    void trim();
+    void keepWithinShares();
     // Forgets what is known of the address when nothing needs it any more.
-    void tidy(const QString &address);
+    void forgetIfUnused(const QString &address);
 
     QHash<QString, Picture> m_pictures;
     QHash<QString, QList<Waiter>> m_pending;

@@ -4,9 +4,9 @@
 // a state) and what it shows now. The placeholder shows at once, the
 // loaded picture replaces it, a failed load keeps the placeholder, and only
 // the last address asked for a place may change it. A place whose picture
-// was let go shows its placeholder again until the picture is back: when
-// the view is painted (scrolled back into sight, for one), the loader is
-// asked for it again.
+// was unloaded (its memory given to other pictures) shows its placeholder
+// again until the picture is back: when the view is painted (scrolled back
+// into sight, for one), the loader is asked for it again.
 //
 // The views also say how large a picture must be: the largest size, in
 // device pixels, that one of them shows it at (neededSize).
@@ -33,7 +33,7 @@ public:
     using Current = std::function<QPixmap()>;
 
     // Binds the place of the view to the address (see ImageLoader::showInView).
-    void show(QWidget *view, const QByteArray &slot, const QString &address, const QPixmap &placeholder, Apply apply,
+    void show(QWidget *view, const QByteArray &place, const QString &address, const QPixmap &placeholder, Apply apply,
               Current current, std::function<void(const QPixmap &, bool)> done);
 
     // The picture of the address is here: the places waiting for it show it,
@@ -43,9 +43,9 @@ public:
     void failed(const QString &address);
     // It waits for room: its places show it once it comes.
     void waitsForRoom(const QString &address);
-    // It was let go: the places showing it (that pixmap) show their
+    // It was unloaded: the places showing it (that pixmap) show their
     // placeholders again.
-    void letGo(const QString &address, qint64 key);
+    void unloaded(const QString &address, qint64 key);
 
     // Whether a view shows the address, and whether one shows it on the
     // screen now.
@@ -55,33 +55,39 @@ public:
     // device pixels; empty when no view with a size shows it.
     QSize neededSize(const QString &address, const QSize &fullSize) const;
     // The addresses whose places on the screen wait for them.
-    QStringList waitingOnScreen() const;
+    QStringList unloadedOnScreen() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Slot
+    // One place of a view showing the picture of an address.
+    struct Place
     {
-        enum State { Loading, Showing, LetGo, Failed };
+        enum State {
+            Awaiting, // the placeholder shows until the picture comes
+            Showing,  // the picture shows
+            Unloaded, // the picture went from memory: the placeholder shows until the view is painted
+            Failed,   // the picture could not be had: the placeholder stays
+        };
         QString address;
         QPixmap placeholder;
         Apply apply;
         Current current;
-        State state = Loading;
+        State state = Awaiting;
     };
     static bool onScreen(const QWidget *view);
-    // Calls fn for each slot of a view that shows that address.
+    // Calls fn for each place of a view that shows that address.
     template <typename Fn>
-    void forEachSlotOf(const QString &address, Fn fn)
+    void forEachPlaceShowing(const QString &address, Fn fn)
     {
         for (QWidget *view : m_viewsOf.value(address)) {
-            const auto places = m_views.find(view);
-            if (places == m_views.end())
+            const auto places = m_places.find(view);
+            if (places == m_places.end())
                 continue;
-            for (Slot &slot : *places) {
-                if (slot.address == address)
-                    fn(slot);
+            for (Place &place : *places) {
+                if (place.address == address)
+                    fn(place);
             }
         }
     }
@@ -89,7 +95,7 @@ private:
     void detach(QWidget *view, const QString &address);
 
     ImageLoader &m_loader;
-    QHash<QWidget *, QHash<QByteArray, Slot>> m_views;
+    QHash<QWidget *, QHash<QByteArray, Place>> m_places;
     QHash<QString, QList<QWidget *>> m_viewsOf; // one entry per place showing it
 };
 

@@ -502,15 +502,15 @@ TEST(ImageLoader, ALargePictureDecodesAsideAndStaysForThePageShowingIt)
     server.serve("/large.png", large, "image/png");
 
     // The decoding is held until the test lets it go.
-    QSemaphore entered, letGo;
+    QSemaphore entered, proceed;
     std::atomic<bool> onMainThread{false};
     ImageLoader::setAsideDecodeHook([&] {
         onMainThread = QThread::currentThread() == qApp->thread();
         entered.release();
-        letGo.acquire();
+        proceed.acquire();
     });
     const auto unhook = qScopeGuard([&] {
-        letGo.release(100);
+        proceed.release(100);
         ImageLoader::setAsideDecodeHook({});
         waitUntil([] { return ImageLoader::shared().pendingCount() == 0; });
     });
@@ -528,7 +528,7 @@ TEST(ImageLoader, ALargePictureDecodesAsideAndStaysForThePageShowingIt)
     ASSERT_TRUE(waitUntil([&] { return fired; }));
     EXPECT_FALSE(finished);
     EXPECT_EQ(colourOf(view->image()), qRgb(0, 0, 255));
-    letGo.release();
+    proceed.release();
     ASSERT_TRUE(waitUntil([&] { return finished; }));
     // Decoded at the size the view shows it at (100 x 30 points, covered by
     // a square of 100 points), laid out as the whole picture.
@@ -547,7 +547,7 @@ TEST(ImageLoader, ALargePictureDecodesAsideAndStaysForThePageShowingIt)
 
     // A view that grows has it decoded again, larger, once painted: still
     // from the file kept.
-    letGo.release();
+    proceed.release();
     page->resize(400, 400);
     page->show();
     other->resize(300, 200);
