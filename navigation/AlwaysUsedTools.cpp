@@ -2,7 +2,7 @@
 
 #include "navigation/NavPageKit.h"
 #include "platform/Fonts.h"
-#include "platform/ImageLoader.h"
+#include "platform/RemoteImage.h"
 #include "platform/View.h"
 
 AlwaysUsedTools::AlwaysUsedTools(const QRectF &frame, QWidget *parent)

@@ -1,6 +1,5 @@
 #include "platform/ImageLoader.h"
 
-#include "platform/ImageView.h"
 #include "platform/LogCategories.h"
 #include "platform/Scheduler.h"
 
@@ -113,6 +112,11 @@ void ImageLoader::loadFor(const QString &address, QObject *context, bool forView
         return;
     }
     fetchFile(address);
+}
+
+void ImageLoader::loadForView(const QString &address, QWidget *view, Completion done)
+{
+    loadFor(address, view, true, std::move(done));
 }
 
 void ImageLoader::decodeAgain(const QString &address)
@@ -447,45 +451,6 @@ void ImageLoader::showInView(QWidget *view, const QByteArray &placeName, const Q
                              std::function<QPixmap()> current, Completion done)
 {
     m_views.show(view, placeName, address, placeholder, std::move(apply), std::move(current), std::move(done));
-}
-
-void setImageWithURL(ImageView *view, const QString &address, const QPixmap &placeholder,
-                     ImageLoader::Completion done)
-{
-    QPointer<ImageView> ref(view);
-    ImageLoader::shared().showInView(
-        view, "image", address, placeholder,
-        [ref](const QPixmap &p) {
-            if (ref)
-                ref->setImage(p);
-        },
-        [ref] { return ref ? ref->image() : QPixmap(); }, std::move(done));
-}
-
-void setImageWithURL(Button *button, const QString &address, int state, const QPixmap &placeholder,
-                     ImageLoader::Completion done)
-{
-    QPointer<Button> ref(button);
-    ImageLoader::shared().showInView(
-        button, "image" + QByteArray::number(state), address, placeholder,
-        [ref, state](const QPixmap &p) {
-            if (ref)
-                ref->setImage(p, state);
-        },
-        [ref, state] { return ref ? ref->image(state) : QPixmap(); }, std::move(done));
-}
-
-void setBackgroundImageWithURL(Button *button, const QString &address, int state, const QPixmap &placeholder,
-                               ImageLoader::Completion done)
-{
-    QPointer<Button> ref(button);
-    ImageLoader::shared().showInView(
-        button, "background" + QByteArray::number(state), address, placeholder,
-        [ref, state](const QPixmap &p) {
-            if (ref)
-                ref->setBackgroundImage(p, state);
-        },
-        [ref, state] { return ref ? ref->backgroundImage(state) : QPixmap(); }, std::move(done));
 }
 
 } // namespace tide

@@ -50,11 +50,11 @@
 // A caller passes a context object; when the context is gone by the time
 // the reply comes, nothing is called (a screen closed during a slow load is
 // safe).
-#include "platform/Button.h"
 #include "platform/PictureFetcher.h"
 #include "platform/PictureJobs.h"
 #include "platform/PictureReader.h"
 #include "platform/PictureViews.h"
+#include "platform/RemoteImage.h"
 
 #include <QHash>
 #include <QList>
@@ -65,13 +65,11 @@
 
 namespace tide {
 
-class ImageView;
-
-class ImageLoader : public QObject
+class ImageLoader : public QObject, private PictureViews::Source
 {
     Q_OBJECT
 public:
-    using Completion = std::function<void(const QPixmap &image, bool ok)>;
+    using Completion = ImageCompletion;
 
     static ImageLoader &shared();
 
@@ -108,16 +106,24 @@ public:
     static void setAsideDecodeHook(std::function<void()> hook);
 
     // Shows the picture of the address in one place of a view (its image,
-    // or a button's image or background of a state, named by `place`): the
-    // placeholder at once, the picture once it is there; `apply` puts a
+    // or a button's image or background of a state, named by `placeName`):
+    // the placeholder at once, the picture once it is there; `apply` puts a
     // pixmap in place, `current` tells what is there now. What
     // setImageWithURL does.
-    void showInView(QWidget *view, const QByteArray &place, const QString &address, const QPixmap &placeholder,
+    void showInView(QWidget *view, const QByteArray &placeName, const QString &address, const QPixmap &placeholder,
                     std::function<void(const QPixmap &)> apply, std::function<QPixmap()> current, Completion done);
 
 private:
-    friend class PictureViews;
     ImageLoader();
+
+    // What the views ask (PictureViews::Source).
+    QPixmap pictureInMemory(const QString &address) override { return cachedImage(address); }
+    void loadForView(const QString &address, QWidget *view, Completion done) override;
+    void noLongerShown(const QString &address) override { forgetIfUnused(address); }
+    void placesChanged() override { keepWithinShares(); }
+    void unloadedOnScreen(const QString &address) override { reloadIfItFits(address); }
+    void shownOnScreen(const QString &address) override { growIfNeeded(address); }
+
     struct Waiter
     {
         QPointer<QObject> context;
@@ -195,14 +201,5 @@ private:
     PictureJobs m_jobs;
     PictureViews m_views;
 };
-
-// The phone's setImageWithURL:placeholderImage: on image views.
-void setImageWithURL(ImageView *view, const QString &address, const QPixmap &placeholder = QPixmap(),
-                     ImageLoader::Completion done = {});
-// The same for a button's image or background image of a state.
-void setImageWithURL(Button *button, const QString &address, int state, const QPixmap &placeholder = QPixmap(),
-                     ImageLoader::Completion done = {});
-void setBackgroundImageWithURL(Button *button, const QString &address, int state,
-                               const QPixmap &placeholder = QPixmap(), ImageLoader::Completion done = {});
 
 } // namespace tide

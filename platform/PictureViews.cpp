@@ -1,6 +1,5 @@
 #include "platform/PictureViews.h"
 
-#include "platform/ImageLoader.h"
 #include "platform/ImageView.h"
 #include "platform/PictureDecoder.h"
 
@@ -12,8 +11,8 @@
 
 namespace tide {
 
-PictureViews::PictureViews(ImageLoader &loader)
-    : m_loader(loader)
+PictureViews::PictureViews(Source &source)
+    : m_source(source)
 {
 }
 
@@ -118,7 +117,7 @@ void PictureViews::detach(QWidget *view, const QString &address)
     views->removeOne(view);
     if (views->isEmpty())
         m_viewsOf.erase(views);
-    m_loader.forgetIfUnused(address);
+    m_source.noLongerShown(address);
 }
 
 void PictureViews::forget(QWidget *view)
@@ -128,11 +127,11 @@ void PictureViews::forget(QWidget *view)
         detach(view, place.address);
     // Trimming lets go of pictures no view shows, and so touches no view
     // (the view's parent may be in the middle of its destruction too).
-    m_loader.keepWithinShares();
+    m_source.placesChanged();
 }
 
 void PictureViews::show(QWidget *view, const QByteArray &placeName, const QString &address, const QPixmap &placeholder,
-                        Apply apply, Current current, std::function<void(const QPixmap &, bool)> done)
+                        Apply apply, Current current, Done done)
 {
     if (!m_places.contains(view)) {
         // Painted means shown: an unloaded picture comes back then.
@@ -146,7 +145,7 @@ void PictureViews::show(QWidget *view, const QByteArray &placeName, const QStrin
         detach(view, was);
     }
     m_viewsOf[address].append(view);
-    const QPixmap cached = m_loader.cachedImage(address);
+    const QPixmap cached = m_source.pictureInMemory(address);
     Place place;
     place.address = address;
     place.placeholder = placeholder;
@@ -155,7 +154,7 @@ void PictureViews::show(QWidget *view, const QByteArray &placeName, const QStrin
     place.state = cached.isNull() ? Place::Awaiting : Place::Showing;
     place.apply(cached.isNull() ? placeholder : cached);
     places.insert(placeName, std::move(place));
-    m_loader.keepWithinShares();
+    m_source.placesChanged();
     if (!cached.isNull()) {
         if (done)
             done(cached, true);
@@ -163,7 +162,7 @@ void PictureViews::show(QWidget *view, const QByteArray &placeName, const QStrin
     }
     // Only while the address is still the last one asked for this place.
     QPointer<QWidget> ref(view);
-    m_loader.loadFor(address, view, true, [this, ref, placeName, address, done](const QPixmap &image, bool ok) {
+    m_source.loadForView(address, view, [this, ref, placeName, address, done](const QPixmap &image, bool ok) {
         if (!ref || !done)
             return;
         const auto places = m_places.constFind(ref.data());
@@ -182,7 +181,7 @@ bool PictureViews::eventFilter(QObject *watched, QEvent *event)
         return false;
     QStringList wanted, shown;
     for (Place &place : *places) {
-        const QPixmap pixmap = m_loader.cachedImage(place.address);
+        const QPixmap pixmap = m_source.pictureInMemory(place.address);
         if (place.state == Place::Showing && !pixmap.isNull()) {
             shown.append(place.address);
         } else if (place.state == Place::Unloaded && !pixmap.isNull()) {
@@ -194,9 +193,9 @@ bool PictureViews::eventFilter(QObject *watched, QEvent *event)
         }
     }
     for (const QString &address : std::as_const(wanted))
-        m_loader.reloadIfItFits(address);
+        m_source.unloadedOnScreen(address);
     for (const QString &address : std::as_const(shown))
-        m_loader.growIfNeeded(address);
+        m_source.shownOnScreen(address);
     return false;
 }
 

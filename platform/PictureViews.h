@@ -22,19 +22,41 @@ class QWidget;
 
 namespace tide {
 
-class ImageLoader;
-
 class PictureViews : public QObject
 {
 public:
-    explicit PictureViews(ImageLoader &loader);
-
     using Apply = std::function<void(const QPixmap &)>;
     using Current = std::function<QPixmap()>;
+    using Done = std::function<void(const QPixmap &image, bool ok)>;
 
-    // Binds the place of the view to the address (see ImageLoader::showInView).
-    void show(QWidget *view, const QByteArray &place, const QString &address, const QPixmap &placeholder, Apply apply,
-              Current current, std::function<void(const QPixmap &, bool)> done);
+    // What the views ask of the loader that keeps the pictures.
+    class Source
+    {
+    public:
+        // The picture of the address when it is in memory (it counts as
+        // shown now); a null pixmap when not.
+        virtual QPixmap pictureInMemory(const QString &address) = 0;
+        // Loads the picture for a place of the view; done hears the outcome.
+        virtual void loadForView(const QString &address, QWidget *view, Done done) = 0;
+        // No place of a view shows the address any more.
+        virtual void noLongerShown(const QString &address) = 0;
+        // Places were bound or went.
+        virtual void placesChanged() = 0;
+        // A place on the screen whose picture was unloaded was painted.
+        virtual void unloadedOnScreen(const QString &address) = 0;
+        // A place showing the picture was painted.
+        virtual void shownOnScreen(const QString &address) = 0;
+
+    protected:
+        ~Source() = default;
+    };
+
+    explicit PictureViews(Source &source);
+
+    // Binds the place of the view to the address (what setImageWithURL does: see
+    // platform/RemoteImage.h).
+    void show(QWidget *view, const QByteArray &placeName, const QString &address, const QPixmap &placeholder,
+              Apply apply, Current current, Done done);
 
     // The picture of the address is here: the places waiting for it show it,
     // and so do those that showed its earlier decoding (of that cache key).
@@ -94,7 +116,7 @@ private:
     void forget(QWidget *view);
     void detach(QWidget *view, const QString &address);
 
-    ImageLoader &m_loader;
+    Source &m_source;
     QHash<QWidget *, QHash<QByteArray, Place>> m_places;
     QHash<QString, QList<QWidget *>> m_viewsOf; // one entry per place showing it
 };

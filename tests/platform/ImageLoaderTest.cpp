@@ -4,10 +4,12 @@
 #include "PngChunks.h"
 #include "TestSupport.h"
 
+#include "platform/Button.h"
 #include "platform/DataFolderLock.h"
 #include "platform/HttpClient.h"
 #include "platform/ImageLoader.h"
 #include "platform/ImageView.h"
+#include "platform/RemoteImage.h"
 #include "platform/Sandbox.h"
 #include "platform/ScrollView.h"
 
