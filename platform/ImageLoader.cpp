@@ -29,7 +29,7 @@ QByteArray ImageLoader::pictureFormat(QByteArrayView bytes)
     return PictureReader::format(bytes);
 }
 
-void ImageLoader::setAsideDecodeHook(std::function<void()> hook)
+void ImageLoader::setAsideDecodeHook(PictureJobs::DecodeHook hook)
 {
     PictureJobs::setAsideDecodeHook(std::move(hook));
 }
@@ -46,6 +46,32 @@ ImageLoader::ImageLoader()
     : m_views(*this)
 {
     m_fetcher.setMayStart([this] { return makeFileRoom(PictureFetcher::kMaxFileBytes); });
+    m_fetcher.setUrgency([this](const QString &address) { return urgency(address); });
+    m_jobs.setUrgency([this](const QString &address) { return urgency(address); });
+}
+
+qint64 ImageLoader::urgency(const QString &address) const
+{
+    for (const Waiter &w : m_pending.value(address)) {
+        if (!w.forView && w.done && (!w.hasContext || w.context))
+            return PictureUrgency::kOnScreen;
+    }
+    return m_views.urgency(address);
+}
+
+void ImageLoader::screenChanged()
+{
+    if (m_screenChangeQueued)
+        return;
+    m_screenChangeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_screenChangeQueued = false;
+            m_fetcher.pump();
+            m_jobs.reconsider();
+        },
+        Qt::QueuedConnection);
 }
 
 QPixmap ImageLoader::cachedImage(const QString &address)
@@ -141,11 +167,12 @@ void ImageLoader::fetchFile(const QString &address)
         }
         const qint64 bytes = file->size();
         m_checkingBytes += bytes;
-        m_jobs.check(std::move(*file), kMaxDecodedBytes, [this, address, bytes](const PictureReader::Prepared &p) {
-            m_checkingBytes -= bytes;
-            checked(address, p);
-            m_fetcher.pump();
-        });
+        m_jobs.check(address, std::move(*file), kMaxDecodedBytes,
+                     [this, address, bytes](const PictureReader::Prepared &p) {
+                         m_checkingBytes -= bytes;
+                         checked(address, p);
+                         m_fetcher.pump();
+                     });
     });
 }
 
@@ -205,7 +232,7 @@ void ImageLoader::decodeWhenRoom(const QString &address)
         return;
     }
     m_reserved += cost;
-    m_jobs.decode(picture.file, size,
+    m_jobs.decode(address, picture.file, size,
                   [this, address, cost](PictureDecoder::Result result) { decoded(address, std::move(result), cost); });
     keepWithinShares();
 }

@@ -47,6 +47,19 @@
 // 250 MB whatever the pictures are: 96 MiB of pixels and decoders, 64 MiB of
 // files, and the copy a reply's body may have while it grows.
 //
+// Order: the screen first. A list asks for every row's picture as it is
+// built; what goes first is decided when a download or a thread is free,
+// by how soon each picture is wanted then (urgency(): on the screen, asked
+// for without a view, then by how far its views lie from the screen; see
+// PictureUrgency). A download or decode under way whose views have all
+// left the screen gives way to one on it that would otherwise wait: it is
+// put back, not dropped, and taken up again when nothing more urgent
+// waits (PictureFetcher, PictureJobs), so that the rest of a list still
+// fills in and each caller still hears once. A picture that no view shows
+// and nobody waits for any more is not fetched. A view that waits for its
+// picture and is painted (scrolled into sight) has the order looked at
+// again at once.
+//
 // A caller passes a context object; when the context is gone by the time
 // the reply comes, nothing is called (a screen closed during a slow load is
 // safe).
@@ -102,8 +115,9 @@ public:
     // The format a picture's bytes are in ("png", "jpeg", "gif"); empty for
     // anything else.
     static QByteArray pictureFormat(QByteArrayView bytes);
-    // Tests: runs on the decoding thread before each picture decoded there.
-    static void setAsideDecodeHook(std::function<void()> hook);
+    // Tests: runs on the decoding thread before each picture decoded there
+    // (see PictureJobs::setAsideDecodeHook).
+    static void setAsideDecodeHook(PictureJobs::DecodeHook hook);
 
     // Shows the picture of the address in one place of a view (its image,
     // or a button's image or background of a state, named by `placeName`):
@@ -120,9 +134,21 @@ private:
     QPixmap pictureInMemory(const QString &address) override { return cachedImage(address); }
     void loadForView(const QString &address, QWidget *view, Completion done) override;
     void noLongerShown(const QString &address) override { forgetIfUnused(address); }
-    void placesChanged() override { keepWithinShares(); }
+    void placesChanged() override
+    {
+        keepWithinShares();
+        screenChanged();
+    }
     void unloadedOnScreen(const QString &address) override { reloadIfItFits(address); }
     void shownOnScreen(const QString &address) override { growIfNeeded(address); }
+    void awaitedOnScreen(const QString &) override { screenChanged(); }
+
+    // How soon the address's picture is wanted (PictureUrgency): as its
+    // views say, or on the screen when a caller without a view waits for it.
+    qint64 urgency(const QString &address) const;
+    // Once the event loop turns: the downloads and the work beside the main
+    // thread look at the screen again, so that what shows on it goes first.
+    void screenChanged();
 
     struct Waiter
     {
@@ -197,6 +223,7 @@ private:
     qint64 m_keptBytes = 0;
     qint64 m_checkingBytes = 0;
     quint64 m_clock = 0;
+    bool m_screenChangeQueued = false;
     PictureFetcher m_fetcher;
     PictureJobs m_jobs;
     PictureViews m_views;

@@ -2,10 +2,13 @@
 
 #include "platform/ImageView.h"
 #include "platform/PictureDecoder.h"
+#include "platform/PictureUrgency.h"
 
 #include <QEvent>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -19,6 +22,42 @@ PictureViews::PictureViews(Source &source)
 bool PictureViews::onScreen(const QWidget *view)
 {
     return view->isVisible() && !view->visibleRegion().isEmpty();
+}
+
+qint64 PictureViews::distanceFromScreen(const QWidget *view)
+{
+    if (!view->isVisible())
+        return PictureUrgency::kHidden;
+    // The view's rectangle clipped by each of its parents in turn: where it
+    // falls wholly outside one (a row scrolled out of its list), the gap
+    // between them is how far it lies from the screen.
+    QRect area = view->rect();
+    for (const QWidget *w = view; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        area.translate(w->pos());
+        const QRect bounds = w->parentWidget()->rect();
+        if (!area.intersects(bounds)) {
+            const int dx = std::max({0, bounds.left() - area.right(), area.left() - bounds.right()});
+            const int dy = std::max({0, bounds.top() - area.bottom(), area.top() - bounds.bottom()});
+            return 1 + std::max(dx, dy);
+        }
+        area &= bounds;
+    }
+    // Within its window: on the screen unless something covers it whole.
+    return onScreen(view) ? PictureUrgency::kOnScreen : 1;
+}
+
+qint64 PictureViews::urgency(const QString &address) const
+{
+    const auto views = m_viewsOf.constFind(address);
+    if (views == m_viewsOf.constEnd())
+        return PictureUrgency::kUnwanted;
+    qint64 nearest = PictureUrgency::kHidden;
+    for (const QWidget *view : *views) {
+        nearest = std::min(nearest, distanceFromScreen(view));
+        if (nearest == PictureUrgency::kOnScreen)
+            break;
+    }
+    return nearest;
 }
 
 bool PictureViews::isOnScreen(const QString &address) const
@@ -179,8 +218,12 @@ bool PictureViews::eventFilter(QObject *watched, QEvent *event)
     const auto places = m_places.find(static_cast<QWidget *>(watched));
     if (places == m_places.end())
         return false;
-    QStringList wanted, shown;
+    QStringList wanted, shown, awaited;
     for (Place &place : *places) {
+        if (place.state == Place::Awaiting) {
+            awaited.append(place.address);
+            continue;
+        }
         const QPixmap pixmap = m_source.pictureInMemory(place.address);
         if (place.state == Place::Showing && !pixmap.isNull()) {
             shown.append(place.address);
@@ -196,6 +239,8 @@ bool PictureViews::eventFilter(QObject *watched, QEvent *event)
         m_source.unloadedOnScreen(address);
     for (const QString &address : std::as_const(shown))
         m_source.shownOnScreen(address);
+    for (const QString &address : std::as_const(awaited))
+        m_source.awaitedOnScreen(address);
     return false;
 }
 

@@ -46,6 +46,9 @@ public:
         virtual void unloadedOnScreen(const QString &address) = 0;
         // A place showing the picture was painted.
         virtual void shownOnScreen(const QString &address) = 0;
+        // A place waiting for the picture's first arrival was painted: it
+        // is on the screen now.
+        virtual void awaitedOnScreen(const QString &address) = 0;
 
     protected:
         ~Source() = default;
@@ -73,6 +76,11 @@ public:
     // screen now.
     bool isShown(const QString &address) const { return !m_viewsOf.value(address).isEmpty(); }
     bool isOnScreen(const QString &address) const;
+    // How soon the address's picture is wanted by the views showing it
+    // (PictureUrgency): kOnScreen when one of them is on the screen, else
+    // how far the nearest one lies from it, in points; kHidden when they
+    // are all hidden, kUnwanted when no view shows it.
+    qint64 urgency(const QString &address) const;
     // The largest size a view shows a picture of that full size at, in
     // device pixels; empty when no view with a size shows it.
     QSize neededSize(const QString &address, const QSize &fullSize) const;
@@ -99,6 +107,7 @@ private:
         State state = Awaiting;
     };
     static bool onScreen(const QWidget *view);
+    static qint64 distanceFromScreen(const QWidget *view);
     // Calls fn for each place of a view that shows that address.
     template <typename Fn>
     void forEachPlaceShowing(const QString &address, Fn fn)
