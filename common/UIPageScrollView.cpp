@@ -1,10 +1,10 @@
 #include "common/UIPageScrollView.h"
 
 #include "platform/GestureRecognizer.h"
-#include "platform/ImageLoader.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/PageControl.h"
+#include "platform/RemoteImage.h"
 #include "platform/Scheduler.h"
 #include "platform/ScrollView.h"
 #include "platform/View.h"

@@ -6,8 +6,8 @@
 #include "navigation/NavPageKit.h"
 #include "platform/Animation.h"
 #include "platform/Fonts.h"
-#include "platform/ImageLoader.h"
 #include "platform/Images.h"
+#include "platform/RemoteImage.h"
 #include "platform/View.h"
 
 #include <QGraphicsEffect>

@@ -3,7 +3,7 @@
 #include "common/LineLabel.h"
 #include "navigation/NavPageKit.h"
 #include "platform/Fonts.h"
-#include "platform/ImageLoader.h"
+#include "platform/RemoteImage.h"
 #include "platform/View.h"
 
 GamesAndRecommandCell::GamesAndRecommandCell(const QRectF &frame, QWidget *parent)

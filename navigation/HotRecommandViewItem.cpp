@@ -1,7 +1,7 @@
 #include "navigation/HotRecommandViewItem.h"
 
 #include "navigation/NavPageKit.h"
-#include "platform/ImageLoader.h"
+#include "platform/RemoteImage.h"
 #include "platform/View.h"
 
 HotRecommandViewItem::HotRecommandViewItem(const QRectF &frame, QWidget *parent)

@@ -3,7 +3,7 @@
 #include "common/UIColorColorHex.h"
 #include "platform/Button.h"
 #include "platform/DeviceInfo.h"
-#include "platform/ImageLoader.h"
+#include "platform/RemoteImage.h"
 #include "platform/View.h"
 
 #include <QFontMetricsF>

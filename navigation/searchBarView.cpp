@@ -2,7 +2,7 @@
 
 #include "common/UIColorColorHex.h"
 #include "platform/DeviceInfo.h"
-#include "platform/ImageLoader.h"
+#include "platform/RemoteImage.h"
 #include "platform/View.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "packages/PromotionPicture.h"
 
 #include "packages/LogCategories.h"
-#include "platform/ImageLoader.h"
 #include "platform/ImageView.h"
+#include "platform/RemoteImage.h"
 
 #include <QByteArray>
 #include <QDebug>

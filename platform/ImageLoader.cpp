@@ -1,6 +1,5 @@
 #include "platform/ImageLoader.h"
 
-#include "platform/ImageView.h"
 #include "platform/LogCategories.h"
 #include "platform/Scheduler.h"
 
@@ -15,7 +14,7 @@ namespace tide {
 
 namespace {
 
-// Pictures let go of whose memory is given back beside the main thread.
+// Unloaded pictures whose memory is given back beside the main thread.
 constexpr qint64 kReleaseAsideBytes = 1024 * 1024;
 
 qint64 pixelBytes(const QSize &size)
@@ -30,7 +29,7 @@ QByteArray ImageLoader::pictureFormat(QByteArrayView bytes)
     return PictureReader::format(bytes);
 }
 
-void ImageLoader::setAsideDecodeHook(std::function<void()> hook)
+void ImageLoader::setAsideDecodeHook(PictureJobs::DecodeHook hook)
 {
     PictureJobs::setAsideDecodeHook(std::move(hook));
 }
@@ -47,6 +46,32 @@ ImageLoader::ImageLoader()
     : m_views(*this)
 {
     m_fetcher.setMayStart([this] { return makeFileRoom(PictureFetcher::kMaxFileBytes); });
+    m_fetcher.setUrgency([this](const QString &address) { return urgency(address); });
+    m_jobs.setUrgency([this](const QString &address) { return urgency(address); });
+}
+
+qint64 ImageLoader::urgency(const QString &address) const
+{
+    for (const Waiter &w : m_pending.value(address)) {
+        if (!w.forView && w.done && (!w.hasContext || w.context))
+            return PictureUrgency::kOnScreen;
+    }
+    return m_views.urgency(address);
+}
+
+void ImageLoader::screenChanged()
+{
+    if (m_screenChangeQueued)
+        return;
+    m_screenChangeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_screenChangeQueued = false;
+            m_fetcher.pump();
+            m_jobs.reconsider();
+        },
+        Qt::QueuedConnection);
 }
 
 QPixmap ImageLoader::cachedImage(const QString &address)
@@ -63,10 +88,10 @@ void ImageLoader::clearCache()
     // Views showing one show their placeholders until painted again, when
     // the picture is fetched afresh.
     for (const QString &address : m_pictures.keys())
-        letGo(address);
+        unload(address);
     for (const QString &address : m_pictures.keys()) {
         dropFile(m_pictures[address]);
-        tidy(address);
+        forgetIfUnused(address);
     }
 }
 
@@ -115,6 +140,11 @@ void ImageLoader::loadFor(const QString &address, QObject *context, bool forView
     fetchFile(address);
 }
 
+void ImageLoader::loadForView(const QString &address, QWidget *view, Completion done)
+{
+    loadFor(address, view, true, std::move(done));
+}
+
 void ImageLoader::decodeAgain(const QString &address)
 {
     if (!m_pending.contains(address))
@@ -125,7 +155,7 @@ void ImageLoader::decodeAgain(const QString &address)
     if (picture == m_pictures.constEnd() || !picture->file.isValid())
         fetchFile(address);
     else
-        admit(address);
+        decodeWhenRoom(address);
 }
 
 void ImageLoader::fetchFile(const QString &address)
@@ -137,11 +167,12 @@ void ImageLoader::fetchFile(const QString &address)
         }
         const qint64 bytes = file->size();
         m_checkingBytes += bytes;
-        m_jobs.check(std::move(*file), kMaxDecodedBytes, [this, address, bytes](const PictureReader::Prepared &p) {
-            m_checkingBytes -= bytes;
-            checked(address, p);
-            m_fetcher.pump();
-        });
+        m_jobs.check(address, std::move(*file), kMaxDecodedBytes,
+                     [this, address, bytes](const PictureReader::Prepared &p) {
+                         m_checkingBytes -= bytes;
+                         checked(address, p);
+                         m_fetcher.pump();
+                     });
     });
 }
 
@@ -157,7 +188,7 @@ void ImageLoader::checked(const QString &address, const PictureReader::Prepared 
     picture.file = prepared;
     picture.fullSize = prepared.size;
     m_keptBytes += prepared.bytes.size();
-    admit(address);
+    decodeWhenRoom(address);
 }
 
 QSize ImageLoader::targetSize(const QString &address, const QSize &fullSize) const
@@ -174,7 +205,7 @@ QSize ImageLoader::targetSize(const QString &address, const QSize &fullSize) con
                  std::max(1, int(std::ceil(fullSize.height() * factor))));
 }
 
-void ImageLoader::admit(const QString &address)
+void ImageLoader::decodeWhenRoom(const QString &address)
 {
     Picture &picture = m_pictures[address];
     if (!picture.file.isValid()) {
@@ -201,9 +232,9 @@ void ImageLoader::admit(const QString &address)
         return;
     }
     m_reserved += cost;
-    m_jobs.decode(picture.file, size,
+    m_jobs.decode(address, picture.file, size,
                   [this, address, cost](PictureDecoder::Result result) { decoded(address, std::move(result), cost); });
-    trim();
+    keepWithinShares();
 }
 
 void ImageLoader::decoded(const QString &address, PictureDecoder::Result result, qint64 reserved)
@@ -219,7 +250,7 @@ void ImageLoader::decoded(const QString &address, PictureDecoder::Result result,
             qCDebug(lcImageLoader) << "a picture that could not be decoded was dropped";
         dropFile(picture);
         finished(address, QPixmap(), Outcome::Failed);
-        retryShown();
+        reloadUnloadedOnScreen();
         return;
     }
     const QSize decodedSize = result.image.size();
@@ -227,7 +258,7 @@ void ImageLoader::decoded(const QString &address, PictureDecoder::Result result,
     if (pixmap.isNull()) {
         dropFile(picture);
         finished(address, QPixmap(), Outcome::Failed);
-        retryShown();
+        reloadUnloadedOnScreen();
         return;
     }
     // The picture's own size in points, whatever size it was decoded at.
@@ -246,7 +277,7 @@ void ImageLoader::decoded(const QString &address, PictureDecoder::Result result,
     touch(picture);
     makeRoom(0, address, true);
     finished(address, pixmap, Outcome::Loaded, earlierKey);
-    retryShown();
+    reloadUnloadedOnScreen();
 }
 
 void ImageLoader::finished(const QString &address, const QPixmap &pixmap, Outcome outcome, qint64 earlierKey)
@@ -256,8 +287,8 @@ void ImageLoader::finished(const QString &address, const QPixmap &pixmap, Outcom
         // Not a failure: those waiting hear once it shows, or fails.
         m_views.waitsForRoom(address);
         m_waitingForRoom[address].append(waiters);
-        trim();
-        tidy(address);
+        keepWithinShares();
+        forgetIfUnused(address);
         return;
     }
     waiters.append(m_waitingForRoom.take(address));
@@ -266,8 +297,8 @@ void ImageLoader::finished(const QString &address, const QPixmap &pixmap, Outcom
         m_views.arrived(address, pixmap, earlierKey);
     else
         m_views.failed(address);
-    trim();
-    tidy(address);
+    keepWithinShares();
+    forgetIfUnused(address);
     for (const Waiter &w : std::as_const(waiters)) {
         if (w.hasContext && !w.context)
             continue; // the one who asked is gone
@@ -283,7 +314,7 @@ void ImageLoader::touch(const QString &address)
         touch(*picture);
 }
 
-bool ImageLoader::makeRoom(qint64 needed, const QString &except, bool mayLetGoShown)
+bool ImageLoader::makeRoom(qint64 needed, const QString &except, bool mayUnloadShown)
 {
     while (m_decoded + m_reserved + needed > m_budget) {
         // The pictures no view shows go first, then those shown least
@@ -294,7 +325,7 @@ bool ImageLoader::makeRoom(qint64 needed, const QString &except, bool mayLetGoSh
             if (it->pixmap.isNull() || it.key() == except)
                 continue;
             const bool shown = m_views.isShown(it.key());
-            if ((!mayLetGoShown && shown) || m_views.isOnScreen(it.key()))
+            if ((!mayUnloadShown && shown) || m_views.isOnScreen(it.key()))
                 continue;
             const std::pair<bool, quint64> age(shown, it->lastShown);
             if (victim.isNull() || age < oldest) {
@@ -304,12 +335,12 @@ bool ImageLoader::makeRoom(qint64 needed, const QString &except, bool mayLetGoSh
         }
         if (victim.isNull())
             return false;
-        letGo(victim);
+        unload(victim);
     }
     return true;
 }
 
-void ImageLoader::letGo(const QString &address)
+void ImageLoader::unload(const QString &address)
 {
     const auto picture = m_pictures.find(address);
     if (picture == m_pictures.end() || picture->pixmap.isNull())
@@ -320,8 +351,8 @@ void ImageLoader::letGo(const QString &address)
     QImage pixels = picture->pixmap.toImage();
     m_decoded -= picture->cost;
     picture->pixmap = QPixmap();
-    m_views.letGo(address, key);
-    tidy(address);
+    m_views.unloaded(address, key);
+    forgetIfUnused(address);
     if (pixels.sizeInBytes() > kReleaseAsideBytes)
         m_jobs.release(std::move(pixels));
 }
@@ -352,12 +383,12 @@ bool ImageLoader::makeFileRoom(qint64 needed)
         if (victim.isNull())
             return false;
         dropFile(m_pictures[victim]);
-        tidy(victim);
+        forgetIfUnused(victim);
     }
     return true;
 }
 
-void ImageLoader::trim()
+void ImageLoader::keepWithinShares()
 {
     // The pictures no view shows: one larger than their share goes at once,
     // then the oldest until the rest fit in it.
@@ -377,7 +408,7 @@ void ImageLoader::trim()
         }
         if (unshown <= kUnshownBytes)
             break;
-        letGo(victim);
+        unload(victim);
     }
     // The files kept to decode pictures again: the oldest go first.
     while (m_keptBytes > kKeptFileBytes) {
@@ -385,11 +416,11 @@ void ImageLoader::trim()
         if (victim.isNull())
             break;
         dropFile(m_pictures[victim]);
-        tidy(victim);
+        forgetIfUnused(victim);
     }
 }
 
-void ImageLoader::tidy(const QString &address)
+void ImageLoader::forgetIfUnused(const QString &address)
 {
     const auto picture = m_pictures.find(address);
     if (picture != m_pictures.end() && picture->pixmap.isNull() && !m_views.isShown(address)
@@ -409,7 +440,7 @@ bool ImageLoader::fitsBesideTheScreen(qint64 cost) const
     return taken <= m_budget;
 }
 
-void ImageLoader::loadIfItFits(const QString &address)
+void ImageLoader::reloadIfItFits(const QString &address)
 {
     const auto picture = m_pictures.constFind(address);
     if (picture == m_pictures.constEnd() || !picture->pixmap.isNull() || m_pending.contains(address))
@@ -436,56 +467,17 @@ void ImageLoader::growIfNeeded(const QString &address)
         this, [this, address] { decodeAgain(address); }, Qt::QueuedConnection);
 }
 
-void ImageLoader::retryShown()
+void ImageLoader::reloadUnloadedOnScreen()
 {
-    for (const QString &address : m_views.waitingOnScreen())
-        loadIfItFits(address);
+    for (const QString &address : m_views.unloadedOnScreen())
+        reloadIfItFits(address);
 }
 
-void ImageLoader::showInView(QWidget *view, const QByteArray &slotName, const QString &address,
+void ImageLoader::showInView(QWidget *view, const QByteArray &placeName, const QString &address,
                              const QPixmap &placeholder, std::function<void(const QPixmap &)> apply,
                              std::function<QPixmap()> current, Completion done)
 {
-    m_views.show(view, slotName, address, placeholder, std::move(apply), std::move(current), std::move(done));
-}
-
-void setImageWithURL(ImageView *view, const QString &address, const QPixmap &placeholder,
-                     ImageLoader::Completion done)
-{
-    QPointer<ImageView> ref(view);
-    ImageLoader::shared().showInView(
-        view, "image", address, placeholder,
-        [ref](const QPixmap &p) {
-            if (ref)
-                ref->setImage(p);
-        },
-        [ref] { return ref ? ref->image() : QPixmap(); }, std::move(done));
-}
-
-void setImageWithURL(Button *button, const QString &address, int state, const QPixmap &placeholder,
-                     ImageLoader::Completion done)
-{
-    QPointer<Button> ref(button);
-    ImageLoader::shared().showInView(
-        button, "image" + QByteArray::number(state), address, placeholder,
-        [ref, state](const QPixmap &p) {
-            if (ref)
-                ref->setImage(p, state);
-        },
-        [ref, state] { return ref ? ref->image(state) : QPixmap(); }, std::move(done));
-}
-
-void setBackgroundImageWithURL(Button *button, const QString &address, int state, const QPixmap &placeholder,
-                               ImageLoader::Completion done)
-{
-    QPointer<Button> ref(button);
-    ImageLoader::shared().showInView(
-        button, "background" + QByteArray::number(state), address, placeholder,
-        [ref, state](const QPixmap &p) {
-            if (ref)
-                ref->setBackgroundImage(p, state);
-        },
-        [ref, state] { return ref ? ref->backgroundImage(state) : QPixmap(); }, std::move(done));
+    m_views.show(view, placeName, address, placeholder, std::move(apply), std::move(current), std::move(done));
 }
 
 } // namespace tide

@@ -25,16 +25,16 @@
 // pixels and the decoders' own buffers: PictureDecoder::workingBytes)
 // together stay within one budget (kDefaultBudgetBytes). A picture is
 // decoded only once there is room for it. A picture a view shows on the
-// screen, or one asked for without a view, gets room by letting go of the
+// screen, or one asked for without a view, gets room by unloading the
 // pictures shown least recently (those no view shows first), never of one on
 // the screen; a picture whose views are all out of sight takes only room to
-// spare. A view whose picture was let go shows its placeholder again, and
+// spare. A view whose picture was unloaded shows its placeholder again, and
 // the picture is decoded again from its file, kept for this, when the view
 // is painted: when it is scrolled back into sight, for one. A picture that
 // finds no room waits (its callers are told only once it shows or fails)
 // until its view is painted, or a decoding ends, with room for it beside the
 // pictures on the screen. Of the budget, pictures no view shows keep at most
-// kUnshownBytes; one larger than that is let go as soon as the last view
+// kUnshownBytes; one larger than that is unloaded as soon as the last view
 // showing it has gone.
 //
 // Bytes: the files are bounded apart from the pixels. Downloads in flight
@@ -47,14 +47,27 @@
 // 250 MB whatever the pictures are: 96 MiB of pixels and decoders, 64 MiB of
 // files, and the copy a reply's body may have while it grows.
 //
+// Order: the screen first. A list asks for every row's picture as it is
+// built; what goes first is decided when a download or a thread is free,
+// by how soon each picture is wanted then (urgency(): on the screen, asked
+// for without a view, then by how far its views lie from the screen; see
+// PictureUrgency). A download or decode under way whose views have all
+// left the screen gives way to one on it that would otherwise wait: it is
+// put back, not dropped, and taken up again when nothing more urgent
+// waits (PictureFetcher, PictureJobs), so that the rest of a list still
+// fills in and each caller still hears once. A picture that no view shows
+// and nobody waits for any more is not fetched. A view that waits for its
+// picture and is painted (scrolled into sight) has the order looked at
+// again at once.
+//
 // A caller passes a context object; when the context is gone by the time
 // the reply comes, nothing is called (a screen closed during a slow load is
 // safe).
-#include "platform/Button.h"
 #include "platform/PictureFetcher.h"
 #include "platform/PictureJobs.h"
 #include "platform/PictureReader.h"
 #include "platform/PictureViews.h"
+#include "platform/RemoteImage.h"
 
 #include <QHash>
 #include <QList>
@@ -65,13 +78,11 @@
 
 namespace tide {
 
-class ImageView;
-
-class ImageLoader : public QObject
+class ImageLoader : public QObject, private PictureViews::Source
 {
     Q_OBJECT
 public:
-    using Completion = std::function<void(const QPixmap &image, bool ok)>;
+    using Completion = ImageCompletion;
 
     static ImageLoader &shared();
 
@@ -104,20 +115,41 @@ public:
     // The format a picture's bytes are in ("png", "jpeg", "gif"); empty for
     // anything else.
     static QByteArray pictureFormat(QByteArrayView bytes);
-    // Tests: runs on the decoding thread before each picture decoded there.
-    static void setAsideDecodeHook(std::function<void()> hook);
+    // Tests: runs on the decoding thread before each picture decoded there
+    // (see PictureJobs::setAsideDecodeHook).
+    static void setAsideDecodeHook(PictureJobs::DecodeHook hook);
 
     // Shows the picture of the address in one place of a view (its image,
-    // or a button's image or background of a state, named by `slot`): the
-    // placeholder at once, the picture once it is there; `apply` puts a
+    // or a button's image or background of a state, named by `placeName`):
+    // the placeholder at once, the picture once it is there; `apply` puts a
     // pixmap in place, `current` tells what is there now. What
     // setImageWithURL does.
-    void showInView(QWidget *view, const QByteArray &slot, const QString &address, const QPixmap &placeholder,
+    void showInView(QWidget *view, const QByteArray &placeName, const QString &address, const QPixmap &placeholder,
                     std::function<void(const QPixmap &)> apply, std::function<QPixmap()> current, Completion done);
 
 private:
-    friend class PictureViews;
     ImageLoader();
+
+    // What the views ask (PictureViews::Source).
+    QPixmap pictureInMemory(const QString &address) override { return cachedImage(address); }
+    void loadForView(const QString &address, QWidget *view, Completion done) override;
+    void noLongerShown(const QString &address) override { forgetIfUnused(address); }
+    void placesChanged() override
+    {
+        keepWithinShares();
+        screenChanged();
+    }
+    void unloadedOnScreen(const QString &address) override { reloadIfItFits(address); }
+    void shownOnScreen(const QString &address) override { growIfNeeded(address); }
+    void awaitedOnScreen(const QString &) override { screenChanged(); }
+
+    // How soon the address's picture is wanted (PictureUrgency): as its
+    // views say, or on the screen when a caller without a view waits for it.
+    qint64 urgency(const QString &address) const;
+    // Once the event loop turns: the downloads and the work beside the main
+    // thread look at the screen again, so that what shows on it goes first.
+    void screenChanged();
+
     struct Waiter
     {
         QPointer<QObject> context;
@@ -143,7 +175,7 @@ private:
     // Checked bytes back on the main thread.
     void checked(const QString &address, const PictureReader::Prepared &prepared);
     // Decoded aside once there is room.
-    void admit(const QString &address);
+    void decodeWhenRoom(const QString &address);
     // A decoding back on the main thread.
     void decoded(const QString &address, PictureDecoder::Result result, qint64 reserved);
     // Tells the views and those waiting.
@@ -153,10 +185,10 @@ private:
     QSize targetSize(const QString &address, const QSize &fullSize) const;
     void touch(Picture &picture) { picture.lastShown = ++m_clock; }
     void touch(const QString &address);
-    // Lets go of the pictures shown least recently, and off the screen,
+    // Unloads the pictures shown least recently, and off the screen,
     // until `needed` more bytes fit; false when they cannot. Pictures that
-    // views show go only when mayLetGoShown.
-    bool makeRoom(qint64 needed, const QString &except, bool mayLetGoShown);
+    // views show go only when mayUnloadShown.
+    bool makeRoom(qint64 needed, const QString &except, bool mayUnloadShown);
     // Whether a picture of that cost fits beside those on the screen and
     // those being decoded.
     bool fitsBesideTheScreen(qint64 cost) const;
@@ -167,18 +199,19 @@ private:
     // null when no file is kept.
     QString leastRecentlyShownFile() const;
     void dropFile(Picture &picture);
-    // Loads a picture let go again when it fits.
-    void loadIfItFits(const QString &address);
+    // Loads an unloaded picture again when it fits.
+    void reloadIfItFits(const QString &address);
     // A picture shown smaller than a view now needs is decoded again.
     void growIfNeeded(const QString &address);
-    // The same as loadIfItFits for every picture let go whose view is on
+    // The same as reloadIfItFits for every unloaded picture whose view is on
     // the screen: once a decoding is over, there may be room for it.
-    void retryShown();
-    void letGo(const QString &address);
+    void reloadUnloadedOnScreen();
+    // Gives the picture's memory back; its views show their placeholders.
+    void unload(const QString &address);
     // Holds the unshown pictures and the kept files within their shares.
-    void trim();
+    void keepWithinShares();
     // Forgets what is known of the address when nothing needs it any more.
-    void tidy(const QString &address);
+    void forgetIfUnused(const QString &address);
 
     QHash<QString, Picture> m_pictures;
     QHash<QString, QList<Waiter>> m_pending;
@@ -190,18 +223,10 @@ private:
     qint64 m_keptBytes = 0;
     qint64 m_checkingBytes = 0;
     quint64 m_clock = 0;
+    bool m_screenChangeQueued = false;
     PictureFetcher m_fetcher;
     PictureJobs m_jobs;
     PictureViews m_views;
 };
-
-// The phone's setImageWithURL:placeholderImage: on image views.
-void setImageWithURL(ImageView *view, const QString &address, const QPixmap &placeholder = QPixmap(),
-                     ImageLoader::Completion done = {});
-// The same for a button's image or background image of a state.
-void setImageWithURL(Button *button, const QString &address, int state, const QPixmap &placeholder = QPixmap(),
-                     ImageLoader::Completion done = {});
-void setBackgroundImageWithURL(Button *button, const QString &address, int state,
-                               const QPixmap &placeholder = QPixmap(), ImageLoader::Completion done = {});
 
 } // namespace tide

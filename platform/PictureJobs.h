@@ -7,13 +7,29 @@
 // costs, the pictures behind it wait no longer than that. The lanes are
 // abandoned as the application object goes: a quit never waits for a
 // picture (the decoders use nothing that goes with it).
+//
+// The screen first: the work waits here, on the main thread, and a lane is
+// given only as much as it has threads free, each time the most urgent
+// picture's (PictureUrgency, asked then: the screen as it is when a thread
+// is free, not as it was when the work was asked for; in the order asked
+// among equals). A decode under way whose picture has left the screen gives
+// way to one on it that would otherwise wait: it is cancelled (the decoder
+// looks at its flag row by row) and put back, and decoded again from the
+// start when nothing more urgent waits; its caller hears only the decode
+// that ends. Pictures off the screen are still decoded, after those on it,
+// so that they are there when scrolled to. A check is not cut short: it
+// takes a walk over the file's structure, short beside a decode.
 #include "platform/AsideLane.h"
 #include "platform/PictureDecoder.h"
 #include "platform/PictureReader.h"
+#include "platform/PictureUrgency.h"
 
 #include <QImage>
 #include <QSize>
+#include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace tide {
 
@@ -28,21 +44,41 @@ public:
     static constexpr qint64 kDecodeProcessorMs = 3000;
 #endif
 
-    // The bytes checked and trimmed; done gets them on the main thread.
-    void check(QByteArray bytes, qint64 maxDecodedBytes, std::function<void(PictureReader::Prepared)> done);
-    // The prepared picture decoded at that size; done gets the result on the
-    // main thread.
-    void decode(PictureReader::Prepared prepared, QSize size, std::function<void(PictureDecoder::Result)> done);
+    PictureJobs();
+    ~PictureJobs();
+    PictureJobs(const PictureJobs &) = delete;
+    PictureJobs &operator=(const PictureJobs &) = delete;
+
+    // How soon the picture of an address is wanted, asked on the main
+    // thread whenever a thread may take the next job.
+    void setUrgency(PictureUrgency::Of urgency);
+
+    // The bytes of the address's picture checked and trimmed; done gets
+    // them on the main thread.
+    void check(const QString &address, QByteArray bytes, qint64 maxDecodedBytes,
+               std::function<void(PictureReader::Prepared)> done);
+    // The prepared picture of the address decoded at that size; done gets
+    // the result on the main thread.
+    void decode(const QString &address, PictureReader::Prepared prepared, QSize size,
+                std::function<void(PictureDecoder::Result)> done);
     // The pixels' memory given back beside the main thread, where the time
     // the system takes to unmap a large picture holds nothing up.
     void release(QImage pixels);
+    // The screen changed: the most urgent work starts as threads come free,
+    // and decodes under way off the screen give way to those on it.
+    void reconsider();
 
-    // Tests: runs on the decoding thread before each picture decoded there.
-    static void setAsideDecodeHook(std::function<void()> hook);
+    // Tests: runs on the decoding thread before each picture decoded there
+    // (each time it is decoded), with its address and the flag that asks
+    // the decode to give way.
+    using DecodeHook = std::function<void(const QString &address, const std::atomic<bool> &givingWay)>;
+    static void setAsideDecodeHook(DecodeHook hook);
+
+    class Feed;
 
 private:
-    AsideLane m_checks{1, AsideLane::AtQuit::Abandon};
-    AsideLane m_decoders{2, AsideLane::AtQuit::Abandon};
+    std::shared_ptr<Feed> m_checks;
+    std::shared_ptr<Feed> m_decodes;
 };
 
 } // namespace tide

@@ -4,10 +4,12 @@
 #include "PngChunks.h"
 #include "TestSupport.h"
 
+#include "platform/Button.h"
 #include "platform/DataFolderLock.h"
 #include "platform/HttpClient.h"
 #include "platform/ImageLoader.h"
 #include "platform/ImageView.h"
+#include "platform/RemoteImage.h"
 #include "platform/Sandbox.h"
 #include "platform/ScrollView.h"
 
@@ -36,11 +38,13 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace tide;
 
@@ -502,15 +506,15 @@ TEST(ImageLoader, ALargePictureDecodesAsideAndStaysForThePageShowingIt)
     server.serve("/large.png", large, "image/png");
 
     // The decoding is held until the test lets it go.
-    QSemaphore entered, letGo;
+    QSemaphore entered, proceed;
     std::atomic<bool> onMainThread{false};
-    ImageLoader::setAsideDecodeHook([&] {
+    ImageLoader::setAsideDecodeHook([&](const QString &, const std::atomic<bool> &) {
         onMainThread = QThread::currentThread() == qApp->thread();
         entered.release();
-        letGo.acquire();
+        proceed.acquire();
     });
     const auto unhook = qScopeGuard([&] {
-        letGo.release(100);
+        proceed.release(100);
         ImageLoader::setAsideDecodeHook({});
         waitUntil([] { return ImageLoader::shared().pendingCount() == 0; });
     });
@@ -528,7 +532,7 @@ TEST(ImageLoader, ALargePictureDecodesAsideAndStaysForThePageShowingIt)
     ASSERT_TRUE(waitUntil([&] { return fired; }));
     EXPECT_FALSE(finished);
     EXPECT_EQ(colourOf(view->image()), qRgb(0, 0, 255));
-    letGo.release();
+    proceed.release();
     ASSERT_TRUE(waitUntil([&] { return finished; }));
     // Decoded at the size the view shows it at (100 x 30 points, covered by
     // a square of 100 points), laid out as the whole picture.
@@ -547,7 +551,7 @@ TEST(ImageLoader, ALargePictureDecodesAsideAndStaysForThePageShowingIt)
 
     // A view that grows has it decoded again, larger, once painted: still
     // from the file kept.
-    letGo.release();
+    proceed.release();
     page->resize(400, 400);
     page->show();
     other->resize(300, 200);
@@ -715,7 +719,7 @@ TEST(ImageLoader, APictureWithLargeMetadataFailsBeforeAnyDecoderSeesIt)
         {"/comments.gif", commentedGif(300)},
     };
     std::atomic<int> decoded{0};
-    ImageLoader::setAsideDecodeHook([&] { ++decoded; });
+    ImageLoader::setAsideDecodeHook([&](const QString &, const std::atomic<bool> &) { ++decoded; });
     const auto unhook = qScopeGuard([] { ImageLoader::setAsideDecodeHook({}); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -885,7 +889,7 @@ qint64 monotonicNs()
     static std::atomic<bool> entered{false};
     auto *server = new ServerThread; // left for the end of the process
     server->serve("/large.png", greyPng(4000, 4000));
-    ImageLoader::setAsideDecodeHook([] {
+    ImageLoader::setAsideDecodeHook([](const QString &, const std::atomic<bool> &) {
         entered = true;
         while (true)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -1208,4 +1212,343 @@ TEST(ImageLoader, APictureWaitingForRoomIsNoFailure)
     ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
     EXPECT_EQ(told, QList<bool>{true});
     EXPECT_EQ(colourOf(hidden->image()), qRgb(0x60, 0x60, 0x60));
+}
+
+namespace {
+
+// A picture server on 127.0.0.1 on a thread of its own that answers every
+// request a fixed time after it came, by its own clock, many side by side:
+// a slow mobile network, whose time goes to the wait for the first byte.
+// Paths under a prefix held are never answered while it lives. It answers
+// "GET /path" with the bytes served there (404 for anything else).
+class LateServer
+{
+public:
+    explicit LateServer(std::chrono::milliseconds late)
+        : m_late(late)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(m_listener, 512) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            ADD_FAILURE() << "no loopback server";
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~LateServer()
+    {
+        m_stopping = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
+    void serve(const QString &path, const QByteArray &body)
+    {
+        const std::lock_guard locked(m_lock);
+        m_served[path.toLatin1()] = body;
+    }
+    void hold(const QString &prefix)
+    {
+        const std::lock_guard locked(m_lock);
+        m_held.append(prefix.toLatin1());
+    }
+    int requests()
+    {
+        const std::lock_guard locked(m_lock);
+        return m_requests;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Connection
+    {
+        int fd = -1;
+        QByteArray request;
+        std::optional<Clock::time_point> due; // once the request is whole; never for a held path
+        bool held = false;
+    };
+
+    void run()
+    {
+        std::vector<Connection> open;
+        while (!m_stopping) {
+            std::vector<pollfd> watched{{m_listener, POLLIN, 0}};
+            auto wait = std::chrono::milliseconds(20);
+            const Clock::time_point now = Clock::now();
+            for (const Connection &c : open) {
+                watched.push_back({c.fd, POLLIN, 0});
+                if (c.due)
+                    wait = std::min(wait,
+                                    std::max(std::chrono::milliseconds(0),
+                                             std::chrono::duration_cast<std::chrono::milliseconds>(*c.due - now)));
+            }
+            ::poll(watched.data(), nfds_t(watched.size()), int(wait.count()));
+            for (size_t i = 1; i < watched.size(); ++i) {
+                Connection &c = open[i - 1];
+                if (!(watched[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char buffer[4096];
+                const ssize_t got = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got <= 0) { // the client went: nothing to answer
+                    ::close(c.fd);
+                    c.fd = -1;
+                    continue;
+                }
+                c.request.append(buffer, got);
+                if (!c.due && !c.held && c.request.contains("\r\n\r\n")) {
+                    const QByteArray path = c.request.split(' ').value(1);
+                    const std::lock_guard locked(m_lock);
+                    ++m_requests;
+                    c.held = std::any_of(m_held.begin(), m_held.end(),
+                                         [&](const QByteArray &prefix) { return path.startsWith(prefix); });
+                    if (!c.held)
+                        c.due = Clock::now() + m_late;
+                }
+            }
+            std::erase_if(open, [](const Connection &c) { return c.fd < 0; });
+            for (Connection &c : open) {
+                if (c.due && *c.due <= Clock::now()) {
+                    answer(c.fd, c.request.split(' ').value(1));
+                    ::close(c.fd);
+                    c.fd = -1;
+                }
+            }
+            std::erase_if(open, [](const Connection &c) { return c.fd < 0; });
+            while (true) {
+                const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0)
+                    break;
+                open.push_back({fd, {}, std::nullopt, false});
+            }
+        }
+        for (const Connection &c : open)
+            ::close(c.fd);
+    }
+    void answer(int fd, const QByteArray &path)
+    {
+        QByteArray body;
+        bool found = false;
+        {
+            const std::lock_guard locked(m_lock);
+            found = m_served.contains(path);
+            body = m_served.value(path);
+        }
+        const QByteArray reply = (found ? QByteArray("HTTP/1.1 200 OK\r\n") : QByteArray("HTTP/1.1 404 Not Found\r\n"))
+            + "Content-Type: image/png\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\nConnection: close\r\n\r\n" + body;
+        // Small enough for the socket's buffer: sent at once, or the client
+        // has gone.
+        ::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+
+    const std::chrono::milliseconds m_late;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+    std::mutex m_lock;
+    QHash<QByteArray, QByteArray> m_served;
+    QList<QByteArray> m_held;
+    int m_requests = 0;
+};
+
+// Each row's colour of its own, none of them the placeholder's blue.
+QRgb rowColour(int row)
+{
+    return qRgb(40 + (row * 37) % 200, 40 + (row * 91) % 200, 40 + (row * 53) % 150);
+}
+
+QByteArray solidPng(QRgb colour)
+{
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// A long list as a screen builds it: rows of 50 points in a window 300
+// points high (six rows on the screen), every row asking for its picture as
+// the list is made; "/row-N.png" is row N's colour, and the rows before
+// `heldBefore` ask for "/held/row-N.png" instead.
+class LongList
+{
+public:
+    static constexpr int kRowHeight = 50;
+    static constexpr int kRowsOnScreen = 6;
+
+    LongList(LateServer &server, int rows, int heldBefore)
+    {
+        m_window.resize(320, kRowHeight * kRowsOnScreen);
+        m_list = new ScrollView(&m_window);
+        m_list->setGeometry(m_window.rect());
+        m_list->setContentSize(QSizeF(320, kRowHeight * rows));
+        QStringList paths;
+        for (int i = 0; i < rows; ++i) {
+            paths << QStringLiteral("%1/row-%2.png").arg(i < heldBefore ? "/held" : "").arg(i);
+            server.serve(paths.last(), solidPng(rowColour(i)));
+            auto *view = new ImageView(m_list->contentView());
+            view->setGeometry(0, kRowHeight * i, 320, kRowHeight);
+            m_views << view;
+        }
+        m_window.show();
+        for (int i = 0; i < rows; ++i)
+            setImageWithURL(m_views[i], server.url(paths[i]), placeholder());
+    }
+    // A finger's scroll down to the row at the top of the screen: the list
+    // moves a step every few milliseconds, passing the rows between.
+    void scrollTo(int row)
+    {
+        const int from = int(m_list->contentOffset().y());
+        const int to = row * kRowHeight;
+        constexpr int kSteps = 40;
+        for (int step = 1; step <= kSteps; ++step) {
+            m_list->setContentOffset(QPointF(0, from + (to - from) * step / kSteps));
+            waitUntil([] { return false; }, 15);
+        }
+    }
+    bool shows(int row) const { return colourOf(m_views[row]->image()) == rowColour(row); }
+    // The rows from `first` that show their pictures on the screen, as
+    // painted.
+    int paintedFrom(int first)
+    {
+        const QImage painted = m_window.grab().toImage();
+        const qreal ratio = painted.devicePixelRatio();
+        int count = 0;
+        for (int i = 0; i < kRowsOnScreen; ++i) {
+            const QPoint centre(int(160 * ratio), int((kRowHeight * i + kRowHeight / 2) * ratio));
+            count += painted.pixel(centre) == rowColour(first + i);
+        }
+        return count;
+    }
+
+private:
+    QWidget m_window;
+    ScrollView *m_list = nullptr;
+    QList<ImageView *> m_views;
+};
+
+} // namespace
+
+// A list of 280 rows whose pictures each come 1.5 s after they are asked
+// for (a slow mobile network), every row asking as the list is built, is
+// scrolled down. Where the scroll stops, the rows on the screen show their
+// pictures within 4 s, whatever lies before them in the list: the downloads
+// for the screen go first, and those under way for rows the scroll passed
+// give way. In the last case the pictures of every row before the last
+// screen never come at all: the screen's must still show.
+TEST(ImageLoader, RowsWhereAScrollStopsShowWithinTwoDownloadTimes)
+{
+    constexpr auto kLate = std::chrono::milliseconds(1500);
+    constexpr qint64 kBoundMs = 4000;
+    constexpr int kRows = 280;
+    const struct
+    {
+        const char *name;
+        int stopRow; // the first row on the screen where the scroll stops
+        bool earlierNeverCome;
+    } cases[] = {
+        {"scrolled to its end", kRows - LongList::kRowsOnScreen, false},
+        {"stopped in the middle", 65, false},
+        {"scrolled to its end past pictures that never come", kRows - LongList::kRowsOnScreen, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageLoader::shared().clearCache();
+        qint64 shownMs = -1;
+        int painted = 0;
+        {
+            LateServer server(kLate);
+            server.hold("/held/");
+            LongList list(server, kRows, c.earlierNeverCome ? c.stopRow : 0);
+            // The list shows, its first downloads go out, then the finger
+            // scrolls.
+            ASSERT_TRUE(waitUntil([&] { return server.requests() >= PictureFetcher::kMaxDownloads; }));
+            list.scrollTo(c.stopRow);
+            QElapsedTimer sinceTheStop;
+            sinceTheStop.start();
+            const auto screenShows = [&] {
+                for (int i = c.stopRow; i < c.stopRow + LongList::kRowsOnScreen; ++i) {
+                    if (!list.shows(i))
+                        return false;
+                }
+                return true;
+            };
+            const bool shown = waitUntil(screenShows, 60000);
+            shownMs = sinceTheStop.elapsed();
+            painted = list.paintedFrom(c.stopRow);
+            EXPECT_TRUE(shown);
+        }
+        std::printf("%s: the rows on the screen showed %lld ms after the scroll stopped\n", c.name,
+                    static_cast<long long>(shownMs));
+        EXPECT_LE(shownMs, kBoundMs);
+        EXPECT_EQ(painted, LongList::kRowsOnScreen);
+        // The rest, asked for by rows that have gone, is not fetched.
+        ASSERT_TRUE(waitUntil([] { return ImageLoader::shared().pendingCount() == 0; }));
+    }
+}
+
+// Both decoding threads taken by pictures of rows below the screen, the
+// picture of a row on it is decoded at once: one of those gives way, and
+// the row on the screen shows while neither of them has ended. The one
+// that gave way is decoded again afterwards: every row's picture shows.
+TEST(ImageLoader, ADecodeOffTheScreenGivesWayToOneOnIt)
+{
+    ImageLoader::shared().clearCache();
+    ServerThread server;
+    const auto window = test::makeWindow();
+    QList<ImageView *> below;
+    for (int i = 0; i < 8; ++i) {
+        server.serve(QStringLiteral("/below-%1.png").arg(i), solidPng(rowColour(i)));
+        auto *view = new ImageView(window.get());
+        view->setGeometry(0, window->height() + 50 * i, 320, 50); // under the window's edge
+        view->show();
+        below << view;
+    }
+    server.serve("/on-screen.png", solidPng(rowColour(100)));
+    auto *onScreen = new ImageView(window.get());
+    onScreen->setGeometry(0, 0, 320, 50);
+    onScreen->show();
+    const QString onScreenAddress = server.url("/on-screen.png");
+
+    // The decodes of the rows below are held until the test lets them go,
+    // or until they are asked to give way.
+    std::atomic<int> held{0};
+    QSemaphore proceed;
+    ImageLoader::setAsideDecodeHook([&](const QString &address, const std::atomic<bool> &givingWay) {
+        if (address == onScreenAddress)
+            return;
+        ++held;
+        while (!givingWay.load() && !proceed.tryAcquire(1, 5)) {}
+        --held;
+    });
+    const auto unhook = qScopeGuard([&] {
+        proceed.release(1000);
+        ImageLoader::setAsideDecodeHook({});
+        waitUntil([] { return ImageLoader::shared().pendingCount() == 0; });
+    });
+
+    QStringList ended;
+    for (int i = 0; i < 8; ++i)
+        setImageWithURL(
+            below[i], server.url(QStringLiteral("/below-%1.png").arg(i)), placeholder(),
+            [&ended, i](const QPixmap &, bool ok) { ended << QStringLiteral("below-%1 %2").arg(i).arg(ok); });
+    ASSERT_TRUE(waitUntil([&] { return held.load() == 2; }));
+    setImageWithURL(onScreen, onScreenAddress, placeholder(),
+                    [&](const QPixmap &, bool ok) { ended << QStringLiteral("on-screen %1").arg(ok); });
+    ASSERT_TRUE(waitUntil([&] { return colourOf(onScreen->image()) == rowColour(100); }));
+    EXPECT_EQ(ended, QStringList{"on-screen 1"});
+    EXPECT_EQ(test::grabWidget(window.get()).pixel(10, 10), rowColour(100));
+
+    proceed.release(1000);
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 9; }));
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(ended.contains(QStringLiteral("below-%1 1").arg(i))) << i;
+        EXPECT_EQ(colourOf(below[i]->image()), rowColour(i)) << i;
+    }
 }
