@@ -1,9 +1,16 @@
 # Tide Assistant: `make run` builds the program, its plugins and the simulated
-# portal and starts them; `make test` builds everything else too and runs every
-# test. Both install what is missing first.
+# portal optimized and starts them; `make test` builds everything in a Debug
+# tree and runs every test. Both install what is missing first.
+#
+# Two trees: build/ (Debug, with the tests) and build-release/ (Release, with
+# the benchmarks), which `make run` and `make bench` share, so that what the
+# benchmarks measure is the program `make run` starts. The tests stay in a
+# Debug tree of their own: it compiles in about half the time of an optimized
+# one, which a fresh clone on a small machine (`make test` on CI) pays in
+# full, and it keeps Qt's and our assertions on.
 
 BUILD_DIR   ?= build
-BENCH_DIR   ?= build-bench
+RELEASE_DIR ?= build-release
 FUZZ_DIR    ?= build-fuzz
 TSAN_DIR    ?= build-tsan
 BUILD_TYPE  ?= Debug
@@ -25,11 +32,17 @@ configure: deps $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The optimized tree: Release, no tests, the benchmarks' targets known (built
+# by `make bench` only).
+RELEASE_CONFIGURE = cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDE_BUILD_TESTS=OFF \
+	-DTIDE_BUILD_BENCH=ON $(CMAKE_FLAGS)
+
 # Only what scripts/run.sh starts: the program (its plugins and resources come
-# with it) and the simulated portal, not the tests.
-run: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target tide portal-sim
-	@scripts/run.sh $(BUILD_DIR) $(ARGS)
+# with it) and the simulated portal, optimized, not the tests.
+run: deps
+	$(RELEASE_CONFIGURE)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target tide portal-sim
+	@scripts/run.sh $(RELEASE_DIR) $(ARGS)
 
 # Every header of the program compiled on its own first (tide_header_check).
 test: build
@@ -37,9 +50,9 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 bench: deps
-	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDE_BUILD_TESTS=OFF -DTIDE_BUILD_BENCH=ON
-	cmake --build $(BENCH_DIR) -j $(JOBS)
-	@scripts/run-bench.sh $(BENCH_DIR)
+	$(RELEASE_CONFIGURE)
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@scripts/run-bench.sh $(RELEASE_DIR)
 
 fuzz:
 	@scripts/install-deps.sh fuzz
@@ -63,4 +76,4 @@ tsan: deps
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(FUZZ_DIR) $(TSAN_DIR)

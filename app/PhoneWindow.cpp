@@ -49,24 +49,3 @@ bool PhoneWindow::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
-
-void PhoneWindow::setRootWidget(QWidget *root)
-{
-    if (m_root == root)
-        return;
-    if (m_root)
-        m_root->deleteLater();
-    m_root = root;
-    if (root) {
-        root->setParent(this);
-        root->setGeometry(rect());
-        root->show();
-    }
-}
-
-void PhoneWindow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (m_root)
-        m_root->setGeometry(rect());
-}

@@ -48,6 +48,17 @@
 //                               what it still holds (writer_left_ms) and how
 //                               long the disk takes to sync a small file
 //                               meanwhile (disk_sync_ms)
+//   BM_TabFirstOpening          a fresh process logs in and opens each tab
+//                               by its button: the longest the main thread
+//                               took over one event, with all that its
+//                               handlers did and sent on the way, while each
+//                               tab opened for the first time (the usage tab
+//                               from the tap on 登录, each other from the tap
+//                               on its button, to the next tap, a second
+//                               after its page shows), less the time it
+//                               waited for a processor (usage_ms,
+//                               packages_ms, navigation_ms, usercentre_ms:
+//                               medians; *_worst_ms: the longest)
 //   BM_BrowserFirstOpening      a fresh process opens the in-app browser for
 //                               the first time on a page of a local server:
 //                               the time from the push to the page loaded
@@ -105,8 +116,10 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -577,6 +590,168 @@ void BM_LoginLongestStretch(benchmark::State &state)
 }
 BENCHMARK(BM_LoginLongestStretch)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// ---- Each tab's first opening ----
+
+// The application of the child process that opens the tabs: it times each
+// event the event loop (or code outside any event, such as the scenario
+// runner's) hands to an object, from the start of its handling to its end,
+// with whatever the handlers send on the way at once (a widget's show,
+// polish, resize and layout events while a page is built, a click from a
+// release). An application's event filter sees those sent events one by
+// one, which would cut the one long stretch of building a page into many
+// short ones.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    ~TimedApplication() override
+    {
+        if (m_schedstat >= 0)
+            ::close(m_schedstat);
+    }
+    // Called with the time the event's handling took, in nanoseconds, less
+    // the time the thread waited for a processor meanwhile.
+    std::function<void(qint64)> handled;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth > 0 || !handled)
+            return nestedNotify(receiver, event);
+        const qint64 delay = runDelayNs();
+        QElapsedTimer clock;
+        clock.start();
+        const bool result = nestedNotify(receiver, event);
+        handled(clock.nsecsElapsed() - (runDelayNs() - delay));
+        return result;
+    }
+
+private:
+    bool nestedNotify(QObject *receiver, QEvent *event)
+    {
+        ++m_depth;
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        return result;
+    }
+    // The main thread's time waiting for a processor so far
+    // (/proc/thread-self/schedstat: time run, time waited, times run).
+    qint64 runDelayNs() const
+    {
+        if (m_schedstat < 0)
+            return 0;
+        char text[128];
+        const ssize_t got = ::pread(m_schedstat, text, sizeof text - 1, 0);
+        if (got <= 0)
+            return 0;
+        text[got] = 0;
+        char *end = nullptr;
+        std::strtoll(text, &end, 10);
+        return std::strtoll(end, nullptr, 10);
+    }
+
+    int m_schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    int m_depth = 0;
+};
+
+// The login, then each tab by its button, each given a second to finish
+// what its first opening started (pictures, the answers to its requests);
+// the navigation tab last, as it covers the tab bar.
+const char kTabsOneByOne[] = R"(expect 请输入11位云泽通信手机号码
+type 请输入11位云泽通信手机号码 13957121234
+tap 服务密码登录
+type 请输入服务密码 135790
+tap 登录
+expect 35.6M
+wait 1000
+tap tab2
+expect 流量办理
+wait 1000
+tap tab4
+expect 意见反馈
+wait 1000
+tap tab3
+expect 最常访问
+wait 1000
+)";
+
+// Run in a child process, against the portal of the settings file: the
+// login and each tab's first opening; prints the longest stretch of each tab
+// in milliseconds, in the order of the tab bar, on one line.
+int openTabsOnce(const QString &config)
+{
+    tide::Settings::instance().load(config);
+    QTemporaryDir dir;
+    tide::Sandbox::setUp(dir.path() + "/data", dir.path() + "/keychain");
+    // The introduction was seen at an earlier start.
+    BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::HasShowIntroduceView);
+    tide::DiskWriter::flush();
+    auto app = std::make_unique<AppDelegate>();
+    tide::PhoneApp::instance().setDelegate(app.get());
+    tide::PhoneApp::instance().launch();
+    // The longest event of each phase (-1: none).
+    int phase = -1;
+    qint64 longest[4] = {};
+    auto *timed = static_cast<TimedApplication *>(QCoreApplication::instance());
+    timed->handled = [&](qint64 ns) {
+        if (phase >= 0)
+            longest[phase] = std::max(longest[phase], ns);
+    };
+    // The step that opens each tab, in the order of the tab bar.
+    const QString opening[] = {QStringLiteral("scenario: tap 登录"), QStringLiteral("scenario: tap tab2"),
+                               QStringLiteral("scenario: tap tab3"), QStringLiteral("scenario: tap tab4")};
+    tide::ScenarioRunner runner(app->window());
+    QString error;
+    runner.setScript(QString::fromUtf8(kTabsOneByOne), &error);
+    runner.setLog([&](const QString &line) {
+        for (int tab = 0; tab < 4; ++tab)
+            if (line == opening[tab])
+                phase = tab;
+    });
+    const int status = runner.run();
+    timed->handled = nullptr;
+    if (status != 0) {
+        std::fprintf(stderr, "the walk did not end well: %s\n", qPrintable(runner.failure()));
+        return 1;
+    }
+    std::printf("%.2f %.2f %.2f %.2f\n", longest[0] / 1e6, longest[1] / 1e6, longest[2] / 1e6, longest[3] / 1e6);
+    std::fflush(stdout);
+    app.reset();
+    tide::DiskWriter::flush();
+    return 0;
+}
+
+void BM_TabFirstOpening(benchmark::State &state)
+{
+    const char *names[] = {"usage", "packages", "navigation", "usercentre"};
+    std::vector<double> longest[4];
+    for (auto _ : state) {
+        QProcess walk;
+        walk.setProcessChannelMode(QProcess::SeparateChannels);
+        walk.start(QCoreApplication::applicationFilePath(), {"--open-tabs-once", g_portal->configFile()});
+        const bool ended = walk.waitForFinished(120000);
+        const QList<QByteArray> figures = walk.readAllStandardOutput().trimmed().split(' ');
+        if (!ended || walk.exitCode() != 0 || figures.size() != 4) {
+            const std::string why =
+                ("the tabs did not open: " + QString::fromUtf8(walk.readAllStandardError())).toStdString();
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        // The iteration's time: the longest stretch of the four.
+        double worst = 0;
+        for (int tab = 0; tab < 4; ++tab) {
+            longest[tab].push_back(figures[tab].toDouble());
+            worst = std::max(worst, longest[tab].back());
+        }
+        state.SetIterationTime(worst / 1000.0);
+    }
+    for (int tab = 0; tab < 4; ++tab) {
+        state.counters[std::string(names[tab]) + "_ms"] = median(longest[tab]);
+        state.counters[std::string(names[tab]) + "_worst_ms"] =
+            *std::max_element(longest[tab].begin(), longest[tab].end());
+    }
+}
+BENCHMARK(BM_TabFirstOpening)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
 // ---- The browser's first opening ----
 
 // A page for the browser, from 127.0.0.1.
@@ -666,11 +841,13 @@ int main(int argc, char **argv)
 {
     bench::quietProgramLog();
     tide::prepareEnvironment(/*forceOffscreen=*/true);
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     tide::Fonts::install();
     tide::Settings::instance().load(tide::Settings::defaultFile());
     if (argc > 1 && std::strcmp(argv[1], "--open-browser-once") == 0)
         return openBrowserOnce();
+    if (argc > 2 && std::strcmp(argv[1], "--open-tabs-once") == 0)
+        return openTabsOnce(QString::fromLocal8Bit(argv[2]));
 
     bench::BenchPortal portal;
     if (!portal.started()) {

@@ -202,10 +202,17 @@ void BM_PackageBalance_OneConnection(benchmark::State &state)
 BENCHMARK(BM_PackageBalance_DatabaseObject)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PackageBalance_OneConnection)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration so the ratio can be printed.
+// Keeps each run's time per iteration so the ratio can be printed. Its
+// table has colours only on a terminal: a reporter of the program's own is
+// not given the library's choice (--benchmark_color), and its default colours
+// everything, which writes escape codes into a file the output goes to.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    RatioReporter()
+        : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+    {
+    }
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)

@@ -328,12 +328,6 @@ QColor TabStripSegmentView::titleColor(ControlState forState) const
     return m_titleColors.value(forState, m_titleColors.value(ControlState::Normal, Qt::white));
 }
 
-void TabStripSegmentView::setTitleShadowColor(const QColor &color, ControlState forState)
-{
-    m_titleShadowColors[forState] = color;
-    update();
-}
-
 QColor TabStripSegmentView::titleShadowColor(ControlState forState) const
 {
     return m_titleShadowColors.value(forState, m_titleShadowColors.value(ControlState::Normal));

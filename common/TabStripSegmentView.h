@@ -88,7 +88,6 @@ public:
     std::optional<tide::StretchableImage> backgroundImage(tide::ControlState forState) const;
     void setTitleColor(const QColor &color, tide::ControlState forState);
     QColor titleColor(tide::ControlState forState) const;
-    void setTitleShadowColor(const QColor &color, tide::ControlState forState);
     QColor titleShadowColor(tide::ControlState forState) const;
 
     void setSelected(bool selected);

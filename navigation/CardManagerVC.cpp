@@ -107,11 +107,6 @@ CardSortCell *CardManagerVC::cellForRow(int row) const
     return row >= 0 && row < m_rows.size() ? m_rows[row].data() : nullptr;
 }
 
-void CardManagerVC::tableView_didSelectRowAtIndexPath(int)
-{
-    // Selecting a row only deselects it again; rows cannot be chosen.
-}
-
 void CardManagerVC::switchChanged(int row, bool on)
 {
     if (!m_dataSouceArray || row < 0 || row >= m_dataSouceArray->size())

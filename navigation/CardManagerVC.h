@@ -25,10 +25,9 @@ public:
     tide::ScrollView *cardSortTableView() const { return m_cardSortTableView; }
     const std::optional<QList<NavCardSortDatas>> &dataSouceArray() const { return m_dataSouceArray; }
 
-    // The table's data source and delegate.
+    // The table's data source.
     int tableView_numberOfRowsInSection(int section) const;
     CardSortCell *tableView_cellForRowAtIndexPath(int row);
-    void tableView_didSelectRowAtIndexPath(int row);
     // Fills the table again from dataSouceArray.
     void reloadData();
     // The row shown for a card of the list, nullptr when none.

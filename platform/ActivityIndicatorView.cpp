@@ -50,11 +50,6 @@ void ActivityIndicatorView::stopAnimating()
     hide();
 }
 
-bool ActivityIndicatorView::isAnimating() const
-{
-    return !m_timer->isPaused();
-}
-
 void ActivityIndicatorView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

@@ -18,7 +18,6 @@ public:
 
     void startAnimating();
     void stopAnimating();
-    bool isAnimating() const;
     void setColor(const QColor &color);
     // 37 points for the large style, 20 for the others.
     QSize sizeHint() const override;

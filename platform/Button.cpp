@@ -127,12 +127,6 @@ void Button::setTitleEdgeInsets(const QMarginsF &insets)
     update();
 }
 
-void Button::setImageEdgeInsets(const QMarginsF &insets)
-{
-    m_imageInsets = insets;
-    update();
-}
-
 void Button::setSelected(bool selected)
 {
     if (m_selected == selected)
@@ -201,7 +195,6 @@ void Button::paintEvent(QPaintEvent *)
         x = bounds.width() - total;
     if (!img.isNull()) {
         QRectF r(QPointF(x, (bounds.height() - imgSize.height()) / 2), imgSize);
-        r.translate(m_imageInsets.left() - m_imageInsets.right(), m_imageInsets.top() - m_imageInsets.bottom());
         p.drawPixmap(r, img, QRectF(img.rect()));
     }
     if (!t.isEmpty()) {

@@ -33,7 +33,6 @@ public:
     // Where the title sits: Qt::AlignLeft, AlignHCenter (default), AlignRight.
     void setContentHorizontalAlignment(Qt::Alignment alignment);
     void setTitleEdgeInsets(const QMarginsF &insets);
-    void setImageEdgeInsets(const QMarginsF &insets);
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
@@ -65,7 +64,6 @@ private:
     QHash<int, QColor> m_titleColors;
     Qt::Alignment m_alignment = Qt::AlignHCenter;
     QMarginsF m_titleInsets;
-    QMarginsF m_imageInsets;
     bool m_selected = false;
 };
 

@@ -58,14 +58,6 @@ double DeviceInfo::systemVersionNumber()
     return doubleValue(systemVersion());
 }
 
-QString DeviceInfo::osRelease()
-{
-    struct utsname u {};
-    if (uname(&u) == 0)
-        return QString::fromUtf8(u.release);
-    return {};
-}
-
 QSize DeviceInfo::screenSize()
 {
     return inches() < 3.75 ? QSize(320, 480) : QSize(320, 568);
@@ -74,11 +66,6 @@ QSize DeviceInfo::screenSize()
 void DeviceInfo::setScreenInches(double value)
 {
     inches() = value;
-}
-
-double DeviceInfo::screenInches()
-{
-    return inches();
 }
 
 int DeviceInfo::statusBarAllowance()

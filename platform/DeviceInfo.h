@@ -19,13 +19,10 @@ public:
     static QString systemVersion();
     // The system version read as a number, as the layouts compare it.
     static double systemVersionNumber();
-    // The operating system's own release (kernel).
-    static QString osRelease();
 
     // The screen in points: 320 x 568 (4-inch) or 320 x 480 (3.5-inch).
     static QSize screenSize();
     static void setScreenInches(double inches);
-    static double screenInches();
     // Device pixels per point.
     static qreal scale() { return 2.0; }
     // The 20-point status-bar allowance on system 7.0 and later, else 0.

@@ -40,16 +40,6 @@ quint64 LocalNotificationCenter::scheduleLocalNotification(const LocalNotificati
     return id;
 }
 
-void LocalNotificationCenter::cancelLocalNotification(quint64 identifier)
-{
-    const auto it = m_scheduled.find(identifier);
-    if (it != m_scheduled.end()) {
-        Scheduler::instance().cancel(it->second.task);
-        m_scheduled.erase(it);
-    }
-    m_delivered.erase(identifier);
-}
-
 void LocalNotificationCenter::cancelAllLocalNotifications()
 {
     for (const auto &[id, entry] : m_scheduled)

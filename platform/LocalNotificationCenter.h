@@ -22,7 +22,6 @@ public:
 
     // Schedules a copy of the notification; its identifier is the result.
     quint64 scheduleLocalNotification(const LocalNotification &notification);
-    void cancelLocalNotification(quint64 identifier);
     // Cancels every scheduled notification and takes the delivered ones off
     // the desktop.
     void cancelAllLocalNotifications();

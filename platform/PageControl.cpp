@@ -31,12 +31,6 @@ void PageControl::setCurrentPage(int page)
     update();
 }
 
-void PageControl::setHidesForSinglePage(bool hides)
-{
-    m_hidesForSinglePage = hides;
-    update();
-}
-
 void PageControl::setPageIndicatorTintColor(const QColor &color)
 {
     m_dotColor = color;
@@ -65,7 +59,7 @@ QPointF PageControl::dotCentre(int page) const
 
 void PageControl::paintEvent(QPaintEvent *)
 {
-    if (m_pages == 0 || (m_pages == 1 && m_hidesForSinglePage))
+    if (m_pages == 0)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -19,8 +19,6 @@ public:
     int numberOfPages() const { return m_pages; }
     void setCurrentPage(int page);
     int currentPage() const { return m_current; }
-    void setHidesForSinglePage(bool hides);
-    bool hidesForSinglePage() const { return m_hidesForSinglePage; }
 
     void setPageIndicatorTintColor(const QColor &color);
     QColor pageIndicatorTintColor() const { return m_dotColor; }
@@ -43,7 +41,6 @@ protected:
 private:
     int m_pages = 0;
     int m_current = 0;
-    bool m_hidesForSinglePage = false;
     bool m_pressed = false;
     QColor m_dotColor = QColor(255, 255, 255, 80);
     QColor m_currentColor = Qt::white;

@@ -1,53 +1,17 @@
 #include "platform/PhoneApp.h"
 
-#include "platform/ActivityIndicatorView.h"
 #include "platform/LogCategories.h"
+#include "platform/NetworkActivityView.h"
 #include "platform/PhoneAppDelegate.h"
 #include "platform/Scheduler.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QWidget>
 #include <QWindow>
 
 namespace tide {
-
-namespace {
-
-// The network activity indicator where the phone's status bar (the top 20
-// points) shows it, after the carrier's name at its left: a white spinner on
-// a dark chip, which shows over a white window as over a coloured bar. It
-// takes no touches.
-class NetworkActivityView : public QWidget
-{
-public:
-    explicit NetworkActivityView(QWidget *window)
-        : QWidget(window)
-        , m_spinner(new ActivityIndicatorView(ActivityIndicatorView::White, this))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(6, 2, 16, 16);
-        m_spinner->setGeometry(2, 2, 12, 12);
-        m_spinner->startAnimating();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 150));
-        p.drawRoundedRect(QRectF(rect()), 4, 4);
-    }
-
-private:
-    ActivityIndicatorView *m_spinner;
-};
-
-} // namespace
 
 PhoneApp &PhoneApp::instance()
 {

@@ -24,19 +24,15 @@ ProgressHUD::ProgressHUD(QWidget *view)
     : QWidget(view)
     , m_spinner(new ActivityIndicatorView(ActivityIndicatorView::WhiteLarge, this))
     , m_label(new QLabel(this))
-    , m_details(new QLabel(this))
 {
-    for (QLabel *l : {m_label, m_details}) {
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(Qt::AlignCenter);
-        l->setWordWrap(true);
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, Qt::white);
-        l->setPalette(pal);
-        l->hide();
-    }
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setWordWrap(true);
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    m_label->setPalette(pal);
+    m_label->hide();
     m_label->setFont(Fonts::boldSystem(16));
-    m_details->setFont(Fonts::boldSystem(12));
     setFocusPolicy(Qt::StrongFocus);
     QWidget::hide();
     if (view)
@@ -93,17 +89,6 @@ QString ProgressHUD::labelText() const
     return m_label->text();
 }
 
-void ProgressHUD::setDetailsLabelText(const QString &text)
-{
-    m_details->setText(text);
-    relayout();
-}
-
-QString ProgressHUD::detailsLabelText() const
-{
-    return m_details->text();
-}
-
 void ProgressHUD::setCustomView(QWidget *view)
 {
     if (m_custom == view)
@@ -123,7 +108,7 @@ void ProgressHUD::relayout()
     if (QWidget *p = parentWidget())
         setGeometry(p->rect());
     const int maxText = width() - 4 * kMargin;
-    // The parts stacked in the box: indicator, label, details.
+    // The parts stacked in the box: indicator, label.
     QWidget *indicator = nullptr;
     if (m_mode == Indeterminate)
         indicator = m_spinner;
@@ -141,13 +126,10 @@ void ProgressHUD::relayout()
                                                                                : indicator->sizeHint())
                                     : QSize();
     const QSizeF labelSize = measureText(m_label->text(), m_label->font(), maxText);
-    const QSizeF detailsSize = measureText(m_details->text(), m_details->font(), maxText);
-    int contentW = qMax(indicatorSize.width(), qCeil(qMax(labelSize.width(), detailsSize.width())));
+    const int contentW = qMax(indicatorSize.width(), qCeil(labelSize.width()));
     int contentH = indicatorSize.height();
     if (!labelSize.isEmpty())
         contentH += (contentH ? kPadding : 0) + qCeil(labelSize.height());
-    if (!detailsSize.isEmpty())
-        contentH += (contentH ? kPadding : 0) + qCeil(detailsSize.height());
     const int boxW = contentW + 2 * kMargin;
     const int boxH = contentH + 2 * kMargin;
     m_box = QRect((width() - boxW) / 2, (height() - boxH) / 2, boxW, boxH);
@@ -159,13 +141,8 @@ void ProgressHUD::relayout()
         y += indicatorSize.height() + kPadding;
     }
     m_label->setVisible(!labelSize.isEmpty());
-    if (!labelSize.isEmpty()) {
+    if (!labelSize.isEmpty())
         m_label->setGeometry(m_box.left() + kMargin, y, contentW, qCeil(labelSize.height()));
-        y += qCeil(labelSize.height()) + kPadding;
-    }
-    m_details->setVisible(!detailsSize.isEmpty());
-    if (!detailsSize.isEmpty())
-        m_details->setGeometry(m_box.left() + kMargin, y, contentW, qCeil(detailsSize.height()));
     update();
 }
 

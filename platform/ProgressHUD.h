@@ -2,11 +2,11 @@
 // The progress overlay laid over a view while something runs: a dark
 // rounded box in the middle with a spinner (indeterminate mode), a custom
 // view such as a check mark instead (custom-view mode; with no custom view
-// the box is empty), or only its text (text mode), and a label and a details
-// label under it. While shown it covers the whole view and swallows every
-// touch and click meant for what lies below. It fades in and out (0.3 s
-// when animated) and can hide itself after a delay; by default it removes
-// and deletes itself once hidden.
+// the box is empty), or only its text (text mode), and a label under it.
+// While shown it covers the whole view and swallows every touch and click
+// meant for what lies below. It fades in and out (0.3 s when animated) and
+// can hide itself after a delay; by default it removes and deletes itself
+// once hidden.
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -37,8 +37,6 @@ public:
     Mode mode() const { return m_mode; }
     void setLabelText(const QString &text);
     QString labelText() const;
-    void setDetailsLabelText(const QString &text);
-    QString detailsLabelText() const;
     // The view shown in custom-view mode; the overlay takes it.
     void setCustomView(QWidget *view);
     QWidget *customView() const { return m_custom; }
@@ -67,7 +65,6 @@ private:
     Mode m_mode = Indeterminate;
     ActivityIndicatorView *m_spinner;
     QLabel *m_label;
-    QLabel *m_details;
     QPointer<QWidget> m_custom;
     QRect m_box;
     bool m_showing = false;

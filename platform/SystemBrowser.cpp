@@ -6,7 +6,6 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <optional>
 
 namespace tide {
 
@@ -15,12 +14,6 @@ QList<SystemBrowser::Opened> &openedList()
 {
     static QList<SystemBrowser::Opened> list;
     return list;
-}
-
-std::optional<bool> &launchOverride()
-{
-    static std::optional<bool> value;
-    return value;
 }
 
 // Address schemes of the platforms' programs, by their setting name.
@@ -85,15 +78,8 @@ void SystemBrowser::clearRecord()
     openedList().clear();
 }
 
-void SystemBrowser::setLaunchesDesktop(bool launch)
-{
-    launchOverride() = launch;
-}
-
 bool SystemBrowser::launchesDesktop()
 {
-    if (launchOverride())
-        return *launchOverride();
     return QGuiApplication::platformName() != QLatin1String("offscreen")
            && QGuiApplication::platformName() != QLatin1String("minimal");
 }
@@ -101,7 +87,6 @@ bool SystemBrowser::launchesDesktop()
 void SystemBrowser::reset()
 {
     openedList().clear();
-    launchOverride().reset();
 }
 
 } // namespace tide

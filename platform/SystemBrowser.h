@@ -2,8 +2,8 @@
 // Leaving the program for another one: the system browser for web addresses,
 // the social platforms' programs for their own address schemes. Every
 // opening is recorded (tests read the record); web addresses go to the
-// desktop's browser unless launching is off, which it is by default on the
-// headless platform, so tests never start a browser.
+// desktop's browser except on the headless platforms, so tests never start
+// a browser.
 //
 // The social platforms' programs count as installed when named in the
 // setting "kits/installed" (any of "sinaweibo", "weixin", "qq"); none is by
@@ -36,12 +36,11 @@ public:
     static QList<Opened> record();
     static void clearRecord();
 
-    // Whether web addresses are handed to the desktop (default: not on the
-    // headless platform).
-    static void setLaunchesDesktop(bool launch);
+    // Whether web addresses are handed to the desktop: not on the headless
+    // platforms.
     static bool launchesDesktop();
 
-    // Tests: record cleared, launching back to its default.
+    // Tests: record cleared.
     static void reset();
 };
 

@@ -3,7 +3,7 @@
 # folders CMake makes beside them), each to its end; the status is 1 when one
 # of them failed or none was built.
 set -uo pipefail
-build=${1:-build-bench}
+build=${1:-build-release}
 found=0
 failed=()
 for b in "$build"/bench/bench_*; do

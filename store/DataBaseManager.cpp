@@ -143,11 +143,6 @@ bool hasColumn(const NamedMap<DataField> &fields, const QString &column)
 
 // ---- names and statements ----
 
-QString DataBaseManager::dataBaseFileName()
-{
-    return kFileName;
-}
-
 QString DataBaseManager::dataBaseFilePath()
 {
     return tide::Sandbox::documentsDir() + "/" + kFileName;

@@ -100,8 +100,7 @@ public:
     static void deleteDatabse(const DataBase &dataBase);
 
     // ---- shared with the database object ----
-    static QString dataBaseFileName(); // "dataUsage.sqlite"
-    static QString dataBaseFilePath(); // in the documents folder
+    static QString dataBaseFilePath(); // "dataUsage.sqlite" in the documents folder
     // The 15 tables of the current schema.
     static const QStringList &allTableNames();
     // Every table of the current schema with all its columns.

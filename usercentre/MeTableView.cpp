@@ -149,11 +149,6 @@ QRectF MeTableView::rectForRow(const MeIndexPath &path) const
     return m_rects.value(path);
 }
 
-QWidget *MeTableView::headerView(int section) const
-{
-    return section >= 0 && section < m_headers.size() ? m_headers[section].data() : nullptr;
-}
-
 QList<MeIndexPath> MeTableView::indexPaths() const
 {
     return m_rects.keys();

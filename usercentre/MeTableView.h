@@ -77,7 +77,6 @@ public:
 
     MeTableViewCell *cellForRow(const MeIndexPath &path) const;
     QRectF rectForRow(const MeIndexPath &path) const;
-    QWidget *headerView(int section) const;
     // The visible rows in order.
     QList<MeIndexPath> indexPaths() const;
 

@@ -38,14 +38,7 @@ QString titleOf(BrowserViewController *b)
 class BrowserLoadTest : public NavTest
 {
 protected:
-    BrowserViewController *open(const QString &address)
-    {
-        auto *browser = new BrowserViewController;
-        browser->setURLStr(address);
-        nav()->pushViewController(browser, false);
-        settle();
-        return browser;
-    }
+    BrowserViewController *open(const QString &address) { return openBrowser(address); }
     searchtest::WebServer server;
 };
 
@@ -66,6 +59,7 @@ TEST_F(BrowserLoadTest, FirstRequestCarriesTheIdentityAndLaterOnesDoNot)
     EXPECT_TRUE(browser->bottomView()->cancelBtn()->isEnabled());
     EXPECT_EQ(tide::frame(browser->bottomView()), QRectF(0, 568 - 49 - 44 - 20, 320, 49));
 
+    ASSERT_TRUE(pageLoads().waitForNext());
     ASSERT_TRUE(waitFor([&] { return titleOf(browser) == QStringLiteral("第一页") && !browser->isLoading(); }))
         << titleOf(browser).toStdString() << " loading " << browser->isLoading() << " requests "
         << server.requests().size() << " url " << browser->webView()->url().toString().toStdString();
@@ -126,6 +120,7 @@ TEST_F(BrowserLoadTest, ARecordGivesTheTitleAndTheCloseButtonPops)
     server.setPage("/pay.html", "<html><head><title>缴费</title></head><body>pay</body></html>");
     auto *browser = pushBrowser<BrowserViewController>(QStringLiteral("云泽营业厅"), server.url("/pay.html"));
     EXPECT_EQ(titleOf(browser), QStringLiteral("云泽营业厅"));
+    ASSERT_TRUE(pageLoads().waitForNext());
     ASSERT_TRUE(waitFor([&] { return titleOf(browser) == QStringLiteral("缴费"); }));
     browser->bottomView()->cancelBtn()->click();
     settle();

@@ -22,10 +22,8 @@ protected:
     }
     BrowserViewController *openAndWait(const QString &address)
     {
-        auto *browser = new BrowserViewController;
-        browser->setURLStr(address);
-        nav()->pushViewController(browser, false);
-        settle();
+        BrowserViewController *browser = openBrowser(address);
+        EXPECT_TRUE(pageLoads().waitForNext());
         EXPECT_TRUE(waitFor([&] { return !server.requestsFor("/privatepage").isEmpty() && !browser->isLoading(); }));
         return browser;
     }

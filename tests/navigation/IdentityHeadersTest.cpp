@@ -53,10 +53,8 @@ protected:
     // title to be shown.
     BrowserViewController *open(const QString &address, const QString &title)
     {
-        auto *browser = new BrowserViewController;
-        browser->setURLStr(address);
-        nav()->pushViewController(browser, false);
-        settle();
+        BrowserViewController *browser = openBrowser(address);
+        EXPECT_TRUE(pageLoads().waitForNext()) << address.toStdString();
         EXPECT_TRUE(waitFor([&] { return browser->webView()->title() == title && !browser->isLoading(); }))
             << address.toStdString() << " shows " << browser->webView()->title().toStdString();
         return browser;
@@ -105,6 +103,7 @@ TEST_F(IdentityHeadersTest, TheSecondBrowserPageKeepsTheSameRule)
 {
     for (const QString &address : {operatorHost.url("/out"), other.url("/s")}) {
         auto *second = pushBrowser<BrowserViewForFlow>(QStringLiteral("流量"), address);
+        ASSERT_TRUE(pageLoads().waitForNext()) << address.toStdString();
         ASSERT_TRUE(waitFor([&] { return !second->webView()->title().isEmpty() &&
                                          second->webView()->title() != second->webView()->url().toString(); }))
             << address.toStdString();

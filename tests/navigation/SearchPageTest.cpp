@@ -407,6 +407,9 @@ TEST_F(SearchPageTest, TypedTextReachesTheEngineWhole)
         page->textFieldShouldReturn();
         auto *browser = top<BrowserViewController>();
         ASSERT_NE(browser, nullptr) << c.typed.toStdString();
+        // The first search starts the web engine.
+        tide::test::PageLoads loads(browser, &BrowserViewController::loadEnded);
+        EXPECT_TRUE(loads.waitForNext()) << c.typed.toStdString();
         EXPECT_TRUE(searchtest::waitFor([&] { return !engineHost.requestsFor(c.received).isEmpty(); }))
             << c.typed.toStdString();
         const QString opened = local.searchurlData.value() + c.visitKey;

@@ -1,9 +1,10 @@
 #include "SearchTestSupport.h"
 
 #include "app/BVNavigationController.h"
+#include "navigation/BrowserViewController.h"
 #include "platform/AlertView.h"
-#include "platform/Animation.h"
 #include "platform/AnalyticsKit.h"
+#include "platform/Animation.h"
 #include "platform/Plugins.h"
 #include "platform/View.h"
 #include "store/DataBaseManager.h"
@@ -94,6 +95,14 @@ tide::NavigationController *NavTest::nav()
         QCoreApplication::processEvents();
     }
     return m_nav;
+}
+
+BrowserViewController *NavTest::openBrowser(const QString &address)
+{
+    auto *browser = new BrowserViewController;
+    browser->setURLStr(address);
+    pushWatchingLoads(browser);
+    return browser;
 }
 
 void NavTest::settle()

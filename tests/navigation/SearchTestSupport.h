@@ -4,6 +4,7 @@
 // the counted events, a small web server on 127.0.0.1 and a wait helper.
 #include "TestSupport.h"
 
+#include "navigation/CustomWebView.h"
 #include "platform/NavigationController.h"
 #include "platform/Text.h"
 #include "store/ManageDatasPort.h"
@@ -26,6 +27,8 @@ inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
 }
+
+class BrowserViewController;
 
 namespace searchtest {
 
@@ -73,14 +76,31 @@ protected:
         record.managepname = name;
         record.manageOrdercode = address;
         page->setBrowserDatas(record);
-        nav()->pushViewController(page, false);
-        settle();
+        pushWatchingLoads(page);
         return page;
+    }
+    // The in-app browser (BrowserViewController) on the address, pushed and
+    // settled.
+    BrowserViewController *openBrowser(const QString &address);
+    // The loads the web view of the browser page last pushed by pushBrowser
+    // or openBrowser has finished: wait for the first page of a test with
+    // pageLoads().waitForNext(), which gives the web engine time to start.
+    tide::test::PageLoads &pageLoads() { return *m_pageLoads; }
+
+    // Pushes the browser page (its web view is made and its page asked for
+    // then), watches its web view's loads and settles.
+    template <class Page>
+    void pushWatchingLoads(Page *page)
+    {
+        nav()->pushViewController(page, false);
+        m_pageLoads = std::make_unique<tide::test::PageLoads>(page->webView(), &CustomWebView::loadFinished);
+        settle();
     }
 
     tide::test::TempSandbox sandbox;
     std::unique_ptr<QWidget> m_window;
     tide::NavigationController *m_nav = nullptr;
+    std::unique_ptr<tide::test::PageLoads> m_pageLoads;
 };
 
 // An HTTP server on 127.0.0.1: every request is written down (path and

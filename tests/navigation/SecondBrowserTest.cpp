@@ -35,6 +35,7 @@ TEST_F(SecondBrowserTest, DocumentsNoPageStartedCarryTheIdentity)
     EXPECT_FALSE(page->barItem(0)->isEnabled());
     EXPECT_TRUE(page->barItem(4)->isEnabled());
     EXPECT_EQ(tide::tag(page->barItem(6)), 1003);
+    ASSERT_TRUE(pageLoads().waitForNext());
     ASSERT_TRUE(waitFor([&] { return page->webView()->title() == QStringLiteral("流量页"); }));
     ASSERT_EQ(server.requestsFor("/flow").size(), 1);
     const QString key = tide::Settings::instance().value("browser/headerKey");

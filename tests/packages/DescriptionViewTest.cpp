@@ -63,6 +63,7 @@ protected:
         tide::setBackgroundColor(window.get(), Qt::white);
         view = new PackageNoteView(window.get());
         tide::setFrame(view, QRectF(0, 0, 320, 300));
+        loads = std::make_unique<tide::test::PageLoads>(view, &PackageNoteView::loadFinished);
         window->show();
         QCoreApplication::processEvents();
     }
@@ -82,6 +83,7 @@ protected:
     tide::test::LoopbackHttpServer server;
     std::unique_ptr<QWidget> window;
     PackageNoteView *view = nullptr;
+    std::unique_ptr<tide::test::PageLoads> loads;
 };
 
 TEST_F(DescriptionView, ShowsPicturesFromTheWebButNoLocalFile)
@@ -104,6 +106,7 @@ TEST_F(DescriptionView, ShowsPicturesFromTheWebButNoLocalFile)
                              .arg(QUrl::fromLocalFile(file).toString());
     view->loadHTMLString(html, PackageNoteView::descriptionBaseURL());
     EXPECT_EQ(view->baseURL(), QUrl(server.url("/desc/")));
+    ASSERT_TRUE(loads->waitForNext());
 
     // The web picture is asked for under the base address, and shows.
     ASSERT_TRUE(waitFor([&] { return asked().contains("/desc/red.png"); })) << asked().size() << " requests";
@@ -128,6 +131,7 @@ TEST_F(DescriptionView, TheProgramsOwnResourcesAreNotReachable)
                                         "<img src='red.png' width='48' height='48'></body>")
                              .arg(resource),
                          QUrl(server.url("/")));
+    ASSERT_TRUE(loads->waitForNext());
     ASSERT_TRUE(waitFor([&] { return pixelsNear(painted(), Qt::red) > 1000; }));
     // What the page may still do once its pictures are in.
     waitFor([] { return false; }, 500);
@@ -150,6 +154,7 @@ TEST_F(DescriptionView, LocalBaseAddressesOpenNoFiles)
                                         "<img src='%1' width='48' height='48'></body>")
                              .arg(server.url("/red.png")),
                          QUrl::fromLocalFile(dir.path() + "/"));
+    ASSERT_TRUE(loads->waitForNext());
     ASSERT_TRUE(waitFor([&] { return pixelsNear(painted(), Qt::red) > 1000; }));
     EXPECT_EQ(pixelsNear(painted(), Qt::blue), 0);
 }
@@ -192,6 +197,7 @@ TEST_F(DescriptionView, ALongTextShowsNoScrollBarAndScrollsByDragging)
                                         "<div style='height:300px;background:#ff0000'></div>"
                                         "<div style='height:2000px;background:#0000ff'></div></body>"),
                          QUrl(server.url("/desc/")));
+    ASSERT_TRUE(loads->waitForNext());
     ASSERT_TRUE(waitFor([&] { return pixelsNear(painted(), Qt::red) > 1000; }));
     const QImage before = painted();
     const qreal scale = before.devicePixelRatio();

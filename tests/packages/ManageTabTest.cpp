@@ -130,7 +130,7 @@ TEST_F(ManageTab, APackageOpensItsOrderPageAndComingBackRestoresTheTab)
     // The description under the header, against the base address.
     EXPECT_EQ(tide::frame(order->webView()), QRectF(0, 121, 320, 504 - 182));
     EXPECT_EQ(order->webView()->baseURL(), PackageNoteView::descriptionBaseURL());
-    EXPECT_TRUE(runUntil([&] { return !order->webView()->isLoading(); }));
+    EXPECT_TRUE(runUntil([&] { return !order->webView()->isLoading(); }, tide::test::kPageLoadWaitMs));
     runUntil([] { return false; }, 300);
     screenshot("order-page");
 

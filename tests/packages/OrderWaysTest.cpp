@@ -373,7 +373,7 @@ TEST_F(PromotionDetail, ShowsThePromotionAndOrdersByRequest)
     EXPECT_EQ(tide::frame(page->webView()), QRectF(0, 80, 320, 504 - 80 - 60));
     EXPECT_EQ(tide::frame(app->Animatetabbar()), QRectF(0, 568 + 49, 320, 49));
     // The picture once the description has been laid out and drawn.
-    EXPECT_TRUE(runUntil([&] { return !page->webView()->isLoading(); }));
+    EXPECT_TRUE(runUntil([&] { return !page->webView()->isLoading(); }, tide::test::kPageLoadWaitMs));
     runUntil([] { return false; }, 300);
     screenshot("promotion-detail");
 

@@ -3,11 +3,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
-#include <QtGlobal>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtGlobal>
 #include <memory>
 
 namespace tide::test {
@@ -73,6 +74,43 @@ bool waitFor(Condition condition, int ms = kWaitMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return condition();
 }
+
+// How long a test gives the web engine to load a page: six times a wait's
+// default. The first page a test program shows starts the engine's own
+// processes, which took 7 to 25 s on a machine at load 30 to 50 (under a
+// second when it is quiet); a load that ends as it should is not made longer
+// by it.
+inline constexpr int kPageLoadWaitMs = 6 * kWaitMs;
+
+// The loads a web view, or a page holding one, says it has finished, by its
+// own signal (loadFinished, loadEnded), from the making of this object on:
+// a test waits for the engine's word that a page is in, up to
+// kPageLoadWaitMs, and then for what the page shows with an ordinary wait.
+// Made before the event loop turns after the load was asked for, it misses
+// none.
+class PageLoads
+{
+public:
+    template <class Object, class Signal>
+    PageLoads(const Object *view, Signal finished)
+        : m_spy(view, finished)
+    {
+    }
+
+    // Waits until the view has finished one more load than had been waited
+    // for before; false after kPageLoadWaitMs.
+    bool waitForNext(int ms = kPageLoadWaitMs)
+    {
+        const qsizetype wanted = ++m_waited;
+        return waitFor([&] { return m_spy.size() >= wanted; }, ms);
+    }
+    // The loads finished so far.
+    qsizetype count() const { return m_spy.size(); }
+
+private:
+    QSignalSpy m_spy;
+    qsizetype m_waited = 0;
+};
 
 // Every log message written while it lives that the categories' built-in
 // levels let through (programmatic filter rules are cleared; the tests run

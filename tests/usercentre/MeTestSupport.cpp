@@ -58,11 +58,6 @@ int MeTest::countRequests(const QString &method) const
     return int(simtest::requestsWhere(requests(), "methodName", method).size());
 }
 
-bool MeTest::waitForRequests(const QString &method, int count)
-{
-    return shelltest::waitFor([&] { return countRequests(method) >= count; });
-}
-
 void MeTest::settleRequests()
 {
     shelltest::waitForQuietNetwork();

@@ -25,7 +25,6 @@ protected:
 
     // Portal requests of a method since the test began.
     int countRequests(const QString &method) const;
-    bool waitForRequests(const QString &method, int count = 1);
     // Lets every request sent so far be answered.
     void settleRequests();
     // Changes the subscriber's state at the portal.

@@ -1,6 +1,5 @@
 #include "Scenario.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -171,17 +170,6 @@ QJsonArray ChangeLog::changedSince(const QString &stamp, const std::function<boo
             break;
     }
     return out;
-}
-
-bool Scenario::loadFile(const QString &path, const QString &loadedAt, QString *error)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
-        return false;
-    }
-    return load(f.readAll(), loadedAt, error);
 }
 
 bool Scenario::load(const QByteArray &json, const QString &loadedAt, QString *error)

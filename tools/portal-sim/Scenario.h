@@ -75,7 +75,6 @@ class Scenario
 {
 public:
     bool load(const QByteArray &json, const QString &loadedAt, QString *error);
-    bool loadFile(const QString &path, const QString &loadedAt, QString *error);
 
     const QJsonObject &root() const { return m_root; }
     QString text(const QString &key, const QString &fallback = QString()) const;
