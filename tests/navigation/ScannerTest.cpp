@@ -201,8 +201,9 @@ TEST(ScannerCodes, AReaderThatBurnsOrHangsIsReplacedAndTheNextReadingWorks)
         const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
         const auto reader = pid_t(before.pid);
         ASSERT_GT(reader, 0);
-        if (c.stopped)
+        if (c.stopped) {
             ASSERT_EQ(::kill(reader, SIGSTOP), 0);
+        }
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(RootViewController::readCodes(c.picture), QStringList());
@@ -413,8 +414,8 @@ TEST_F(ScannerTest, FrameDimmingHintAndScanLine)
 // picture without a code (16 characters, 240 points) included.
 TEST_F(ScannerTest, ThePageShowsItsLabelsWholeOnBothScreens)
 {
-    const double inchesBefore = tide::DeviceInfo::screenInches();
-    const auto restore = qScopeGuard([&] { tide::DeviceInfo::setScreenInches(inchesBefore); });
+    const bool smallBefore = tide::DeviceInfo::screenSize().height() < 568;
+    const auto restore = qScopeGuard([&] { tide::DeviceInfo::setScreenInches(smallBefore ? 3.5 : 4.0); });
     const QString blank = sandbox.root() + "/blank.png";
     ASSERT_TRUE(scene(QImage(200, 200, QImage::Format_RGB32)).save(blank));
     const auto cutTexts = [&] {
