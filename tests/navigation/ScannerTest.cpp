@@ -614,8 +614,9 @@ TEST_F(ScannerCameraTest, FramesAreReadAsTheyComeWithoutHoldingTheWindow)
     for (int turn = 0; turn < 2 * kTurns; ++turn) {
         const bool reading = turn % 2 == 1;
         m_camera->setProperty("deliver", reading);
-        if (!reading)
+        if (!reading) {
             ASSERT_TRUE(waitFor([] { return !tide::CodeScanner::isReading(); }));
+        }
         const qint64 ticks = counted("ticks"), offered = counted("offered");
         QElapsedTimer clock;
         clock.start();
@@ -714,8 +715,9 @@ TEST_F(ScannerTest, TwelveVisitsOfThePageGiveBackWhatTheyTake)
             visit();
         probe.stop();
         probe.print(qPrintable(QStringLiteral("twelve visits of the scanner page, %1").arg(setup.name)));
-        if (tide::test::MainThreadProbe::measuresMemory())
+        if (tide::test::MainThreadProbe::measuresMemory()) {
             EXPECT_LE(probe.peakGrowthBytes(), 10 << 20);
+        }
     }
 }
 
