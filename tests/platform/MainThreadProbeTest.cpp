@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -172,4 +173,27 @@ TEST(MainThreadProbe, LeavesOutTheTimeTheThreadWaitsForAProcessor)
     // which the thread's counters cannot tell from work.
     EXPECT_GE(probe.longestBusyMs(), workedMs - 5);
     EXPECT_LT(probe.longestBusyMs(), workedMs + 100);
+}
+
+TEST(MainThreadProbe, CountsAnEventWithTheEventsItSendsOnItsWayAsOneStretch)
+{
+    // One event from the event loop whose handler, as a page being built
+    // does, sends events at once on its way (show, polish, layout…) and
+    // works 150 ms between them: one stretch of 150 ms, not thirty of 5.
+    QObject receiver;
+    tide::test::MainThreadProbe probe;
+    bool handled = false;
+    QTimer::singleShot(0, &receiver, [&] {
+        for (int i = 0; i < 30; ++i) {
+            QEvent sent(QEvent::User);
+            QCoreApplication::sendEvent(&receiver, &sent);
+            const double cpuBefore = threadCpuMs();
+            while (threadCpuMs() - cpuBefore < 5) {}
+        }
+        handled = true;
+    });
+    ASSERT_TRUE(tide::test::waitFor([&] { return handled; }));
+    probe.stop();
+    probe.print("an event that sends thirty on its way, 5 ms of work after each");
+    EXPECT_GE(probe.longestBusyMs(), 145);
 }

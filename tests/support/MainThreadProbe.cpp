@@ -29,6 +29,25 @@ qint64 statusBytes(const QByteArray &name)
 
 } // namespace
 
+ProbedApplication *ProbedApplication::instance()
+{
+    return dynamic_cast<ProbedApplication *>(QCoreApplication::instance());
+}
+
+bool ProbedApplication::notify(QObject *receiver, QEvent *event)
+{
+    MainThreadProbe *const probe = m_depth == 0 ? m_probe : nullptr;
+    if (probe)
+        probe->sample();
+    ++m_depth;
+    const bool result = QApplication::notify(receiver, event);
+    --m_depth;
+    // The probe may have stopped in the handler.
+    if (probe && m_probe == probe)
+        probe->sample();
+    return result;
+}
+
 MainThreadProbe::MainThreadProbe()
 {
     // "5" resets the peak resident memory to the present one.
@@ -44,7 +63,10 @@ MainThreadProbe::MainThreadProbe()
         std::fprintf(stderr, "MainThreadProbe: cannot read %s, which the probe needs\n", path.constData());
         std::abort();
     }
-    QCoreApplication::instance()->installEventFilter(this);
+    if (ProbedApplication *app = ProbedApplication::instance())
+        app->m_probe = this;
+    else
+        QCoreApplication::instance()->installEventFilter(this);
     m_timer.setInterval(5);
     m_timer.start();
     m_clock.start();
@@ -97,6 +119,8 @@ void MainThreadProbe::stop()
     m_watchedNs = m_lastElapsedNs;
     m_watching = false;
     m_timer.stop();
+    if (ProbedApplication *app = ProbedApplication::instance(); app && app->m_probe == this)
+        app->m_probe = nullptr;
     QCoreApplication::instance()->removeEventFilter(this);
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// Watches the main thread while a test makes it work: at the start of every
-// event the main thread handles (all of them pass the application's event
-// filters), the probe notes how much time has passed since the start of the
-// one before, less the time the thread spent waiting for a processor (its
-// run delay, which the kernel counts per thread). What is left, at its
+// Watches the main thread while a test makes it work: at the start and at the
+// end of every event the event loop (or code outside any event) hands to an
+// object, the probe notes how much time has passed since the note before,
+// less the time the thread spent waiting for a processor (its run delay,
+// which the kernel counts per thread). The events a handler sends on its way
+// (a widget's show, polish, resize and layout events while a page is built)
+// are part of their handler's stretch: noting them would cut the one long
+// stretch of building a page into many short ones. What is left, at its
 // longest, is the longest the main thread was kept from its event loop,
 // where it paints and answers touches, by work or by a wait: a lock held by
 // another thread, a file synced, a sleep all count; a busy machine that keeps
@@ -15,11 +18,29 @@
 //
 // The probe also resets the process's peak resident memory when it starts,
 // and tells how far the peak has grown since.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 namespace tide::test {
+
+class MainThreadProbe;
+
+// The application object of the test programs: it tells the probe watching,
+// if any, where each event handed out by the event loop begins and ends.
+class ProbedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    friend class MainThreadProbe;
+    static ProbedApplication *instance();
+    MainThreadProbe *m_probe = nullptr;
+    int m_depth = 0;
+};
 
 class MainThreadProbe : public QObject
 {
@@ -59,9 +80,12 @@ public:
     void print(const char *what) const;
 
 protected:
+    // Where the application is not a ProbedApplication, the probe notes
+    // every event its filters see, sent ones included.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class ProbedApplication;
     void sample();
 
     // The main thread's run delay so far, in nanoseconds.

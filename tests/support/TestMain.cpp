@@ -1,10 +1,11 @@
-// The main() of every test executable: a headless application object, the
+// The main() of every test executable: a headless application object (one
+// that shows the main-thread probe where each event begins and ends), the
 // test time zone, then GoogleTest.
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 #include "platform/Fonts.h"
+#include "MainThreadProbe.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
     qputenv("TZ", "Asia/Shanghai");
     tzset();
     tide::prepareEnvironment(/*forceOffscreen=*/true);
-    QApplication app(argc, argv);
+    tide::test::ProbedApplication app(argc, argv);
     tide::Fonts::install();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ClockReset);
