@@ -13,14 +13,15 @@
 #include "platform/AnalyticsKit.h"
 #include "platform/Animation.h"
 #include "platform/DeviceInfo.h"
+#include "platform/DiskWriter.h"
 #include "platform/GestureRecognizer.h"
-#include "service/MyKeyChainHelper.h"
 #include "platform/LocalNotificationCenter.h"
 #include "platform/NavigationController.h"
 #include "platform/ScenarioRunner.h"
 #include "platform/TabBarController.h"
 #include "platform/View.h"
 #include "service/LoginSeverKeyModels.h"
+#include "service/MyKeyChainHelper.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/UsersActionsDatas.h"
@@ -33,12 +34,15 @@ using namespace shelltest;
 
 namespace {
 
+// A value on the disk, as an earlier run left it: the page shows what is on
+// the disk, and "保存中…" for a change still on its way there.
 void put(const char *key, const tide::Text &value)
 {
     if (value)
         BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
     else
         BVEncryptionKeyStore::deleteValueForKey(QString::fromLatin1(key));
+    tide::DiskWriter::flush();
 }
 
 QStringList scheduled()
@@ -79,8 +83,11 @@ protected:
         mark = sim->requestMark();
     }
 
+    // The settings page, opened once what was stored so far is on the disk
+    // (a choice still on its way there shows as being saved).
     SettingTableViewController *openSettings()
     {
+        tide::DiskWriter::flush();
         auto *nav = qobject_cast<tide::NavigationController *>(app->tabBar()->viewControllers().first());
         EXPECT_TRUE(nav);
         auto *settings = new SettingTableViewController;
@@ -220,6 +227,7 @@ TEST_F(SettingsScreen, RealTimeSwitchStartsAndPausesTheTimer)
     advance(20);
     EXPECT_EQ(app->reminderTicks(), before + 1);
     EXPECT_EQ(app->timer(), timer.data()); // no new timer
+    ASSERT_TRUE(waitFor([&] { return row->smallSwitch()->isEnabled(); }));
     tap(row->smallSwitch());
     EXPECT_EQ(stored("realTimes"), "0");
     EXPECT_TRUE(app->timer()->isPaused());
@@ -237,6 +245,9 @@ TEST_F(SettingsScreen, AutoLoginSwitchWritesTheKeychain)
     tap(row->smallSwitch());
     EXPECT_EQ(keychain(tide::keychain::rember), "0");
     EXPECT_FALSE(settings->ifLoginUser());
+    // Dimmed, taking no touch, until the flip is on the disk.
+    EXPECT_FALSE(row->smallSwitch()->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return row->smallSwitch()->isEnabled(); }));
     tap(row->smallSwitch());
     EXPECT_EQ(keychain(tide::keychain::rember), "1");
 }
@@ -334,7 +345,10 @@ TEST_F(SettingsScreen, SavingABalanceThreshold)
     dialog->pageTextField()->setText("100000");
     dialog->saveButton()->click();
     EXPECT_EQ(stored("usePageNow"), "100000");
-    EXPECT_EQ(row->numberLabel()->text(), "100000元");
+    // Set once it is on the disk.
+    EXPECT_EQ(row->numberLabel()->text(), SettingTableViewController::kSaving);
+    EXPECT_TRUE(waitFor([&] { return row->numberLabel()->text() == "100000元"; }))
+        << row->numberLabel()->text().toStdString();
     settle([&] { return !scheduled().isEmpty(); });
     EXPECT_EQ(stored("pageAllUse"), "56.80");
     EXPECT_EQ(scheduled(), QStringList{"moneykey:您的余额已不足100000元，请您及时充值以免停机"});
@@ -356,7 +370,8 @@ TEST_F(SettingsScreen, SavingABalanceThresholdOfZeroWhenTheQueryFails)
     dialog->pageTextField()->setText("0");
     dialog->saveButton()->click();
     EXPECT_EQ(stored("usePageNow"), "0");
-    EXPECT_EQ(cell<SettingRemindTableViewCell>(settings, 1, 0)->numberLabel()->text(), "0元");
+    EXPECT_TRUE(
+        waitFor([&] { return cell<SettingRemindTableViewCell>(settings, 1, 0)->numberLabel()->text() == "0元"; }));
     settle([&] { return !scheduled().isEmpty(); });
     // The balance stored before (-2) is used up; the low notice is armed
     // again, but a threshold of 0 asks for none, so only the used-up one
@@ -382,7 +397,9 @@ TEST_F(SettingsScreen, SavingADataThresholdInPercent)
     dialog->saveButton()->click();
     EXPECT_EQ(stored("useFlowNow"), "30");
     EXPECT_EQ(stored("useFlowType"), "2");
-    EXPECT_EQ(row->numberLabel()->text(), "30%");
+    EXPECT_EQ(row->numberLabel()->text(), SettingTableViewController::kSaving);
+    EXPECT_TRUE(waitFor([&] { return row->numberLabel()->text() == "30%"; }))
+        << row->numberLabel()->text().toStdString();
     settle([&] { return stored("beyondFlownew") != "1"; });
     // The reply's beyond-package use (23.60) grew past the value before.
     EXPECT_EQ(stored("beyondFlowlast"), "1");
