@@ -58,9 +58,10 @@ public:
     // (and those they queue). When the writer is still at work then (a disk
     // that does not end a sync), a new writer thread takes its place and puts
     // what is still queued in place without waiting for any sync, the job
-    // under way included (run again from its start); the stuck thread puts
-    // nothing in place once it is replaced. Waits up to boundMs more for that.
-    // True when every job has ended.
+    // under way included (run again from its start), and ends once the
+    // queue is empty (a job queued later starts a writer that syncs); the
+    // stuck thread puts nothing in place once it is replaced. Waits up to
+    // boundMs more for that. True when every job has ended.
     static bool finishAtQuit(int boundMs);
 
     // Whether the calling thread syncs what it writes: false only on the

@@ -53,6 +53,8 @@ QString stepName(WriteStep step)
     case WriteStep::Flush: return QStringLiteral("flush");
     case WriteStep::Sync: return QStringLiteral("sync");
     case WriteStep::Rename: return QStringLiteral("rename");
+    case WriteStep::Remove:
+        return QStringLiteral("remove");
     }
     return QString();
 }
@@ -165,8 +167,8 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     if (const int e = injected(WriteStep::Flush, path))
         return abandon(WriteStep::Flush, e);
     // Some file systems report a lack of space only when the data goes to
-    // the disk.
-    int syncError = injected(WriteStep::Sync, path);
+    // the disk. A writer that makes no sync has no sync to fail.
+    int syncError = DiskWriter::syncs() ? injected(WriteStep::Sync, path) : 0;
     if (!syncError && DiskWriter::syncs() && ::fsync(fd) != 0)
         syncError = errno;
     if (syncError)
@@ -199,6 +201,9 @@ bool removeFileDurably(const QString &path, QString *error)
 {
     int removeError = 0;
     const bool removed = DiskWriter::putInPlace([&] {
+        removeError = injected(WriteStep::Remove, path);
+        if (removeError)
+            return false;
         if (::unlink(QFile::encodeName(path).constData()) == 0)
             return true;
         removeError = errno;
@@ -273,7 +278,7 @@ bool appendToFile(const QString &path, const QByteArray &bytes, QString *error, 
     }
     if (const int e = injected(WriteStep::Flush, path))
         return abandon(WriteStep::Flush, e);
-    int syncError = injected(WriteStep::Sync, path);
+    int syncError = DiskWriter::syncs() ? injected(WriteStep::Sync, path) : 0;
     if (!syncError && DiskWriter::syncs() && ::fsync(fd) != 0)
         syncError = errno;
     if (syncError)

@@ -62,8 +62,9 @@ QByteArray readWholeFile(const QString &path, bool *ok = nullptr);
 // mode cannot be set.
 bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone = {}, QString *error = nullptr);
 
-// The steps of a whole-file write, for injected faults.
-enum class WriteStep { Open, Write, Flush, Sync, Rename };
+// The steps of a whole-file write, and the removal of a file, for injected
+// faults.
+enum class WriteStep { Open, Write, Flush, Sync, Rename, Remove };
 
 // A fault to inject into whole-file writes (tests): called before each step
 // with the target path; a non-zero answer is taken as the system's error
