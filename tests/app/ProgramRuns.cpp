@@ -9,6 +9,7 @@
 #include "store/PropertyList.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -73,6 +74,8 @@ void ProgramFiles::SetUp()
 
 void ProgramFiles::resetBox()
 {
+    m_dataDir.clear();
+    m_keychainDir.clear();
     box = std::make_unique<test::TempSandbox>();
     config = box->root() + "/tide.conf";
     ASSERT_TRUE(sim.writeProgramConfig(config));
@@ -93,7 +96,7 @@ void ProgramFiles::start(QProcess &tide, const QString &name, const QString &scr
     tide.setProcessEnvironment(environment);
     tide.setProcessChannelMode(QProcess::SeparateChannels);
     tide.start(test::binaryDir() + "/tide",
-               {"--config", config, "--offscreen", "--data-dir", box->dataDir(), "--keychain-dir", box->keychainDir(),
+               {"--config", config, "--offscreen", "--data-dir", dataDir(), "--keychain-dir", keychainDir(),
                 "--scenario", file});
     ASSERT_TRUE(tide.waitForStarted(20000)) << tide.errorString().toStdString();
 }
@@ -126,6 +129,8 @@ bool ProgramFiles::saw(QProcess &tide, QByteArray &said, const QByteArray &line,
 
 void ProgramFiles::kill(QProcess &tide)
 {
+    if (tide.state() == QProcess::NotRunning)
+        return;
     tide.kill();
     EXPECT_TRUE(tide.waitForFinished(20000));
 }
@@ -185,21 +190,20 @@ QStringList checkDatabase(const QString &dataDir, QStringList *tables)
     return findings;
 }
 
-bool remembersTheLogin(const QVariantMap &list, const QMap<QString, QByteArray> &items)
+bool remembersTheLogin(const QMap<QString, QByteArray> &items)
 {
-    const auto item = [&](const char *service) {
-        return items.value(CredentialStore::fileNameFor(QString::fromLatin1(service)));
-    };
-    return item(keychain::rember) == "1" && item(keychain::imes) == simtest::imsi
-        && list.value(QString::fromLatin1(keys::userKey)).toString() == kPhone;
+    // As the program's start decides (SessionKeys::hasRememberedLogin):
+    // the remember flag set, and a SIM identity kept.
+    return items.value(CredentialStore::fileNameFor(QString::fromLatin1(keychain::rember))) == "1"
+        && items.contains(CredentialStore::fileNameFor(QString::fromLatin1(keychain::imes)));
 }
 
 bool ProgramFiles::storesAreWholeAndTheNextStartShowsTheLogin(const QString &round)
 {
-    const QVariantMap list = keyStoreOf(box->dataDir(), round);
-    const QMap<QString, QByteArray> items = keychainOf(box->keychainDir(), round);
+    const QVariantMap list = keyStoreOf(dataDir(), round);
+    const QMap<QString, QByteArray> items = keychainOf(keychainDir(), round);
     QStringList tables;
-    EXPECT_EQ(checkDatabase(box->dataDir(), &tables), QStringList{"ok"}) << round.toStdString();
+    EXPECT_EQ(checkDatabase(dataDir(), &tables), QStringList{"ok"}) << round.toStdString();
     EXPECT_EQ(tables.size(), DataBaseManager::allTableNames().size()) << round.toStdString();
     // Each item holds what the program put in it, never a part of it.
     const QList<std::pair<const char *, QByteArrayList>> whole = {
@@ -218,15 +222,33 @@ bool ProgramFiles::storesAreWholeAndTheNextStartShowsTheLogin(const QString &rou
     // The login is remembered, or not, and the next start shows which: the
     // tab shell, or the login screen (or the introduction, when the disk had
     // not yet taken that it was seen).
-    const bool isRemembered = remembersTheLogin(list, items);
+    const bool isRemembered = remembersTheLogin(items);
     const bool introductionSeen = list.value(QString::fromLatin1(keys::HasShowIntroduceView)).toString() == "1";
     const QString next = !introductionSeen ? "expect 潮汐助手\nquit\n"
         : isRemembered                     ? "expect tab4\nexpect 今日已用\nquit\n"
                                            : "expect 服务密码登录\nquit\n";
     QString output;
-    EXPECT_EQ(run("next", next, &output), 0)
+    EXPECT_EQ(run("next", next, &output, nextStartEnvironment), 0)
         << round.toStdString() << (isRemembered ? ", remembered:\n" : ", not remembered:\n") << output.toStdString();
     return isRemembered;
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || (!info.isDir() && !info.isFile()))
+            continue; // the push inbox's socket
+        if (info.isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
+            return false;
+    }
+    return true;
 }
 
 namespace {

@@ -58,10 +58,29 @@ protected:
     // what they hold. Whether the login is remembered.
     bool storesAreWholeAndTheNextStartShowsTheLogin(const QString &round);
 
+    // The folders the program is started on: the box's, unless others are
+    // set (a small file system's, a power cut's state).
+    QString dataDir() const { return m_dataDir.isEmpty() ? box->dataDir() : m_dataDir; }
+    QString keychainDir() const { return m_keychainDir.isEmpty() ? box->keychainDir() : m_keychainDir; }
+    void useFolders(const QString &data, const QString &keychain)
+    {
+        m_dataDir = data;
+        m_keychainDir = keychain;
+    }
+
     simtest::SimProcess sim;
     std::unique_ptr<tide::test::TempSandbox> box;
     QString config;
+    // The environment of the start storesAreWhole...() makes.
+    QProcessEnvironment nextStartEnvironment = QProcessEnvironment::systemEnvironment();
+
+private:
+    QString m_dataDir;
+    QString m_keychainDir;
 };
+
+// Copies a folder and everything below it (the destination is made).
+bool copyTree(const QString &from, const QString &to);
 
 // The key store's list of the box, read as the program reads it at its
 // start; empty when there is none. The test fails when it is there but not
@@ -71,9 +90,9 @@ QVariantMap keyStoreOf(const QString &dataDir, const QString &round);
 QMap<QString, QByteArray> keychainOf(const QString &keychainDir, const QString &round);
 // What SQLite's integrity check says of the database, and its tables.
 QStringList checkDatabase(const QString &dataDir, QStringList *tables);
-// Whether the next start logs in at once: the keychain and the list hold a
-// remembered login.
-bool remembersTheLogin(const QVariantMap &list, const QMap<QString, QByteArray> &items);
+// Whether the next start logs in at once: the keychain holds a remembered
+// login.
+bool remembersTheLogin(const QMap<QString, QByteArray> &items);
 
 // What the sync recorder (tests/support/SyncRecorder.cpp) noted, each event
 // with its callers named (function, file and line, as addr2line finds
