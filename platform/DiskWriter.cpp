@@ -218,13 +218,13 @@ bool DiskWriter::onWriterThread()
     return t_generation != 0 && t_generation == w.generation;
 }
 
-bool DiskWriter::finishAtQuit(int boundMs)
+bool DiskWriter::finishAtQuit(int boundMs, int replacementBoundMs)
 {
-    const auto bound = std::chrono::milliseconds(boundMs);
-    if (waitForQueue(std::chrono::steady_clock::now() + bound))
+    if (waitForQueue(std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs)))
         return true;
     replaceWriter();
-    return waitForQueue(std::chrono::steady_clock::now() + bound);
+    const int second = replacementBoundMs < 0 ? boundMs : replacementBoundMs;
+    return waitForQueue(std::chrono::steady_clock::now() + std::chrono::milliseconds(second));
 }
 
 bool DiskWriter::syncs()

@@ -61,8 +61,9 @@ public:
     // under way included (run again from its start), and ends once the
     // queue is empty (a job queued later starts a writer that syncs); the
     // stuck thread puts nothing in place once it is replaced. Waits up to
-    // boundMs more for that. True when every job has ended.
-    static bool finishAtQuit(int boundMs);
+    // replacementBoundMs more for that (-1: boundMs again). True when every
+    // job has ended.
+    static bool finishAtQuit(int boundMs, int replacementBoundMs = -1);
 
     // Whether the calling thread syncs what it writes: false only on the
     // writer that replaced a stuck one (see finishAtQuit), whose writes go

@@ -397,11 +397,12 @@ TEST_F(Kills, RandomKillsAcrossALoginTheTabsRefreshesAndSettingsLoseNothingShown
         const bool loggedIn = remembersTheLogin(keychainOf(keychainDir(), name));
         const QString flowTyped = QStringLiteral("10%1MB").arg(round % 9 + 1);
         const QString balanceTyped = QStringLiteral("10%1元").arg((round + 4) % 9 + 1);
-        QString script = !introductionSeen ? firstInstallScript()
-            : loggedIn                     ? QStringLiteral("expect tab4\n")
-                       : QStringLiteral("type 请输入11位云泽通信手机号码 %1\ntap 服务密码登录\n"
-                                        "type 请输入服务密码 %2\ntap 登录\n")
-                             .arg(kPhone, QString::fromLatin1(simtest::password));
+        // The login screen holds the phone number the key store keeps.
+        const bool numberShown = !before.value(QString::fromLatin1(keys::userKey)).toString().isEmpty();
+        const QString logIn =
+            (numberShown ? QStringLiteral("expect 服务密码登录\n") : "type 请输入11位云泽通信手机号码 " + kPhone + "\n")
+            + "tap 服务密码登录\ntype 请输入服务密码 " + QString::fromLatin1(simtest::password) + "\ntap 登录\n";
+        QString script = !introductionSeen ? firstInstallScript() : loggedIn ? QStringLiteral("expect tab4\n") : logIn;
         script += QStringLiteral("expect 今日已用\nswipe down\nexpect 今日已用\ntap tab2\nexpect 流量办理\ntap tab4\n"
                                  "expect 意见反馈\ntap tab1\nexpect 今日已用\nswipe down\nexpect 今日已用\n"
                                  "tap 设置\ntap 剩余流量不足提醒\ntype 剩余流量不足提醒 %1\ntap 保存\nexpect %2\n"
@@ -438,7 +439,7 @@ TEST_F(Kills, RandomKillsAcrossALoginTheTabsRefreshesAndSettingsLoseNothingShown
                                    .arg(killAfterMs)
                                    .arg(ended ? " (it had ended)" : "");
         cutShort += temporaryFilesOf({dataDir(), keychainDir()}).isEmpty() ? 0 : 1;
-        loggedOut += said.contains("scenario: expect 服务密码登录") ? 1 : 0;
+        loggedOut += said.contains("scenario: tap 退出登录") ? 1 : 0;
 
         // What the page showed as set (the step after a row's expectation
         // began) is on the disk; a threshold saved but not yet shown may be
@@ -476,7 +477,7 @@ TEST_F(Kills, RandomKillsAcrossALoginTheTabsRefreshesAndSettingsLoseNothingShown
             break;
     }
     const Metered metered = meteredIn(dataDir());
-    std::printf("%d random kills: %d left the login remembered, %d came after the walk's logout, %d cut a write "
+    std::printf("%d random kills: %d left the login remembered, %d came after the walk's logout began, %d cut a write "
                 "short, %d thresholds shown as set, each on the disk; metering checked after %d: %lld bytes in the "
                 "day rows, the counters moved %lld\n",
                 rounds, remembered, loggedOut, cutShort, shownAsSaved, counted, static_cast<long long>(metered.days),

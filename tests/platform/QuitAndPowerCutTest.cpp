@@ -98,7 +98,7 @@ TEST(QuitWithAStuckWriter, WhatIsQueuedIsPutInPlaceAndTheStuckWriterRenamesNothi
 
     // The quit waits its bound, then a writer that makes no sync puts the
     // queue in place: the stuck write again, then the rest, in order.
-    EXPECT_TRUE(DiskWriter::finishAtQuit(200));
+    EXPECT_TRUE(DiskWriter::finishAtQuit(100, test::kWaitMs));
     EXPECT_EQ(readWholeFile(file), "v2");
     EXPECT_EQ(readWholeFile(other), "o");
     EXPECT_TRUE(heardV2);
