@@ -328,18 +328,7 @@ void SettingTableViewController::pageSaveWithPages(const QString &pages)
 {
     // The row says the threshold is being saved until it is on the disk;
     // the portal's figures are then asked for and tested against it.
-    BVEncryptionKeyStore::store(pages, tide::keys::usePageNow, whenSaved([] {
-                                    auto test = [](bool success) {
-                                        qCInfo(lcSettings) << (success ? "请求余额数据，并且存到本地 success"
-                                                                       : "请求余额数据，并且存到本地 failure");
-                                        if (AppDelegate *app = AppDelegate::sharedDelegate()) {
-                                            app->setflag(1, 1);
-                                            app->SendPageNotification();
-                                        }
-                                    };
-                                    ChargePortModels::userWithSuccess([test](const ChargePortDatas &) { test(true); },
-                                                                      [test](const QString &) { test(false); });
-                                }));
+    BVEncryptionKeyStore::store(pages, tide::keys::usePageNow, whenSaved(&SettingTableViewController::runPageTests));
     showStoredValues();
 }
 
@@ -359,6 +348,19 @@ void SettingTableViewController::settingFlowSave(const QString &value, int andTy
                 [](const QString &, const QString &) { runFlowTests(); }, 1);
         }));
     showStoredValues();
+}
+
+void SettingTableViewController::runPageTests()
+{
+    auto test = [](bool success) {
+        qCInfo(lcSettings) << (success ? "请求余额数据，并且存到本地 success" : "请求余额数据，并且存到本地 failure");
+        if (AppDelegate *app = AppDelegate::sharedDelegate()) {
+            app->setflag(1, 1);
+            app->SendPageNotification();
+        }
+    };
+    ChargePortModels::userWithSuccess([test](const ChargePortDatas &) { test(true); },
+                                      [test](const QString &) { test(false); });
 }
 
 void SettingTableViewController::runFlowTests()

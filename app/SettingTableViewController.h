@@ -104,6 +104,9 @@ private:
     static tide::DiskWriter::Done whenSaved(std::function<void()> written = {});
     static QList<QPointer<SettingTableViewController>> &shownPages();
     void selectRow(int section, int row);
+    // The balance figures asked for, and the balance test run on them,
+    // after a balance-threshold save.
+    static void runPageTests();
     // The data test after a data-threshold save, on what is stored now.
     static void runFlowTests();
 

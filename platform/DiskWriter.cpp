@@ -68,6 +68,13 @@ void run(quint64 generation, bool syncs)
         std::shared_ptr<Job> job;
         {
             std::unique_lock locked(w.lock);
+            // The writer that ends a stuck one's work ends once the queue is
+            // empty: what is queued later (in a test program that goes on)
+            // finds a writer that syncs again.
+            if (!syncs && w.waiting.empty() && w.generation == generation) {
+                w.started = false;
+                return;
+            }
             w.queued.wait(locked, [&] { return !w.waiting.empty() || w.generation != generation; });
             if (w.generation != generation)
                 return;
@@ -91,23 +98,13 @@ void run(quint64 generation, bool syncs)
         for (const DiskWriter::Done &d : done)
             if (d)
                 d(written, error);
-        bool last = false;
         {
             const std::lock_guard locked(w.lock);
             if (w.current == job)
                 w.current.reset();
             w.lastEnded = std::max(w.lastEnded, job->ticket);
-            // The writer that ends a stuck one's work ends with it: what is
-            // queued later (in a test program that goes on) finds a writer
-            // that syncs again.
-            if (!syncs && w.generation == generation && w.waiting.empty()) {
-                w.started = false;
-                last = true;
-            }
         }
         w.ended.notify_all();
-        if (last)
-            return;
     }
 }
 
