@@ -20,12 +20,46 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+// Why a folder cannot be written, in the program's words.
+QString reasonText(int error)
+{
+    switch (error) {
+    case EROFS:
+        return QStringLiteral("它所在的磁盘只能读取，不能写入");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入它的权限");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘空间已满");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("它不存在，也无法创建");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// The message for a start whose folders cannot be written; empty when they
+// all can.
+QString unwritableMessage()
+{
+    int error = 0;
+    const QString folder = tide::Sandbox::unwritableFolder(&error);
+    if (folder.isEmpty())
+        return QString();
+    return QStringLiteral("潮汐助手无法写入文件夹 %1：%2。程序需要在这里保存您的登录和设置，"
+                          "请换一个可以写入的数据文件夹（--data-dir），或让这个文件夹可以写入后再启动。")
+        .arg(folder, reasonText(error));
+}
 
 void addOptions(QCommandLineParser &parser)
 {
@@ -115,9 +149,16 @@ bool applyLaunchOptions(const LaunchOptions &options, QString &message)
     }
     QString why;
     if (!tide::Sandbox::setUp(options.dataDir, options.keychainDir, &why)) {
-        message = QStringLiteral("cannot set up the program's folders: %1").arg(why);
+        message = unwritableMessage();
+        if (message.isEmpty())
+            message = QStringLiteral("潮汐助手无法使用数据文件夹 %1：%2").arg(tide::Sandbox::dataDir(), why);
         return false;
     }
+    // A folder the program cannot write would lose every change the user
+    // makes: the program does not start on it.
+    message = unwritableMessage();
+    if (!message.isEmpty())
+        return false;
     tide::DeviceInfo::setScreenInches(options.screenInches);
     return true;
 }
@@ -182,25 +223,34 @@ int runTide(int argc, char **argv)
         std::fprintf(stderr, "tide: 潮汐助手已在运行。数据文件夹 %s 正被另一个潮汐助手使用。\n",
                      qPrintable(tide::Sandbox::dataDir()));
         return 2;
-    case tide::DataFolderLock::Result::Failed:
-        std::fprintf(stderr, "tide: %s\n", qPrintable(message));
+    case tide::DataFolderLock::Result::Failed: {
+        const QString unwritable = unwritableMessage();
+        std::fprintf(
+            stderr, "tide: %s\n",
+            qPrintable(unwritable.isEmpty()
+                           ? QStringLiteral("潮汐助手无法锁定数据文件夹 %1：%2").arg(tide::Sandbox::dataDir(), message)
+                           : unwritable));
         return 2;
     }
+    }
+    // What an earlier run left half-done goes first, before anything of
+    // this run writes.
+    tide::Sandbox::removeLeftoversOfEarlierRuns();
     tide::Fonts::install();
 
     const int status = runLaunched(app, options);
-    // The writes still queued (key store, keychain, the database's log) reach
-    // the disk before the process ends, and a long database log is copied
-    // into its file meanwhile, off this thread's way through the run. They
-    // are small; a disk that has not taken them after this long is left, and
-    // each file it has not taken stays whole as it was.
+    // The writes still queued (key store, keychain, logs and outboxes, the
+    // database's log) reach the disk before the process ends, and a long
+    // database log is copied into its file meanwhile, off this thread's way
+    // through the run. They are small.
     DataBaseManager::copyLongLogAsTheProgramEnds();
+    // A disk that has not ended a sync after this long has its writer
+    // replaced by one that puts what is still queued in place without
+    // waiting for any sync, in as long again (DiskWriter::finishAtQuit):
+    // the next start finds every change of this run, unless the power
+    // fails before the system has written them.
     constexpr int kLastWritesMs = 10000;
-    const QDeadlineTimer lastWrites(kLastWritesMs);
-    // Jobs may queue more (the copy's commit queues its log's sync).
-    while (tide::DiskWriter::pending() > 0 && !lastWrites.hasExpired())
-        tide::DiskWriter::flush(int(lastWrites.remainingTime()));
-    if (tide::DiskWriter::pending() > 0)
+    if (!tide::DiskWriter::finishAtQuit(kLastWritesMs))
         qCWarning(lcShell) << "ending with" << tide::DiskWriter::pending() << "writes the disk has not yet taken";
     // The program's files are written: a second start may go ahead now,
     // whatever the end below still takes.

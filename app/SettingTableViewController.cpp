@@ -10,11 +10,14 @@
 #include "common/NSStringAddition.h"
 #include "common/PushedPage.h"
 #include "common/UIColorColorHex.h"
+#include "platform/AlertView.h"
 #include "platform/AnalyticsKit.h"
 #include "platform/Button.h"
+#include "platform/CredentialStore.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Fonts.h"
 #include "platform/Images.h"
+#include "platform/MainThread.h"
 #include "platform/Scheduler.h"
 #include "platform/Switch.h"
 #include "platform/View.h"
@@ -50,6 +53,7 @@ SettingTableViewController::SettingTableViewController(QObject *parent)
     : tide::ViewController(parent)
 {
     setTitle(QStringLiteral("设置"));
+    shownPages().append(this);
 }
 
 SettingTableViewController::~SettingTableViewController() = default;
@@ -150,19 +154,21 @@ SettingTableCell *SettingTableViewController::cellForRowAtIndexPath(int section,
         disconnect(toggle, &tide::Switch::valueChanged, this, nullptr);
         if (row == 0) {
             cell->titleLabel()->setText(QStringLiteral("流量实时提醒"));
-            if (BVEncryptionKeyStore::stored(tide::keys::realTimes) == QStringLiteral("0")) {
-                toggle->setOn(false, false);
-                BVEncryptionKeyStore::store(QStringLiteral("0"), tide::keys::realTimes);
-            } else {
-                toggle->setOn(true, false);
-                BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::realTimes);
-            }
+            // The switch's value is stored as shown (on when unset), unless
+            // a flip of it is still on its way to the disk.
+            const bool on = BVEncryptionKeyStore::stored(tide::keys::realTimes) != QStringLiteral("0");
+            toggle->setOn(on, false);
+            if (!isWaitingForDisk(0))
+                BVEncryptionKeyStore::store(on ? QStringLiteral("1") : QStringLiteral("0"), tide::keys::realTimes);
             connect(toggle, &tide::Switch::valueChanged, this, &SettingTableViewController::changeRealTimes);
         } else {
             cell->titleLabel()->setText(QStringLiteral("自动登录"));
             toggle->setOn(ifLoginUser(), true);
             connect(toggle, &tide::Switch::valueChanged, this, &SettingTableViewController::changeLoginUser);
         }
+        // A switch whose last flip is not yet on the disk waits, dimmed,
+        // until it is.
+        toggle->setEnabled(!isWaitingForDisk(row));
         return cell;
     }
 
@@ -171,22 +177,71 @@ SettingTableCell *SettingTableViewController::cellForRowAtIndexPath(int section,
         cell = new SettingRemindTableViewCell(kRemindCell);
     cell->setDisclosureIndicator(true);
     cell->setSelectionStyle(SettingTableCell::SelectionStyleGray);
-    if (row == 0) {
-        cell->titleLabel()->setText(QStringLiteral("余额不足提醒充值"));
-        const tide::Text pages = BVEncryptionKeyStore::stored(tide::keys::usePageNow);
-        cell->numberLabel()->setText(NSStringAddition::isEmpty(pages) ? QStringLiteral("10元") : *pages + "元");
-    } else {
-        cell->titleLabel()->setText(QStringLiteral("剩余流量不足提醒"));
-        const tide::Text type = BVEncryptionKeyStore::stored(tide::keys::useFlowType);
-        const tide::Text flow = BVEncryptionKeyStore::stored(tide::keys::useFlowNow);
-        if (NSStringAddition::isEmpty(type))
-            cell->numberLabel()->setText(QStringLiteral("10MB"));
-        else if (tide::intValue(*type) == SettingFlowView::kMB)
-            cell->numberLabel()->setText(flow ? *flow + "MB" : QString());
-        else
-            cell->numberLabel()->setText(flow ? *flow + "%" : QString());
-    }
+    cell->titleLabel()->setText(row == 0 ? QStringLiteral("余额不足提醒充值") : QStringLiteral("剩余流量不足提醒"));
+    cell->numberLabel()->setText(thresholdText(row));
     return cell;
+}
+
+QString SettingTableViewController::thresholdText(int row)
+{
+    // A threshold shows as set once it is on the disk; until then it says
+    // it is being saved.
+    const bool waiting = row == 0 ? BVEncryptionKeyStore::isWaitingForDisk(tide::keys::usePageNow)
+                                  : (BVEncryptionKeyStore::isWaitingForDisk(tide::keys::useFlowNow)
+                                     || BVEncryptionKeyStore::isWaitingForDisk(tide::keys::useFlowType));
+    if (waiting)
+        return kSaving;
+    if (row == 0) {
+        const tide::Text pages = BVEncryptionKeyStore::stored(tide::keys::usePageNow);
+        return NSStringAddition::isEmpty(pages) ? QStringLiteral("10元") : *pages + "元";
+    }
+    const tide::Text type = BVEncryptionKeyStore::stored(tide::keys::useFlowType);
+    const tide::Text flow = BVEncryptionKeyStore::stored(tide::keys::useFlowNow);
+    if (NSStringAddition::isEmpty(type))
+        return QStringLiteral("10MB");
+    if (tide::intValue(*type) == SettingFlowView::kMB)
+        return flow ? *flow + "MB" : QString();
+    return flow ? *flow + "%" : QString();
+}
+
+bool SettingTableViewController::isWaitingForDisk(int switchRow)
+{
+    return switchRow == 0 ? BVEncryptionKeyStore::isWaitingForDisk(tide::keys::realTimes)
+                          : tide::CredentialStore::isWaitingForDisk(QString::fromLatin1(tide::keychain::rember));
+}
+
+void SettingTableViewController::showStoredValues()
+{
+    for (int section = 0; section < m_cells.size(); ++section)
+        for (int row = 0; row < m_cells[section].size(); ++row)
+            if (m_cells[section][row])
+                cellForRowAtIndexPath(section, row);
+}
+
+tide::DiskWriter::Done SettingTableViewController::whenSaved(std::function<void()> written)
+{
+    return [written = std::move(written)](bool ok, const QString &) {
+        tide::MainThread::post([ok, written] {
+            if (!ok) {
+                auto *alert = new tide::AlertView(QStringLiteral("温馨提示："), kSaveFailed, QStringLiteral("确定"));
+                alert->show();
+            } else if (written) {
+                written();
+            }
+            // Every settings page shows what is on the disk now: the new
+            // value, or after a failed write the one there was.
+            for (const QPointer<SettingTableViewController> &page : shownPages())
+                if (page)
+                    page->showStoredValues();
+        });
+    };
+}
+
+QList<QPointer<SettingTableViewController>> &SettingTableViewController::shownPages()
+{
+    static QList<QPointer<SettingTableViewController>> pages;
+    pages.removeAll(nullptr);
+    return pages;
 }
 
 void SettingTableViewController::selectRow(int section, int row)
@@ -247,7 +302,8 @@ bool SettingTableViewController::ifLoginUser() const
 void SettingTableViewController::changeLoginUser(bool remember)
 {
     MyKeyChainHelper::saveValue(remember ? QStringLiteral("1") : QStringLiteral("0"),
-                                QString::fromLatin1(tide::keychain::rember));
+                                QString::fromLatin1(tide::keychain::rember), whenSaved());
+    showStoredValues();
 }
 
 void SettingTableViewController::changeRealTimes(bool on)
@@ -255,23 +311,47 @@ void SettingTableViewController::changeRealTimes(bool on)
     AppDelegate *app = AppDelegate::sharedDelegate();
     tide::Timer *timer = app ? app->timer() : nullptr;
     if (on) {
-        BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::realTimes);
+        BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::realTimes, whenSaved());
         if (timer)
             timer->setFireDateDistantPast();
     } else {
         if (timer)
             timer->setFireDateDistantFuture();
-        BVEncryptionKeyStore::store(QStringLiteral("0"), tide::keys::realTimes);
+        BVEncryptionKeyStore::store(QStringLiteral("0"), tide::keys::realTimes, whenSaved());
     }
+    showStoredValues();
 }
 
 // ---- Thresholds ----
 
 void SettingTableViewController::pageSaveWithPages(const QString &pages)
 {
-    BVEncryptionKeyStore::store(pages, tide::keys::usePageNow);
-    if (m_remindCell)
-        m_remindCell->numberLabel()->setText(pages + "元");
+    // The row says the threshold is being saved until it is on the disk;
+    // the portal's figures are then asked for and tested against it.
+    BVEncryptionKeyStore::store(pages, tide::keys::usePageNow, whenSaved(&SettingTableViewController::runPageTests));
+    showStoredValues();
+}
+
+void SettingTableViewController::settingFlowSave(const QString &value, int andType)
+{
+    // The threshold and its unit go to the disk in one write.
+    BVEncryptionKeyStore::storeKeysForeEncryption(
+        {{value, QString::fromLatin1(tide::keys::useFlowNow)},
+         {QString::number(andType), QString::fromLatin1(tide::keys::useFlowType)}},
+        whenSaved([] {
+            UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(
+                [](const UserFlowAll &all) {
+                    qCInfo(lcSettings) << "-----请求流量数据，并且存到本地 success";
+                    UserFlowUsageDatas::getMainMealfromMeals(all.pltems);
+                    runFlowTests();
+                },
+                [](const QString &, const QString &) { runFlowTests(); }, 1);
+        }));
+    showStoredValues();
+}
+
+void SettingTableViewController::runPageTests()
+{
     auto test = [](bool success) {
         qCInfo(lcSettings) << (success ? "请求余额数据，并且存到本地 success" : "请求余额数据，并且存到本地 failure");
         if (AppDelegate *app = AppDelegate::sharedDelegate()) {
@@ -281,25 +361,6 @@ void SettingTableViewController::pageSaveWithPages(const QString &pages)
     };
     ChargePortModels::userWithSuccess([test](const ChargePortDatas &) { test(true); },
                                       [test](const QString &) { test(false); });
-}
-
-void SettingTableViewController::settingFlowSave(const QString &value, int andType)
-{
-    BVEncryptionKeyStore::store(value, tide::keys::useFlowNow);
-    BVEncryptionKeyStore::store(QString::number(andType), tide::keys::useFlowType);
-    if (m_remindCell) {
-        if (andType == SettingFlowView::kMB)
-            m_remindCell->numberLabel()->setText(value + "MB");
-        else if (andType == SettingFlowView::kPercent)
-            m_remindCell->numberLabel()->setText(value + "%");
-    }
-    UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(
-        [](const UserFlowAll &all) {
-            qCInfo(lcSettings) << "-----请求流量数据，并且存到本地 success";
-            UserFlowUsageDatas::getMainMealfromMeals(all.pltems);
-            runFlowTests();
-        },
-        [](const QString &, const QString &) { runFlowTests(); }, 1);
 }
 
 void SettingTableViewController::runFlowTests()

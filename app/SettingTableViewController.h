@@ -3,8 +3,12 @@
 // automatic login, and the two reminder thresholds (balance in yuan, data in
 // MB or percent). Made anew for every visit and pushed, animated, onto the
 // opener's navigation stack. Every choice goes straight into the key store
-// or the keychain; saving a threshold also asks the portal for fresh figures
-// and runs the matching reminder test at once.
+// or the keychain, and shows as set once it is on the disk: until then a
+// threshold's row says "保存中…" and a switch is dimmed and takes no touch.
+// A choice the disk does not take (a full disk) brings an alert, and the
+// page shows again what is stored. Once a threshold is on the disk, the
+// page asks the portal for fresh figures and runs the matching reminder
+// test.
 //
 // Two sections of two rows, 46 points each, with 20-point headers and
 // footers:
@@ -16,11 +20,12 @@
 #include "app/SettingPageViewDelegate.h"
 #include "app/SettingRemindTableViewCell.h"
 #include "app/SettingTableCell.h"
+#include "platform/DiskWriter.h"
 #include "platform/ViewController.h"
 
 #include <QList>
 #include <QPointer>
-
+#include <functional>
 
 class SettingTableViewController : public tide::ViewController,
                                    public SettingPageViewDelegate,
@@ -35,6 +40,11 @@ public:
     static inline const QString kViewCode = QStringLiteral("10");
     // How long a tapped row stays selected.
     static constexpr qint64 kDeselectDelayMs = 200;
+    // A threshold's row while its new value is not yet on the disk.
+    static inline const QString kSaving = QStringLiteral("保存中…");
+    // The alert when a choice could not be saved.
+    static inline const QString kSaveFailed =
+        QStringLiteral("设置未能保存，已恢复为原来的设置。请检查手机存储空间后再试。");
 
     explicit SettingTableViewController(QObject *parent = nullptr);
     ~SettingTableViewController() override;
@@ -81,7 +91,22 @@ protected:
 
 private:
     void buildTable();
+    // What a threshold's row shows (0 balance, 1 data).
+    static QString thresholdText(int row);
+    // Whether a switch's flip (0 real-time reminders, 1 automatic login) is
+    // still waiting for the disk.
+    static bool isWaitingForDisk(int switchRow);
+    // Every row again from the stores.
+    void showStoredValues();
+    // The done callback of a choice: on the main thread, an alert when it
+    // was not written, else written(); then every settings page shows
+    // what is stored.
+    static tide::DiskWriter::Done whenSaved(std::function<void()> written = {});
+    static QList<QPointer<SettingTableViewController>> &shownPages();
     void selectRow(int section, int row);
+    // The balance figures asked for, and the balance test run on them,
+    // after a balance-threshold save.
+    static void runPageTests();
     // The data test after a data-threshold save, on what is stored now.
     static void runFlowTests();
 

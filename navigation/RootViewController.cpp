@@ -13,7 +13,6 @@
 #include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
-#include "platform/Sandbox.h"
 #include "platform/View.h"
 
 #include <QCoreApplication>
@@ -103,9 +102,8 @@ void RootViewController::captureOutput(const QStringList &metadataObjects)
 
 void RootViewController::chooseImageFile()
 {
-    // The dialog keeps its folders and history in Qt's own settings file;
-    // that file lives in the app's preferences, owner-only.
-    tide::Sandbox::toolkitSettingsFile();
+    // The dialog's folders and history are not kept past the run (see
+    // Sandbox::setUp): it writes no file as it closes.
     auto *dialog = new QFileDialog(view(), QStringLiteral("选择图片"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);

@@ -30,8 +30,11 @@ void write(const QString &kind, QJsonObject fields)
 {
     fields.insert(QStringLiteral("time"), Clock::now().toString(Qt::ISODateWithMs));
     fields.insert(QStringLiteral("kind"), kind);
-    if (!JsonLines::append(AnalyticsKit::logFile(), fields))
-        qCWarning(lcAnalytics) << "cannot write" << AnalyticsKit::logFile();
+    const QString file = AnalyticsKit::logFile();
+    JsonLines::append(file, fields, [file](bool written, const QString &error) {
+        if (!written)
+            qCWarning(lcAnalytics).noquote() << "cannot write" << file << error;
+    });
 }
 } // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
 // The usage-analytics kit. Everything it is told is appended to a log in the
-// data folder, one JSON object per line; nothing leaves the machine. Each
-// line carries "time" (local, with its offset) and "kind":
+// data folder, one JSON object per line, by the writer thread
+// (platform/JsonLines.h); nothing leaves the machine. Each line carries
+// "time" (local, with its offset) and "kind":
 //   "start"      appKey, reportPolicy, channelId
 //   "version"    version
 //   "page_begin" page

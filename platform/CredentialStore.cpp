@@ -2,17 +2,15 @@
 
 #include "platform/FileUtil.h"
 #include "platform/LogCategories.h"
+#include "platform/PendingWrites.h"
 #include "platform/Sandbox.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLoggingCategory>
-#include <cerrno>
-#include <cstring>
+#include <QSet>
 #include <mutex>
-#include <unistd.h>
 
 namespace tide {
 
@@ -27,78 +25,79 @@ bool keptAsIs(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-// The changes made to items whose files the writer thread has not yet
-// written or removed, by the item's file: the value to find meanwhile (none
-// for a deleted item) and the change's number.
-struct Change
-{
-    std::optional<QByteArray> value;
-    quint64 number = 0;
-};
-
-struct PendingChanges
+// Items whose replacement failed and whose older file could not be removed
+// either (a keychain folder that cannot be written): the older value must
+// not pass for the new one, so finds answer no item for the rest of the run,
+// or until a later change of the item reaches the disk.
+struct Withheld
 {
     std::mutex lock;
-    QHash<QString, Change> byPath;
-    quint64 last = 0;
+    QSet<QString> paths;
 };
 
-PendingChanges &pending()
+Withheld &withheld()
 {
-    static PendingChanges *changes = new PendingChanges;
-    return *changes;
+    static Withheld *items = new Withheld;
+    return *items;
 }
 
-quint64 note(const QString &path, std::optional<QByteArray> value)
+void setWithheld(const QString &path, bool held)
 {
-    PendingChanges &changes = pending();
-    const std::lock_guard locked(changes.lock);
-    const quint64 number = ++changes.last;
-    changes.byPath.insert(path, Change{std::move(value), number});
-    return number;
+    Withheld &w = withheld();
+    const std::lock_guard locked(w.lock);
+    if (held)
+        w.paths.insert(path);
+    else
+        w.paths.remove(path);
 }
 
-// Once the change's job has run the file says what the item is, unless a
-// later change is waiting.
-void settle(const QString &path, quint64 number)
+bool isWithheld(const QString &path)
 {
-    PendingChanges &changes = pending();
-    const std::lock_guard locked(changes.lock);
-    const auto it = changes.byPath.constFind(path);
-    if (it != changes.byPath.cend() && it->number == number)
-        changes.byPath.erase(it);
-}
-
-std::optional<Change> pendingChange(const QString &path)
-{
-    PendingChanges &changes = pending();
-    const std::lock_guard locked(changes.lock);
-    const auto it = changes.byPath.constFind(path);
-    if (it == changes.byPath.cend())
-        return std::nullopt;
-    return *it;
-}
-
-bool unlinkItem(const QString &path, QString *error)
-{
-    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
-        return true;
-    if (error)
-        *error = QStringLiteral("remove %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
+    Withheld &w = withheld();
+    const std::lock_guard locked(w.lock);
+    return w.paths.contains(path);
 }
 
 // Writes the item's file on the writer thread.
 bool writeItem(const QString &path, const QByteArray &value, QString *error)
 {
-    if (writeFileAtomically(path, value, error))
+    if (writeFileAtomically(path, value, error)) {
+        setWithheld(path, false);
         return true;
+    }
     // As with the phone's keychain, a replacement that fails leaves no item:
     // an older value must not pass for the new one.
-    const bool gone = unlinkItem(path, nullptr);
+    const bool gone = removeFileDurably(path);
+    if (!gone)
+        setWithheld(path, true);
     qCWarning(lcCredentials).noquote() << "cannot store a credential item:" << *error
-                                       << (gone ? "; no older copy is left" : "; its older copy could not be removed");
+                                       << (gone ? "; no older copy is left"
+                                                : "; its older copy could not be removed and is not used");
     return false;
+}
+
+// Removes the item's file on the writer thread, for good: its folder is
+// synced as after a write.
+bool removeItem(const QString &path, QString *error)
+{
+    if (removeFileDurably(path, error)) {
+        setWithheld(path, false);
+        return true;
+    }
+    return false;
+}
+
+// The changes made to items whose files the writer thread has not yet
+// written or removed, by the item's file: the value to find meanwhile (none
+// for a deleted item).
+PendingWrites<QByteArray> &pending()
+{
+    static auto *changes = new PendingWrites<QByteArray>(
+        [](const QString &path, const PendingWrites<QByteArray>::Changes &carried, QString *error) {
+            const std::optional<QByteArray> value = carried.value(QString());
+            return value ? writeItem(path, *value, error) : removeItem(path, error);
+        });
+    return *changes;
 }
 
 } // namespace
@@ -137,9 +136,9 @@ QString CredentialStore::itemPath(const QString &name)
 std::optional<QByteArray> CredentialStore::find(const QString &name)
 {
     const QString path = itemPath(name);
-    if (const std::optional<Change> change = pendingChange(path))
-        return change->value;
-    if (!QFileInfo(path).isFile())
+    if (const auto change = pending().find(path))
+        return *change;
+    if (isWithheld(path) || !QFileInfo(path).isFile())
         return std::nullopt;
     bool ok = false;
     QByteArray bytes = readWholeFile(path, &ok);
@@ -148,30 +147,19 @@ std::optional<QByteArray> CredentialStore::find(const QString &name)
     return bytes;
 }
 
+bool CredentialStore::isWaitingForDisk(const QString &name)
+{
+    return pending().find(itemPath(name)).has_value();
+}
+
 void CredentialStore::store(const QString &name, const QByteArray &value, DiskWriter::Done done)
 {
-    const QString path = itemPath(name);
-    const quint64 number = note(path, value);
-    DiskWriter::queue(
-        path, [path, value](QString *error) { return writeItem(path, value, error); },
-        [path, number, done = std::move(done)](bool written, const QString &error) {
-            settle(path, number);
-            if (done)
-                done(written, error);
-        });
+    pending().change(itemPath(name), {{QString(), value}}, std::move(done));
 }
 
 void CredentialStore::remove(const QString &name, DiskWriter::Done done)
 {
-    const QString path = itemPath(name);
-    const quint64 number = note(path, std::nullopt);
-    DiskWriter::queue(
-        path, [path](QString *error) { return unlinkItem(path, error); },
-        [path, number, done = std::move(done)](bool removed, const QString &error) {
-            settle(path, number);
-            if (done)
-                done(removed, error);
-        });
+    pending().change(itemPath(name), {{QString(), std::nullopt}}, std::move(done));
 }
 
 std::optional<QString> CredentialStore::findText(const QString &name)

@@ -5,16 +5,19 @@
 // own owner-only (0600) file written atomically, so an item is either the old
 // or the new value, never a torn one.
 //
-// Stores and deletes return at once: the item's file is written (or removed)
+// Stores and deletes return at once: the item's file is written (or removed,
+// its folder synced as after a write, so that a removal outlives a power cut)
 // on the writer thread (platform/DiskWriter.h), in the order they were made,
-// and until then the change is kept in memory, so that the next find answers
-// it.
+// and until then the change is kept in memory (platform/PendingWrites.h), so
+// that the next find answers it.
 //
 // Failures are reported to the log only, as the phone keeps them silent: a
 // find that cannot read answers no item; a store that cannot write leaves no
-// item of that name (never the older value) once the writer has found out;
-// a delete that cannot remove leaves things as they were. Callers that care
-// hear it through the done callback; nothing has to listen.
+// item of that name (never the older value) once the writer has found out:
+// the older file is removed, or, when it cannot be, no longer read for the
+// rest of the run; a delete that cannot remove leaves things as they were.
+// Callers that care hear it through the done callback; nothing has to
+// listen.
 //
 // Item names are free texts (service names such as "com.brevond.app.imes" or
 // the key store's "backKey"). They are encoded into file names, so no name can
@@ -38,6 +41,8 @@ public:
     // Deletes the item. done hears whether no file of that name is left.
     static void remove(const QString &name, DiskWriter::Done done = {});
     static bool contains(const QString &name) { return find(name).has_value(); }
+    // Whether a change of the item is still waiting for the writer thread.
+    static bool isWaitingForDisk(const QString &name);
 
     // The same for items that hold a text (kept as UTF-8).
     static std::optional<QString> findText(const QString &name);

@@ -18,6 +18,10 @@ namespace tide {
 
 namespace {
 
+// What a whole-file write's temporary file adds to the file's name, before
+// six random letters and digits.
+constexpr char kTemporarySuffix[] = ".tmp-";
+
 // The injected fault, shared with the writer thread.
 struct InjectedFault
 {
@@ -49,6 +53,8 @@ QString stepName(WriteStep step)
     case WriteStep::Flush: return QStringLiteral("flush");
     case WriteStep::Sync: return QStringLiteral("sync");
     case WriteStep::Rename: return QStringLiteral("rename");
+    case WriteStep::Remove:
+        return QStringLiteral("remove");
     }
     return QString();
 }
@@ -58,15 +64,25 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Makes the rename itself durable. A folder that cannot be synced leaves the
-// new file in place all the same, so the outcome is not looked at.
+// Makes a rename, a new file or a removal in the folder durable. A folder
+// that cannot be synced leaves the change in place all the same, so the
+// outcome is not looked at. The writer that ends a stuck one's work makes
+// no sync.
 void syncFolder(const QString &folder)
 {
+    if (!DiskWriter::syncs())
+        return;
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// What a replaced writer hears when it would put a write in place.
+QString replacedReason()
+{
+    return QStringLiteral("the program ended with another writer in its place");
 }
 
 struct Entry
@@ -124,7 +140,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     // old one, which replaces it only once it is whole on the disk.
     if (const int e = injected(WriteStep::Open, path))
         return fail(WriteStep::Open, systemReason(e));
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    QByteArray temporary = QFile::encodeName(path) + kTemporarySuffix + "XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(WriteStep::Open, systemReason(errno));
@@ -151,9 +167,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     if (const int e = injected(WriteStep::Flush, path))
         return abandon(WriteStep::Flush, e);
     // Some file systems report a lack of space only when the data goes to
-    // the disk.
-    int syncError = injected(WriteStep::Sync, path);
-    if (!syncError && ::fsync(fd) != 0)
+    // the disk. A writer that makes no sync has no sync to fail.
+    int syncError = DiskWriter::syncs() ? injected(WriteStep::Sync, path) : 0;
+    if (!syncError && DiskWriter::syncs() && ::fsync(fd) != 0)
         syncError = errno;
     if (syncError)
         return abandon(WriteStep::Sync, syncError);
@@ -166,13 +182,138 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         ::unlink(temporary.constData());
         return fail(WriteStep::Rename, systemReason(e));
     }
-    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int e = errno;
+    int renameError = 0;
+    const bool placed = DiskWriter::putInPlace([&] {
+        if (::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0)
+            return true;
+        renameError = errno;
+        return false;
+    });
+    if (!placed) {
         ::unlink(temporary.constData());
-        return fail(WriteStep::Rename, systemReason(e));
+        return fail(WriteStep::Rename, renameError ? systemReason(renameError) : replacedReason());
     }
     syncFolder(folder);
     return true;
+}
+
+bool removeFileDurably(const QString &path, QString *error)
+{
+    int removeError = 0;
+    const bool removed = DiskWriter::putInPlace([&] {
+        removeError = injected(WriteStep::Remove, path);
+        if (removeError)
+            return false;
+        if (::unlink(QFile::encodeName(path).constData()) == 0)
+            return true;
+        removeError = errno;
+        return removeError == ENOENT;
+    });
+    if (!removed) {
+        if (error)
+            *error =
+                QStringLiteral("remove %1: %2").arg(path, removeError ? systemReason(removeError) : replacedReason());
+        return false;
+    }
+    // A removal of a file that was not there changes nothing to sync.
+    if (removeError == 0)
+        syncFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+bool appendToFile(const QString &path, const QByteArray &bytes, QString *error, std::mutex *guard,
+                  const std::function<void()> &appended)
+{
+    const auto fail = [&](WriteStep step, const QString &reason) {
+        if (error)
+            *error = QStringLiteral("%1 %2: %3").arg(stepName(step), path, reason);
+        return false;
+    };
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!ensurePrivateDir(folder))
+        return fail(WriteStep::Open, QStringLiteral("the folder cannot be made"));
+    if (const int e = injected(WriteStep::Open, path))
+        return fail(WriteStep::Open, systemReason(e));
+    const QByteArray name = QFile::encodeName(path);
+    const bool existed = ::access(name.constData(), F_OK) == 0;
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return fail(WriteStep::Open, systemReason(errno));
+    const auto abandon = [&](WriteStep step, int e) {
+        ::close(fd);
+        return fail(step, systemReason(e));
+    };
+    if (const int e = injected(WriteStep::Write, path))
+        return abandon(WriteStep::Write, e);
+    // One write call for the whole of it, so that a reader never sees a part
+    // of a line; a short write (a full disk) is cut back off the file.
+    int writeError = 0;
+    const bool inFile = DiskWriter::putInPlace([&] {
+        std::unique_lock<std::mutex> guarded;
+        if (guard)
+            guarded = std::unique_lock(*guard);
+        struct stat before
+        {
+        };
+        ::fstat(fd, &before);
+        ssize_t n;
+        do
+            n = ::write(fd, bytes.constData(), size_t(bytes.size()));
+        while (n < 0 && errno == EINTR);
+        if (n == bytes.size()) {
+            if (appended)
+                appended();
+            return true;
+        }
+        writeError = n < 0 ? errno : ENOSPC;
+        if (n > 0 && ::ftruncate(fd, before.st_size) != 0) {
+            // Nothing more can be done: the line stays cut short, and a
+            // reader skips it.
+        }
+        return false;
+    });
+    if (!inFile) {
+        ::close(fd);
+        return fail(WriteStep::Write, writeError ? systemReason(writeError) : replacedReason());
+    }
+    if (const int e = injected(WriteStep::Flush, path))
+        return abandon(WriteStep::Flush, e);
+    int syncError = DiskWriter::syncs() ? injected(WriteStep::Sync, path) : 0;
+    if (!syncError && DiskWriter::syncs() && ::fsync(fd) != 0)
+        syncError = errno;
+    if (syncError)
+        return abandon(WriteStep::Sync, syncError);
+    if (::close(fd) != 0)
+        return fail(WriteStep::Sync, systemReason(errno));
+    if (!existed)
+        syncFolder(folder);
+    return true;
+}
+
+bool isTemporaryFileName(const QString &name)
+{
+    const qsizetype at = name.size() - 6 - qsizetype(std::strlen(kTemporarySuffix));
+    if (at <= 0
+        || QStringView(name).sliced(at, qsizetype(std::strlen(kTemporarySuffix))) != QLatin1String(kTemporarySuffix))
+        return false;
+    for (const QChar c : QStringView(name).sliced(name.size() - 6))
+        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+            return false;
+    return true;
+}
+
+int removeLeftoverTemporaryFiles(const QStringList &folders)
+{
+    int removed = 0;
+    for (const QString &folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (isTemporaryFileName(it.fileName()) && ::unlink(QFile::encodeName(path).constData()) == 0)
+                ++removed;
+        }
+    }
+    return removed;
 }
 
 QByteArray readWholeFile(const QString &path, bool *ok)

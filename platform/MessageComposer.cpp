@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/JsonLines.h"
 #include "platform/LogCategories.h"
+#include "platform/MainThread.h"
 #include "platform/PhoneApp.h"
 #include "platform/Sandbox.h"
 #include "platform/Settings.h"
@@ -83,7 +84,7 @@ void MessageComposer::updateSendButton()
     bool any = false;
     for (const QString &r : m_recipients)
         any = any || !r.trimmed().isEmpty();
-    m_send->setEnabled(any && !m_done);
+    m_send->setEnabled(any && !m_done && !m_sending);
 }
 
 void MessageComposer::present(QWidget *presenter)
@@ -101,35 +102,60 @@ void MessageComposer::dismiss()
 
 void MessageComposer::send()
 {
-    if (m_done || !m_send->isEnabled())
+    if (m_done || m_sending || !m_send->isEnabled())
         return;
+    if (!canSendText()) {
+        qCInfo(lcSms) << "could not send a text to" << m_recipients;
+        finish(MessageComposeResult::Failed);
+        return;
+    }
     QJsonArray to;
     for (const QString &r : m_recipients)
         to.append(r);
     const QJsonObject entry{{QStringLiteral("time"), Clock::now().toString(Qt::ISODateWithMs)},
                             {QStringLiteral("recipients"), to},
                             {QStringLiteral("body"), body()}};
-    const bool ok = canSendText() && JsonLines::append(outboxFile(), entry);
-    qCInfo(lcSms) << (ok ? "sent a text to" : "could not send a text to") << m_recipients;
-    finish(ok ? MessageComposeResult::Sent : MessageComposeResult::Failed);
+    // The message is sent once it is in the outbox on the disk; until then
+    // the composer takes nothing more.
+    m_sending = true;
+    m_send->setEnabled(false);
+    m_cancel->setEnabled(false);
+    m_body->setReadOnly(true);
+    QPointer<MessageComposer> self(this);
+    const QStringList recipients = m_recipients;
+    JsonLines::append(outboxFile(), entry, [self, recipients](bool written, const QString &error) {
+        if (!written)
+            qCWarning(lcSms).noquote() << "the outbox was not written:" << error;
+        qCInfo(lcSms) << (written ? "sent a text to" : "could not send a text to") << recipients;
+        MainThread::post([self, written] {
+            if (self)
+                self->finish(written ? MessageComposeResult::Sent : MessageComposeResult::Failed);
+        });
+    });
 }
 
 void MessageComposer::cancel()
 {
-    if (m_done)
+    if (m_done || m_sending)
         return;
     finish(MessageComposeResult::Cancelled);
 }
 
 void MessageComposer::reject()
 {
+    // A message being sent is sent or not; the composer waits for which.
+    if (m_sending)
+        return;
     cancel();
     QDialog::reject();
 }
 
 void MessageComposer::finish(MessageComposeResult result)
 {
+    if (m_done)
+        return;
     m_done = true;
+    m_sending = false;
     m_send->setEnabled(false);
     m_cancel->setEnabled(false);
     m_body->setReadOnly(true);

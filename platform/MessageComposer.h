@@ -4,8 +4,10 @@
 // the user presses "发送"
 // (object name "sms.send"); "取消" ("sms.cancel") sends nothing. On this
 // machine sending appends the message to the outbox in the data folder (one
-// JSON line each); nothing leaves the machine. The delegate then hears the
-// result: cancelled (0), sent (1) or failed (2).
+// JSON line each, platform/JsonLines.h); nothing leaves the machine. The
+// message counts as sent once its line is on the disk: meanwhile the
+// composer takes no input. The delegate then hears the result: cancelled
+// (0), sent (1) or failed (2).
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
@@ -54,7 +56,8 @@ public:
     QPushButton *sendButton() const { return m_send; }
     QPushButton *cancelButton() const { return m_cancel; }
 
-    // What the buttons do.
+    // What the buttons do. send() returns at once; the result follows from
+    // the event loop once the outbox has been written.
     void send();
     void cancel();
 
@@ -74,6 +77,7 @@ private:
     QPushButton *m_send = nullptr;
     QPushButton *m_cancel = nullptr;
     bool m_done = false;
+    bool m_sending = false;
 };
 
 } // namespace tide

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
+#include <unistd.h>
 
 namespace tide {
 
@@ -49,16 +51,21 @@ bool Sandbox::setUp(const QString &dataDir, const QString &keychainDir, QString 
             return false;
         }
     }
-    // Settings Qt writes for itself in the user's scope land in the
-    // sandbox's preferences (the file dialog writes "QtProject.conf").
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, preferencesDir());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, preferencesDir());
-    // The camera's media framework (GStreamer, under Qt Multimedia) keeps
-    // its plugin registry in the user's cache folder unless told otherwise:
-    // it goes to the sandbox's caches, unless the user named a place.
+    // What the libraries would keep for themselves is not kept: they write
+    // it on the main thread, waiting for the disk. Qt's own dialogs would
+    // write their state in the user's scope (the file dialog its folders and
+    // history, as it closes), the camera's media framework (GStreamer, under
+    // Qt Multimedia) its plugin registry (as the scanner's camera starts).
+    // Both are pointed under the system's null device, which is no folder:
+    // they read nothing there and cannot make a file, and go on without
+    // (the file dialog remembers its folders for the run, the framework
+    // looks its plugins up again at the first camera of a run). A registry
+    // place the user named is used as named.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, notKept());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, notKept());
     static const bool userNamedRegistry = qEnvironmentVariableIsSet("GST_REGISTRY");
     if (!userNamedRegistry)
-        qputenv("GST_REGISTRY", QFile::encodeName(cachesDir() + "/gstreamer-registry.bin"));
+        qputenv("GST_REGISTRY", QFile::encodeName(notKept() + "/gstreamer-registry.bin"));
     // Folders and files left by an earlier run keep whatever mode they were
     // given; they are made owner-only again at every start. Only what the
     // program keeps is touched: the data folder itself, the two trees it
@@ -67,14 +74,9 @@ bool Sandbox::setUp(const QString &dataDir, const QString &keychainDir, QString 
                             error);
 }
 
-QString Sandbox::toolkitSettingsFile()
+QString Sandbox::notKept()
 {
-    dataDir(); // the sandbox is set up, and Qt's settings point into it
-    const QString file = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
-    QString error;
-    if (!QFileInfo::exists(file) && !writeFileAtomically(file, QByteArray(), &error))
-        qWarning().noquote() << "sandbox: the toolkit's settings file cannot be made:" << error;
-    return file;
+    return QStringLiteral("/dev/null");
 }
 
 QString Sandbox::dataDir()
@@ -114,6 +116,29 @@ QString Sandbox::keychainDir()
     if (keychainRoot().isEmpty())
         setUp();
     return keychainRoot();
+}
+
+QString Sandbox::unwritableFolder(int *error)
+{
+    for (const QString &dir : {dataDir(), documentsDir(), dataDir() + QStringLiteral("/Library"), cachesDir(),
+                               preferencesDir(), keychainDir()}) {
+        if (::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0) {
+            if (error)
+                *error = errno;
+            return dir;
+        }
+    }
+    return QString();
+}
+
+void Sandbox::removeLeftoversOfEarlierRuns()
+{
+    const QStringList folders = {dataDir() + QStringLiteral("/Library"), keychainDir()};
+    DiskWriter::queue(QString(), [folders](QString *) {
+        if (const int removed = removeLeftoverTemporaryFiles(folders))
+            qInfo().noquote() << "sandbox: removed" << removed << "temporary files an earlier run left";
+        return true;
+    });
 }
 
 } // namespace tide

@@ -1,9 +1,8 @@
 #pragma once
 // The app's sandbox on this machine: one data folder holding
 //   Documents/                 the database
-//   Library/Caches/            the key store, the camera framework's registry
-//   Library/Preferences/       the user-defaults file, and the state Qt's
-//                              own dialogs keep (QtProject.conf)
+//   Library/Caches/            the key store
+//   Library/Preferences/       the user-defaults file
 // and, outside it so that wiping the data folder is a reinstall that keeps it,
 // the keychain folder.
 #include <QString>
@@ -28,11 +27,21 @@ public:
     static QString cachesDirOf(const QString &dataDir);
     static QString preferencesDir();
     static QString userDefaultsFile();
-    // Where Qt's own dialogs keep their state (the file dialog its folders
-    // and history): inside the preferences, never the user's settings
-    // folder. Made owner-only when missing, so that Qt's rewrites keep it so.
-    static QString toolkitSettingsFile();
+    // Where the libraries' own state goes instead of being kept (Qt's
+    // dialogs' settings, the camera framework's registry; set up by
+    // setUp()): a path under which no file can be made.
+    static QString notKept();
     static QString keychainDir();
+
+    // The first of the program's folders (the data folder, its Documents and
+    // Library folders and the keychain folder) that cannot be written, with
+    // the system's error number; empty when every one can.
+    static QString unwritableFolder(int *error = nullptr);
+    // Queues on the writer thread the removal of what writes of an earlier
+    // run left half-done (whole-file writes' temporary files, stopped by a
+    // kill or a power cut before their rename). For the start, once the
+    // data folder is the program's (DataFolderLock).
+    static void removeLeftoversOfEarlierRuns();
 
     // The user's data location for this program, and the keychain beside it.
     static QString defaultDataDir();

@@ -1,9 +1,10 @@
 #include "platform/ShareKit.h"
 
 #include "platform/Clock.h"
-#include "platform/FileUtil.h"
+#include "platform/DiskWriter.h"
 #include "platform/JsonLines.h"
 #include "platform/LogCategories.h"
+#include "platform/MainThread.h"
 #include "platform/PhoneApp.h"
 #include "platform/Sandbox.h"
 #include "platform/Settings.h"
@@ -171,39 +172,62 @@ ShareSheet *ShareKit::currentSheet() const
     return static_cast<ShareSheet *>(m_sheet.data());
 }
 
-ShareResponse ShareKit::shareTo(const QString &platform, const QString &shareText, const QPixmap &shareImage)
+void ShareKit::shareTo(const QString &platform, const QString &shareText, const QPixmap &shareImage,
+                       std::function<void(const ShareResponse &)> done)
 {
-    ShareResponse response;
     const QString when = Clock::now().toString(Qt::ISODateWithMs);
     QJsonObject entry{{QStringLiteral("time"), when},
                       {QStringLiteral("platform"), platform},
                       {QStringLiteral("text"), shareText}};
-    if (!shareImage.isNull()) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        shareImage.save(&buffer, "PNG");
-        const QString file = QFileInfo(outboxFile()).absolutePath() + QStringLiteral("/share-")
-                             + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-' + platform
-                             + QStringLiteral(".png");
-        QString error;
-        if (!writeFileAtomically(file, png, &error)) {
-            qCWarning(lcShare).noquote() << "the shared picture cannot be kept:" << error;
-            response.responseCode = ShareResponse::Failed;
-            response.message = QStringLiteral("the picture could not be kept");
-            return response;
-        }
-        entry.insert(QStringLiteral("image"), QFileInfo(file).fileName());
-    }
-    if (!JsonLines::append(outboxFile(), entry)) {
+    // Told on the main thread, as the sheet reports it.
+    auto report = [platform, done = std::move(done)](const ShareResponse &response) {
+        MainThread::post([done, response] {
+            if (done)
+                done(response);
+        });
+    };
+    auto failed = [report](const QString &message) {
+        ShareResponse response;
         response.responseCode = ShareResponse::Failed;
-        response.message = QStringLiteral("the sharing outbox could not be written");
-        return response;
+        response.message = message;
+        report(response);
+    };
+    // The line goes to the outbox once its picture is on the disk beside it;
+    // the share succeeds once the line is there too.
+    const QString outbox = outboxFile();
+    auto appendLine = [outbox, platform, failed, report](const QJsonObject &line) {
+        JsonLines::append(outbox, line, [platform, line, failed, report](bool written, const QString &error) {
+            if (!written) {
+                qCWarning(lcShare).noquote() << "the sharing outbox cannot be written:" << error;
+                failed(QStringLiteral("the sharing outbox could not be written"));
+                return;
+            }
+            qCInfo(lcShare) << "shared to" << platform;
+            ShareResponse response;
+            response.responseCode = ShareResponse::Success;
+            response.data.insert(platform, line.toVariantMap());
+            report(response);
+        });
+    };
+    if (shareImage.isNull()) {
+        appendLine(entry);
+        return;
     }
-    qCInfo(lcShare) << "shared to" << platform;
-    response.responseCode = ShareResponse::Success;
-    response.data.insert(platform, entry.toVariantMap());
-    return response;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    shareImage.save(&buffer, "PNG");
+    const QString file = QFileInfo(outbox).absolutePath() + QStringLiteral("/share-")
+        + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-' + platform + QStringLiteral(".png");
+    entry.insert(QStringLiteral("image"), QFileInfo(file).fileName());
+    DiskWriter::write(file, png, [entry, failed, appendLine](bool written, const QString &error) {
+        if (!written) {
+            qCWarning(lcShare).noquote() << "the shared picture cannot be kept:" << error;
+            failed(QStringLiteral("the picture could not be kept"));
+            return;
+        }
+        appendLine(entry);
+    });
 }
 
 QString ShareKit::outboxFile()

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
+#include <functional>
 
 class QWidget;
 
@@ -100,8 +101,11 @@ public:
     // The sheet showing now, if any.
     ShareSheet *currentSheet() const;
 
-    // Hands a share to the outbox; the response the sheet reports.
-    ShareResponse shareTo(const QString &platform, const QString &shareText, const QPixmap &shareImage);
+    // Hands a share to the outbox (its picture first, then its line, by the
+    // writer thread) and returns at once; done hears on the main thread the
+    // response the sheet reports: success once both are on the disk.
+    void shareTo(const QString &platform, const QString &shareText, const QPixmap &shareImage,
+                 std::function<void(const ShareResponse &)> done);
     static QString outboxFile();
 
     // Tests: forgets registration, hand-backs and the open sheet.

@@ -68,14 +68,23 @@ QPushButton *ShareSheet::buttonFor(const QString &platform) const
 
 void ShareSheet::choose(const QString &platform)
 {
-    if (m_done || !m_platforms.contains(platform))
+    if (m_done || m_sharing || !m_platforms.contains(platform))
         return;
-    finish(ShareKit::instance().shareTo(platform, m_text, m_image));
+    // The share is made once the outbox has taken it; the sheet takes no
+    // other choice meanwhile.
+    m_sharing = true;
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setEnabled(false);
+    QPointer<ShareSheet> self(this);
+    ShareKit::instance().shareTo(platform, m_text, m_image, [self](const ShareResponse &response) {
+        if (self)
+            self->finish(response);
+    });
 }
 
 void ShareSheet::cancel()
 {
-    if (m_done)
+    if (m_done || m_sharing)
         return;
     ShareResponse response;
     response.responseCode = ShareResponse::Cancel;
@@ -85,6 +94,8 @@ void ShareSheet::cancel()
 
 void ShareSheet::reject()
 {
+    if (m_sharing)
+        return;
     cancel();
     QDialog::reject();
 }

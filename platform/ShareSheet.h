@@ -1,8 +1,9 @@
 #pragma once
 // The share sheet: the text and picture to share, one button per usable
 // platform (object names "share.<platform>") and "取消" ("share.cancel").
-// A platform button hands the share to the kit; either way the sheet closes
-// and then reports the response.
+// A platform button hands the share to the kit, and the sheet waits (its
+// buttons off) until the kit's outbox has taken it; either way the sheet
+// closes and then reports the response.
 #include "platform/ShareKit.h"
 
 #include <QDialog>
@@ -44,6 +45,7 @@ private:
     ShareKitDelegate *m_delegate;
     QPushButton *m_cancel = nullptr;
     bool m_done = false;
+    bool m_sharing = false;
 };
 
 } // namespace tide

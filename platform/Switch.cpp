@@ -55,6 +55,9 @@ void Switch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // A switch that takes no touch is drawn at half strength, as the phone's.
+    if (!isEnabled())
+        p.setOpacity(0.5);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal r = track.height() / 2;
     QPainterPath path;

@@ -2,7 +2,8 @@
 // The phone's on/off switch (51 x 31 points): a rounded track that fills
 // with the on-tint colour and a round knob that slides across. A tap flips it
 // and emits valueChanged(isOn) — only for the user's flips, never for
-// setOn() from code, as on the phone.
+// setOn() from code, as on the phone. A disabled switch is drawn at half
+// strength.
 #include <QAbstractButton>
 #include <QColor>
 #include <QPointer>

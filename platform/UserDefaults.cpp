@@ -1,13 +1,12 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/FileUtil.h"
+#include "platform/PendingWrites.h"
 #include "platform/Sandbox.h"
 
 #include <QDebug>
-#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <mutex>
 
 namespace tide {
 
@@ -19,41 +18,14 @@ QJsonObject readAll(const QString &file)
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
-// Values set whose file the writer thread has not yet written, by file and
-// key, with the number of the change.
-struct Pending
-{
-    std::mutex lock;
-    QHash<QString, QHash<QString, std::pair<int, quint64>>> byFile;
-    quint64 last = 0;
-};
-
-Pending &pending()
-{
-    static Pending *values = new Pending;
-    return *values;
-}
-
-std::optional<int> pendingValue(const QString &file, const QString &key)
-{
-    Pending &p = pending();
-    const std::lock_guard locked(p.lock);
-    const auto values = p.byFile.constFind(file);
-    if (values == p.byFile.cend() || !values->contains(key))
-        return std::nullopt;
-    return values->value(key).first;
-}
-
-bool writeValues(const QString &file, quint64 upTo, QString *error)
+bool writeValues(const QString &file, const PendingWrites<int>::Changes &carried, QString *error)
 {
     QJsonObject all = readAll(file);
-    {
-        Pending &p = pending();
-        const std::lock_guard locked(p.lock);
-        const QHash<QString, std::pair<int, quint64>> values = p.byFile.value(file);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            if (it->second <= upTo)
-                all.insert(it.key(), it->first);
+    for (auto it = carried.cbegin(); it != carried.cend(); ++it) {
+        if (*it)
+            all.insert(it.key(), **it);
+        else
+            all.remove(it.key());
     }
     if (writeFileAtomically(file, QJsonDocument(all).toJson(), error))
         return true;
@@ -61,16 +33,18 @@ bool writeValues(const QString &file, quint64 upTo, QString *error)
     return false;
 }
 
-void settle(const QString &file, quint64 upTo)
+// Values set whose file the writer thread has not yet written, by file and
+// key.
+PendingWrites<int> &pending()
 {
-    Pending &p = pending();
-    const std::lock_guard locked(p.lock);
-    const auto values = p.byFile.find(file);
-    if (values == p.byFile.end())
-        return;
-    values->removeIf([upTo](const auto &entry) { return entry.value().second <= upTo; });
-    if (values->isEmpty())
-        p.byFile.erase(values);
+    static auto *values = new PendingWrites<int>(writeValues);
+    return *values;
+}
+
+std::optional<int> pendingValue(const QString &file, const QString &key)
+{
+    const auto change = pending().find(file, key);
+    return change ? *change : std::nullopt;
 }
 
 } // namespace
@@ -91,21 +65,7 @@ bool UserDefaults::hasKey(const QString &key)
 
 void UserDefaults::setInteger(int value, const QString &key, DiskWriter::Done done)
 {
-    const QString file = Sandbox::userDefaultsFile();
-    quint64 number = 0;
-    {
-        Pending &p = pending();
-        const std::lock_guard locked(p.lock);
-        number = ++p.last;
-        p.byFile[file].insert(key, {value, number});
-    }
-    DiskWriter::queue(
-        file, [file, number](QString *error) { return writeValues(file, number, error); },
-        [file, number, done = std::move(done)](bool written, const QString &error) {
-            settle(file, number);
-            if (done)
-                done(written, error);
-        });
+    pending().change(Sandbox::userDefaultsFile(), {{key, value}}, std::move(done));
 }
 
 } // namespace tide

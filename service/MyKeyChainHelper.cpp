@@ -7,14 +7,14 @@
 // Each item holds its text as UTF-8; bytes that are not valid UTF-8 cannot be
 // read back and count as no value.
 
-void MyKeyChainHelper::saveValue(const tide::Text &value, const QString &withService)
+void MyKeyChainHelper::saveValue(const tide::Text &value, const QString &withService, tide::DiskWriter::Done done)
 {
     // As on the phone (delete, then add), a save that fails leaves no item
     // rather than the older value.
     if (value)
-        tide::CredentialStore::store(withService, value->toUtf8());
+        tide::CredentialStore::store(withService, value->toUtf8(), std::move(done));
     else
-        tide::CredentialStore::remove(withService);
+        tide::CredentialStore::remove(withService, std::move(done));
 }
 
 tide::Text MyKeyChainHelper::getValueWithService(const QString &service)

@@ -11,6 +11,7 @@
 // be written leaves no item, never the older value; a delete that cannot
 // remove leaves the item as it was; a load that finds nothing or cannot read
 // the item gives no value. Nothing is cached: every load reads the store.
+#include "platform/DiskWriter.h"
 #include "platform/Text.h"
 
 #include <QString>
@@ -36,8 +37,9 @@ class MyKeyChainHelper
 {
 public:
     // Replaces the item of the service name with one holding the value.
-    // Saving no value leaves no item, so a later load gives no value.
-    static void saveValue(const tide::Text &value, const QString &withService);
+    // Saving no value leaves no item, so a later load gives no value. done
+    // hears, on the writer thread, whether the item reached the disk.
+    static void saveValue(const tide::Text &value, const QString &withService, tide::DiskWriter::Done done = {});
     // The stored text, or no value when there is no item or it cannot be read.
     static tide::Text getValueWithService(const QString &service);
     // Removes the item, if any.

@@ -30,6 +30,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -114,6 +115,18 @@ public:
     // Every row of the tagged table, a NULL column as "(null)"; each row's key
     // and cellular bytes received are logged.
     std::optional<QList<BVDBData>> queryAllData(int tag);
+    // The reading of the last metering step recorded in meteringReading:
+    // the boot marker, the four counts and the step's time, as the key
+    // store's metering entries hold them (a NULL column reads as ""); none
+    // when no step has been recorded there or the file cannot be read.
+    std::optional<QStringList> queryMeteringReading();
+    // Keeps the reading (marker and four counts) and the step's time as the
+    // only row of meteringReading. True when it was written.
+    bool replaceMeteringReading(const QStringList &reading, const QString &time);
+    // Runs the operations in one transaction on this thread's handle: all of
+    // their writes are committed together, or, when body answers false or
+    // the commit fails, none. True only when the whole of it was committed.
+    bool inOneTransaction(const std::function<bool()> &body);
 
     // ---- everyDayFlowTable, monthFlowTable: usage history (BVDataUsageDB_usageHistory.cpp) ----
     // Appends one day row (total, day).

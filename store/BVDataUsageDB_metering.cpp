@@ -1,10 +1,12 @@
 // dayTable and hoursTable: the traffic that the metering steps counted, one
-// row per day and one row per step.
+// row per day and one row per step; meteringReading: the counters the last
+// step read, which the next one counts from.
 #include "store/BVDBData.h"
 #include "store/BVDataUsageDB.h"
 #include "store/LogCategories.h"
 
 #include <QDebug>
+#include <sqlite3.h>
 
 using tide::Text;
 using tide::sqlite::Row;
@@ -123,4 +125,39 @@ std::optional<QList<BVDBData>> BVDataUsageDB::queryAllData(int tag)
         qCDebug(lcStore).noquote() << *data.dbDataYearMDHours << *data.dbDataUseGprsReceived;
         return data;
     });
+}
+
+std::optional<QStringList> BVDataUsageDB::queryMeteringReading()
+{
+    const auto first = queryFirst(QStringLiteral("select * from meteringReading"), {}, [](const Row &row) {
+        QStringList reading;
+        for (const char16_t *column :
+             {u"systemtime", u"DataCountersWS", u"DataCountersWR", u"DataCountersGS", u"DataCountersGR", u"time"})
+            reading.append(row.text(column).value_or(QString()));
+        return reading;
+    });
+    return first.record;
+}
+
+bool BVDataUsageDB::replaceMeteringReading(const QStringList &reading, const QString &time)
+{
+    if (reading.size() < 5)
+        return false;
+    return inOneTransaction([&] {
+        return write(QStringLiteral("delete from meteringReading"))
+            && write(QStringLiteral("insert into meteringReading (systemtime,DataCountersWS,DataCountersWR,"
+                                    "DataCountersGS,DataCountersGR,time) values(?,?,?,?,?,?)"),
+                     {reading.at(0), reading.at(1), reading.at(2), reading.at(3), reading.at(4), time});
+    });
+}
+
+bool BVDataUsageDB::inOneTransaction(const std::function<bool()> &body)
+{
+    tide::sqlite::Database *db = openDataBase();
+    if (!db)
+        return false;
+    // Already inside one (a caller's): the body's writes join it.
+    if (!sqlite3_get_autocommit(db->handle()))
+        return body();
+    return db->transaction(body);
 }

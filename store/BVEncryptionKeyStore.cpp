@@ -3,6 +3,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/DiskWriter.h"
 #include "platform/FileUtil.h"
+#include "platform/PendingWrites.h"
 #include "store/BVAppUtil.h"
 #include "store/KeyStoreKeys.h"
 #include "store/PropertyList.h"
@@ -10,10 +11,10 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLocale>
 #include <QVariantMap>
 
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -113,44 +114,10 @@ ListState readDictionary(const QString &path, QVariantMap *dictionary)
     return ListState::Read;
 }
 
-// The changes made to the list that the writer thread has not yet put in
-// its file, by the list's path and then by key: the value (none for a
-// removed entry) and the change's number. Lookups find them first, so a
-// value stored is found at once; the writer's job forgets them once it has
-// run, written or not.
-struct Change
+// A value of the list's file; absent also when the file cannot be read or
+// is not a dictionary.
+std::optional<QVariant> fileValue(const QString &path, const QString &key)
 {
-    std::optional<QString> value;
-    quint64 number = 0;
-};
-
-struct PendingChanges
-{
-    std::mutex lock;
-    QHash<QString, QHash<QString, Change>> byList;
-    quint64 last = 0;
-};
-
-PendingChanges &pending()
-{
-    static PendingChanges *changes = new PendingChanges;
-    return *changes;
-}
-
-// A value of the list as readers see it: pending changes first, then the
-// file. Absent also when the file cannot be read or is not a dictionary.
-std::optional<QVariant> listValue(const QString &path, const QString &key)
-{
-    {
-        PendingChanges &changes = pending();
-        const std::lock_guard locked(changes.lock);
-        const auto list = changes.byList.constFind(path);
-        if (list != changes.byList.cend()) {
-            const auto change = list->constFind(key);
-            if (change != list->cend())
-                return change->value ? std::optional<QVariant>(*change->value) : std::nullopt;
-        }
-    }
     QVariantMap dictionary;
     if (readDictionary(path, &dictionary) != ListState::Read)
         return std::nullopt;
@@ -191,30 +158,18 @@ std::optional<QVariantMap> dictionaryToChange(const QString &path, QString *erro
     return QVariantMap();
 }
 
-// The writer thread's job: the list's file with the pending changes up to
-// the numbered one, written whole. On failure the old file stays as it was
-// and one line is logged (key names and values are not); the changes it
-// carried are dropped, so readers find the file's values again.
-bool writeList(const QString &path, quint64 upTo, QString *error)
+// The writer thread's job: the list's file with the changes it carries,
+// written whole. On failure the old file stays as it was and one line is
+// logged (key names and values are not).
+bool writeList(const QString &path, const tide::PendingWrites<QString>::Changes &carried, QString *error)
 {
-    QHash<QString, Change> carried;
-    {
-        PendingChanges &changes = pending();
-        const std::lock_guard locked(changes.lock);
-        const QHash<QString, Change> list = changes.byList.value(path);
-        for (auto it = list.cbegin(); it != list.cend(); ++it)
-            if (it->number <= upTo)
-                carried.insert(it.key(), *it);
-    }
-    if (carried.isEmpty())
-        return true;
     std::optional<QVariantMap> dictionary = dictionaryToChange(path, error);
     if (!dictionary)
         return false;
     const QVariantMap before = *dictionary;
     for (auto it = carried.cbegin(); it != carried.cend(); ++it) {
-        if (it->value)
-            dictionary->insert(it.key(), *it->value);
+        if (*it)
+            dictionary->insert(it.key(), **it);
         else
             dictionary->remove(it.key());
     }
@@ -231,42 +186,78 @@ bool writeList(const QString &path, quint64 upTo, QString *error)
     return false;
 }
 
-// Forgets the changes a job carried, unless a later change of the same key
-// has taken their place.
-void settle(const QString &path, quint64 upTo)
+// The changes made to the list that the writer thread has not yet put in
+// its file, by the list's path and then by key (none for a removed entry).
+// Look-ups find them first, so a value stored is found at once; the
+// writer's job forgets them once it has run, written or not, so that after
+// a failed write readers find the file's values again.
+tide::PendingWrites<QString> &pending()
 {
-    PendingChanges &changes = pending();
-    const std::lock_guard locked(changes.lock);
-    const auto list = changes.byList.find(path);
-    if (list == changes.byList.end())
-        return;
-    list->removeIf([upTo](const auto &entry) { return entry.value().number <= upTo; });
-    if (list->isEmpty())
-        changes.byList.erase(list);
+    static auto *changes = new tide::PendingWrites<QString>(writeList);
+    return *changes;
+}
+
+// A value of the list as readers see it: pending changes first, then the
+// file.
+std::optional<QVariant> listValue(const QString &path, const QString &key)
+{
+    if (const auto change = pending().find(path, key))
+        return *change ? std::optional<QVariant>(**change) : std::nullopt;
+    return fileValue(path, key);
+}
+
+// Tells done how several writes went, once all of them have: written when
+// every one was.
+tide::DiskWriter::Done joined(int parts, tide::DiskWriter::Done done)
+{
+    if (!done || parts <= 1)
+        return done;
+    struct Join
+    {
+        std::mutex lock;
+        int left = 0;
+        bool written = true;
+        QString error;
+        tide::DiskWriter::Done done;
+    };
+    auto join = std::make_shared<Join>();
+    join->left = parts;
+    join->done = std::move(done);
+    return [join](bool written, const QString &error) {
+        bool last = false;
+        {
+            const std::lock_guard locked(join->lock);
+            if (!written && join->written) {
+                join->written = false;
+                join->error = error;
+            }
+            last = --join->left == 0;
+        }
+        if (last)
+            join->done(join->written, join->error);
+    };
 }
 
 // Notes the changes (value, or none to remove; key) whose entry differs from
-// what readers find, and queues the list's write for them.
-void changeList(const QList<std::pair<std::optional<QString>, QString>> &valuesAndKeys)
+// what the file holds, or which have a change still waiting, and queues the
+// list's write for them.
+void changeList(const QList<std::pair<std::optional<QString>, QString>> &valuesAndKeys,
+                tide::DiskWriter::Done done = {})
 {
     const QString path = BVEncryptionKeyStore::plistPath();
-    quint64 upTo = 0;
+    QList<std::pair<QString, std::optional<QString>>> changes;
     for (const auto &[value, key] : valuesAndKeys) {
-        const std::optional<QVariant> held = listValue(path, key);
-        // A value the list holds already needs no write; nor does the
-        // removal of an entry it does not hold.
-        if (value ? held && held->typeId() == QMetaType::QString && held->toString() == *value : !held)
-            continue;
-        PendingChanges &changes = pending();
-        const std::lock_guard locked(changes.lock);
-        upTo = ++changes.last;
-        changes.byList[path].insert(key, Change{value, upTo});
+        // A value the file holds already needs no write; nor does the
+        // removal of an entry it does not hold. A change still waiting is
+        // noted again, so that done hears of the write that carries it.
+        if (!pending().find(path, key)) {
+            const std::optional<QVariant> held = fileValue(path, key);
+            if (value ? held && held->typeId() == QMetaType::QString && held->toString() == *value : !held)
+                continue;
+        }
+        changes.append({key, value});
     }
-    if (upTo == 0)
-        return;
-    tide::DiskWriter::queue(
-        path, [path, upTo](QString *error) { return writeList(path, upTo, error); },
-        [path, upTo](bool, const QString &) { settle(path, upTo); });
+    pending().change(path, changes, std::move(done));
 }
 
 Text textOf(const QVariant &value)
@@ -330,10 +321,14 @@ void BVEncryptionKeyStore::storeKeyForeEncryption(const Text &value, const Text 
     storeKeysForeEncryption({{*value, *andWitchKey}});
 }
 
-void BVEncryptionKeyStore::storeKeysForeEncryption(const QList<std::pair<QString, QString>> &valuesAndKeys)
+void BVEncryptionKeyStore::storeKeysForeEncryption(const QList<std::pair<QString, QString>> &valuesAndKeys,
+                                                   tide::DiskWriter::Done done)
 {
+    // What readers find is compared and the changes noted as one: another
+    // thread's changes come wholly before or wholly after these.
     const std::lock_guard locked(changeLock());
     QList<std::pair<std::optional<QString>, QString>> listed;
+    QList<std::pair<QString, QString>> secrets;
     for (const auto &[value, key] : valuesAndKeys) {
         if (isCredentialKey(key)) {
             // Whether or not the new value is kept, an older copy in the
@@ -342,13 +337,16 @@ void BVEncryptionKeyStore::storeKeysForeEncryption(const QList<std::pair<QString
             // value kept already is not written again: every start stores
             // the same keys once more.
             if (tide::CredentialStore::findText(key) != std::optional<QString>(value))
-                tide::CredentialStore::storeText(key, value);
+                secrets.append({value, key});
             listed.append({std::nullopt, key});
         } else {
             listed.append({value, key});
         }
     }
-    changeList(listed);
+    const tide::DiskWriter::Done all = joined(int(secrets.size()) + 1, std::move(done));
+    for (const auto &[value, key] : secrets)
+        tide::CredentialStore::storeText(key, value, all);
+    changeList(listed, all);
 }
 
 void BVEncryptionKeyStore::deleteValueForKey(const Text &key)
@@ -366,14 +364,26 @@ Text BVEncryptionKeyStore::stored(const char *key)
     return encrytionKeyStoreFindWith(QString::fromLatin1(key));
 }
 
-void BVEncryptionKeyStore::store(const Text &value, const char *key)
+void BVEncryptionKeyStore::store(const Text &value, const char *key, tide::DiskWriter::Done done)
 {
-    storeKeyForeEncryption(value, QString::fromLatin1(key));
+    if (!value) {
+        if (done)
+            tide::DiskWriter::queue(QString(), {}, std::move(done));
+        return;
+    }
+    storeKeysForeEncryption({{*value, QString::fromLatin1(key)}}, std::move(done));
 }
 
 void BVEncryptionKeyStore::remove(const char *key)
 {
     deleteValueForKey(QString::fromLatin1(key));
+}
+
+bool BVEncryptionKeyStore::isWaitingForDisk(const char *key)
+{
+    const QString name = QString::fromLatin1(key);
+    return pending().find(plistPath(), name).has_value()
+        || (isCredentialKey(name) && tide::CredentialStore::isWaitingForDisk(name));
 }
 
 void BVEncryptionKeyStore::storeOrRemove(const Text &value, const char *key)

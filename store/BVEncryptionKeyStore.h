@@ -11,11 +11,14 @@
 //
 // Changes return at once: the list is written whole on the writer thread
 // (platform/DiskWriter.h), in turn with the program's other files, and until
-// then the changed entries are kept in memory, where look-ups find them
-// first: a value stored by one screen is what the next reader finds. Changes
-// queued one after another go to the disk in one write.
+// then the changed entries are kept in memory (platform/PendingWrites.h),
+// where look-ups find them first: a value stored by one screen is what the
+// next reader finds. Changes queued one after another go to the disk in one
+// write. Whoever must know when a value is on the disk (a setting the user
+// saves) passes a done callback, told on the writer thread.
 //
 // The names of every key the program uses are in store/KeyStoreKeys.h.
+#include "platform/DiskWriter.h"
 #include "platform/Text.h"
 
 #include <QList>
@@ -45,8 +48,12 @@ public:
     static void storeKeyForeEncryption(const tide::Text &value, const tide::Text &andWitchKey);
 
     // Stores several values (value, key) as storeKeyForeEncryption() does
-    // one by one, with the list written once for all of them.
-    static void storeKeysForeEncryption(const QList<std::pair<QString, QString>> &valuesAndKeys);
+    // one by one, with the list written once for all of them. Another
+    // thread's changes come wholly before or wholly after them. done hears,
+    // on the writer thread, whether every value reached the disk (when one
+    // did not, readers find the file's value again).
+    static void storeKeysForeEncryption(const QList<std::pair<QString, QString>> &valuesAndKeys,
+                                        tide::DiskWriter::Done done = {});
 
     // Removes the entry of the key; a list that cannot be read is left as it
     // is. Does nothing when the key is absent.
@@ -56,10 +63,14 @@ public:
     // reads and writes its own entries:
     //   BVEncryptionKeyStore::stored(tide::keys::userKey)
     static tide::Text stored(const char *key);
-    static void store(const tide::Text &value, const char *key);
+    static void store(const tide::Text &value, const char *key, tide::DiskWriter::Done done = {});
     static void remove(const char *key);
     // Stores the value, or removes the entry when the value is absent.
     static void storeOrRemove(const tide::Text &value, const char *key);
+
+    // Whether a change of the key is still waiting for the writer thread:
+    // what readers find for it is not yet on the disk.
+    static bool isWaitingForDisk(const char *key);
 
     // Whether a key's value is a secret kept in the credential store.
     static bool isCredentialKey(const QString &key);

@@ -22,8 +22,10 @@ QString stamp(const QDateTime &moment)
     return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// Keeps the reading as the one the next step counts from.
-void storeReading(const QString &time, const QStringList &reading)
+// The key store's copy of the reading, for whoever reads its metering
+// entries: written after the step's transaction, and never counted from
+// while the database holds the reading.
+void copyReadingToKeyStore(const QString &time, const QStringList &reading)
 {
     QList<std::pair<QString, QString>> entries = {{time, QString::fromLatin1(keys::time)},
                                                   {reading.value(0), QString::fromLatin1(keys::systemtime)}};
@@ -31,6 +33,32 @@ void storeReading(const QString &time, const QStringList &reading)
         entries.append({reading.value(i + 1), QString::fromLatin1(kCounterKeys[i])});
     // One write of the list for the whole reading.
     BVEncryptionKeyStore::storeKeysForeEncryption(entries);
+}
+
+// The reading the last step kept: the database's, or, before any step has
+// recorded one there (a file of an older program), the key store's. Marker
+// and four counts; the marker absent when no step has run.
+std::pair<tide::Text, QList<tide::Text>> lastReading()
+{
+    if (const std::optional<QStringList> kept = BVDataUsageDB::sharedBVDataUsageDB().queryMeteringReading())
+        return {kept->value(0), {kept->value(1), kept->value(2), kept->value(3), kept->value(4)}};
+    QList<tide::Text> counts;
+    for (const char *key : kCounterKeys)
+        counts.append(BVEncryptionKeyStore::stored(key));
+    return {BVEncryptionKeyStore::stored(keys::systemtime), counts};
+}
+
+// The step's rows and its reading, in one transaction: a step is counted
+// and its reading kept together, or neither is (the next step then counts
+// its traffic). Then the key store's copy of the reading.
+bool recordStep(BVDBData &data, const QString &time, const QStringList &reading)
+{
+    BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
+    const bool recorded = db.inOneTransaction(
+        [&] { return BVTransformUsage::obtainNowTimeStringWith(data) && db.replaceMeteringReading(reading, time); });
+    if (recorded)
+        copyReadingToKeyStore(time, reading);
+    return recorded;
 }
 
 } // namespace
@@ -51,13 +79,13 @@ void BVTransformUsage::timeNowShow()
 {
     const QString time = stamp(tide::Clock::now());
     const QStringList reading = BVDataUsage::getDataCounters();
-    const tide::Text marker = BVEncryptionKeyStore::stored(keys::systemtime);
+    const auto [marker, counts] = lastReading();
 
     qint64 deltas[4] = {0, 0, 0, 0}; // Wi-Fi sent, Wi-Fi received, cellular sent, cellular received
     if (marker) {
         const bool sameBoot = *marker == reading.value(0);
         for (int i = 0; i < 4; ++i)
-            deltas[i] = deltaOf(reading.value(i + 1), BVEncryptionKeyStore::stored(kCounterKeys[i]), sameBoot);
+            deltas[i] = deltaOf(reading.value(i + 1), counts.value(i), sameBoot);
     }
 
     BVDBData data;
@@ -65,11 +93,8 @@ void BVTransformUsage::timeNowShow()
     data.dbDataUseGprsSent = tide::cformat("%lld", deltas[2]);
     data.dbDataUseWifiReceived = tide::cformat("%lld", deltas[1]);
     data.dbDataUseWifiSent = tide::cformat("%lld", deltas[0]);
-    if (!obtainNowTimeStringWith(data)) {
+    if (!recordStep(data, time, reading))
         qInfo().noquote() << "traffic not recorded; the next reading counts it";
-        return;
-    }
-    storeReading(time, reading);
 }
 
 bool BVTransformUsage::obtainNowTimeStringWith(BVDBData &data)
@@ -100,8 +125,7 @@ void BVTransformUsage::firstShowNumber()
     zero.dbDataUseGprsSent = QStringLiteral("0");
     zero.dbDataUseWifiReceived = QStringLiteral("0");
     zero.dbDataUseWifiSent = QStringLiteral("0");
-    if (obtainNowTimeStringWith(zero))
-        storeReading(time, reading);
+    recordStep(zero, time, reading);
 }
 
 std::optional<qint64> BVTransformUsage::cellularBytesOfDay(const QString &yMDay)

@@ -3,12 +3,17 @@
 // each time the usage tab gets the daily-usage reply.
 //
 // A step reads the interface counters (BVDataUsage), works out the traffic
-// since the reading stored in the key store ("systemtime", "DataCountersWS",
-// "DataCountersWR", "DataCountersGS", "DataCountersGR"), adds it to today's
-// dayTable row and writes the day's running counts to the step's hoursTable
-// row. Then, and only when today's row was written, it stores the new
-// reading (and the step's time under "time"); when the database fails the
-// old reading stays, so the next step counts the traffic.
+// since the last step's reading, adds it to today's dayTable row and writes
+// the day's running counts to the step's hoursTable row, and keeps the new
+// reading with the step's time in the one row of meteringReading, all in one
+// transaction: a kill or a power cut may lose a step whole (its traffic is
+// then counted by the next step, from the reading before), never count it
+// twice. When the database fails, nothing of the step is kept and the old
+// reading stays, so the next step counts the traffic. Once committed, the
+// reading is also copied to the key store ("systemtime", "DataCountersWS",
+// "DataCountersWR", "DataCountersGS", "DataCountersGR", the time under
+// "time"); a step counts from the key store's copy only when the database
+// holds no reading yet (a file of an older program).
 //
 // The traffic of a class since the last step:
 //   - first step ever (no stored marker): nothing; counting starts here;

@@ -102,6 +102,28 @@ const QList<TableColumns> &step2Tables()
     return tables;
 }
 
+// The program's own tables, outside the versioned steps: made by the check
+// whenever the file lacks them, whatever its version.
+//   meteringReading  the counters of the last metering step, in one row,
+//                    written in the transaction of that step's rows
+//                    (store/BVTransformUsage.h)
+const QList<TableColumns> &ownTables()
+{
+    static const QList<TableColumns> tables = {
+        {"meteringReading",
+         {"systemtime", "DataCountersWS", "DataCountersWR", "DataCountersGS", "DataCountersGR", "time"}},
+    };
+    return tables;
+}
+
+bool isOwnTable(const QString &name)
+{
+    for (const TableColumns &t : ownTables())
+        if (name == QLatin1String(t.table))
+            return true;
+    return false;
+}
+
 DataField makeField(const QString &table, const QString &column)
 {
     DataField field;
@@ -152,7 +174,7 @@ const QStringList &DataBaseManager::allTableNames()
 {
     static const QStringList names = [] {
         QStringList all;
-        for (const auto *step : {&step0Tables(), &step1Tables(), &step2Tables()})
+        for (const auto *step : {&step0Tables(), &step1Tables(), &step2Tables(), &ownTables()})
             for (const TableColumns &t : *step)
                 all.append(QString::fromLatin1(t.table));
         return all;
@@ -166,7 +188,7 @@ NamedMap<DataSheet> DataBaseManager::getCurrentTables()
     if (DataSheet *product = all.find(kProductTable))
         for (const QString &column : step1Columns())
             product->dataFields.insert(column, makeField(kProductTable, column));
-    for (const auto *step : {&step1Tables(), &step2Tables()})
+    for (const auto *step : {&step1Tables(), &step2Tables(), &ownTables()})
         for (const auto &entry : makeSheets(*step))
             all.insert(entry.first, entry.second);
     return all;
@@ -261,6 +283,10 @@ void DataBaseManager::copyLongLogAsTheProgramEnds()
     if (QFileInfo(tide::sqlite::logPathOf(path)).size() <= kLongLogBytes)
         return;
     tide::DiskWriter::queue(QStringLiteral("copy ") + path, [path](QString *error) {
+        // A writer that must not wait for the disk (the quit's, in place of
+        // a stuck one) leaves the log for the next start.
+        if (!tide::DiskWriter::syncs())
+            return true;
         // A handle of the job's own: the copy waits for the disk, on this
         // thread, and begins the new log with its header synced.
         Database db(path);
@@ -449,8 +475,12 @@ bool DataBaseManager::restoreMissingTables()
     for (const auto &entry : getCurrentTables()) {
         if (present.contains(entry.first))
             continue;
-        log("table " + entry.first + " missing; creating it again");
         createDataSheet(entry.second);
+        // The program's own tables are made here the first time, quietly;
+        // the versioned ones only ever go missing.
+        if (isOwnTable(entry.first))
+            continue;
+        log("table " + entry.first + " missing; creating it again");
         created = true;
     }
     return created;

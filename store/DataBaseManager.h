@@ -10,6 +10,9 @@
 //         groupname, repeated of flowProductTable
 // Step 2: websiteListTable, HotWordsTable, HistoryWebsiteTable,
 //         SearchModelsTable, NavCardModelsTable, NavCardSortingTable
+//
+// Besides the steps, the program's own table meteringReading (the last
+// metering step's counters) is made whenever the file lacks it.
 #include "store/DataBase.h"
 #include "store/DataField.h"
 #include "store/DataSheet.h"
@@ -101,7 +104,7 @@ public:
 
     // ---- shared with the database object ----
     static QString dataBaseFilePath(); // "dataUsage.sqlite" in the documents folder
-    // The 15 tables of the current schema.
+    // The 16 tables of the current schema: the steps' and the program's own.
     static const QStringList &allTableNames();
     // Every table of the current schema with all its columns.
     static tide::NamedMap<DataSheet> getCurrentTables();

@@ -64,6 +64,10 @@ Logs &logs()
 // pages to the disk (and, for a new log, its folder entry).
 bool syncLog(const QString &path, QString *error)
 {
+    // The commits are with the system already; the quit's writer in place
+    // of a stuck one waits for no disk.
+    if (!tide::DiskWriter::syncs())
+        return true;
     Logs &all = logs();
     quint64 covering = 0;
     {
@@ -132,6 +136,8 @@ int committed(void *path, sqlite3 *, const char *, int)
 // the folder to the disk.
 bool syncFile(const QString &path, QString *error)
 {
+    if (!tide::DiskWriter::syncs())
+        return true;
     // Syncs what is open at the path; false with the system's reason.
     const auto sync = [error](const QString &what, int flags) {
         const int fd = ::open(QFile::encodeName(what).constData(), O_RDONLY | O_CLOEXEC | flags);

@@ -1,5 +1,6 @@
 // Two programs on one data folder: the second finds it in use and stops, so
 // one database and one push inbox have one writer.
+#include "SmallFileSystem.h"
 #include "TestSupport.h"
 
 #include "platform/PushService.h"
@@ -7,7 +8,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using namespace tide;
@@ -70,4 +74,46 @@ TEST(Program, ASecondStartOnTheSameDataFolderStopsAndLeavesTheFirstAlone)
     std::unique_ptr<QProcess> third(startProgram(box, 0));
     ASSERT_TRUE(third->waitForFinished(120000));
     EXPECT_EQ(third->exitCode(), 0) << third->readAllStandardError().data();
+}
+
+// A data folder the program cannot write (a disk mounted read-only, a
+// folder without write permission): the start stops at once with a message
+// in the program's language naming the folder and why, as the second start
+// above does, and changes nothing there.
+TEST(Program, AFolderThatCannotBeWrittenStopsTheStartWithAMessageInChinese)
+{
+    test::TempSandbox box;
+    // A first run makes the folders.
+    std::unique_ptr<QProcess> first(startProgram(box, 0));
+    ASSERT_TRUE(first->waitForFinished(120000));
+    ASSERT_EQ(first->exitCode(), 0) << first->readAllStandardError().data();
+
+    test::SmallFileSystem disk(16 * 1024 * 1024);
+    QString readOnly = box.dataDir();
+    const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(box.dataDir()).constData(), 0700); });
+    if (disk.mounted()) {
+        // Root writes whatever the modes say: a read-only mount then.
+        ASSERT_EQ(QProcess::execute("cp", {"-a", box.dataDir(), disk.path() + "/data"}), 0);
+        ASSERT_EQ(
+            ::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+        readOnly = disk.path() + "/data";
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(box.dataDir()).constData(), 0500), 0);
+    }
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", box.root() + "/no-config");
+    second.setProcessEnvironment(env);
+    second.start(test::binaryDir() + "/tide",
+                 {"--offscreen", "--quit-after", "0", "--data-dir", readOnly, "--keychain-dir", box.keychainDir()});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 2);
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("潮汐助手无法写入文件夹 ") + readOnly)) << said.toStdString();
+    EXPECT_TRUE(said.contains(disk.mounted() ? QStringLiteral("只能读取") : QStringLiteral("没有写入它的权限")))
+        << said.toStdString();
+    if (disk.mounted())
+        ::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr, MS_REMOUNT, nullptr);
 }

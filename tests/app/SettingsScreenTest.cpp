@@ -2,6 +2,7 @@
 // threshold rows opening their dialogs, saving a threshold with its query
 // and reminder test.
 #include "ShellTestSupport.h"
+#include "WriteFailures.h"
 
 #include "app/AnimateTabbarView.h"
 #include "app/SettingFlowView.h"
@@ -13,14 +14,16 @@
 #include "platform/AnalyticsKit.h"
 #include "platform/Animation.h"
 #include "platform/DeviceInfo.h"
+#include "platform/DiskWriter.h"
+#include "platform/FileUtil.h"
 #include "platform/GestureRecognizer.h"
-#include "service/MyKeyChainHelper.h"
 #include "platform/LocalNotificationCenter.h"
 #include "platform/NavigationController.h"
 #include "platform/ScenarioRunner.h"
 #include "platform/TabBarController.h"
 #include "platform/View.h"
 #include "service/LoginSeverKeyModels.h"
+#include "service/MyKeyChainHelper.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/UsersActionsDatas.h"
@@ -33,12 +36,15 @@ using namespace shelltest;
 
 namespace {
 
+// A value on the disk, as an earlier run left it: the page shows what is on
+// the disk, and "保存中…" for a change still on its way there.
 void put(const char *key, const tide::Text &value)
 {
     if (value)
         BVEncryptionKeyStore::storeKeyForeEncryption(value, QString::fromLatin1(key));
     else
         BVEncryptionKeyStore::deleteValueForKey(QString::fromLatin1(key));
+    tide::DiskWriter::flush();
 }
 
 QStringList scheduled()
@@ -79,8 +85,11 @@ protected:
         mark = sim->requestMark();
     }
 
+    // The settings page, opened once what was stored so far is on the disk
+    // (a choice still on its way there shows as being saved).
     SettingTableViewController *openSettings()
     {
+        tide::DiskWriter::flush();
         auto *nav = qobject_cast<tide::NavigationController *>(app->tabBar()->viewControllers().first());
         EXPECT_TRUE(nav);
         auto *settings = new SettingTableViewController;
@@ -220,6 +229,7 @@ TEST_F(SettingsScreen, RealTimeSwitchStartsAndPausesTheTimer)
     advance(20);
     EXPECT_EQ(app->reminderTicks(), before + 1);
     EXPECT_EQ(app->timer(), timer.data()); // no new timer
+    ASSERT_TRUE(waitFor([&] { return row->smallSwitch()->isEnabled(); }));
     tap(row->smallSwitch());
     EXPECT_EQ(stored("realTimes"), "0");
     EXPECT_TRUE(app->timer()->isPaused());
@@ -234,11 +244,86 @@ TEST_F(SettingsScreen, AutoLoginSwitchWritesTheKeychain)
     EXPECT_EQ(row->titleLabel()->text(), "自动登录");
     EXPECT_TRUE(row->smallSwitch()->isOn());
     EXPECT_TRUE(settings->ifLoginUser());
-    tap(row->smallSwitch());
-    EXPECT_EQ(keychain(tide::keychain::rember), "0");
-    EXPECT_FALSE(settings->ifLoginUser());
+    {
+        // Dimmed, taking no touch, until the flip is on the disk.
+        tide::test::HeldWriter held;
+        tap(row->smallSwitch());
+        EXPECT_EQ(keychain(tide::keychain::rember), "0");
+        EXPECT_FALSE(settings->ifLoginUser());
+        EXPECT_FALSE(row->smallSwitch()->isEnabled());
+    }
+    ASSERT_TRUE(waitFor([&] { return row->smallSwitch()->isEnabled(); }));
     tap(row->smallSwitch());
     EXPECT_EQ(keychain(tide::keychain::rember), "1");
+}
+
+// A threshold the disk does not take (each way a write of the key store's
+// list can fail): the row said it was being saved, never that it was set;
+// an alert says it was not saved, the row and the store show the value
+// there was, and so does a page opened afterwards from the file alone.
+TEST_F(SettingsScreen, AThresholdTheDiskRefusesBringsAnAlertAndTheValueThereWas)
+{
+    put("realTimes", "1");
+    put("usePageNow", "20");
+    const QString list = BVEncryptionKeyStore::plistPath();
+    const struct
+    {
+        const char *name;
+        tide::WriteStep step;
+        int error;
+    } refusals[] = {{"open", tide::WriteStep::Open, EACCES},
+                    {"write", tide::WriteStep::Write, ENOSPC},
+                    {"sync", tide::WriteStep::Sync, EIO},
+                    {"rename", tide::WriteStep::Rename, EIO}};
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        SettingTableViewController *settings = openSettings();
+        for (int row = 0; row < 2; ++row) {
+            SCOPED_TRACE(row == 0 ? "balance" : "data");
+            auto *cell_ = cell<SettingRemindTableViewCell>(settings, 1, row);
+            const QString before = cell_->numberLabel()->text();
+            ASSERT_EQ(before, row == 0 ? "20元" : "10MB");
+            tide::setWriteFault([&](tide::WriteStep step, const QString &path) {
+                return step == refusal.step && path == list ? refusal.error : 0;
+            });
+            const QByteArray onDisk = tide::readWholeFile(list);
+            const qint64 requests = sim->requestMark();
+            {
+                // The writer held, the row is seen while the save waits.
+                tide::test::HeldWriter held;
+                tap(cell_);
+                if (row == 0) {
+                    SettingPageView *dialog = openDialog<SettingPageView>();
+                    ASSERT_TRUE(dialog);
+                    dialog->pageTextField()->setText("30");
+                    dialog->saveButton()->click();
+                } else {
+                    SettingFlowView *dialog = openDialog<SettingFlowView>();
+                    ASSERT_TRUE(dialog);
+                    dialog->flowTextField()->setText("300");
+                    dialog->saveButton()->click();
+                }
+                EXPECT_EQ(cell_->numberLabel()->text(), SettingTableViewController::kSaving);
+            }
+            ASSERT_TRUE(waitFor([] { return tide::AlertView::current() != nullptr; }));
+            EXPECT_EQ(tide::AlertView::current()->message(), SettingTableViewController::kSaveFailed);
+            EXPECT_EQ(cell_->numberLabel()->text(), before);
+            EXPECT_EQ(stored(row == 0 ? "usePageNow" : "useFlowNow"), row == 0 ? tide::Text("20") : tide::Text());
+            tide::setWriteFault({});
+            EXPECT_EQ(tide::readWholeFile(list), onDisk);
+            // No figures asked for a threshold that was not saved.
+            advance(1000);
+            EXPECT_EQ(sim->requestsSince(requests).size(), 0);
+            tide::AlertView::current()->pressButton(0);
+            advance(250);
+        }
+        settings->navigationController()->popViewController(false);
+        // A page made afresh shows the file's values.
+        settings = openSettings();
+        EXPECT_EQ(cell<SettingRemindTableViewCell>(settings, 1, 0)->numberLabel()->text(), "20元");
+        EXPECT_EQ(cell<SettingRemindTableViewCell>(settings, 1, 1)->numberLabel()->text(), "10MB");
+        settings->navigationController()->popViewController(false);
+    }
 }
 
 TEST_F(SettingsScreen, ThresholdRowsNeedRealTimeReminders)
@@ -332,9 +417,16 @@ TEST_F(SettingsScreen, SavingABalanceThreshold)
     // Above the balance the portal answers (56.80): the low-balance notice.
     app->setflag(1, 0);
     dialog->pageTextField()->setText("100000");
-    dialog->saveButton()->click();
-    EXPECT_EQ(stored("usePageNow"), "100000");
-    EXPECT_EQ(row->numberLabel()->text(), "100000元");
+    {
+        // Set once it is on the disk: meanwhile (the writer held) the row
+        // says it is being saved.
+        tide::test::HeldWriter held;
+        dialog->saveButton()->click();
+        EXPECT_EQ(stored("usePageNow"), "100000");
+        EXPECT_EQ(row->numberLabel()->text(), SettingTableViewController::kSaving);
+    }
+    EXPECT_TRUE(waitFor([&] { return row->numberLabel()->text() == "100000元"; }))
+        << row->numberLabel()->text().toStdString();
     settle([&] { return !scheduled().isEmpty(); });
     EXPECT_EQ(stored("pageAllUse"), "56.80");
     EXPECT_EQ(scheduled(), QStringList{"moneykey:您的余额已不足100000元，请您及时充值以免停机"});
@@ -356,7 +448,8 @@ TEST_F(SettingsScreen, SavingABalanceThresholdOfZeroWhenTheQueryFails)
     dialog->pageTextField()->setText("0");
     dialog->saveButton()->click();
     EXPECT_EQ(stored("usePageNow"), "0");
-    EXPECT_EQ(cell<SettingRemindTableViewCell>(settings, 1, 0)->numberLabel()->text(), "0元");
+    EXPECT_TRUE(
+        waitFor([&] { return cell<SettingRemindTableViewCell>(settings, 1, 0)->numberLabel()->text() == "0元"; }));
     settle([&] { return !scheduled().isEmpty(); });
     // The balance stored before (-2) is used up; the low notice is armed
     // again, but a threshold of 0 asks for none, so only the used-up one
@@ -379,10 +472,15 @@ TEST_F(SettingsScreen, SavingADataThresholdInPercent)
     ASSERT_TRUE(dialog);
     dialog->sel2Button()->click();
     dialog->flowTextField1()->setText("30");
-    dialog->saveButton()->click();
-    EXPECT_EQ(stored("useFlowNow"), "30");
-    EXPECT_EQ(stored("useFlowType"), "2");
-    EXPECT_EQ(row->numberLabel()->text(), "30%");
+    {
+        tide::test::HeldWriter held;
+        dialog->saveButton()->click();
+        EXPECT_EQ(stored("useFlowNow"), "30");
+        EXPECT_EQ(stored("useFlowType"), "2");
+        EXPECT_EQ(row->numberLabel()->text(), SettingTableViewController::kSaving);
+    }
+    EXPECT_TRUE(waitFor([&] { return row->numberLabel()->text() == "30%"; }))
+        << row->numberLabel()->text().toStdString();
     settle([&] { return stored("beyondFlownew") != "1"; });
     // The reply's beyond-package use (23.60) grew past the value before.
     EXPECT_EQ(stored("beyondFlowlast"), "1");

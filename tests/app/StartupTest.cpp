@@ -54,7 +54,7 @@ TEST_F(Startup, FirstStartWrites)
     MyKeyChainHelper::deleteWithService(QString::fromLatin1(tide::keychain::idfa));
     launch();
 
-    // The database with its 15 tables, made by the start's check beside the
+    // The database with its 16 tables, made by the start's check beside the
     // first frame (and today's metering row, made by the check's follow-up).
     DataBaseManager::waitForCheck();
     EXPECT_TRUE(QFileInfo::exists(DataBaseManager::dataBaseFilePath()));
@@ -62,7 +62,7 @@ TEST_F(Startup, FirstStartWrites)
     expected.sort();
     QStringList tables = tablesOfDatabase();
     tables.removeAll("sqlite_sequence");
-    EXPECT_EQ(tables.size(), 15);
+    EXPECT_EQ(tables.size(), 16);
     EXPECT_EQ(tables, expected);
 
     // The install mark and the introduction mark.

@@ -440,11 +440,11 @@ TEST_F(ScannerTest, ThePageShowsItsLabelsWholeOnBothScreens)
     }
 }
 
-// The scanner and its picture dialog write nothing outside the app's own
-// folders: what the dialog remembers goes to the sandbox's preferences,
-// owner-only, the camera framework's registry to its caches, and the user's
-// home (here a temporary one) stays untouched.
-TEST_F(ScannerTest, TheScannerAndItsPictureDialogWriteNothingOutsideTheAppsFolders)
+// The scanner and its picture dialog write nothing: what the dialog would
+// remember and the camera framework's registry are not kept (they would be
+// written on the main thread, waiting for the disk), neither in the user's
+// home (here a temporary one) nor in the app's folders.
+TEST_F(ScannerTest, TheScannerAndItsPictureDialogKeepNothingOfTheirOwn)
 {
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("HOME");
@@ -473,12 +473,9 @@ TEST_F(ScannerTest, TheScannerAndItsPictureDialogWriteNothingOutsideTheAppsFolde
     while (it.hasNext())
         written << it.next();
     EXPECT_EQ(written, QStringList());
-    const QFileInfo kept(sandbox.dataDir() + "/Library/Preferences/QtProject.conf");
-    EXPECT_TRUE(kept.exists());
-    EXPECT_EQ(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                                    QFileDevice::WriteOther),
-              QFileDevice::Permissions());
-    EXPECT_TRUE(QSettings(QSettings::UserScope, "QtProject").fileName().startsWith(sandbox.dataDir()));
+    EXPECT_FALSE(QFileInfo::exists(sandbox.dataDir() + "/Library/Preferences/QtProject.conf"));
+    EXPECT_TRUE(QSettings(QSettings::UserScope, "QtProject").fileName().startsWith(tide::Sandbox::notKept() + "/"));
+    EXPECT_TRUE(qgetenv("GST_REGISTRY").startsWith(QFile::encodeName(tide::Sandbox::notKept() + "/")));
 
     qputenv("HOME", oldHome);
     if (oldConfig.isNull())

@@ -268,8 +268,8 @@ TEST_F(OrderWays, BannerOfWayTwoFillsTheComposerAndReportsItsResult)
     EXPECT_EQ(composer->recipients(), QStringList({"10658999"}));
     EXPECT_EQ(composer->body(), "KTYM5");
     composer->send();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(alert());
+    // Sent once the outbox has it on the disk.
+    ASSERT_TRUE(tide::test::waitFor([&] { return alert() != nullptr; }));
     EXPECT_EQ(alert()->title(), "提示信息");
     EXPECT_EQ(alert()->message(), "发送成功");
     QFile outbox(tide::MessageComposer::outboxFile());
@@ -416,8 +416,7 @@ TEST_F(PromotionDetail, TextMessageAndBrowserPaths)
     page->orderButton()->click();
     ASSERT_TRUE(page->messageComposer());
     page->messageComposer()->send();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(alert());
+    ASSERT_TRUE(tide::test::waitFor([&] { return alert() != nullptr; }));
     EXPECT_EQ(alert()->message(), "发送成功");
     press(0);
     packagesStack()->popViewController(false);

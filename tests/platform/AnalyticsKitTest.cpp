@@ -2,6 +2,7 @@
 #include "DeviceServicesFixture.h"
 
 #include "platform/Clock.h"
+#include "platform/DiskWriter.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -52,6 +53,8 @@ TEST_F(AnalyticsLog, StartPagesAndCountedEventsAreJsonLinesInTheDataFolder)
 TEST_F(AnalyticsLog, AnUnreadableLineDoesNotHideTheOthers)
 {
     AnalyticsKit::event("NavWeb", {{"__ct__", "1"}});
+    // Another writer's line, once the kit's is in the file.
+    DiskWriter::flush();
     QFile file(AnalyticsKit::logFile());
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("{broken\n");

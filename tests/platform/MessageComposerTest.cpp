@@ -1,5 +1,6 @@
 // The text-message composer: nothing is sent without the user's press.
 #include "DeviceServicesFixture.h"
+#include "TestSupport.h"
 
 #include "platform/JsonLines.h"
 #include "platform/MessageComposer.h"
@@ -79,6 +80,10 @@ TEST_F(Composer, ConfirmingSendsToTheOutbox)
     EXPECT_FALSE(QFile::exists(MessageComposer::outboxFile())) << "nothing before the press";
 
     QTest::mouseClick(shown->findChild<QPushButton *>("sms.send"), Qt::LeftButton);
+    // Sent once the outbox's line is on the disk; meanwhile the composer
+    // takes no other press.
+    EXPECT_FALSE(shown->findChild<QPushButton *>("sms.cancel")->isEnabled());
+    ASSERT_TRUE(tide::test::waitFor([&] { return !composeDelegate.results.isEmpty(); }));
 
     EXPECT_EQ(composeDelegate.results, QList<MessageComposeResult>{MessageComposeResult::Sent});
     const auto outbox = JsonLines::readAll(MessageComposer::outboxFile());
@@ -116,6 +121,8 @@ TEST_F(Composer, TheUsersEditIsWhatIsSentAndOnlyOnce)
     c->findChild<QPlainTextEdit *>("sms.body")->setPlainText(QStringLiteral("KT流量包"));
     c->send();
     c->send();
+    ASSERT_TRUE(tide::test::waitFor([&] { return !composeDelegate.results.isEmpty(); }));
+    settle();
     EXPECT_EQ(composeDelegate.results, QList<MessageComposeResult>{MessageComposeResult::Sent});
     const auto outbox = JsonLines::readAll(MessageComposer::outboxFile());
     ASSERT_EQ(outbox.size(), 1);
@@ -172,6 +179,7 @@ TEST_F(Composer, AScenarioEditsTheMessageAndPressesItsButtons)
             &error))
             << error.toStdString();
         EXPECT_EQ(runner.run(), 0) << runner.failure().toStdString() << log.join('\n').toStdString();
+        ASSERT_TRUE(tide::test::waitFor([&] { return !composeDelegate.results.isEmpty(); }));
         EXPECT_EQ(composeDelegate.results, QList<MessageComposeResult>{c.result});
         const auto outbox = JsonLines::readAll(MessageComposer::outboxFile());
         if (c.sent) {

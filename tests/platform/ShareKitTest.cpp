@@ -119,6 +119,10 @@ TEST_F(Sharing, TheSheetOffersTheUsablePlatformsAndSharesOnConfirm)
     EXPECT_TRUE(QFile::exists(ShareKit::outboxFile()) == false) << "nothing shared before the user chooses";
 
     QTest::mouseClick(sheet->buttonFor("wxsession"), Qt::LeftButton);
+    // Shared once the picture and the line are on the disk; meanwhile the
+    // sheet takes no other choice.
+    EXPECT_FALSE(sheet->cancelButton()->isEnabled());
+    ASSERT_TRUE(tide::test::waitFor([&] { return !shareDelegate.responses.isEmpty(); }));
 
     ASSERT_EQ(shareDelegate.responses.size(), 1);
     const ShareResponse &r = shareDelegate.responses.first();

@@ -89,7 +89,7 @@ TEST_F(BVDataUsageDBTest, ClearAllRefusesNamesOutsideTheSchema)
     for (const char *name : {"myFlowsTable; DROP TABLE dayTable", "sqlite_master", "MYFLOWSTABLE", "", "nosuch"})
         db.clearAll(name);
     EXPECT_EQ(rowCount("myFlowsTable"), 1);
-    EXPECT_EQ(tables().size(), 15);
+    EXPECT_EQ(tables().size(), 16);
 }
 
 TEST_F(BVDataUsageDBTest, QueriesOnEmptyTablesGiveEmptyLists)
@@ -215,7 +215,7 @@ TEST_F(BVDataUsageDBTest, TableCreationOperations)
     // With a file in place both do nothing harmful.
     db.createTableWithName();
     db.createAllFlowsAndMyFlowsTable();
-    EXPECT_EQ(tables().size(), 15);
+    EXPECT_EQ(tables().size(), 16);
 
     ASSERT_TRUE(QFile::remove(dbPath()));
     db.createTableWithName();

@@ -138,7 +138,7 @@ TEST_F(CatalogueStoreTest, EveryFieldRoundTrips)
     p.managerepeated = "(null)"; // as a reply without "repeated" fills it
     p.managePeriod = std::nullopt;
     ASSERT_TRUE(db.insertDataWithTableName("ignored; DROP TABLE dayTable", p));
-    EXPECT_EQ(tables().size(), 15);
+    EXPECT_EQ(tables().size(), 16);
 
     const auto back = db.queryFlowProductTable();
     ASSERT_TRUE(back && back->size() == 1);

@@ -34,7 +34,10 @@ QStringList sorted(QStringList l)
     return l;
 }
 
-const QStringList kAllTables = sorted(kStep0 + kStep1 + kStep2);
+// The program's own table, made beside the steps whatever the version.
+const QStringList kOwn = {"meteringReading"};
+
+const QStringList kAllTables = sorted(kStep0 + kStep1 + kStep2 + kOwn);
 
 const QStringList kProductColumns = {"name", "type", "scope", "typename", "sequence", "hotlevel", "code",
                                      "image", "price", "gamount", "note", "flag", "is4g", "efftime",
@@ -74,7 +77,7 @@ void expectRowsKept()
     EXPECT_EQ(column0("select code from flowProductTable"), QList<tide::Text>{QString("P1")});
 }
 
-TEST(DataBaseManager, FirstStartBuildsAllFifteenTables)
+TEST(DataBaseManager, FirstStartBuildsAllSixteenTables)
 {
     tide::test::TempSandbox sandbox;
     ASSERT_FALSE(hasStoredVersion());
@@ -87,8 +90,11 @@ TEST(DataBaseManager, FirstStartBuildsAllFifteenTables)
     EXPECT_EQ(columns("dayTable"), (QStringList{"yMDay", "wifiSent", "wifiReceived", "gprsSent", "gprsReceived"}));
     EXPECT_EQ(columns("recommandTable").size(), 21);
     EXPECT_EQ(columns("NavCardSortingTable"), (QStringList{"cardid", "cardname", "seq", "show"}));
+    EXPECT_EQ(
+        columns("meteringReading"),
+        (QStringList{"systemtime", "DataCountersWS", "DataCountersWR", "DataCountersGS", "DataCountersGR", "time"}));
     EXPECT_EQ(storedVersion(), 3);
-    EXPECT_EQ(DataBaseManager::allTableNames().size(), 15);
+    EXPECT_EQ(DataBaseManager::allTableNames().size(), 16);
 }
 
 TEST(DataBaseManager, AFirstStartWritesTheSchemaAndTheVersionOnce)

@@ -17,6 +17,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
+#include <atomic>
+#include <barrier>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -517,6 +520,55 @@ TEST_F(KeyStore, TwoThreadsStoringAtOnceLoseNoEntry)
         for (int i = 0; i < 25; ++i)
             EXPECT_EQ(Store::encrytionKeyStoreFindWith(prefix + QString::number(i)), Text(QString::number(i)))
                 << prefix << i;
+}
+
+TEST_F(KeyStore, TwoThreadsStoringTheSameKeysAtOnceLeaveAllOfThemFromOneStore)
+{
+    // A store of several values (a metering reading, say) is one change:
+    // another thread's store of the same keys comes wholly before or wholly
+    // after it, never between its keys. The main thread stores keys of its
+    // own and then the shared ones, the other thread the shared ones alone,
+    // both at once: the other's store is noted while the main thread goes
+    // through the shared keys. Each round starts from a list on the disk
+    // that holds one thread's values, which that thread then needs no write
+    // for (unless the other's change has come meanwhile).
+    constexpr int kShared = 1024;
+    constexpr int kOwn = kShared / 2;
+    constexpr int kRounds = 50;
+    auto storeAll = [](const QString &value, bool withOwn) {
+        QList<std::pair<QString, QString>> all;
+        for (int k = 0; withOwn && k < kOwn; ++k)
+            all.append({value, QStringLiteral("own%1").arg(k)});
+        for (int k = 0; k < kShared; ++k)
+            all.append({value, QStringLiteral("key%1").arg(k)});
+        Store::storeKeysForeEncryption(all);
+    };
+    storeAll(QStringLiteral("a"), true);
+    tide::DiskWriter::flush();
+    std::barrier both(2);
+    std::atomic<bool> stop = false;
+    std::thread other([&] {
+        while (true) {
+            both.arrive_and_wait();
+            if (stop)
+                return;
+            storeAll(QStringLiteral("b"), false);
+            both.arrive_and_wait();
+        }
+    });
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        both.arrive_and_wait();
+        storeAll(QStringLiteral("a"), true);
+        both.arrive_and_wait();
+        QSet<QString> found;
+        for (int k = 0; k < kShared; ++k)
+            found.insert(Store::encrytionKeyStoreFindWith(QStringLiteral("key%1").arg(k)).value_or("-"));
+        tide::DiskWriter::flush();
+        EXPECT_EQ(found.size(), 1) << "round " << round << ": the keys hold values of both stores";
+    }
+    stop = true;
+    both.arrive_and_wait();
+    other.join();
 }
 
 TEST_F(KeyStore, WhatIsStoredIsFoundBeforeTheListIsWrittenAndChangesQueuedTogetherAreOneWrite)

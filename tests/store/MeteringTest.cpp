@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -342,6 +343,55 @@ TEST_F(Metering, ALogOutLeavesTheMeteringAlone)
     EXPECT_EQ(storetest::rowCount("dayTable"), 1);
     EXPECT_EQ(storetest::rowCount("hoursTable"), 1);
     EXPECT_EQ(stored("DataCountersWR"), "5");
+}
+
+TEST_F(Metering, AStepKeepsItsReadingInTheTransactionOfItsRows)
+{
+    tide::test::pinNow("2024-03-15 10:00:00");
+    counters.interfaces = QList<Iface>{{"pdp_ip0", 7, 1000}};
+    BVTransformUsage::timeNowShow();
+    EXPECT_EQ(BVDataUsageDB::sharedBVDataUsageDB().queryMeteringReading(),
+              QStringList({"boot-A", "0", "0", "7", "1000", "2024-03-15 10:00:00"}));
+    // A step whose rows cannot be written keeps no reading either.
+    ASSERT_TRUE(storetest::exec("DROP TABLE hoursTable"));
+    ASSERT_TRUE(storetest::exec("CREATE TABLE hoursTable (yMDHours text)"));
+    ASSERT_TRUE(
+        storetest::exec("CREATE TRIGGER refuse BEFORE INSERT ON dayTable BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    ASSERT_TRUE(storetest::exec("DELETE FROM dayTable"));
+    tide::test::pinNow("2024-03-15 10:05:00");
+    counters.interfaces = QList<Iface>{{"pdp_ip0", 7, 1600}};
+    BVTransformUsage::timeNowShow();
+    EXPECT_EQ(BVDataUsageDB::sharedBVDataUsageDB().queryMeteringReading().value_or(QStringList()).value(4), "1000");
+    EXPECT_EQ(storetest::rowCount("dayTable"), 0);
+}
+
+// A kill right after a step's commit, before the writer thread has written
+// what the step left to it (the key store's copy of the reading): the next
+// step counts from the reading the commit kept, and the traffic counts once.
+TEST(MeteringKilled, AKillRightAfterAStepsCommitNeverCountsItsTrafficTwice)
+{
+    tide::test::TempSandbox sandbox;
+    const auto step = [&](quint32 received, bool killed) {
+        QProcess process;
+        QStringList args = {sandbox.dataDir(), sandbox.keychainDir(), "boot-A", "0", QString::number(received)};
+        if (killed)
+            args << "killed-after-commit";
+        process.start(tide::test::binaryDir() + "/tide-metering-step", args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), killed ? QProcess::CrashExit : QProcess::NormalExit)
+            << process.readAllStandardError().toStdString();
+        if (!killed)
+            EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    };
+    step(1000, false); // the first step ever: counting starts here
+    step(3000, true);  // 2000 bytes counted, killed right after the commit
+    step(3000, false); // nothing new
+    step(3500, false); // 500 bytes
+    qint64 counted = 0;
+    for (const BVDBData &day : BVDataUsageDB::sharedBVDataUsageDB().queryAllData(1).value_or(QList<BVDBData>()))
+        counted += tide::longLongValue(day.dbDataUseGprsReceived.value_or(QString()));
+    EXPECT_EQ(counted, 2500);
+    EXPECT_EQ(BVDataUsageDB::sharedBVDataUsageDB().queryMeteringReading().value_or(QStringList()).value(4), "3500");
 }
 
 // ---- this machine ----
