@@ -76,7 +76,7 @@ inline bool pictureHolds(const uint8_t *data, size_t size)
     const QByteArray format = PictureReader::format(bytes);
     if (!format.isEmpty() && format != "png" && format != "jpeg" && format != "gif")
         return pictureFinding("a format not taken");
-    const PictureReader::Prepared prepared = PictureReader::prepare(bytes, kPictureFuzzLimit);
+    const PictureReader::Prepared prepared = PictureReader::walkAndTrim(bytes, kPictureFuzzLimit);
     if (!prepared.isValid()) {
         // The decoders alone, on bytes the checks refused, at a size the
         // bytes may say: they end within their limit.
@@ -97,7 +97,7 @@ inline bool pictureHolds(const uint8_t *data, size_t size)
     if (prepared.bytes.size() > bytes.size() + 1)
         return pictureFinding("the trimmed bytes are longer than the picture");
 
-    const PictureReader::Prepared again = PictureReader::prepare(prepared.bytes, kPictureFuzzLimit);
+    const PictureReader::Prepared again = PictureReader::walkAndTrim(prepared.bytes, kPictureFuzzLimit);
     if (!again.isValid() || again.format != prepared.format || again.size != prepared.size
         || again.bytes != prepared.bytes || again.workingBytes != prepared.workingBytes
         || again.interlaced != prepared.interlaced)

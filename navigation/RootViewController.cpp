@@ -154,7 +154,7 @@ void RootViewController::decodeImageFile(const QString &path)
         if (bytes.isEmpty())
             return answer({}, why);
         // PNG, JPEG or GIF, told by the bytes; nothing else is read.
-        tide::PictureReader::Prepared prepared = tide::PictureReader::prepare(bytes, kMaxPicturePixels * 4);
+        tide::PictureReader::Prepared prepared = tide::PictureReader::walkAndTrim(bytes, kMaxPicturePixels * 4);
         bytes = QByteArray();
         if (!prepared.isValid())
             return answer({}, "is no PNG, JPEG or GIF the decoders take");

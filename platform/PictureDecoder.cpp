@@ -648,6 +648,108 @@ int gifPixelsBeforeTheFault(const GifLibrary &library, const QByteArray &bytes, 
     return pixels;
 }
 
+// The colours of the first frame's indices, in the picture's own form
+// (premultiplied, or opaque), and the screen's background.
+struct GifColours
+{
+    QRgb palette[256];
+    quint32 background;
+    bool transparent;
+};
+
+GifColours gifColours(const GifFileType &gif, int transparentIndex)
+{
+    GifColours colours;
+    const ColorMapObject *table = gif.Image.ColorMap ? gif.Image.ColorMap : gif.SColorMap;
+    const int count = table ? table->ColorCount : 0;
+    colours.transparent = transparentIndex >= 0;
+    for (int i = 0; i < 256; ++i) {
+        QRgb colour = kPastTheTable;
+        if (i < count)
+            colour = qRgb(table->Colors[i].Red, table->Colors[i].Green, table->Colors[i].Blue);
+        else if (!table)
+            colour = 0;
+        if (i == transparentIndex)
+            colour &= 0x00ffffffu;
+        colours.palette[i] = colours.transparent ? qPremultiply(colour) : colour | kOpaqueBlack;
+    }
+    // Qt fills the screen with the background colour of the screen's
+    // table, taken from the frame's table; clear where the frame has a
+    // transparent colour, black without a screen's table.
+    colours.background = colours.transparent ? 0u
+        : gif.SColorMap                      ? colours.palette[gif.SBackGroundColor & 0xff]
+                                             : kOpaqueBlack;
+    return colours;
+}
+
+// The logical screen as the frame's rows are placed on it, handed to the
+// scaler top to bottom: each screen row as it is made, or, for an
+// interlaced frame whose rows come in passes, the whole screen at the end.
+class GifScreen
+{
+public:
+    GifScreen(const QSize &screen, const GifFileType &gif, const GifColours &colours, RowScaler &scaler)
+        : m_screen(screen)
+        , m_left(gif.Image.Left)
+        , m_top(gif.Image.Top)
+        , m_interlaced(gif.Image.Interlace)
+        , m_colours(colours)
+        , m_scaler(scaler)
+    {
+        if (m_interlaced)
+            m_whole.assign(size_t(screen.width()) * size_t(screen.height()), colours.background);
+        else
+            m_row.assign(size_t(screen.width()), colours.background);
+    }
+    // Whether the frame's row y lies below the screen, where it never shows.
+    bool below(int y) const { return m_top + y >= m_screen.height(); }
+    // The frame's row y, of which `pixels` came, onto the screen.
+    void place(int y, const GifPixelType *line, int pixels)
+    {
+        const int at = m_top + y;
+        if (at >= m_screen.height())
+            return;
+        quint32 *target = m_interlaced ? m_whole.data() + size_t(at) * size_t(m_screen.width()) : m_row.data();
+        if (!m_interlaced) {
+            backgroundRowsUpTo(at);
+            std::fill(m_row.begin(), m_row.end(), m_colours.background);
+        }
+        for (int i = 0; i < pixels && m_left + i < m_screen.width(); ++i)
+            target[m_left + i] = m_colours.palette[line[i]];
+        if (!m_interlaced) {
+            m_scaler.addRow(m_row.data());
+            ++m_screenRow;
+        }
+    }
+    // The rest of the screen to the scaler.
+    void finish()
+    {
+        if (!m_interlaced) {
+            backgroundRowsUpTo(m_screen.height());
+            return;
+        }
+        for (int y = 0; y < m_screen.height(); ++y)
+            m_scaler.addRow(m_whole.data() + size_t(y) * size_t(m_screen.width()));
+    }
+
+private:
+    void backgroundRowsUpTo(int end)
+    {
+        std::fill(m_row.begin(), m_row.end(), m_colours.background);
+        for (; m_screenRow < end && m_screenRow < m_screen.height(); ++m_screenRow)
+            m_scaler.addRow(m_row.data());
+    }
+
+    QSize m_screen;
+    int m_left, m_top;
+    bool m_interlaced;
+    const GifColours &m_colours;
+    RowScaler &m_scaler;
+    std::vector<quint32> m_whole;
+    std::vector<quint32> m_row;
+    int m_screenRow = 0; // rows handed to the scaler
+};
+
 PictureDecoder::Result decodeGif(const PictureReader::Prepared &prepared, const QSize &size, const Watch &watch)
 {
     const GifLibrary &library = gifLibrary();
@@ -659,80 +761,26 @@ PictureDecoder::Result decodeGif(const PictureReader::Prepared &prepared, const 
                 reading.stopped() != PictureDecoder::Outcome::Decoded ? reading.stopped()
                                                                       : PictureDecoder::Outcome::Failed};
     const GifFileType &gif = reading.file();
-    const int left = gif.Image.Left, top = gif.Image.Top;
     const int frameWidth = gif.Image.Width, frameHeight = gif.Image.Height;
     const bool interlaced = gif.Image.Interlace;
-    const ColorMapObject *table = gif.Image.ColorMap ? gif.Image.ColorMap : gif.SColorMap;
-    const int colours = table ? table->ColorCount : 0;
-    const int transparentIndex = reading.transparentIndex();
-
-    const bool transparent = transparentIndex >= 0;
-    QRgb palette[256];
-    for (int i = 0; i < 256; ++i) {
-        QRgb colour = kPastTheTable;
-        if (i < colours)
-            colour = qRgb(table->Colors[i].Red, table->Colors[i].Green, table->Colors[i].Blue);
-        else if (!table)
-            colour = 0;
-        if (i == transparentIndex)
-            colour &= 0x00ffffffu;
-        // In the picture's own form: premultiplied, or opaque.
-        palette[i] = transparent ? qPremultiply(colour) : colour | kOpaqueBlack;
-    }
-    // Qt fills the screen with the background colour of the screen's
-    // table, taken from the frame's table; clear where the frame has a
-    // transparent colour, black without a screen's table.
-    const quint32 background = transparent ? 0u : gif.SColorMap ? palette[gif.SBackGroundColor & 0xff] : kOpaqueBlack;
-
-    const QSize screen = prepared.size;
-    QImage image = targetImage(size, transparent);
+    const GifColours colours = gifColours(gif, reading.transparentIndex());
+    QImage image = targetImage(size, colours.transparent);
     if (image.isNull())
         return {};
-    RowScaler scaler(screen.width(), screen.height(), image);
-    // An interlaced frame's rows come in passes, over the whole screen kept
-    // for them; otherwise each screen row goes to the scaler as it is made.
-    std::vector<quint32> whole;
-    std::vector<quint32> row;
-    if (interlaced)
-        whole.assign(size_t(screen.width()) * size_t(screen.height()), background);
-    else
-        row.assign(size_t(screen.width()), background);
-    int screenRow = 0; // rows handed to the scaler
-    const auto backgroundRowsUpTo = [&](int end) {
-        std::fill(row.begin(), row.end(), background);
-        for (; screenRow < end && screenRow < screen.height(); ++screenRow)
-            scaler.addRow(row.data());
-    };
-    // The frame's row y, of which `pixels` came, onto the screen.
-    const auto place = [&](int y, const GifPixelType *line, int pixels) {
-        const int at = top + y;
-        if (at >= screen.height())
-            return;
-        quint32 *target = interlaced ? whole.data() + size_t(at) * size_t(screen.width()) : row.data();
-        if (!interlaced) {
-            backgroundRowsUpTo(at);
-            std::fill(row.begin(), row.end(), background);
-        }
-        for (int i = 0; i < pixels && left + i < screen.width(); ++i)
-            target[left + i] = palette[line[i]];
-        if (!interlaced) {
-            scaler.addRow(row.data());
-            ++screenRow;
-        }
-    };
+    RowScaler scaler(prepared.size.width(), prepared.size.height(), image);
+    GifScreen screen(prepared.size, gif, colours, scaler);
 
     std::vector<GifPixelType> line(size_t(std::max(frameWidth, 1)));
     const std::vector<int> order = gifRowOrder(frameWidth > 0 ? frameHeight : 0, interlaced);
     for (size_t k = 0; k < order.size(); ++k) {
         const int y = order[k];
-        // Rows below the screen never show: the frame ends there.
-        if (!interlaced && top + y >= screen.height())
+        if (!interlaced && screen.below(y))
             break;
         PictureDecoder::Outcome verdict = watch.verdict();
         if (verdict != PictureDecoder::Outcome::Decoded)
             return {QImage(), verdict};
         if (reading.read(line.data(), frameWidth)) {
-            place(y, line.data(), frameWidth);
+            screen.place(y, line.data(), frameWidth);
             continue;
         }
         if (reading.stopped() != PictureDecoder::Outcome::Decoded)
@@ -743,15 +791,10 @@ PictureDecoder::Result decodeGif(const PictureReader::Prepared &prepared, const 
         verdict = watch.verdict();
         if (verdict != PictureDecoder::Outcome::Decoded)
             return {QImage(), verdict};
-        place(y, line.data(), pixels);
+        screen.place(y, line.data(), pixels);
         break;
     }
-    if (interlaced) {
-        for (int y = 0; y < screen.height(); ++y)
-            scaler.addRow(whole.data() + size_t(y) * size_t(screen.width()));
-    } else {
-        backgroundRowsUpTo(screen.height());
-    }
+    screen.finish();
     return {std::move(image), PictureDecoder::Outcome::Decoded};
 }
 

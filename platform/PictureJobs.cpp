@@ -21,7 +21,7 @@ void PictureJobs::setAsideDecodeHook(std::function<void()> hook)
 void PictureJobs::check(QByteArray bytes, qint64 maxDecodedBytes, std::function<void(PictureReader::Prepared)> done)
 {
     m_checks.run([bytes = std::move(bytes), maxDecodedBytes, done = std::move(done)]() mutable -> AsideLane::Answer {
-        PictureReader::Prepared prepared = PictureReader::prepare(bytes, maxDecodedBytes);
+        PictureReader::Prepared prepared = PictureReader::walkAndTrim(bytes, maxDecodedBytes);
         bytes = QByteArray(); // the file as fetched goes here
         return [prepared = std::move(prepared), done = std::move(done)] { done(prepared); };
     });

@@ -1,7 +1,5 @@
 #include "platform/PictureReader.h"
 
-#include "platform/PictureDecoder.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -109,7 +107,7 @@ int pngBitsPerPixel(uchar depth, uchar colourType)
 // A chunk: 4 bytes of length, 4 of type, the data, 4 of CRC. The first is
 // the header (IHDR, 13 bytes), the last the end (IEND). A type whose first
 // letter is lower case is ancillary: a decoder may ignore it.
-PictureReader::Prepared preparePng(const QByteArray &bytes, qint64 maxDecodedBytes)
+PictureReader::Prepared walkPng(const QByteArray &bytes, qint64 maxDecodedBytes)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype size = bytes.size();
@@ -228,7 +226,56 @@ qint64 jpegCoefficientBytes(const QSize &size, const uchar *componentSpecs, int 
     return bytes;
 }
 
-PictureReader::Prepared prepareJpeg(const QByteArray &bytes, qint64 maxDecodedBytes)
+// The end of the coded data of a scan that start at `at`: where the marker
+// that follows them starts (the first of the 0xFF bytes before its code;
+// the others fill); -1 when they run to the end of the bytes.
+qsizetype codedDataEnd(const uchar *data, qsizetype size, qsizetype at)
+{
+    while (true) {
+        const void *ff = at < size ? std::memchr(data + at, 0xff, size_t(size - at)) : nullptr;
+        if (!ff)
+            return -1;
+        at = static_cast<const uchar *>(ff) - data;
+        qsizetype code = at + 1;
+        while (code < size && data[code] == 0xff)
+            ++code;
+        if (code >= size)
+            return -1;
+        if (data[code] != 0x00 && !standsAlone(data[code]))
+            return at;
+        at = code + 1;
+    }
+}
+
+// What a JPEG's frame header (the `length` bytes of a start of frame at
+// `at`, its length included) says: the size, the components and what a
+// decode of it in several scans holds.
+struct JpegFrame
+{
+    QSize size;
+    int components = 0;
+    bool progressive = false;
+    qint64 coefficientBytes = 0;
+};
+
+// The frame header read; false when it is no frame header a decoder takes
+// or the picture is over the limit.
+bool readFrameHeader(const uchar *data, qsizetype at, int length, uchar code, qint64 maxDecodedBytes, JpegFrame &frame)
+{
+    if (length < 8)
+        return false;
+    frame.size = QSize(bigEndian16(data + at + 5), bigEndian16(data + at + 3));
+    if (!withinLimit(frame.size, maxDecodedBytes))
+        return false;
+    frame.components = data[at + 7];
+    if (frame.components < 1 || frame.components > 4 || length != 8 + 3 * frame.components)
+        return false;
+    frame.progressive = code == 0xc2 || code == 0xc6 || code == 0xca || code == 0xce;
+    frame.coefficientBytes = jpegCoefficientBytes(frame.size, data + at + 8, frame.components);
+    return frame.coefficientBytes >= 0;
+}
+
+PictureReader::Prepared walkJpeg(const QByteArray &bytes, qint64 maxDecodedBytes)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype size = bytes.size();
@@ -236,33 +283,15 @@ PictureReader::Prepared prepareJpeg(const QByteArray &bytes, qint64 maxDecodedBy
     out.keep(0, 2);
     qsizetype at = 2;
     qint64 leftOut = 0;
-    QSize pictureSize;
+    JpegFrame frame;
     bool inScan = false;
-    bool progressive = false;
     int scans = 0;
-    qint64 coefficientBytes = 0;
-    int components = 0;
     while (true) {
         if (inScan) {
-            // Coded data up to the next marker, which starts with the first
-            // of the 0xFF bytes before its code (the others fill).
             const qsizetype start = at;
-            while (true) {
-                const void *ff = at < size ? std::memchr(data + at, 0xff, size_t(size - at)) : nullptr;
-                if (!ff)
-                    return {};
-                at = static_cast<const uchar *>(ff) - data;
-                qsizetype code = at + 1;
-                while (code < size && data[code] == 0xff)
-                    ++code;
-                if (code >= size)
-                    return {};
-                if (data[code] == 0x00 || standsAlone(data[code])) {
-                    at = code + 1;
-                    continue;
-                }
-                break;
-            }
+            at = codedDataEnd(data, size, at);
+            if (at < 0)
+                return {};
             out.keep(start, at);
         }
         if (at >= size || data[at] != 0xff)
@@ -277,8 +306,8 @@ PictureReader::Prepared prepareJpeg(const QByteArray &bytes, qint64 maxDecodedBy
             if (!inScan)
                 return {};
             out.keep(markerAt, at);
-            PictureReader::Prepared prepared{QByteArrayLiteral("jpeg"), out.result(), pictureSize};
-            prepared.workingBytes = coefficientBytes;
+            PictureReader::Prepared prepared{QByteArrayLiteral("jpeg"), out.result(), frame.size};
+            prepared.workingBytes = frame.coefficientBytes;
             return prepared;
         }
         if (code == 0x00 || code == 0xd8)
@@ -294,28 +323,18 @@ PictureReader::Prepared prepareJpeg(const QByteArray &bytes, qint64 maxDecodedBy
             return {};
         const qsizetype end = at + length;
         if (isFrameHeader(code)) {
-            if (pictureSize.isValid() || length < 8)
+            if (frame.size.isValid() || !readFrameHeader(data, at, length, code, maxDecodedBytes, frame))
                 return {}; // one frame, with its size
-            pictureSize = QSize(bigEndian16(data + at + 5), bigEndian16(data + at + 3));
-            if (!withinLimit(pictureSize, maxDecodedBytes))
-                return {};
-            components = data[at + 7];
-            if (components < 1 || components > 4 || length != 8 + 3 * components)
-                return {};
-            progressive = code == 0xc2 || code == 0xc6 || code == 0xca || code == 0xce;
-            coefficientBytes = jpegCoefficientBytes(pictureSize, data + at + 8, components);
-            if (coefficientBytes < 0)
-                return {};
         }
         if (code == 0xda) {
-            if (!pictureSize.isValid() || length < 3)
+            if (!frame.size.isValid() || length < 3)
                 return {}; // a scan before the frame's header
             if (++scans > PictureReader::kMaxJpegScans)
                 return {};
             // A first scan of some of the colours only: the others come in
             // later scans, and the decoder keeps all of them meanwhile.
-            if (scans == 1 && !progressive && data[at + 2] == components)
-                coefficientBytes = 0;
+            if (scans == 1 && !frame.progressive && data[at + 2] == frame.components)
+                frame.coefficientBytes = 0;
         }
         const bool metadata = (code >= 0xe0 && code <= 0xef && code != 0xe0 && code != 0xee) || code == 0xfe;
         if (metadata) {
@@ -358,7 +377,7 @@ int colourTableBytes(uchar flags)
     return (flags & 0x80) ? 3 * (2 << (flags & 7)) : 0;
 }
 
-PictureReader::Prepared prepareGif(const QByteArray &bytes, qint64 maxDecodedBytes)
+PictureReader::Prepared walkGif(const QByteArray &bytes, qint64 maxDecodedBytes)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype size = bytes.size();
@@ -437,23 +456,16 @@ QByteArray PictureReader::format(QByteArrayView bytes)
     return {};
 }
 
-PictureReader::Prepared PictureReader::prepare(const QByteArray &bytes, qint64 maxDecodedBytes)
+PictureReader::Prepared PictureReader::walkAndTrim(const QByteArray &bytes, qint64 maxDecodedBytes)
 {
     const QByteArray kind = format(bytes);
     if (kind == "png")
-        return preparePng(bytes, maxDecodedBytes);
+        return walkPng(bytes, maxDecodedBytes);
     if (kind == "jpeg")
-        return prepareJpeg(bytes, maxDecodedBytes);
+        return walkJpeg(bytes, maxDecodedBytes);
     if (kind == "gif")
-        return prepareGif(bytes, maxDecodedBytes);
+        return walkGif(bytes, maxDecodedBytes);
     return {};
-}
-
-QImage PictureReader::decode(const Prepared &prepared, qint64 maxDecodedBytes)
-{
-    if (!prepared.isValid() || !withinLimit(prepared.size, maxDecodedBytes))
-        return {};
-    return PictureDecoder::decode(prepared, prepared.size).image;
 }
 
 } // namespace tide

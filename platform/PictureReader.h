@@ -3,7 +3,7 @@
 // thread. Everything here works on the bytes alone: it opens nothing and
 // touches nothing shared.
 //
-// prepare() tells the format by the first bytes (PNG, JPEG or GIF; anything
+// walkAndTrim() tells the format by the first bytes (PNG, JPEG or GIF; anything
 // else is refused), walks the file's own structure (PNG chunks, JPEG
 // segments, GIF blocks, each of which says its length) and reads the
 // picture's size there, without a decoder: a walk is cheap and bounded by
@@ -42,7 +42,6 @@
 // budget that pictures are decoded within holds it too.
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QImage>
 #include <QSize>
 
 namespace tide {
@@ -68,11 +67,9 @@ public:
     // The format a picture's bytes are in ("png", "jpeg", "gif"); empty for
     // anything else.
     static QByteArray format(QByteArrayView bytes);
-    // The bytes checked and trimmed as above; invalid when refused.
-    static Prepared prepare(const QByteArray &bytes, qint64 maxDecodedBytes);
-    // The picture at full size (PictureDecoder, without a time limit), or a
-    // null image when it cannot be read or is not within the limit.
-    static QImage decode(const Prepared &prepared, qint64 maxDecodedBytes);
+    // The file walked, measured against the limits and trimmed as above,
+    // for a decoder (PictureDecoder); invalid when refused.
+    static Prepared walkAndTrim(const QByteArray &bytes, qint64 maxDecodedBytes);
 };
 
 } // namespace tide

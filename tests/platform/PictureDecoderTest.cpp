@@ -136,7 +136,7 @@ TEST(PictureDecoder, DecodesEveryKindAsQtDoes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.isEmpty());
-        const PictureReader::Prepared prepared = PictureReader::prepare(c.bytes, kLimit);
+        const PictureReader::Prepared prepared = PictureReader::walkAndTrim(c.bytes, kLimit);
         ASSERT_TRUE(prepared.isValid());
         const PictureDecoder::Result result = PictureDecoder::decode(prepared, prepared.size);
         ASSERT_EQ(result.outcome, PictureDecoder::Outcome::Decoded);
@@ -158,7 +158,7 @@ TEST(PictureDecoder, ScalesDownAsItReads)
     for (int x = 0; x < 64; ++x)
         for (int y = 0; y < 40; ++y)
             stripes.setPixel(x, y, (x % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-    const PictureReader::Prepared png = PictureReader::prepare(tide::test::encodedAs(stripes, "PNG"), kLimit);
+    const PictureReader::Prepared png = PictureReader::walkAndTrim(tide::test::encodedAs(stripes, "PNG"), kLimit);
     const PictureDecoder::Result half = PictureDecoder::decode(png, QSize(32, 20));
     ASSERT_EQ(half.outcome, PictureDecoder::Outcome::Decoded);
     EXPECT_EQ(half.image.size(), QSize(32, 20));
@@ -166,7 +166,7 @@ TEST(PictureDecoder, ScalesDownAsItReads)
 
     const QSize full(1600, 1200);
     const QByteArray jpeg = tide::test::encodedAs(tide::test::paintedPicture(full), "JPEG");
-    const PictureReader::Prepared prepared = PictureReader::prepare(jpeg, kLimit);
+    const PictureReader::Prepared prepared = PictureReader::walkAndTrim(jpeg, kLimit);
     EXPECT_EQ(PictureDecoder::scaledSize(full, QSize(240, 100)), QSize(240, 180));
     const PictureDecoder::Result small = PictureDecoder::decode(prepared, QSize(240, 180));
     ASSERT_EQ(small.outcome, PictureDecoder::Outcome::Decoded);
@@ -192,7 +192,7 @@ TEST(PictureDecoder, GivesUpPastItsLimitOrWhenAsked)
 {
     const QByteArray bomb = tide::test::scanBombJpeg();
     std::printf("the JPEG of 20,000 repeated scans: %lld bytes\n", static_cast<long long>(bomb.size()));
-    ASSERT_FALSE(PictureReader::prepare(bomb, kLimit).isValid());
+    ASSERT_FALSE(PictureReader::walkAndTrim(bomb, kLimit).isValid());
     PictureReader::Prepared forced{"jpeg", bomb, QSize(2000, 2000)};
     forced.workingBytes = 2000 * 2000 * 3 * 2; // its coefficients
 
@@ -214,7 +214,7 @@ TEST(PictureDecoder, GivesUpPastItsLimitOrWhenAsked)
     raise.join();
 
     const QByteArray gif = tide::test::expandingGif(4 << 20);
-    EXPECT_FALSE(PictureReader::prepare(gif, kLimit).isValid());
+    EXPECT_FALSE(PictureReader::walkAndTrim(gif, kLimit).isValid());
     PictureReader::Prepared one{"gif", gif, QSize(1, 1)};
     clock.restart();
     const PictureDecoder::Result pixel = PictureDecoder::decode(one, QSize(1, 1));
@@ -223,7 +223,7 @@ TEST(PictureDecoder, GivesUpPastItsLimitOrWhenAsked)
     EXPECT_EQ(pixel.image.pixel(0, 0), qRgb(255, 0, 0));
 
     const PictureReader::Prepared clears =
-        PictureReader::prepare(tide::test::clearCodesGif(QSize(4000, 4000), 6 << 20), kLimit);
+        PictureReader::walkAndTrim(tide::test::clearCodesGif(QSize(4000, 4000), 6 << 20), kLimit);
     ASSERT_TRUE(clears.isValid());
     clock.restart();
     EXPECT_EQ(PictureDecoder::decode(clears, QSize(100, 100), limits).outcome, PictureDecoder::Outcome::TimedOut);
@@ -236,11 +236,11 @@ namespace {
 // that loads: status 0 when the GIF is Unavailable and the PNG decodes.
 [[noreturn]] void decodeWithoutGiflib()
 {
-    const PictureReader::Prepared gif = PictureReader::prepare(smallGif(false, false), kLimit);
+    const PictureReader::Prepared gif = PictureReader::walkAndTrim(smallGif(false, false), kLimit);
     if (PictureDecoder::decode(gif, gif.size).outcome != PictureDecoder::Outcome::Unavailable)
         std::_Exit(3);
     const PictureReader::Prepared png =
-        PictureReader::prepare(tide::test::encodedAs(tide::test::paintedPicture(QSize(9, 7)), "PNG"), kLimit);
+        PictureReader::walkAndTrim(tide::test::encodedAs(tide::test::paintedPicture(QSize(9, 7)), "PNG"), kLimit);
     if (PictureDecoder::decode(png, png.size).outcome != PictureDecoder::Outcome::Decoded)
         std::_Exit(4);
     std::_Exit(0);

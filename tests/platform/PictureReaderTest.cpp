@@ -4,6 +4,7 @@
 #include "PictureFaults.h"
 #include "PngChunks.h"
 
+#include "platform/PictureDecoder.h"
 #include "platform/PictureReader.h"
 
 #include <QBuffer>
@@ -99,6 +100,12 @@ QByteArray comment(qsizetype bytes)
     return out + '\0';
 }
 
+// The picture the loader shows of the walked bytes, at full size.
+QImage shown(const PictureReader::Prepared &prepared)
+{
+    return tide::PictureDecoder::decode(prepared, prepared.size).image;
+}
+
 QImage decodedAsIs(const QByteArray &bytes, const char *format)
 {
     QImage image;
@@ -160,18 +167,18 @@ TEST(PictureReader, LeavesOutWhatIsNotShownAndShowsThePictureTheSame)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const PictureReader::Prepared prepared = PictureReader::prepare(c.bytes, kLimit);
+        const PictureReader::Prepared prepared = PictureReader::walkAndTrim(c.bytes, kLimit);
         ASSERT_TRUE(prepared.isValid());
         EXPECT_EQ(prepared.size, c.size);
         for (const QByteArray &gone : c.leftOut)
             EXPECT_FALSE(prepared.bytes.contains(gone)) << gone.constData();
-        const QImage image = PictureReader::decode(prepared, kLimit);
+        const QImage image = shown(prepared);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image, decodedAsIs(c.shownAs, prepared.format));
         EXPECT_TRUE(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied);
     }
     // The transparency stays.
-    EXPECT_EQ(qAlpha(PictureReader::decode(PictureReader::prepare(png, kLimit), kLimit).pixel(1, 0)), 0);
+    EXPECT_EQ(qAlpha(shown(PictureReader::walkAndTrim(png, kLimit)).pixel(1, 0)), 0);
 }
 
 // A picture is refused, before any decoder sees it, when its structure does
@@ -211,7 +218,7 @@ TEST(PictureReader, RefusesWhatDoesNotWalkCarriesTooMuchOrIsTooLarge)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const PictureReader::Prepared prepared = PictureReader::prepare(c.bytes, kLimit);
+        const PictureReader::Prepared prepared = PictureReader::walkAndTrim(c.bytes, kLimit);
         EXPECT_FALSE(prepared.isValid());
     }
 }
@@ -224,20 +231,21 @@ TEST(PictureReader, RefusesWhatDoesNotWalkCarriesTooMuchOrIsTooLarge)
 TEST(PictureReader, BoundsTheCostOfADecodeBeforeItStarts)
 {
     const QByteArray progressive = tide::test::progressiveJpeg(QSize(200, 150));
-    const PictureReader::Prepared ordinary = PictureReader::prepare(progressive, kLimit);
+    const PictureReader::Prepared ordinary = PictureReader::walkAndTrim(progressive, kLimit);
     ASSERT_TRUE(ordinary.isValid());
     EXPECT_GE(ordinary.workingBytes, 200 * 150 * 2);
-    EXPECT_EQ(PictureReader::prepare(tide::test::encodedAs(tide::test::paintedPicture(QSize(200, 150)), "JPEG"), kLimit)
-                  .workingBytes,
-              0);
+    EXPECT_EQ(
+        PictureReader::walkAndTrim(tide::test::encodedAs(tide::test::paintedPicture(QSize(200, 150)), "JPEG"), kLimit)
+            .workingBytes,
+        0);
     // Scans past the limit, however many.
     QByteArray scans = progressive;
     int count = 0;
     for (qsizetype at = 0; (at = scans.indexOf("\xff\xda", at)) >= 0; ++at)
         ++count;
-    EXPECT_TRUE(
-        PictureReader::prepare(tide::test::repeatedScanJpeg(progressive, PictureReader::kMaxJpegScans - count), kLimit)
-            .isValid());
+    EXPECT_TRUE(PictureReader::walkAndTrim(
+                    tide::test::repeatedScanJpeg(progressive, PictureReader::kMaxJpegScans - count), kLimit)
+                    .isValid());
     const struct
     {
         const char *name;
@@ -253,27 +261,27 @@ TEST(PictureReader, BoundsTheCostOfADecodeBeforeItStarts)
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(PictureReader::prepare(c.bytes, kLimit).isValid());
+        EXPECT_FALSE(PictureReader::walkAndTrim(c.bytes, kLimit).isValid());
     }
 
     // A progressive CMYK JPEG of 4096 x 4096, a few hundred bytes, needs
     // 128 MiB of coefficients.
     const QByteArray cmyk = tide::test::cmykJpeg(QSize(4096, 4096), true);
     std::printf("progressive CMYK JPEG of 4096 x 4096: %lld bytes\n", static_cast<long long>(cmyk.size()));
-    const PictureReader::Prepared costly = PictureReader::prepare(cmyk, kLimit);
+    const PictureReader::Prepared costly = PictureReader::walkAndTrim(cmyk, kLimit);
     ASSERT_TRUE(costly.isValid());
     EXPECT_GE(costly.workingBytes, qint64(128) << 20);
 
     // An animated PNG with 200 KB of further frames shows its first frame;
     // a JPEG with an Exif segment of the largest size shows too.
     const QByteArray animated = tide::test::animatedPng(QSize(40, 30), 200000);
-    const PictureReader::Prepared first = PictureReader::prepare(animated, kLimit);
+    const PictureReader::Prepared first = PictureReader::walkAndTrim(animated, kLimit);
     ASSERT_TRUE(first.isValid());
     EXPECT_LT(first.bytes.size(), animated.size() - 200000);
-    EXPECT_TRUE(PictureReader::decode(first, kLimit) == decodedAsIs(animated, "png"));
+    EXPECT_TRUE(shown(first) == decodedAsIs(animated, "png"));
     const QByteArray exif = tide::test::exifJpeg(65533);
-    const PictureReader::Prepared photo = PictureReader::prepare(exif, kLimit);
+    const PictureReader::Prepared photo = PictureReader::walkAndTrim(exif, kLimit);
     ASSERT_TRUE(photo.isValid());
-    EXPECT_TRUE(PictureReader::decode(photo, kLimit) == decodedAsIs(exif, "jpeg"));
-    EXPECT_FALSE(PictureReader::prepare(exif.left(2) + segment(0xfe, "c") + exif.mid(2), kLimit).isValid());
+    EXPECT_TRUE(shown(photo) == decodedAsIs(exif, "jpeg"));
+    EXPECT_FALSE(PictureReader::walkAndTrim(exif.left(2) + segment(0xfe, "c") + exif.mid(2), kLimit).isValid());
 }

@@ -66,7 +66,7 @@ TEST(PictureTree, EveryPictureUnderTheFolderDecodesAsQtAloneDecodesIt)
             continue;
         }
         clock.restart();
-        const PictureReader::Prepared prepared = PictureReader::prepare(bytes, ImageLoader::kMaxDecodedBytes);
+        const PictureReader::Prepared prepared = PictureReader::walkAndTrim(bytes, ImageLoader::kMaxDecodedBytes);
         if (!prepared.isValid()) {
             refused << path;
             continue;
