@@ -134,7 +134,7 @@ inline bool pictureHolds(const uint8_t *data, size_t size)
         return pictureFinding("the trimmed bytes decode to other pixels than the original");
 
     // Scaled to a quarter of its sides.
-    const QSize quarter = PictureDecoder::scaledSize(prepared.size, prepared.size / 4);
+    const QSize quarter = scaledSize(prepared.size, 0.25);
     const PictureDecoder::Result scaled = decodedWithinLimit(prepared, quarter);
     if (scaled.outcome == PictureDecoder::Outcome::TimedOut)
         return pictureFinding("a picture taken took more than a second to decode scaled");

@@ -173,6 +173,8 @@ void RootViewController::decodeImageFile(const QString &path)
             return answer({}, "took too long to decode");
         case tide::PictureDecoder::Outcome::Cancelled:
             return answer({}, "was left as the page went");
+        case tide::PictureDecoder::Outcome::OutOfMemory:
+            return answer({}, "found no memory to decode");
         case tide::PictureDecoder::Outcome::Unavailable:
             return answer({}, "has no decoder: its library cannot be loaded");
         case tide::PictureDecoder::Outcome::Failed:
