@@ -451,6 +451,58 @@ void pngColourTable(png_structp png, png_infop info, bool palette, bool transpar
     }
 }
 
+// How libpng is asked to give a picture's rows, and what they then hold.
+struct PngRows
+{
+    bool sixteen;     // RGBA samples of 16 bits, host order
+    bool transparent; // the picture may be transparent
+    bool indexed;     // a byte a pixel, looked up in `table`
+    size_t bytes;     // of a row
+    int passes;       // 7 when interlaced
+    quint32 table[256];
+};
+
+// A palette's indices, or grey levels without transparency, come a byte
+// each and are looked up in a table of their pixels; every other picture
+// as RGBA samples: 16-bit ones in host order, 8-bit ones in the order of
+// Qt's ARGB32 in memory. libpng reports a fault by its jump.
+PngRows pngAskForRows(png_structp png, png_infop info)
+{
+    PngRows rows;
+    const int colourType = png_get_color_type(png, info);
+    rows.sixteen = png_get_bit_depth(png, info) == 16;
+    rows.transparent = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
+    rows.indexed = palette || (colourType == PNG_COLOR_TYPE_GRAY && !rows.sixteen && !rows.transparent);
+    if (rows.indexed) {
+        pngColourTable(png, info, palette, rows.transparent, rows.table);
+        if (palette)
+            png_set_packing(png);
+        else
+            png_set_expand_gray_1_2_4_to_8(png);
+    } else {
+        png_set_expand(png);
+        png_set_gray_to_rgb(png);
+        if (rows.sixteen) {
+            if (!rows.transparent)
+                png_set_filler(png, 0xffff, PNG_FILLER_AFTER);
+            png_set_swap(png);
+        } else if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            png_set_bgr(png);
+            if (!rows.transparent)
+                png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+        } else {
+            png_set_swap_alpha(png);
+            if (!rows.transparent)
+                png_set_filler(png, 0xff, PNG_FILLER_BEFORE);
+        }
+    }
+    rows.passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    rows.bytes = png_get_rowbytes(png, info);
+    return rows;
+}
+
 bool runPng(png_structp png, png_infop info, PngJob &job)
 {
     if (setjmp(png_jmpbuf(png)) != 0)
@@ -460,45 +512,12 @@ bool runPng(png_structp png, png_infop info, PngJob &job)
     const int height = int(png_get_image_height(png, info));
     if (QSize(width, height) != job.prepared->size)
         return false;
-    const int colourType = png_get_color_type(png, info);
-    const bool sixteen = png_get_bit_depth(png, info) == 16;
-    if (sixteen != job.prepared->sixteenBit)
-        return false;
-    const bool transparent = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    // A palette's indices, or grey levels without transparency, come a byte
-    // each and are looked up in a table of their pixels; every other
-    // picture as RGBA samples: 16-bit ones in host order, 8-bit ones in the
-    // order of Qt's ARGB32 in memory.
-    const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
-    const bool indexed = palette || (colourType == PNG_COLOR_TYPE_GRAY && !sixteen && !transparent);
-    quint32 table[256];
-    if (indexed) {
-        pngColourTable(png, info, palette, transparent, table);
-        if (palette)
-            png_set_packing(png);
-        else
-            png_set_expand_gray_1_2_4_to_8(png);
-    } else {
-        png_set_expand(png);
-        png_set_gray_to_rgb(png);
-        if (sixteen) {
-            if (!transparent)
-                png_set_filler(png, 0xffff, PNG_FILLER_AFTER);
-            png_set_swap(png);
-        } else if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-            png_set_bgr(png);
-            if (!transparent)
-                png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-        } else {
-            png_set_swap_alpha(png);
-            if (!transparent)
-                png_set_filler(png, 0xff, PNG_FILLER_BEFORE);
-        }
-    }
-    const int passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    const size_t rowBytes = png_get_rowbytes(png, info);
-    if (rowBytes != size_t(width) * (indexed ? 1 : sixteen ? 8 : 4))
+    const PngRows rows = pngAskForRows(png, info);
+    const bool sixteen = rows.sixteen, transparent = rows.transparent, indexed = rows.indexed;
+    const size_t rowBytes = rows.bytes;
+    const int passes = rows.passes;
+    const quint32 *table = rows.table;
+    if (sixteen != job.prepared->sixteenBit || rowBytes != size_t(width) * (indexed ? 1 : sixteen ? 8 : 4))
         return false;
     job.output.emplace(QSize(width, height), job.size, 1, transparent);
     if (job.output->isNull())
