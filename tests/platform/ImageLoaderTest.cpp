@@ -1187,18 +1187,23 @@ const struct MemoryCase
                 double(peakResidentBytes()) / 1e6, double(mostFiles) / 1e6, shown,
                 static_cast<long long>(pictures.size()));
     std::fflush(stdout);
+    // The bound the program keeps (README, ImageLoader.h): 250 MB in all,
+    // its own memory (about 60 MB at most, as bench_startup measures its
+    // peak) and the pictures'. This process, whose files the server holds
+    // too, stays within it as well.
+    constexpr qint64 kProgramBytes = 250 * 1000 * 1000, kProgramOwnBytes = 60 * 1000 * 1000;
     const bool within =
         (!test::MainThreadProbe::measuresMemory()
-         || probe.peakGrowthBytes() < ImageLoader::kDefaultBudgetBytes + ImageLoader::kFileBytes + (32 << 20))
+         || (probe.peakGrowthBytes() + kProgramOwnBytes < kProgramBytes && peakResidentBytes() < kProgramBytes))
         && mostFiles <= ImageLoader::kFileBytes;
     std::_Exit(shown == c.shown && within ? 0 : 1);
 }
 
 } // namespace
 
-// Whatever the pictures, the program's memory stays within its bound: the
-// budget of decoded pictures and decoders (96 MiB) and of files (64 MiB)
-// over what it takes without them. Each case runs in a process of its own,
+// Whatever the pictures, the program's memory stays within its bound,
+// 250 MB: what the pictures take (the budget of decoded pictures and
+// decoders, 96 MiB, and of files, 64 MiB) over the program's own. Each case runs in a process of its own,
 // so that its peak is its own.
 TEST(ImageLoaderDeathTest, PeakMemoryStaysWithinTheBoundWhateverThePictures)
 {
