@@ -3,7 +3,8 @@
 // the decode into the form a pixmap takes as it is) beside
 // QImageReader::read() of the same bytes, and beside that read followed by
 // the conversion to the same form. After Google Benchmark's own table, a
-// table of medians and the loader's ratio to each of Qt's.
+// table of medians and the loader's ratio to each of Qt's, and what the
+// decoders' time limit costs a decode of many short rows.
 //
 // The pictures are made here: a painted picture with a fine grain of noise
 // (so that it compresses as a photograph does), 1920 x 1280, written by Qt
@@ -162,6 +163,17 @@ int main(int argc, char **argv)
         std::printf("%-22s %9lld %9.2f %11.2f %9.2f %11.2f %6.2f%s\n", c.name, static_cast<long long>(c.bytes.size()),
                     loader, read, loader / read, converted, loader / converted, same ? "" : "  (other pixels!)");
     }
+    // What looking at the processor time costs: a PNG of a million rows of
+    // 16 pixels, whose decode looks at its limits for every row, with the
+    // decoders' limit and without one.
+    const PictureReader::Prepared tall =
+        PictureReader::walkAndTrim(tide::test::greyPngOf(QSize(16, 1000000), 0x80), 64 << 20);
+    PictureDecoder::Limits limited;
+    limited.cpuMs = 3000;
+    const double withLimit = medianMs([&] { return PictureDecoder::decode(tall, tall.size, limited).image; });
+    const double without = medianMs([&] { return PictureDecoder::decode(tall, tall.size).image; });
+    std::printf("\n16 x 1,000,000 PNG: %.2f ms with the time limit, %.2f ms without (%+.1f %%)\n", withLimit, without,
+                (withLimit / without - 1) * 100);
     benchmark::Shutdown();
     return 0;
 }
