@@ -1,13 +1,15 @@
 #pragma once
 // Decodes a picture that PictureReader has walked and trimmed, on any
 // thread, at the size it is shown at, with the formats' own libraries:
-// libjpeg, libpng and giflib. libjpeg decodes a JPEG scaled down in eighths
-// (scaling its coefficients, not its pixels) to no less than twice the size
-// asked for, and every picture is then averaged down (AreaScaler), row by
-// row as the rows come, to that size, and turned as its Exif orientation
-// says. A picture of its own size goes into its memory straight. Only an
-// interlaced PNG or GIF shown smaller, or a 16-bit PNG, whose rows come in
-// passes, is read whole into a buffer first (workingBytes() counts it).
+// libjpeg, libpng and giflib. libjpeg decodes a JPEG shown at an eighth of
+// its size or less at half its size (scaling its coefficients, not its
+// pixels), and every picture is then averaged down (AreaScaler), row by row
+// as the rows come, to the size asked for, and turned as its Exif
+// orientation says. A picture of its own size goes into its memory
+// straight. Only an interlaced picture, whose rows come in passes, is read
+// whole into a buffer first: all its pixels when it is shown smaller or of
+// 16-bit samples, else a PNG's palette indices or grey levels, a byte each
+// (workingBytes() counts it).
 // libjpeg and giflib are loaded the first time a picture of their kind is
 // decoded (a start loads neither); when one cannot be, pictures of its kind
 // are Unavailable.

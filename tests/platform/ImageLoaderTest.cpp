@@ -34,9 +34,11 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -1212,6 +1214,65 @@ TEST(ImageLoaderDeathTest, PeakMemoryStaysWithinTheBoundWhateverThePictures)
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(showInAFreshProcess(c), ::testing::ExitedWithCode(0), "");
     }
+}
+
+namespace {
+
+// Shows, in a process of its own whose address space has 40 MiB to spare
+// once the loader is under way, an interlaced PNG of 4000 x 4000 in a small
+// view (its decoder needs 61 MiB for the rows of its passes), then two
+// small pictures. Status 0 when the large one fails and the others show.
+[[noreturn]] void showWithLittleMemory()
+{
+    ::alarm(120);
+    // One arena for every thread, so that the address space taken does not
+    // shrink by a thread's arena given back after it is measured.
+    ::mallopt(M_ARENA_MAX, 1);
+    ImageLoader::shared().clearCache();
+    ServerThread server;
+    server.serve("/first.png", greyPng(64, 64, -1, 0x30));
+    const QList<Served> pictures = {
+        {"/large.png", test::interlacedPng(test::paintedPicture(QSize(4000, 4000)), false)},
+        {"/after-1.png", greyPng(64, 64, -1, 0x50)},
+        {"/after-2.jpg", test::encodedAs(test::paintedPicture(QSize(80, 60)), "JPEG")},
+    };
+    if (loadOnce(server.url("/first.png")) != std::optional<bool>(true))
+        std::_Exit(3);
+    ::malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 inUse = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmSize:"))
+                inUse = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    const rlimit limit{rlim_t(inUse + (40 << 20)), RLIM_INFINITY};
+    if (inUse == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(4);
+    PictureRows rows(server, pictures);
+    if (!waitUntil([&] { return rows.allDone(); }, 60000))
+        std::_Exit(5);
+    if (rows.outcome(0) != std::optional<bool>(false) || rows.shows(0))
+        std::_Exit(6);
+    if (rows.outcome(1) != std::optional<bool>(true) || rows.outcome(2) != std::optional<bool>(true) || !rows.shows(1)
+        || !rows.shows(2))
+        std::_Exit(7);
+    std::_Exit(0);
+}
+
+} // namespace
+
+// A picture whose decoding finds no memory (the address space limited)
+// keeps its placeholder, and the program goes on: the pictures after it
+// show.
+TEST(ImageLoaderDeathTest, APictureWhoseDecodingFindsNoMemoryFailsAndOthersShow)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory takes the address space";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(showWithLittleMemory(), ::testing::ExitedWithCode(0), "");
 }
 
 // A picture let go whose file goes too before its decoding again starts is
