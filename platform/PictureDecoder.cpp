@@ -457,6 +457,7 @@ struct PngRows
     bool sixteen;     // RGBA samples of 16 bits, host order
     bool transparent; // the picture may be transparent
     bool indexed;     // a byte a pixel, looked up in `table`
+    bool grey;        // of those, grey levels
     size_t bytes;     // of a row
     int passes;       // 7 when interlaced
     quint32 table[256];
@@ -473,7 +474,8 @@ PngRows pngAskForRows(png_structp png, png_infop info)
     rows.sixteen = png_get_bit_depth(png, info) == 16;
     rows.transparent = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
-    rows.indexed = palette || (colourType == PNG_COLOR_TYPE_GRAY && !rows.sixteen && !rows.transparent);
+    rows.grey = colourType == PNG_COLOR_TYPE_GRAY && !rows.sixteen && !rows.transparent;
+    rows.indexed = palette || rows.grey;
     if (rows.indexed) {
         pngColourTable(png, info, palette, rows.transparent, rows.table);
         if (palette)
@@ -537,7 +539,12 @@ bool runPng(png_structp png, png_infop info, PngJob &job)
     job.converted.resize(size_t(width));
     const auto add = [&](void *row, int y) {
         quint32 *pixels = direct ? output.row(y) : job.converted.data();
-        if (indexed) {
+        if (rows.grey) {
+            // The table's pixels, worked out: a loop the compiler makes wide.
+            const auto *in = static_cast<const uchar *>(row);
+            for (int x = 0; x < width; ++x)
+                pixels[x] = kOpaqueBlack | quint32(in[x]) * 0x010101u;
+        } else if (indexed) {
             const auto *in = static_cast<const uchar *>(row);
             for (int x = 0; x < width; ++x)
                 pixels[x] = table[in[x]];
