@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace tide {
 
@@ -587,12 +588,17 @@ QByteArray PictureReader::format(QByteArrayView bytes)
 PictureReader::Prepared PictureReader::walkAndTrim(const QByteArray &bytes, qint64 maxDecodedBytes)
 {
     const QByteArray kind = format(bytes);
-    if (kind == "png")
-        return walkPng(bytes, maxDecodedBytes);
-    if (kind == "jpeg")
-        return walkJpeg(bytes, maxDecodedBytes);
-    if (kind == "gif")
-        return walkGif(bytes, maxDecodedBytes);
+    // The trimmed copy, or the Exif block read, that finds no memory
+    // refuses the picture alone.
+    try {
+        if (kind == "png")
+            return walkPng(bytes, maxDecodedBytes);
+        if (kind == "jpeg")
+            return walkJpeg(bytes, maxDecodedBytes);
+        if (kind == "gif")
+            return walkGif(bytes, maxDecodedBytes);
+    } catch (const std::bad_alloc &) {
+    }
     return {};
 }
 

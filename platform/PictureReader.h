@@ -82,7 +82,8 @@ public:
     // anything else.
     static QByteArray format(QByteArrayView bytes);
     // The file walked, measured against the limits and trimmed as above,
-    // for a decoder (PictureDecoder); invalid when refused.
+    // for a decoder (PictureDecoder); invalid when refused (also when its
+    // trimmed copy finds no memory).
     static Prepared walkAndTrim(const QByteArray &bytes, qint64 maxDecodedBytes);
     // The rows of a GIF frame (of that height, at `top` on a screen of that
     // height) read up to the last one that shows, in the order they come.
