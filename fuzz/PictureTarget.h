@@ -9,8 +9,9 @@
 // Returns false when a property that must hold for every input does not:
 // - the format is the one the first bytes name, and a picture taken is in
 //   it, of a size within the limit;
-// - what is taken is taken again as it is: the trimmed bytes, checked once
-//   more, give the same bytes, format and size;
+// - what is taken is taken again as it is: the trimmed bytes, walked once
+//   more, give the same bytes, format and size as the file codes it (the
+//   Exif orientation, left out with the metadata, is not read again);
 // - of a PNG taken, only the chunks a decoder needs to show it are left
 //   (header, palette, transparency, image data, end);
 // - a picture taken decodes within a second of processor time
@@ -97,10 +98,13 @@ inline bool pictureHolds(const uint8_t *data, size_t size)
     if (prepared.bytes.size() > bytes.size() + 1)
         return pictureFinding("the trimmed bytes are longer than the picture");
 
+    // The orientation is read from the Exif block, which the trimmed bytes
+    // no longer carry: they are taken upright, at the size the file codes.
     const PictureReader::Prepared again = PictureReader::walkAndTrim(prepared.bytes, kPictureFuzzLimit);
-    if (!again.isValid() || again.format != prepared.format || again.size != prepared.size
+    if (!again.isValid() || again.format != prepared.format || again.size != prepared.codedSize()
         || again.bytes != prepared.bytes || again.workingBytes != prepared.workingBytes
-        || again.interlaced != prepared.interlaced)
+        || again.interlaced != prepared.interlaced || again.sixteenBit != prepared.sixteenBit
+        || again.orientation != 1)
         return pictureFinding("the trimmed bytes are not taken as they are");
     if (format == "png") {
         static const QByteArrayList kept = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"};

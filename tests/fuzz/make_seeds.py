@@ -468,9 +468,9 @@ def picture_seeds():
     first_scan_end = JPEG_PROGRESSIVE.index(b"\xff\xc4", JPEG_PROGRESSIVE.index(b"\xff\xda"))
     write("picture", "segment-between-scans.jpg",
           JPEG_PROGRESSIVE[:first_scan_end] + b"\xff\xe1\x00\x04ab\x12\x34" + JPEG_PROGRESSIVE[first_scan_end:])
-    # A camera's orientation: turned a quarter.
+    # A camera's orientation: a picture wider than high, turned a quarter.
     write("picture", "exif-orientation.jpg",
-          jpeg_with(JPEG_RAMP, [(0xe1, b"Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01"
+          jpeg_with(JPEG_PROGRESSIVE, [(0xe1, b"Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01"
                                        b"\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00")]))
     write("picture", "no-end.jpg", JPEG_RAMP[:-2])
     write("picture", "cut-in-header.jpg", JPEG_RAMP[:40])
