@@ -406,11 +406,10 @@ struct PngJob
 // premultiplied in place, as Qt converts what its reader gives.
 void pngPremultiply(quint32 *row, int width)
 {
-    for (int x = 0; x < width; ++x) {
-        const quint32 alpha = row[x] >> 24;
-        if (alpha != 255)
-            row[x] = alpha == 0 ? 0 : qPremultiply(row[x]);
-    }
+    // Without a branch, a loop the compiler makes wide (opaque and clear
+    // pixels come out as they are).
+    for (int x = 0; x < width; ++x)
+        row[x] = qPremultiply(row[x]);
 }
 
 // One row of 16-bit RGBA samples (host order) to pixels, premultiplied when
