@@ -3,7 +3,7 @@
 // the decode into the form a pixmap takes as it is) beside
 // QImageReader::read() of the same bytes, and beside that read followed by
 // the conversion to the same form. After Google Benchmark's own table, a
-// table of medians and the loader's ratio to each of Qt's, and what the
+// table of medians, taken in turns, and the loader's ratio to each of Qt's, and what the
 // decoders' time limit costs a decode of many short rows.
 //
 // The pictures are made here: a painted picture with a fine grain of noise
@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -128,18 +129,48 @@ double cpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// The median of a few runs of the thread's processor time.
+// The thread's processor time of one run, in milliseconds.
 template <typename Fn>
-double medianMs(Fn fn)
+double runMs(Fn fn)
 {
-    std::vector<double> runs;
-    for (int i = 0; i < 15; ++i) {
-        const double start = cpuSeconds();
-        benchmark::DoNotOptimize(fn());
-        runs.push_back((cpuSeconds() - start) * 1000);
+    const double start = cpuSeconds();
+    benchmark::DoNotOptimize(fn());
+    return (cpuSeconds() - start) * 1000;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs of the loader and of Qt's reader (alone, and with the conversion)
+// taken in turn, so that a machine busy for a while weighs on all three
+// alike: the medians of each and of the loader's ratio to each in a turn.
+struct Turns
+{
+    double loader, read, converted, toRead, toConverted;
+    double bestLoader, bestRead, bestConverted; // the least disturbed runs
+};
+
+Turns inTurns(const QByteArray &bytes)
+{
+    std::vector<double> loader, read, converted, toRead, toConverted;
+    for (int i = 0; i < 21; ++i) {
+        loader.push_back(runMs([&] { return ours(bytes); }));
+        read.push_back(runMs([&] { return qtAlone(bytes); }));
+        converted.push_back(runMs([&] { return qtInPixmapForm(bytes); }));
+        toRead.push_back(loader.back() / read.back());
+        toConverted.push_back(loader.back() / converted.back());
     }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
+    return {median(loader),
+            median(read),
+            median(converted),
+            median(toRead),
+            median(toConverted),
+            *std::min_element(loader.begin(), loader.end()),
+            *std::min_element(read.begin(), read.end()),
+            *std::min_element(converted.begin(), converted.end())};
 }
 
 } // namespace
@@ -151,17 +182,24 @@ BENCHMARK(BM_QtReadAndConvert)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     bench::quietProgramLog();
+    // A run asked for some benchmarks by name prints their table alone.
+    bool filtered = false;
+    for (int i = 1; i < argc; ++i)
+        filtered = filtered || std::string_view(argv[i]).rfind("--benchmark_filter", 0) == 0;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-22s %9s %9s %11s %9s %11s %6s\n", "picture (1920 x 1280)", "bytes", "loader ms", "Qt read ms",
-                "ratio", "+convert ms", "ratio");
+    if (filtered) {
+        benchmark::Shutdown();
+        return 0;
+    }
+    std::printf("\n%-22s %9s %9s %11s %6s %11s %6s %11s %11s\n", "picture (1920 x 1280)", "bytes", "loader ms",
+                "Qt read ms", "ratio", "+convert ms", "ratio", "best ratio", "best +conv.");
     for (const Case &c : cases()) {
         const bool same = ours(c.bytes) == qtInPixmapForm(c.bytes);
-        const double loader = medianMs([&] { return ours(c.bytes); });
-        const double read = medianMs([&] { return qtAlone(c.bytes); });
-        const double converted = medianMs([&] { return qtInPixmapForm(c.bytes); });
-        std::printf("%-22s %9lld %9.2f %11.2f %9.2f %11.2f %6.2f%s\n", c.name, static_cast<long long>(c.bytes.size()),
-                    loader, read, loader / read, converted, loader / converted, same ? "" : "  (other pixels!)");
+        const Turns t = inTurns(c.bytes);
+        std::printf("%-22s %9lld %9.2f %11.2f %6.2f %11.2f %6.2f %11.2f %11.2f%s\n", c.name,
+                    static_cast<long long>(c.bytes.size()), t.loader, t.read, t.toRead, t.converted, t.toConverted,
+                    t.bestLoader / t.bestRead, t.bestLoader / t.bestConverted, same ? "" : "  (other pixels!)");
     }
     // What looking at the processor time costs: a PNG of a million rows of
     // 16 pixels, whose decode looks at its limits for every row, with the
@@ -170,10 +208,14 @@ int main(int argc, char **argv)
         PictureReader::walkAndTrim(tide::test::greyPngOf(QSize(16, 1000000), 0x80), 64 << 20);
     PictureDecoder::Limits limited;
     limited.cpuMs = 3000;
-    const double withLimit = medianMs([&] { return PictureDecoder::decode(tall, tall.size, limited).image; });
-    const double without = medianMs([&] { return PictureDecoder::decode(tall, tall.size).image; });
-    std::printf("\n16 x 1,000,000 PNG: %.2f ms with the time limit, %.2f ms without (%+.1f %%)\n", withLimit, without,
-                (withLimit / without - 1) * 100);
+    std::vector<double> withLimit, without, ratio;
+    for (int i = 0; i < 21; ++i) {
+        withLimit.push_back(runMs([&] { return PictureDecoder::decode(tall, tall.size, limited).image; }));
+        without.push_back(runMs([&] { return PictureDecoder::decode(tall, tall.size).image; }));
+        ratio.push_back(withLimit.back() / without.back());
+    }
+    std::printf("\n16 x 1,000,000 PNG: %.2f ms with the time limit, %.2f ms without (%+.1f %%, the median in turns)\n",
+                median(withLimit), median(without), (median(ratio) - 1) * 100);
     benchmark::Shutdown();
     return 0;
 }
