@@ -9,8 +9,9 @@
 // Returns false when a property that must hold for every input does not:
 // - the format is the one the first bytes name, and a picture taken is in
 //   it, of a size within the limit;
-// - what is taken is taken again as it is: the trimmed bytes, checked once
-//   more, give the same bytes, format and size;
+// - what is taken is taken again as it is: the trimmed bytes, walked once
+//   more, give the same bytes, format and size as the file codes it (the
+//   Exif orientation, left out with the metadata, is not read again);
 // - of a PNG taken, only the chunks a decoder needs to show it are left
 //   (header, palette, transparency, image data, end);
 // - a picture taken decodes within a second of processor time
@@ -76,7 +77,7 @@ inline bool pictureHolds(const uint8_t *data, size_t size)
     const QByteArray format = PictureReader::format(bytes);
     if (!format.isEmpty() && format != "png" && format != "jpeg" && format != "gif")
         return pictureFinding("a format not taken");
-    const PictureReader::Prepared prepared = PictureReader::prepare(bytes, kPictureFuzzLimit);
+    const PictureReader::Prepared prepared = PictureReader::walkAndTrim(bytes, kPictureFuzzLimit);
     if (!prepared.isValid()) {
         // The decoders alone, on bytes the checks refused, at a size the
         // bytes may say: they end within their limit.
@@ -97,10 +98,13 @@ inline bool pictureHolds(const uint8_t *data, size_t size)
     if (prepared.bytes.size() > bytes.size() + 1)
         return pictureFinding("the trimmed bytes are longer than the picture");
 
-    const PictureReader::Prepared again = PictureReader::prepare(prepared.bytes, kPictureFuzzLimit);
-    if (!again.isValid() || again.format != prepared.format || again.size != prepared.size
+    // The orientation is read from the Exif block, which the trimmed bytes
+    // no longer carry: they are taken upright, at the size the file codes.
+    const PictureReader::Prepared again = PictureReader::walkAndTrim(prepared.bytes, kPictureFuzzLimit);
+    if (!again.isValid() || again.format != prepared.format || again.size != prepared.codedSize()
         || again.bytes != prepared.bytes || again.workingBytes != prepared.workingBytes
-        || again.interlaced != prepared.interlaced)
+        || again.interlaced != prepared.interlaced || again.sixteenBit != prepared.sixteenBit
+        || again.orientation != 1)
         return pictureFinding("the trimmed bytes are not taken as they are");
     if (format == "png") {
         static const QByteArrayList kept = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"};
@@ -134,7 +138,7 @@ inline bool pictureHolds(const uint8_t *data, size_t size)
         return pictureFinding("the trimmed bytes decode to other pixels than the original");
 
     // Scaled to a quarter of its sides.
-    const QSize quarter = PictureDecoder::scaledSize(prepared.size, prepared.size / 4);
+    const QSize quarter = scaledSize(prepared.size, 0.25);
     const PictureDecoder::Result scaled = decodedWithinLimit(prepared, quarter);
     if (scaled.outcome == PictureDecoder::Outcome::TimedOut)
         return pictureFinding("a picture taken took more than a second to decode scaled");

@@ -73,7 +73,7 @@ CodePictureFile::Result readCodesOf(const QByteArray &path, int formats, const s
     if (bytes.isEmpty())
         return {why, {}};
     // PNG, JPEG or GIF, told by the bytes; nothing else is read.
-    PictureReader::Prepared prepared = PictureReader::prepare(bytes, CodePictureFile::kMaxPicturePixels * 4);
+    PictureReader::Prepared prepared = PictureReader::walkAndTrim(bytes, CodePictureFile::kMaxPicturePixels * 4);
     bytes = QByteArray();
     if (!prepared.isValid())
         return {Outcome::NotAPicture, {}};
@@ -92,6 +92,8 @@ CodePictureFile::Result readCodesOf(const QByteArray &path, int formats, const s
         return {Outcome::TimedOut, {}};
     case PictureDecoder::Outcome::Cancelled:
         return {Outcome::Cancelled, {}};
+    case PictureDecoder::Outcome::OutOfMemory:
+        return {Outcome::OutOfMemory, {}};
     case PictureDecoder::Outcome::Unavailable:
         return {Outcome::NoDecoder, {}};
     case PictureDecoder::Outcome::Failed:
@@ -145,6 +147,8 @@ const char *CodePictureFile::describe(Outcome outcome)
         return "would take too much memory to decode";
     case Outcome::TimedOut:
         return "took too long to decode";
+    case Outcome::OutOfMemory:
+        return "found no memory to decode";
     case Outcome::Cancelled:
         return "was left as the page went";
     case Outcome::NoDecoder:

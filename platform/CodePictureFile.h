@@ -35,6 +35,7 @@ public:
         NotAPicture,   // no PNG, JPEG or GIF the decoders take
         TooMuchMemory, // would take more than the limits above to decode
         TimedOut,      // past the decoders' processor time
+        OutOfMemory,   // the memory to decode it could not be had
         Cancelled,     // given up as asked
         NoDecoder,     // its decoder's library cannot be loaded
         Undecodable,

@@ -1,5 +1,7 @@
 #include "platform/CodeScanner.h"
 
+#include "platform/AreaScaler.h"
+
 #include "platform/AlertView.h"
 #include "platform/LogCategories.h"
 #include "platform/MainThread.h"
@@ -105,8 +107,8 @@ void greyRow(const QImage &image, int y, uchar *row)
 }
 
 // The request for the picture, put in `request`: its header, then the
-// picture in grey at readingSize(), each pixel the average of those it
-// covers. Made with loops of its own, into a buffer the reader's thread
+// picture in grey at readingSize(), each pixel the average of the area it
+// covers (AreaScaler). Made with loops of its own, into a buffer the reader's thread
 // keeps: Qt's conversions of large pictures run on Qt's thread pool, which
 // goes with the application object, and a fresh buffer for every camera
 // frame would map and unmap memory, which holds the process's memory map
@@ -126,27 +128,13 @@ void makeRequest(const QImage &image, int formats, std::vector<uchar> &request)
             greyRow(image, y, grey + size_t(y) * size_t(width));
         return;
     }
-    std::vector<int> column(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x)
-        column[size_t(x)] = int(qint64(x) * size.width() / width);
-    std::vector<quint32> sums(size_t(size.width()), 0), counts(size_t(size.width()), 0);
+    AreaScaler scaler(image.size(), size, 1);
     std::vector<uchar> row(static_cast<size_t>(width));
     int targetRow = 0;
     for (int y = 0; y < height && targetRow < size.height(); ++y) {
         greyRow(image, y, row.data());
-        for (int x = 0; x < width; ++x) {
-            sums[size_t(column[size_t(x)])] += row[size_t(x)];
-            counts[size_t(column[size_t(x)])] += 1;
-        }
-        // The source rows of the target row are all in: it is written.
-        if (y + 1 >= qint64(targetRow + 1) * height / size.height()) {
-            uchar *out = grey + size_t(targetRow++) * size_t(size.width());
-            for (int x = 0; x < size.width(); ++x) {
-                const quint32 n = counts[size_t(x)];
-                out[x] = uchar(n ? (sums[size_t(x)] + n / 2) / n : 255);
-                sums[size_t(x)] = counts[size_t(x)] = 0;
-            }
-        }
+        if (const uchar *done = scaler.addRow(row.data()))
+            std::memcpy(grey + size_t(targetRow++) * size_t(size.width()), done, size_t(size.width()));
     }
 }
 
@@ -580,15 +568,14 @@ bool CodeScanner::isAvailable()
 
 QSize CodeScanner::readingSize(const QSize &size)
 {
-    const qint64 pixels = qint64(size.width()) * size.height();
+    const double pixels = double(size.width()) * size.height();
     if (size.isEmpty() || pixels <= kMaxPixels)
         return size;
-    const double factor = std::sqrt(double(kMaxPixels) / double(pixels));
-    // A side that would scale to less than a pixel keeps one, and the other
-    // side gives up what that takes.
-    const qint64 width = std::max<qint64>(1, qint64(size.width() * factor));
-    const qint64 height = std::max<qint64>(1, qint64(size.height() * factor));
-    return QSize(int(std::min(width, kMaxPixels / height)), int(std::min(height, kMaxPixels / width)));
+    // The factor whose sides, each rounded up by at most a pixel, still
+    // make no more than kMaxPixels: (w f + 1) (h f + 1) = kMaxPixels.
+    const double sides = double(size.width()) + size.height();
+    const double factor = (std::sqrt(sides * sides + 4 * pixels * (kMaxPixels - 1)) - sides) / (2 * pixels);
+    return scaledSize(size, factor);
 }
 
 QStringList CodeScanner::readCodes(const QImage &image, int formats)

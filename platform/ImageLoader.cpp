@@ -246,6 +246,8 @@ void ImageLoader::decoded(const QString &address, PictureDecoder::Result result,
             qCDebug(lcImageLoader) << "a picture that took too long to decode was given up";
         else if (result.outcome == PictureDecoder::Outcome::Unavailable)
             qCDebug(lcImageLoader) << "a picture whose decoder's library cannot be loaded was dropped";
+        else if (result.outcome == PictureDecoder::Outcome::OutOfMemory)
+            qCWarning(lcImageLoader) << "a picture whose decoding found no memory was dropped";
         else
             qCDebug(lcImageLoader) << "a picture that could not be decoded was dropped";
         dropFile(picture);

@@ -1,14 +1,18 @@
 #include "platform/PictureDecoder.h"
 
+#include "platform/AreaScaler.h"
 #include "platform/SystemLibrary.h"
 
 #include <QRgba64>
+#include <QSysInfo>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
+#include <optional>
 #include <vector>
 
 // libjpeg's header needs FILE and size_t declared before it. libpng comes
@@ -25,16 +29,33 @@ namespace {
 constexpr quint32 kOpaqueBlack = 0xff000000u;
 
 // The limits as the decoding goes: the thread's processor time from the
-// start, and the caller's flag.
+// start, and the caller's flag. Reading the processor time is a system
+// call, about a microsecond: it is read once per kWorkBetweenLooks of work
+// (pixels, about), a fraction of a millisecond of decoding, so that the
+// watch costs a decode well under a hundredth of its time.
 class Watch
 {
 public:
+    static constexpr qint64 kWorkBetweenLooks = 1 << 18;
+
     explicit Watch(const PictureDecoder::Limits &limits)
         : m_limits(limits)
         , m_start(cpuNs())
     {
     }
-    // Why the work must stop now; Decoded when it may go on.
+    // Why the work must stop now, after `work` more of it; Decoded when it
+    // may go on.
+    PictureDecoder::Outcome after(qint64 work) const
+    {
+        if (m_limits.cancelled && m_limits.cancelled->load(std::memory_order_relaxed))
+            return PictureDecoder::Outcome::Cancelled;
+        m_unwatched += work;
+        if (m_unwatched < kWorkBetweenLooks)
+            return PictureDecoder::Outcome::Decoded;
+        m_unwatched = 0;
+        return verdict();
+    }
+    // The same, looking at the processor time now.
     PictureDecoder::Outcome verdict() const
     {
         if (m_limits.cancelled && m_limits.cancelled->load(std::memory_order_relaxed))
@@ -53,90 +74,87 @@ private:
     }
     PictureDecoder::Limits m_limits;
     qint64 m_start;
+    mutable qint64 m_unwatched = 0;
 };
 
-// Takes rows of premultiplied pixels, top to bottom, and writes them into a
-// picture of their own size or smaller, each pixel there the average of the
-// pixels of the rectangle it covers.
-class RowScaler
+// Where a decoder's rows go: the picture of the size asked for, in the
+// orientation it shows in. Rows of premultiplied pixels come top to bottom
+// as the file codes them, at the coded size; they are averaged down
+// (AreaScaler) to the coded size of the picture asked for and placed,
+// turned and mirrored as the orientation says. A picture of the file's own
+// size, upright, takes rows straight into its memory (direct()).
+class Output
 {
 public:
-    RowScaler(int sourceWidth, int sourceHeight, QImage &target)
-        : m_sourceWidth(sourceWidth)
-        , m_sourceHeight(sourceHeight)
-        , m_target(target)
-        , m_same(target.width() == sourceWidth && target.height() == sourceHeight)
+    Output(const QSize &coded, const QSize &size, int orientation, bool transparent)
+        : m_orientation(orientation)
+        , m_target(orientation >= 5 ? size.transposed() : size)
+        , m_scaler(coded, m_target, 4)
     {
-        if (m_same)
+        image = QImage(size, transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    }
+    bool isNull() const { return image.isNull(); }
+    // Whether rows may be written straight into the picture (row()).
+    bool direct() const { return m_scaler.passesRowsThrough() && m_orientation == 1; }
+    quint32 *row(int y) { return reinterpret_cast<quint32 *>(image.scanLine(y)); }
+    // The next row at the coded size.
+    void addRow(const quint32 *pixels)
+    {
+        const uchar *done = m_scaler.addRow(reinterpret_cast<const uchar *>(pixels));
+        if (!done)
             return;
-        const int width = target.width();
-        m_columnStart.resize(size_t(width) + 1);
-        for (int x = 0; x <= width; ++x)
-            m_columnStart[size_t(x)] = int(qint64(x) * sourceWidth / width);
-        m_sums.assign(size_t(width) * 4, 0);
+        place(reinterpret_cast<const quint32 *>(done), m_placed++);
     }
 
-    void addRow(const quint32 *row)
-    {
-        if (m_sourceRow >= m_sourceHeight)
-            return;
-        if (m_same) {
-            std::memcpy(m_target.scanLine(m_sourceRow++), row, size_t(m_sourceWidth) * 4);
-            return;
-        }
-        const int width = m_target.width();
-        quint64 *sum = m_sums.data();
-        for (int x = 0; x < width; ++x, sum += 4) {
-            for (int from = m_columnStart[size_t(x)]; from < m_columnStart[size_t(x) + 1]; ++from) {
-                const quint32 pixel = row[from];
-                sum[0] += pixel >> 24;
-                sum[1] += (pixel >> 16) & 0xff;
-                sum[2] += (pixel >> 8) & 0xff;
-                sum[3] += pixel & 0xff;
-            }
-        }
-        ++m_rowsInSum;
-        ++m_sourceRow;
-        const qint64 end = qint64(m_targetRow + 1) * m_sourceHeight / m_target.height();
-        if (m_sourceRow >= end)
-            emitRow();
-    }
+    QImage image;
 
 private:
-    void emitRow()
+    // Row y of the picture at its coded size to where it shows.
+    void place(const quint32 *pixels, int y)
     {
-        auto *out = reinterpret_cast<quint32 *>(m_target.scanLine(m_targetRow++));
-        const int width = m_target.width();
-        quint64 *sum = m_sums.data();
-        for (int x = 0; x < width; ++x, sum += 4) {
-            const quint64 count =
-                quint64(m_rowsInSum) * quint64(m_columnStart[size_t(x) + 1] - m_columnStart[size_t(x)]);
-            const auto mean = [count](quint64 total) { return quint32((total + count / 2) / count); };
-            out[x] = mean(sum[0]) << 24 | mean(sum[1]) << 16 | mean(sum[2]) << 8 | mean(sum[3]);
-            sum[0] = sum[1] = sum[2] = sum[3] = 0;
+        const int width = m_target.width(), height = m_target.height();
+        if (y >= height)
+            return;
+        const qsizetype stride = image.bytesPerLine() / 4;
+        auto *bits = reinterpret_cast<quint32 *>(image.bits());
+        switch (m_orientation) {
+        case 2: // mirrored
+            for (int x = 0; x < width; ++x)
+                bits[y * stride + (width - 1 - x)] = pixels[x];
+            return;
+        case 3: // turned a half
+            for (int x = 0; x < width; ++x)
+                bits[(height - 1 - y) * stride + (width - 1 - x)] = pixels[x];
+            return;
+        case 4: // upside down
+            std::memcpy(bits + (height - 1 - y) * stride, pixels, size_t(width) * 4);
+            return;
+        case 5: // across the diagonal
+            for (int x = 0; x < width; ++x)
+                bits[x * stride + y] = pixels[x];
+            return;
+        case 6: // turned a quarter clockwise
+            for (int x = 0; x < width; ++x)
+                bits[x * stride + (height - 1 - y)] = pixels[x];
+            return;
+        case 7: // across the other diagonal
+            for (int x = 0; x < width; ++x)
+                bits[(width - 1 - x) * stride + (height - 1 - y)] = pixels[x];
+            return;
+        case 8: // turned a quarter anticlockwise
+            for (int x = 0; x < width; ++x)
+                bits[(width - 1 - x) * stride + y] = pixels[x];
+            return;
+        default:
+            std::memcpy(bits + y * stride, pixels, size_t(width) * 4);
         }
-        m_rowsInSum = 0;
     }
 
-    int m_sourceWidth, m_sourceHeight;
-    QImage &m_target;
-    bool m_same;
-    int m_sourceRow = 0;
-    int m_targetRow = 0;
-    int m_rowsInSum = 0;
-    std::vector<int> m_columnStart;
-    std::vector<quint64> m_sums;
+    int m_orientation;
+    QSize m_target; // the picture asked for, at its coded size
+    AreaScaler m_scaler;
+    int m_placed = 0;
 };
-
-// The picture the decoder writes into: of the size asked for, transparent
-// or not.
-QImage targetImage(const QSize &size, bool transparent)
-{
-    QImage image(size, transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    return image;
-}
 
 // ------------------------------------------------------------------ JPEG
 
@@ -195,14 +213,14 @@ struct JpegProgress
 
 void jpegSaysNothing(j_common_ptr, int) {}
 
-// Called by libjpeg for every row of every scan: gives up past the limits
-// and past the scans a picture may have.
+// Called by libjpeg for every row of blocks of every scan and every row it
+// gives: gives up past the limits and past the scans a picture may have.
 void jpegProgress(j_common_ptr info)
 {
     auto *progress = reinterpret_cast<JpegProgress *>(info->progress);
-    PictureDecoder::Outcome verdict = progress->watch->verdict();
-    if (verdict == PictureDecoder::Outcome::Decoded && info->is_decompressor
-        && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > PictureReader::kMaxJpegScans)
+    const auto *decompress = reinterpret_cast<j_decompress_ptr>(info);
+    PictureDecoder::Outcome verdict = progress->watch->after(qint64(decompress->image_width) * 8);
+    if (verdict == PictureDecoder::Outcome::Decoded && decompress->input_scan_number > PictureReader::kMaxJpegScans)
         verdict = PictureDecoder::Outcome::Failed;
     if (verdict == PictureDecoder::Outcome::Decoded)
         return;
@@ -210,15 +228,16 @@ void jpegProgress(j_common_ptr info)
     jpegFailed(info);
 }
 
-// The smallest of libjpeg's scales (n/8) at which the picture still covers
-// the size asked for.
+// The scale (n/8) libjpeg decodes at before the picture is averaged down:
+// half, when the picture asked for is an eighth of the whole or less, else
+// the whole. libjpeg scales in its coefficients, which blurs otherwise than
+// an average of areas does: its other scales leave a picture of fine
+// detail several levels off the exact averages; at half, the averaging of
+// four of its pixels or more into each takes that out.
 int jpegScale(const QSize &full, const QSize &size)
 {
-    for (int n = 1; n < 8; ++n) {
-        if ((qint64(full.width()) * n + 7) / 8 >= size.width() && (qint64(full.height()) * n + 7) / 8 >= size.height())
-            return n;
-    }
-    return 8;
+    const bool eighth = qint64(size.width()) * 8 <= full.width() && qint64(size.height()) * 8 <= full.height();
+    return eighth ? 4 : 8;
 }
 
 struct JpegJob
@@ -227,11 +246,27 @@ struct JpegJob
     const PictureReader::Prepared *prepared;
     jpeg_progress_mgr *progress;
     QSize size;
-    QImage image;
+    std::optional<Output> output;
     std::vector<quint32> converted;
     std::vector<JSAMPLE> row;
-    std::unique_ptr<RowScaler> scaler;
 };
+
+// One row as libjpeg gives it (BGRA, CMYK or grey) to opaque pixels.
+void jpegConvert(const JSAMPLE *in, quint32 *out, int width, J_COLOR_SPACE space)
+{
+    if (space == JCS_CMYK) {
+        // As Qt reads it: the inverted CMYK Adobe's encoders write.
+        for (int x = 0; x < width; ++x, in += 4) {
+            const quint32 k = in[3];
+            out[x] = kOpaqueBlack | (k * in[0] / 255) << 16 | (k * in[1] / 255) << 8 | (k * in[2] / 255);
+        }
+    } else if (space == JCS_GRAYSCALE) {
+        for (int x = 0; x < width; ++x)
+            out[x] = kOpaqueBlack | quint32(in[x]) << 16 | quint32(in[x]) << 8 | in[x];
+    } else {
+        std::memcpy(out, in, size_t(width) * 4);
+    }
+}
 
 // The decoding itself, apart so that libjpeg's jump back lands in a frame
 // that holds nothing to destroy: everything lives in `job`.
@@ -246,50 +281,54 @@ bool runJpeg(jpeg_decompress_struct &info, JpegJob &job)
                          static_cast<unsigned long>(job.prepared->bytes.size()));
     if (library.readHeader(&info, TRUE) != JPEG_HEADER_OK)
         return false;
-    if (QSize(int(info.image_width), int(info.image_height)) != job.prepared->size)
+    const QSize coded = job.prepared->codedSize();
+    if (QSize(int(info.image_width), int(info.image_height)) != coded)
         return false;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
     info.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
-    info.scale_num = unsigned(jpegScale(job.prepared->size, job.size));
+    const QSize codedTarget = job.prepared->orientation >= 5 ? job.size.transposed() : job.size;
+    info.scale_num = unsigned(jpegScale(coded, codedTarget));
     info.scale_denom = 8;
     // libjpeg's buffers of the whole picture may take what was counted for
     // them, and a little more; beyond that it stops.
     info.mem->max_memory_to_use = long(std::min<qint64>(job.prepared->workingBytes + (16 << 20), 0x7fffffff));
     library.outputDimensions(&info);
     const int width = int(info.output_width), height = int(info.output_height);
-    if (width < job.size.width() || height < job.size.height())
+    if (width < codedTarget.width() || height < codedTarget.height())
         return false;
-    job.image = targetImage(job.size, false);
-    if (job.image.isNull())
+    job.output.emplace(QSize(width, height), job.size, job.prepared->orientation, false);
+    if (job.output->isNull())
         return false;
-    job.converted.resize(size_t(width));
-    job.row.resize(size_t(width) * 4);
-    job.scaler = std::make_unique<RowScaler>(width, height, job.image);
+    Output &output = *job.output;
+    const bool direct = output.direct() && !cmyk && !grey;
+    if (!direct) {
+        job.converted.resize(size_t(width));
+        job.row.resize(size_t(width) * 4);
+    }
     if (!library.start(&info))
         return false;
     if (int(info.output_components) != (cmyk ? 4 : grey ? 1 : 4))
         return false;
     while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {job.row.data()};
         (*info.progress->progress_monitor)(reinterpret_cast<j_common_ptr>(&info));
+        if (direct) {
+            // Straight into the picture, as many rows at once as libjpeg
+            // gives.
+            JSAMPROW rows[8];
+            const int first = int(info.output_scanline);
+            const int count = std::min(8, height - first);
+            for (int k = 0; k < count; ++k)
+                rows[k] = reinterpret_cast<JSAMPROW>(output.row(first + k));
+            if (library.readScanlines(&info, rows, JDIMENSION(count)) == 0)
+                return false;
+            continue;
+        }
+        JSAMPROW rows[1] = {job.row.data()};
         if (library.readScanlines(&info, rows, 1) != 1)
             return false;
-        const JSAMPLE *in = job.row.data();
-        quint32 *out = job.converted.data();
-        if (cmyk) {
-            // As Qt reads it: the inverted CMYK Adobe's encoders write.
-            for (int x = 0; x < width; ++x, in += 4) {
-                const quint32 k = in[3];
-                out[x] = kOpaqueBlack | (k * in[0] / 255) << 16 | (k * in[1] / 255) << 8 | (k * in[2] / 255);
-            }
-        } else if (grey) {
-            for (int x = 0; x < width; ++x)
-                out[x] = kOpaqueBlack | quint32(in[x]) << 16 | quint32(in[x]) << 8 | in[x];
-        } else {
-            std::memcpy(out, in, size_t(width) * 4);
-        }
-        job.scaler->addRow(out);
+        jpegConvert(job.row.data(), job.converted.data(), width, cmyk ? JCS_CMYK : info.out_color_space);
+        output.addRow(job.converted.data());
     }
     return true;
 }
@@ -313,11 +352,17 @@ PictureDecoder::Result decodeJpeg(const PictureReader::Prepared &prepared, const
     job.prepared = &prepared;
     job.size = size;
     job.progress = &progress.manager;
-    const bool ok = runJpeg(info, job);
+    bool ok = false;
+    try {
+        ok = runJpeg(info, job);
+    } catch (const std::bad_alloc &) {
+        library.destroy(&info);
+        throw;
+    }
     library.destroy(&info);
     if (!ok)
         return {QImage(), progress.stopped};
-    return {std::move(job.image), PictureDecoder::Outcome::Decoded};
+    return {std::move(job.output->image), PictureDecoder::Outcome::Decoded};
 }
 
 // ------------------------------------------------------------------- PNG
@@ -351,29 +396,112 @@ struct PngJob
     QSize size;
     const Watch *watch;
     PictureDecoder::Outcome stopped = PictureDecoder::Outcome::Failed;
-    QImage image;
-    std::vector<uchar> row;   // one row as libpng gives it
-    std::vector<uchar> whole; // an interlaced picture, whole
+    std::optional<Output> output;
+    std::vector<quint32> row;   // one row as libpng gives it
+    std::vector<quint32> whole; // an interlaced picture, whole, when it is not read into its own memory
     std::vector<quint32> converted;
-    std::unique_ptr<RowScaler> scaler;
 };
 
-// One row of RGBA samples (8 or 16 bits, host order) to premultiplied
-// pixels, as Qt converts what its reader gives.
-void pngConvert(const uchar *in, quint32 *out, int width, bool sixteen, bool transparent)
+// A row of 8-bit pixels as libpng gives them here (Qt's ARGB32 in memory),
+// premultiplied in place, as Qt converts what its reader gives.
+void pngPremultiply(quint32 *row, int width)
 {
-    if (sixteen) {
-        const auto *samples = reinterpret_cast<const quint16 *>(in);
-        for (int x = 0; x < width; ++x, samples += 4) {
-            const QRgba64 colour = QRgba64::fromRgba64(samples[0], samples[1], samples[2], samples[3]);
-            out[x] = transparent ? colour.premultiplied().toArgb32() : colour.toArgb32();
-        }
+    // Without a branch, a loop the compiler makes wide (opaque and clear
+    // pixels come out as they are).
+    for (int x = 0; x < width; ++x)
+        row[x] = qPremultiply(row[x]);
+}
+
+// One row of 16-bit RGBA samples (host order) to pixels, premultiplied when
+// transparent, as Qt reduces and converts what its reader gives.
+void pngConvert16(const quint32 *in, quint32 *out, int width, bool transparent)
+{
+    const auto *samples = reinterpret_cast<const quint16 *>(in);
+    for (int x = 0; x < width; ++x, samples += 4) {
+        const QRgba64 colour = QRgba64::fromRgba64(samples[0], samples[1], samples[2], samples[3]);
+        out[x] = transparent ? colour.premultiplied().toArgb32() : colour.toArgb32();
+    }
+}
+
+// The pixels of a palette's indices, or of grey levels, in the picture's
+// own form, as Qt converts them: an index past the palette is black,
+// clear where the picture may be transparent.
+void pngColourTable(png_structp png, png_infop info, bool palette, bool transparent, quint32 *table)
+{
+    if (!palette) {
+        for (quint32 level = 0; level < 256; ++level)
+            table[level] = kOpaqueBlack | level * 0x010101u;
         return;
     }
-    for (int x = 0; x < width; ++x, in += 4) {
-        const QRgb colour = qRgba(in[0], in[1], in[2], in[3]);
-        out[x] = transparent ? qPremultiply(colour) : colour | kOpaqueBlack;
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_get_tRNS(png, info, &alphas, &alphaCount, nullptr);
+    for (int i = 0; i < 256; ++i) {
+        if (i >= count) {
+            table[i] = transparent ? 0 : kOpaqueBlack;
+            continue;
+        }
+        const QRgb colour = qRgba(colours[i].red, colours[i].green, colours[i].blue, i < alphaCount ? alphas[i] : 255);
+        table[i] = transparent ? qPremultiply(colour) : colour;
     }
+}
+
+// How libpng is asked to give a picture's rows, and what they then hold.
+struct PngRows
+{
+    bool sixteen;     // RGBA samples of 16 bits, host order
+    bool transparent; // the picture may be transparent
+    bool indexed;     // a byte a pixel, looked up in `table`
+    bool grey;        // of those, grey levels
+    size_t bytes;     // of a row
+    int passes;       // 7 when interlaced
+    quint32 table[256];
+};
+
+// A palette's indices, or grey levels without transparency, come a byte
+// each and are looked up in a table of their pixels; every other picture
+// as RGBA samples: 16-bit ones in host order, 8-bit ones in the order of
+// Qt's ARGB32 in memory. libpng reports a fault by its jump.
+PngRows pngAskForRows(png_structp png, png_infop info)
+{
+    PngRows rows;
+    const int colourType = png_get_color_type(png, info);
+    rows.sixteen = png_get_bit_depth(png, info) == 16;
+    rows.transparent = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
+    rows.grey = colourType == PNG_COLOR_TYPE_GRAY && !rows.sixteen && !rows.transparent;
+    rows.indexed = palette || rows.grey;
+    if (rows.indexed) {
+        pngColourTable(png, info, palette, rows.transparent, rows.table);
+        if (palette)
+            png_set_packing(png);
+        else
+            png_set_expand_gray_1_2_4_to_8(png);
+    } else {
+        png_set_expand(png);
+        png_set_gray_to_rgb(png);
+        if (rows.sixteen) {
+            if (!rows.transparent)
+                png_set_filler(png, 0xffff, PNG_FILLER_AFTER);
+            png_set_swap(png);
+        } else if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            png_set_bgr(png);
+            if (!rows.transparent)
+                png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+        } else {
+            png_set_swap_alpha(png);
+            if (!rows.transparent)
+                png_set_filler(png, 0xff, PNG_FILLER_BEFORE);
+        }
+    }
+    rows.passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    rows.bytes = png_get_rowbytes(png, info);
+    return rows;
 }
 
 bool runPng(png_structp png, png_infop info, PngJob &job)
@@ -385,56 +513,81 @@ bool runPng(png_structp png, png_infop info, PngJob &job)
     const int height = int(png_get_image_height(png, info));
     if (QSize(width, height) != job.prepared->size)
         return false;
-    const int colourType = png_get_color_type(png, info);
-    const bool sixteen = png_get_bit_depth(png, info) == 16;
-    const bool transparent = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    // Every picture as RGBA samples.
-    png_set_expand(png);
-    png_set_gray_to_rgb(png);
-    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_filler(png, sixteen ? 0xffff : 0xff, PNG_FILLER_AFTER);
-    if (sixteen)
-        png_set_swap(png);
-    const int passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    const size_t rowBytes = png_get_rowbytes(png, info);
-    if (rowBytes != size_t(width) * (sixteen ? 8 : 4))
+    const PngRows rows = pngAskForRows(png, info);
+    const bool sixteen = rows.sixteen, transparent = rows.transparent, indexed = rows.indexed;
+    const size_t rowBytes = rows.bytes;
+    const int passes = rows.passes;
+    const quint32 *table = rows.table;
+    if (sixteen != job.prepared->sixteenBit || rowBytes != size_t(width) * (indexed ? 1 : sixteen ? 8 : 4))
         return false;
-    job.image = targetImage(job.size, transparent);
-    if (job.image.isNull())
+    job.output.emplace(QSize(width, height), job.size, 1, transparent);
+    if (job.output->isNull())
         return false;
-    job.converted.resize(size_t(width));
-    job.scaler = std::make_unique<RowScaler>(width, height, job.image);
-    const auto stop = [&job] {
-        const PictureDecoder::Outcome verdict = job.watch->verdict();
+    Output &output = *job.output;
+    const bool direct = output.direct() && !sixteen;
+    const auto stop = [&job, width] {
+        const PictureDecoder::Outcome verdict = job.watch->after(width);
         if (verdict == PictureDecoder::Outcome::Decoded)
             return false;
         job.stopped = verdict;
         return true;
     };
+    // A row as libpng gave it to pixels: into the picture's own row when
+    // direct (where an 8-bit row of samples already is), else to the
+    // output.
+    job.converted.resize(size_t(width));
+    const auto add = [&](void *row, int y) {
+        quint32 *pixels = direct ? output.row(y) : job.converted.data();
+        if (rows.grey) {
+            // The table's pixels, worked out: a loop the compiler makes wide.
+            const auto *in = static_cast<const uchar *>(row);
+            for (int x = 0; x < width; ++x)
+                pixels[x] = kOpaqueBlack | quint32(in[x]) * 0x010101u;
+        } else if (indexed) {
+            const auto *in = static_cast<const uchar *>(row);
+            for (int x = 0; x < width; ++x)
+                pixels[x] = table[in[x]];
+        } else if (sixteen) {
+            pngConvert16(static_cast<const quint32 *>(row), pixels, width, transparent);
+        } else {
+            pixels = static_cast<quint32 *>(row);
+            if (transparent)
+                pngPremultiply(pixels, width);
+        }
+        if (!direct)
+            output.addRow(pixels);
+    };
+    // Where libpng writes row y: the picture's own row, when it takes the
+    // samples as they come.
+    const bool intoPicture = direct && !indexed;
     if (passes == 1) {
-        job.row.resize(rowBytes);
+        job.row.resize(rowBytes / 4 + 1);
         for (int y = 0; y < height; ++y) {
             if (stop())
                 return false;
-            png_read_row(png, job.row.data(), nullptr);
-            pngConvert(job.row.data(), job.converted.data(), width, sixteen, transparent);
-            job.scaler->addRow(job.converted.data());
+            void *row = intoPicture ? static_cast<void *>(output.row(y)) : job.row.data();
+            png_read_row(png, static_cast<png_bytep>(row), nullptr);
+            add(row, y);
         }
         return true;
     }
-    job.whole.assign(rowBytes * size_t(height), 0);
+    // Interlaced: every pass fills in its pixels of the rows, in the
+    // picture's own memory or in a buffer of the whole picture.
+    const size_t rowWords = (rowBytes + 3) / 4;
+    if (!intoPicture)
+        job.whole.assign(rowWords * size_t(height), 0);
+    const auto rowOf = [&](int y) -> void * {
+        return intoPicture ? static_cast<void *>(output.row(y)) : job.whole.data() + rowWords * size_t(y);
+    };
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < height; ++y) {
-            if ((y & 63) == 0 && stop())
+            if (stop())
                 return false;
-            png_read_row(png, job.whole.data() + rowBytes * size_t(y), nullptr);
+            png_read_row(png, static_cast<png_bytep>(rowOf(y)), nullptr);
         }
     }
-    for (int y = 0; y < height; ++y) {
-        pngConvert(job.whole.data() + rowBytes * size_t(y), job.converted.data(), width, sixteen, transparent);
-        job.scaler->addRow(job.converted.data());
-    }
+    for (int y = 0; y < height; ++y)
+        add(rowOf(y), y);
     return true;
 }
 
@@ -460,11 +613,17 @@ PictureDecoder::Result decodePng(const PictureReader::Prepared &prepared, const 
     job.prepared = &prepared;
     job.size = size;
     job.watch = &watch;
-    const bool ok = runPng(png, info, job);
+    bool ok = false;
+    try {
+        ok = runPng(png, info, job);
+    } catch (const std::bad_alloc &) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        throw;
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok)
         return {QImage(), job.stopped};
-    return {std::move(job.image), PictureDecoder::Outcome::Decoded};
+    return {std::move(job.output->image), PictureDecoder::Outcome::Decoded};
 }
 
 // ------------------------------------------------------------------- GIF
@@ -519,20 +678,18 @@ struct GifSource
     qsizetype size;
     qsizetype at = 0;
     const Watch *watch;
-    qsizetype unwatched = 0; // bytes read since the limits were last looked at
     PictureDecoder::Outcome stopped = PictureDecoder::Outcome::Decoded;
 };
 
-constexpr qsizetype kGifBytesBetweenLooks = 4096;
+// The work a byte of codes stands for, to the watch: codes give a few
+// pixels each, a clear code none but a fresh table.
+constexpr qint64 kGifWorkPerByte = 16;
 
 int gifRead(GifFileType *gif, GifByteType *out, int count)
 {
     auto *source = static_cast<GifSource *>(gif->UserData);
-    source->unwatched += count;
-    if (source->unwatched >= kGifBytesBetweenLooks) {
-        source->unwatched = 0;
-        source->stopped = source->watch->verdict();
-    }
+    if (source->stopped == PictureDecoder::Outcome::Decoded)
+        source->stopped = source->watch->after(qint64(std::max(count, 0)) * kGifWorkPerByte);
     // Once stopped, the data end here: giflib fails at once.
     if (source->stopped != PictureDecoder::Outcome::Decoded || count <= 0)
         return 0;
@@ -648,6 +805,135 @@ int gifPixelsBeforeTheFault(const GifLibrary &library, const QByteArray &bytes, 
     return pixels;
 }
 
+// The colours of the first frame's indices, in the picture's own form
+// (premultiplied, or opaque), and the screen's background.
+struct GifColours
+{
+    QRgb palette[256];
+    quint32 background;
+    bool transparent;
+};
+
+GifColours gifColours(const GifFileType &gif, int transparentIndex)
+{
+    GifColours colours;
+    const ColorMapObject *table = gif.Image.ColorMap ? gif.Image.ColorMap : gif.SColorMap;
+    const int count = table ? table->ColorCount : 0;
+    colours.transparent = transparentIndex >= 0;
+    for (int i = 0; i < 256; ++i) {
+        QRgb colour = kPastTheTable;
+        if (i < count)
+            colour = qRgb(table->Colors[i].Red, table->Colors[i].Green, table->Colors[i].Blue);
+        else if (!table)
+            colour = 0;
+        if (i == transparentIndex)
+            colour &= 0x00ffffffu;
+        colours.palette[i] = colours.transparent ? qPremultiply(colour) : colour | kOpaqueBlack;
+    }
+    // Qt fills the screen with the background colour of the screen's
+    // table, taken from the frame's table; clear where the frame has a
+    // transparent colour, black without a screen's table.
+    colours.background = colours.transparent ? 0u
+        : gif.SColorMap                      ? colours.palette[gif.SBackGroundColor & 0xff]
+                                             : kOpaqueBlack;
+    return colours;
+}
+
+// The logical screen as the frame's rows are placed on it, handed to the
+// output top to bottom: each screen row as it is made, or, for an
+// interlaced frame whose rows come in passes, the whole screen at the end.
+// A screen of the size asked for takes the rows in its own memory.
+class GifScreen
+{
+public:
+    GifScreen(const QSize &screen, const GifFileType &gif, const GifColours &colours, Output &output)
+        : m_screen(screen)
+        , m_left(gif.Image.Left)
+        , m_top(gif.Image.Top)
+        , m_interlaced(gif.Image.Interlace)
+        , m_direct(output.direct())
+        , m_colours(colours)
+        , m_output(output)
+    {
+        if (m_direct && m_interlaced)
+            m_placed.assign(size_t(screen.height()), false);
+        else if (m_interlaced)
+            m_whole.assign(size_t(screen.width()) * size_t(screen.height()), colours.background);
+        else if (!m_direct)
+            m_row.assign(size_t(screen.width()), colours.background);
+    }
+    // The frame's row y, of which `pixels` came, onto the screen: the
+    // background on either side of them.
+    void place(int y, const GifPixelType *line, int pixels)
+    {
+        const int at = m_top + y;
+        if (at >= m_screen.height())
+            return;
+        if (!m_interlaced)
+            backgroundRowsUpTo(at);
+        quint32 *target = rowOfScreen(at);
+        const int width = m_screen.width();
+        const int from = std::min(m_left, width), to = int(std::min<qint64>(qint64(m_left) + pixels, width));
+        std::fill(target, target + from, m_colours.background);
+        const QRgb *palette = m_colours.palette;
+        for (int x = from; x < to; ++x)
+            target[x] = palette[line[x - m_left]];
+        std::fill(target + std::max(from, to), target + width, m_colours.background);
+        if (m_interlaced) {
+            if (m_direct)
+                m_placed[size_t(at)] = true;
+            return;
+        }
+        if (!m_direct)
+            m_output.addRow(target);
+        ++m_screenRow;
+    }
+    // The rest of the screen to the output.
+    void finish()
+    {
+        if (!m_interlaced) {
+            backgroundRowsUpTo(m_screen.height());
+        } else if (m_direct) {
+            for (int y = 0; y < m_screen.height(); ++y) {
+                if (!m_placed[size_t(y)])
+                    std::fill_n(m_output.row(y), m_screen.width(), m_colours.background);
+            }
+        } else {
+            for (int y = 0; y < m_screen.height(); ++y)
+                m_output.addRow(m_whole.data() + size_t(y) * size_t(m_screen.width()));
+        }
+    }
+
+private:
+    quint32 *rowOfScreen(int y)
+    {
+        if (m_direct)
+            return m_output.row(y);
+        return m_interlaced ? m_whole.data() + size_t(y) * size_t(m_screen.width()) : m_row.data();
+    }
+    // Screen rows of the background alone, of a frame not interlaced.
+    void backgroundRowsUpTo(int end)
+    {
+        for (; m_screenRow < end && m_screenRow < m_screen.height(); ++m_screenRow) {
+            quint32 *target = rowOfScreen(m_screenRow);
+            std::fill_n(target, m_screen.width(), m_colours.background);
+            if (!m_direct)
+                m_output.addRow(target);
+        }
+    }
+
+    QSize m_screen;
+    int m_left, m_top;
+    bool m_interlaced;
+    bool m_direct;
+    const GifColours &m_colours;
+    Output &m_output;
+    std::vector<quint32> m_whole;
+    std::vector<quint32> m_row;
+    std::vector<bool> m_placed; // the rows of an interlaced frame placed straight into the picture
+    int m_screenRow = 0;        // screen rows done, of a frame not interlaced
+};
+
 PictureDecoder::Result decodeGif(const PictureReader::Prepared &prepared, const QSize &size, const Watch &watch)
 {
     const GifLibrary &library = gifLibrary();
@@ -659,126 +945,64 @@ PictureDecoder::Result decodeGif(const PictureReader::Prepared &prepared, const 
                 reading.stopped() != PictureDecoder::Outcome::Decoded ? reading.stopped()
                                                                       : PictureDecoder::Outcome::Failed};
     const GifFileType &gif = reading.file();
-    const int left = gif.Image.Left, top = gif.Image.Top;
     const int frameWidth = gif.Image.Width, frameHeight = gif.Image.Height;
     const bool interlaced = gif.Image.Interlace;
-    const ColorMapObject *table = gif.Image.ColorMap ? gif.Image.ColorMap : gif.SColorMap;
-    const int colours = table ? table->ColorCount : 0;
-    const int transparentIndex = reading.transparentIndex();
-
-    const bool transparent = transparentIndex >= 0;
-    QRgb palette[256];
-    for (int i = 0; i < 256; ++i) {
-        QRgb colour = kPastTheTable;
-        if (i < colours)
-            colour = qRgb(table->Colors[i].Red, table->Colors[i].Green, table->Colors[i].Blue);
-        else if (!table)
-            colour = 0;
-        if (i == transparentIndex)
-            colour &= 0x00ffffffu;
-        // In the picture's own form: premultiplied, or opaque.
-        palette[i] = transparent ? qPremultiply(colour) : colour | kOpaqueBlack;
-    }
-    // Qt fills the screen with the background colour of the screen's
-    // table, taken from the frame's table; clear where the frame has a
-    // transparent colour, black without a screen's table.
-    const quint32 background = transparent ? 0u : gif.SColorMap ? palette[gif.SBackGroundColor & 0xff] : kOpaqueBlack;
-
-    const QSize screen = prepared.size;
-    QImage image = targetImage(size, transparent);
-    if (image.isNull())
+    const GifColours colours = gifColours(gif, reading.transparentIndex());
+    Output output(prepared.size, size, 1, colours.transparent);
+    if (output.isNull())
         return {};
-    RowScaler scaler(screen.width(), screen.height(), image);
-    // An interlaced frame's rows come in passes, over the whole screen kept
-    // for them; otherwise each screen row goes to the scaler as it is made.
-    std::vector<quint32> whole;
-    std::vector<quint32> row;
-    if (interlaced)
-        whole.assign(size_t(screen.width()) * size_t(screen.height()), background);
-    else
-        row.assign(size_t(screen.width()), background);
-    int screenRow = 0; // rows handed to the scaler
-    const auto backgroundRowsUpTo = [&](int end) {
-        std::fill(row.begin(), row.end(), background);
-        for (; screenRow < end && screenRow < screen.height(); ++screenRow)
-            scaler.addRow(row.data());
-    };
-    // The frame's row y, of which `pixels` came, onto the screen.
-    const auto place = [&](int y, const GifPixelType *line, int pixels) {
-        const int at = top + y;
-        if (at >= screen.height())
-            return;
-        quint32 *target = interlaced ? whole.data() + size_t(at) * size_t(screen.width()) : row.data();
-        if (!interlaced) {
-            backgroundRowsUpTo(at);
-            std::fill(row.begin(), row.end(), background);
-        }
-        for (int i = 0; i < pixels && left + i < screen.width(); ++i)
-            target[left + i] = palette[line[i]];
-        if (!interlaced) {
-            scaler.addRow(row.data());
-            ++screenRow;
-        }
-    };
+    GifScreen screen(prepared.size, gif, colours, output);
 
+    // The rows up to the last that shows: those below the screen never do,
+    // and of an interlaced frame's later passes only the first rows.
     std::vector<GifPixelType> line(size_t(std::max(frameWidth, 1)));
     const std::vector<int> order = gifRowOrder(frameWidth > 0 ? frameHeight : 0, interlaced);
-    for (size_t k = 0; k < order.size(); ++k) {
-        const int y = order[k];
-        // Rows below the screen never show: the frame ends there.
-        if (!interlaced && top + y >= screen.height())
-            break;
-        PictureDecoder::Outcome verdict = watch.verdict();
+    const int rows =
+        PictureReader::gifRowsRead(gif.Image.Top, frameWidth > 0 ? frameHeight : 0, prepared.size.height(), interlaced);
+    for (int k = 0; k < rows; ++k) {
+        const int y = order[size_t(k)];
+        PictureDecoder::Outcome verdict = watch.after(frameWidth);
         if (verdict != PictureDecoder::Outcome::Decoded)
             return {QImage(), verdict};
         if (reading.read(line.data(), frameWidth)) {
-            place(y, line.data(), frameWidth);
+            screen.place(y, line.data(), frameWidth);
             continue;
         }
         if (reading.stopped() != PictureDecoder::Outcome::Decoded)
             return {QImage(), reading.stopped()};
         // The codes fail within this row: what came of it shows, and the
         // rows after it keep the background.
-        const int pixels = gifPixelsBeforeTheFault(library, prepared.bytes, watch, int(k), line.data(), frameWidth);
+        const int pixels = gifPixelsBeforeTheFault(library, prepared.bytes, watch, k, line.data(), frameWidth);
         verdict = watch.verdict();
         if (verdict != PictureDecoder::Outcome::Decoded)
             return {QImage(), verdict};
-        place(y, line.data(), pixels);
+        screen.place(y, line.data(), pixels);
         break;
     }
-    if (interlaced) {
-        for (int y = 0; y < screen.height(); ++y)
-            scaler.addRow(whole.data() + size_t(y) * size_t(screen.width()));
-    } else {
-        backgroundRowsUpTo(screen.height());
-    }
-    return {std::move(image), PictureDecoder::Outcome::Decoded};
+    screen.finish();
+    return {std::move(output.image), PictureDecoder::Outcome::Decoded};
 }
 
 } // namespace
 
-QSize PictureDecoder::scaledSize(const QSize &fullSize, const QSize &needed)
-{
-    if (needed.isEmpty() || fullSize.isEmpty())
-        return fullSize;
-    const double factor =
-        std::max(double(needed.width()) / fullSize.width(), double(needed.height()) / fullSize.height());
-    if (factor >= 1)
-        return fullSize;
-    const auto side = [factor](int full) { return std::clamp(int(std::ceil(full * factor)), 1, full); };
-    return QSize(side(fullSize.width()), side(fullSize.height()));
-}
-
 qint64 PictureDecoder::workingBytes(const PictureReader::Prepared &prepared, const QSize &size)
 {
     const qint64 width = prepared.size.width();
-    // A few rows of the picture at full size, and the sums of one row of
-    // the picture given.
-    qint64 bytes = width * 8 * 4 + qint64(size.width()) * 36;
+    const qint64 pixels = qint64(prepared.size.width()) * prepared.size.height();
+    const bool whole = size == prepared.size && prepared.orientation == 1;
+    // A few rows of the picture at full size, and the averaging down: the
+    // weights of the columns and the sums of two rows of the picture given.
+    qint64 bytes = width * 8 * 4;
+    if (!whole)
+        bytes += width * 16 + qint64(size.width()) * 112;
     if (prepared.format == "jpeg")
         bytes += prepared.workingBytes + width * 16 * 4;
-    else if (prepared.interlaced)
-        bytes += prepared.decodedBytes() * (prepared.format == "png" ? 2 : 1); // 16-bit samples at most
+    else if (prepared.interlaced && prepared.sixteenBit)
+        bytes += pixels * 8; // every 16-bit sample, till the last pass
+    else if (prepared.interlaced && !whole)
+        bytes += pixels * 4; // every pixel at full size, till the last pass
+    else if (prepared.interlaced && prepared.format == "png")
+        bytes += pixels; // a palette's indices or grey levels, till the last pass
     return bytes;
 }
 
@@ -794,12 +1018,18 @@ PictureDecoder::Result PictureDecoder::decode(const PictureReader::Prepared &pre
         || size.height() > prepared.size.height())
         return {};
     const Watch watch(limits);
-    if (prepared.format == "jpeg")
-        return decodeJpeg(prepared, size, watch);
-    if (prepared.format == "png")
-        return decodePng(prepared, size, watch);
-    if (prepared.format == "gif")
-        return decodeGif(prepared, size, watch);
+    // Memory the decoder's own buffers cannot have fails this picture
+    // alone; what the libraries cannot have, they report as a failure.
+    try {
+        if (prepared.format == "jpeg")
+            return decodeJpeg(prepared, size, watch);
+        if (prepared.format == "png")
+            return decodePng(prepared, size, watch);
+        if (prepared.format == "gif")
+            return decodeGif(prepared, size, watch);
+    } catch (const std::bad_alloc &) {
+        return {QImage(), Outcome::OutOfMemory};
+    }
     return {};
 }
 

@@ -159,7 +159,7 @@ void PictureJobs::check(const QString &address, QByteArray bytes, qint64 maxDeco
     m_checks->add(address,
                   [bytes = std::move(bytes), maxDecodedBytes,
                    done = std::move(done)](const std::atomic<bool> &) mutable -> std::function<void()> {
-                      PictureReader::Prepared prepared = PictureReader::prepare(bytes, maxDecodedBytes);
+                      PictureReader::Prepared prepared = PictureReader::walkAndTrim(bytes, maxDecodedBytes);
                       bytes = QByteArray(); // the file as fetched goes here
                       return [prepared = std::move(prepared), done = std::move(done)] { done(prepared); };
                   });

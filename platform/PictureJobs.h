@@ -1,6 +1,6 @@
 #pragma once
 // The picture loader's work beside the main thread, on lanes of its own
-// (AsideLane): the checks of fetched bytes (PictureReader::prepare) on one
+// (AsideLane): the checks of fetched bytes (PictureReader::walkAndTrim) on one
 // thread, and the decodes (PictureDecoder) on two others, so that a check
 // never waits behind a decode. A decode is given up once its thread has
 // spent kDecodeProcessorMs of processor time on it: whatever a picture

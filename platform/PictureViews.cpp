@@ -84,7 +84,7 @@ QSize PictureViews::neededSize(const QString &address, const QSize &fullSize) co
         const QSize device(int(std::ceil(view->width() * ratio)), int(std::ceil(view->height() * ratio)));
         if (device.isEmpty())
             continue;
-        needed = needed.expandedTo(PictureDecoder::scaledSize(fullSize, device));
+        needed = needed.expandedTo(scaledSize(fullSize, coveringFactor(fullSize, device)));
     }
     return needed;
 }

@@ -152,10 +152,11 @@ TEST(FuzzSeeds, PictureSeedsCoverTakenAndRefusedPicturesOfEachFormat)
     for (const std::string &file : seedFilesOf("picture")) {
         const QByteArray bytes = seedBytes("picture", file);
         const tide::PictureReader::Prepared prepared =
-            tide::PictureReader::prepare(bytes, tide::fuzz::kPictureFuzzLimit);
+            tide::PictureReader::walkAndTrim(bytes, tide::fuzz::kPictureFuzzLimit);
         if (!prepared.isValid())
             refused[tide::PictureReader::format(bytes)] += 1;
-        else if (!tide::PictureReader::decode(prepared, tide::fuzz::kPictureFuzzLimit).isNull())
+        else if (tide::PictureDecoder::decode(prepared, prepared.size).outcome
+                 == tide::PictureDecoder::Outcome::Decoded)
             decoded[prepared.format] += 1;
     }
     for (const QByteArray format : {"png", "jpeg", "gif"}) {

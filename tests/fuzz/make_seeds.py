@@ -446,7 +446,7 @@ def picture_seeds():
               extra=png_chunk(b"tEXt", b"Title\x00a picture") + png_chunk(b"gAMA", struct.pack(">I", 45455))
               + png_chunk(b"zTXt", b"Comment\x00\x00" + zlib.compress(b"a" * 5000)),
               after=png_chunk(b"iTXt", b"XML\x00\x00\x00\x00\x00<x/>")))
-    write("picture", "text-too-much.png",
+    write("picture", "text-large.png",
           png(8, 8, 8, 0, grey, extra=b"".join(png_chunk(b"zTXt", b"k%d\x00\x00" % i + zlib.compress(b"a" * 900000, 9))
                                                 for i in range(76))))
     write("picture", "unknown-critical.png", png(8, 8, 8, 0, grey, extra=png_chunk(b"ABCD", b"x")))
@@ -459,7 +459,19 @@ def picture_seeds():
     write("picture", "grey.jpg", JPEG_GREY)
     write("picture", "comments.jpg",
           jpeg_with(JPEG_RAMP, [(0xfe, b"a comment"), (0xe1, b"Exif\x00\x00MM\x00\x2a"), (0xe2, b"ICC_PROFILE")]))
-    write("picture", "comments-too-many.jpg", jpeg_with(JPEG_RAMP, [(0xfe, b"c" * 33000)] * 2))
+    write("picture", "comments-large.jpg", jpeg_with(JPEG_RAMP, [(0xfe, b"c" * 33000)] * 2))
+    # Segments among the scans: a comment in the middle of the coded data,
+    # a segment between scans followed by bytes that are no marker.
+    ramp_scan = JPEG_RAMP.index(b"\xff\xda") + 14
+    write("picture", "comment-in-scan.jpg",
+          JPEG_RAMP[:ramp_scan + 5] + b"\xff\xfe\x00\x05abc" + JPEG_RAMP[ramp_scan + 5:])
+    first_scan_end = JPEG_PROGRESSIVE.index(b"\xff\xc4", JPEG_PROGRESSIVE.index(b"\xff\xda"))
+    write("picture", "segment-between-scans.jpg",
+          JPEG_PROGRESSIVE[:first_scan_end] + b"\xff\xe1\x00\x04ab\x12\x34" + JPEG_PROGRESSIVE[first_scan_end:])
+    # A camera's orientation: a picture wider than high, turned a quarter.
+    write("picture", "exif-orientation.jpg",
+          jpeg_with(JPEG_PROGRESSIVE, [(0xe1, b"Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01"
+                                       b"\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00")]))
     write("picture", "no-end.jpg", JPEG_RAMP[:-2])
     write("picture", "cut-in-header.jpg", JPEG_RAMP[:40])
     write("picture", "huge-frame.jpg", JPEG_GREY.replace(b"\xff\xc0\x00\x0b\x08\x00\x08\x00\x08",
@@ -469,24 +481,29 @@ def picture_seeds():
     write("picture", "animated.gif", gif(2, 2, [GIF_LOOP, GIF_CONTROL, gif_frame(1, 1, 1, 1), GIF_CONTROL,
                                                 gif_frame(0, 0, 1, 1), gif_comment(b"after")]))
     write("picture", "no-screen.gif", gif(0, 0, [gif_comment(b"a comment"), gif_frame(2, 1, 1, 1)]))
-    write("picture", "comments-too-many.gif", gif(1, 1, [gif_comment(b"c" * 66000), gif_frame(0, 0, 1, 1)]))
+    write("picture", "comments-large.gif", gif(1, 1, [gif_comment(b"c" * 66000), gif_frame(0, 0, 1, 1)]))
     write("picture", "no-frame.gif", gif(1, 1, [GIF_LOOP]))
     write("picture", "cut.gif", gif(1, 1, [gif_frame(0, 0, 1, 1)])[:-3])
     write("picture", "not-a-picture.txt", b"<svg xmlns='http://www.w3.org/2000/svg'/>")
     # What a decode would cost, bounded before it: scans past the limit (a
-    # JPEG whose last scan repeats), GIF codes that go on expanding past the
-    # frame, image data far beyond the rows; and what is no reason to refuse.
+    # JPEG whose last scan repeats), image data far beyond the rows; and what
+    # is no reason to refuse (GIF codes that go on past the frame's pixels).
     scans = JPEG_PROGRESSIVE.count(b"\xff\xda")
-    write("picture", "scans-at-the-limit.jpg", repeated_scans(JPEG_PROGRESSIVE, 100 - scans))
+    write("picture", "scans-at-the-limit.jpg", repeated_scans(JPEG_PROGRESSIVE, 50 - scans))
     write("picture", "scans-repeated.jpg", repeated_scans(JPEG_PROGRESSIVE, 1000))
     write("picture", "cmyk-progressive.jpg", JPEG_CMYK_PROGRESSIVE)
     write("picture", "exif-full-segment.jpg", jpeg_with(JPEG_RAMP, [(0xe1, b"Exif\x00\x00" + b"e" * 65527)]))
     write("picture", "expanding-codes.gif", gif(1, 1, [b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0)
                                                       + expanding_codes(3000)]))
-    write("picture", "expanding-codes-too-many.gif", gif(1, 1, [b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0)
+    write("picture", "expanding-codes-long.gif", gif(1, 1, [b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0)
                                                                + expanding_codes(70000)]))
     write("picture", "interlaced.gif", gif(2, 4, [b"\x2c" + struct.pack("<HHHHB", 0, 0, 2, 4, 0x40)
                                                   + b"\x02\x04\x84\x8d\x01\x05\x00"]))
+    # A frame far larger than its screen: read up to the screen's last row
+    # (taken), or through most of its passes when interlaced (refused).
+    for name, flags in (("frame-over-screen.gif", 0), ("frame-over-screen-interlaced.gif", 0x40)):
+        write("picture", name, gif(4, 4, [b"\x2c" + struct.pack("<HHHHB", 0, 0, 65535, 65535, flags)
+                                         + expanding_codes(3000)]))
     write("picture", "animated.png", apng(40))
     write("picture", "image-data-too-much.png",
           png(4, 4, 8, 0, grey[:4]).replace(b"IEND", b"IEND")[:-12]

@@ -755,14 +755,14 @@ QList<qint64> childrenOf(qint64 parent)
     return children;
 }
 
-enum class Bomb { ClearCodes, QrCorners };
+enum class Bomb { LargePicture, QrCorners };
 
 // What the quitting program looks at once more at its very end, after its
 // static objects went (plain values: nothing of theirs is destroyed).
 struct TheEnd
 {
     bool armed = false;
-    Bomb bomb = Bomb::ClearCodes;
+    Bomb bomb = Bomb::LargePicture;
     pid_t reader = 0;              // the code reader under way as the quit began
     qint64 processorNsAtStart = 0; // the program's processor time as the file was given
     char note[512] = {};           // where the end writes what it found
@@ -774,8 +774,8 @@ TheEnd g_theEnd;
 // began with still went on, so that the quit waited for it nowhere. For
 // the code reader, its process still runs; for the decoders, the program
 // has not yet spent the processor time a decode takes before it is given
-// up (a decode of the clear codes spends it all, and the rest of the
-// program next to nothing).
+// up (the program spends next to nothing but the decode of the large
+// picture, which would go on to its end).
 __attribute__((destructor)) void noteWhatTheEndFound()
 {
     if (!g_theEnd.armed)
@@ -793,9 +793,9 @@ __attribute__((destructor)) void noteWhatTheEndFound()
 }
 
 // Opens the scanner on the data folder of the test, locked as the program
-// locks it, and has it read a picture file that would hold its decoders
-// (a GIF of 4000 x 4000 whose codes are all clear codes) or its code
-// reader (QR corners) for minutes. Once the decoders have been at it for a
+// locks it, and has it read a picture file that holds its decoders for
+// seconds (a PNG of 11,000 x 11,000) or its code reader (QR corners) for
+// minutes. Once the decoders have been at it for a
 // while or the code reader's process runs, ends as the program does once
 // its loop is over with a plugin loaded: the lock goes, then the
 // application object, then the process, its static objects destroyed.
@@ -808,10 +808,12 @@ __attribute__((destructor)) void noteWhatTheEndFound()
     if (!tide::Sandbox::setUp(place + "/data", place + "/keychain", &why)
         || tide::DataFolderLock::acquire(&why) != tide::DataFolderLock::Result::Held)
         std::_Exit(3);
-    const QString file = place + (bomb == Bomb::ClearCodes ? "/clear-codes.gif" : "/corners.png");
+    const QString file = place + (bomb == Bomb::LargePicture ? "/large.png" : "/corners.png");
     QFile picture(file);
-    const QByteArray bytes = bomb == Bomb::ClearCodes ? tide::test::clearCodesGif(QSize(4000, 4000), 6 << 20)
-                                                      : tide::test::encodedAs(qrCorners(), "PNG");
+    // A picture of 11,000 x 11,000 grey pixels: taken (the scanner's limit
+    // is 128 million), and some seconds of decoding.
+    const QByteArray bytes = bomb == Bomb::LargePicture ? tide::test::greyPngOf(QSize(11000, 11000), 0x90)
+                                                        : tide::test::encodedAs(qrCorners(), "PNG");
     if (!picture.open(QIODevice::WriteOnly) || picture.write(bytes) != bytes.size())
         std::_Exit(4);
     picture.close();
@@ -824,7 +826,7 @@ __attribute__((destructor)) void noteWhatTheEndFound()
         [&] {
             if (hintText(scanner) == kNoCode)
                 return true; // over before the quit: a fault
-            if (bomb == Bomb::ClearCodes)
+            if (bomb == Bomb::LargePicture)
                 return clockNs(CLOCK_PROCESS_CPUTIME_ID) - processorNs > 300 * 1000000;
             readers = childrenOf(::getpid());
             return !readers.isEmpty();
@@ -890,11 +892,11 @@ void quitEndsAtOnceAndASecondStartTakesTheFolder(Bomb bomb, const char *name)
 
 } // namespace
 
-// With the scanner reading a picture file that would take minutes to
-// decode or to read codes from, a quit ends at once, the reading left.
-TEST(ScannerDeathTest, AQuitWhileAGifOfClearCodesIsDecodedEndsAtOnce)
+// With the scanner reading a picture file that takes seconds to decode or
+// minutes to read codes from, a quit ends at once, the reading left.
+TEST(ScannerDeathTest, AQuitWhileALargePictureIsDecodedEndsAtOnce)
 {
-    quitEndsAtOnceAndASecondStartTakesTheFolder(Bomb::ClearCodes, "the GIF of clear codes");
+    quitEndsAtOnceAndASecondStartTakesTheFolder(Bomb::LargePicture, "the large picture");
 }
 
 TEST(ScannerDeathTest, AQuitWhileCodesAreReadFromQrCornersEndsAtOnce)

@@ -36,10 +36,12 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -701,9 +703,10 @@ QByteArray manyFrameGif(int frames)
 
 // What a picture carries besides its pixels is never read: a PNG whose text
 // chunks would inflate to 158 MB (20 of them) or 790 MB (100), a JPEG of
-// many comments and a GIF of many comment blocks fail as pictures before
-// any decoder sees them, with the main thread free and the memory as it was.
-TEST(ImageLoader, APictureWithLargeMetadataFailsBeforeAnyDecoderSeesIt)
+// many comments and a GIF of many comment blocks show, their decoders
+// never seeing the metadata, with the main thread free and the memory as it
+// was.
+TEST(ImageLoader, APictureWithLargeMetadataShowsWithoutItBeingRead)
 {
     ImageLoader::shared().clearCache();
     ServerThread server;
@@ -731,17 +734,78 @@ TEST(ImageLoader, APictureWithLargeMetadataFailsBeforeAnyDecoderSeesIt)
         ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }));
         probe.stop();
         probe.print(c.path);
-        EXPECT_FALSE(*loaded);
-        EXPECT_EQ(colourOf(view.image()), qRgb(0, 0, 255));
-        EXPECT_EQ(decoded, 0);
+        EXPECT_TRUE(*loaded);
+        EXPECT_NE(colourOf(view.image()), qRgb(0, 0, 255));
         EXPECT_LT(probe.longestBusyMs(), test::MainThreadProbe::boundMs());
         if (test::MainThreadProbe::measuresMemory()) {
             EXPECT_LT(probe.peakGrowthBytes(), 20 << 20);
         }
     }
-    // The same picture without its text shows.
-    server.serve("/text-0.png", textPng(text, 0));
-    EXPECT_EQ(loadOnce(server.url("/text-0.png")), std::optional<bool>(true));
+    EXPECT_EQ(decoded, int(std::size(cases)));
+}
+
+namespace {
+
+// A picture with a square at its top left, on a ground of another colour,
+// for telling which way up it shows.
+QImage markedPicture(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(40, 160, 60));
+    for (int y = 0; y < size.height() / 4; ++y)
+        for (int x = 0; x < size.width() / 4; ++x)
+            image.setPixel(x, y, qRgb(220, 30, 30));
+    return image;
+}
+
+} // namespace
+
+// Ordinary pictures that the decoders' memory once refused show: an 8-bit
+// interlaced PNG of 4000 x 4000 (its rows, at 4 bytes a pixel, fit the
+// budget beside the picture), a camera's photo with 60 KB of Exif and 8 KB
+// of XMP, and a portrait photo whose camera wrote it sideways with Exif's
+// orientation 6 shows upright, taller than wide, its marked corner at the
+// top left.
+TEST(ImageLoader, InterlacedPicturesAndCameraPhotosShowAsAPhoneShowsThem)
+{
+    ImageLoader::shared().clearCache();
+    ServerThread server;
+    server.serve("/interlaced.png", test::interlacedPng(markedPicture(QSize(4000, 4000)), false));
+    server.serve("/camera.jpg", test::photoJpeg(markedPicture(QSize(640, 480)), {1, 60000, 8000, 0, 0}));
+    const QImage portrait = markedPicture(QSize(300, 400));
+    server.serve("/portrait.jpg", test::photoJpeg(test::asHeldFor(portrait, 6), {6, 0, 0, 0, 0}));
+    QWidget window;
+    window.resize(400, 400);
+    const QStringList paths = {"/interlaced.png", "/camera.jpg", "/portrait.jpg"};
+    QList<ImageView *> views;
+    QList<std::optional<bool>> outcomes(paths.size());
+    for (int i = 0; i < paths.size(); ++i) {
+        auto *view = new ImageView(&window);
+        view->setContentMode(ImageView::ScaleAspectFit);
+        view->setGeometry(i * 120, 0, 120, 160);
+        views.append(view);
+    }
+    window.show();
+    for (int i = 0; i < paths.size(); ++i)
+        setImageWithURL(views[i], server.url(paths[i]), placeholder(),
+                        [&outcomes, i](const QPixmap &, bool ok) { outcomes[i] = ok; });
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto o) { return o.has_value(); }); }, 60000));
+    for (int i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        EXPECT_EQ(outcomes[i], std::optional<bool>(true));
+        const QImage shown = views[i]->image().toImage();
+        ASSERT_FALSE(shown.isNull());
+        // The marked corner at the top left, the ground at the bottom right.
+        const QRgb corner = shown.pixel(shown.width() / 16, shown.height() / 16);
+        const QRgb ground = shown.pixel(shown.width() * 15 / 16, shown.height() * 15 / 16);
+        EXPECT_GT(qRed(corner), 180);
+        EXPECT_LT(qGreen(corner), 80);
+        EXPECT_GT(qGreen(ground), 120);
+        EXPECT_LT(qRed(ground), 90);
+    }
+    EXPECT_EQ(views[0]->image().deviceIndependentSize().toSize(), QSize(4000, 4000));
+    EXPECT_EQ(views[2]->image().deviceIndependentSize().toSize(), QSize(300, 400));
 }
 
 // A GIF of 340,000 frames (7.8 MB, within the most a picture file may
@@ -1001,16 +1065,16 @@ qint64 peakResidentBytes()
 } // namespace
 
 // Two pictures that would hold a decoder for minutes (a progressive JPEG
-// whose last scan is repeated 20,000 times, a GIF of one pixel whose codes
-// go on expanding) among ordinary ones: every ordinary picture shows, the
-// two bombs are refused, and the main thread stays free throughout.
+// whose last scan is repeated 20,000 times, a GIF of 6 MB of clear codes)
+// among ordinary ones: every ordinary picture shows, the two bombs are
+// refused, and the main thread stays free throughout.
 TEST(ImageLoader, OrdinaryPicturesShowBesideTwoBombs)
 {
     ImageLoader::shared().clearCache();
     ServerThread server;
     QList<Served> pictures = {
         {"/bomb.jpg", test::scanBombJpeg()},
-        {"/bomb.gif", test::expandingGif(4 << 20)},
+        {"/bomb.gif", test::clearCodesGif(QSize(4000, 4000), 6 << 20)},
     };
     pictures += ordinaryPictures(10);
     QElapsedTimer clock;
@@ -1081,7 +1145,8 @@ const struct MemoryCase
      12},
     {"two bombs",
      [] {
-         return QList<Served>{{"/m-bomb.jpg", test::scanBombJpeg()}, {"/m-bomb.gif", test::expandingGif(4 << 20)}};
+         return QList<Served>{{"/m-bomb.jpg", test::scanBombJpeg()},
+                              {"/m-bomb.gif", test::clearCodesGif(QSize(4000, 4000), 6 << 20)}};
      },
      0},
     {"a progressive CMYK JPEG of 4096 x 4096 and a progressive photo of 4096 x 4096",
@@ -1128,18 +1193,23 @@ const struct MemoryCase
                 double(peakResidentBytes()) / 1e6, double(mostFiles) / 1e6, shown,
                 static_cast<long long>(pictures.size()));
     std::fflush(stdout);
+    // The bound the program keeps (README, ImageLoader.h): 250 MB in all,
+    // its own memory (about 60 MB at most, as bench_startup measures its
+    // peak) and the pictures'. This process, whose files the server holds
+    // too, stays within it as well.
+    constexpr qint64 kProgramBytes = 250 * 1000 * 1000, kProgramOwnBytes = 60 * 1000 * 1000;
     const bool within =
         (!test::MainThreadProbe::measuresMemory()
-         || probe.peakGrowthBytes() < ImageLoader::kDefaultBudgetBytes + ImageLoader::kFileBytes + (32 << 20))
+         || (probe.peakGrowthBytes() + kProgramOwnBytes < kProgramBytes && peakResidentBytes() < kProgramBytes))
         && mostFiles <= ImageLoader::kFileBytes;
     std::_Exit(shown == c.shown && within ? 0 : 1);
 }
 
 } // namespace
 
-// Whatever the pictures, the program's memory stays within its bound: the
-// budget of decoded pictures and decoders (96 MiB) and of files (64 MiB)
-// over what it takes without them. Each case runs in a process of its own,
+// Whatever the pictures, the program's memory stays within its bound,
+// 250 MB: what the pictures take (the budget of decoded pictures and
+// decoders, 96 MiB, and of files, 64 MiB) over the program's own. Each case runs in a process of its own,
 // so that its peak is its own.
 TEST(ImageLoaderDeathTest, PeakMemoryStaysWithinTheBoundWhateverThePictures)
 {
@@ -1148,6 +1218,65 @@ TEST(ImageLoaderDeathTest, PeakMemoryStaysWithinTheBoundWhateverThePictures)
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(showInAFreshProcess(c), ::testing::ExitedWithCode(0), "");
     }
+}
+
+namespace {
+
+// Shows, in a process of its own whose address space has 40 MiB to spare
+// once the loader is under way, an interlaced PNG of 4000 x 4000 in a small
+// view (its decoder needs 61 MiB for the rows of its passes), then two
+// small pictures. Status 0 when the large one fails and the others show.
+[[noreturn]] void showWithLittleMemory()
+{
+    ::alarm(120);
+    // One arena for every thread, so that the address space taken does not
+    // shrink by a thread's arena given back after it is measured.
+    ::mallopt(M_ARENA_MAX, 1);
+    ImageLoader::shared().clearCache();
+    ServerThread server;
+    server.serve("/first.png", greyPng(64, 64, -1, 0x30));
+    const QList<Served> pictures = {
+        {"/large.png", test::interlacedPng(test::paintedPicture(QSize(4000, 4000)), false)},
+        {"/after-1.png", greyPng(64, 64, -1, 0x50)},
+        {"/after-2.jpg", test::encodedAs(test::paintedPicture(QSize(80, 60)), "JPEG")},
+    };
+    if (loadOnce(server.url("/first.png")) != std::optional<bool>(true))
+        std::_Exit(3);
+    ::malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 inUse = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmSize:"))
+                inUse = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    const rlimit limit{rlim_t(inUse + (40 << 20)), RLIM_INFINITY};
+    if (inUse == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(4);
+    PictureRows rows(server, pictures);
+    if (!waitUntil([&] { return rows.allDone(); }, 60000))
+        std::_Exit(5);
+    if (rows.outcome(0) != std::optional<bool>(false) || rows.shows(0))
+        std::_Exit(6);
+    if (rows.outcome(1) != std::optional<bool>(true) || rows.outcome(2) != std::optional<bool>(true) || !rows.shows(1)
+        || !rows.shows(2))
+        std::_Exit(7);
+    std::_Exit(0);
+}
+
+} // namespace
+
+// A picture whose decoding finds no memory (the address space limited)
+// keeps its placeholder, and the program goes on: the pictures after it
+// show.
+TEST(ImageLoaderDeathTest, APictureWhoseDecodingFindsNoMemoryFailsAndOthersShow)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory takes the address space";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(showWithLittleMemory(), ::testing::ExitedWithCode(0), "");
 }
 
 // A picture let go whose file goes too before its decoding again starts is

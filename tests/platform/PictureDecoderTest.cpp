@@ -8,14 +8,18 @@
 #include "platform/PictureReader.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <thread>
 
 using tide::PictureDecoder;
@@ -136,7 +140,7 @@ TEST(PictureDecoder, DecodesEveryKindAsQtDoes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.isEmpty());
-        const PictureReader::Prepared prepared = PictureReader::prepare(c.bytes, kLimit);
+        const PictureReader::Prepared prepared = PictureReader::walkAndTrim(c.bytes, kLimit);
         ASSERT_TRUE(prepared.isValid());
         const PictureDecoder::Result result = PictureDecoder::decode(prepared, prepared.size);
         ASSERT_EQ(result.outcome, PictureDecoder::Outcome::Decoded);
@@ -158,7 +162,7 @@ TEST(PictureDecoder, ScalesDownAsItReads)
     for (int x = 0; x < 64; ++x)
         for (int y = 0; y < 40; ++y)
             stripes.setPixel(x, y, (x % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-    const PictureReader::Prepared png = PictureReader::prepare(tide::test::encodedAs(stripes, "PNG"), kLimit);
+    const PictureReader::Prepared png = PictureReader::walkAndTrim(tide::test::encodedAs(stripes, "PNG"), kLimit);
     const PictureDecoder::Result half = PictureDecoder::decode(png, QSize(32, 20));
     ASSERT_EQ(half.outcome, PictureDecoder::Outcome::Decoded);
     EXPECT_EQ(half.image.size(), QSize(32, 20));
@@ -166,8 +170,8 @@ TEST(PictureDecoder, ScalesDownAsItReads)
 
     const QSize full(1600, 1200);
     const QByteArray jpeg = tide::test::encodedAs(tide::test::paintedPicture(full), "JPEG");
-    const PictureReader::Prepared prepared = PictureReader::prepare(jpeg, kLimit);
-    EXPECT_EQ(PictureDecoder::scaledSize(full, QSize(240, 100)), QSize(240, 180));
+    const PictureReader::Prepared prepared = PictureReader::walkAndTrim(jpeg, kLimit);
+    EXPECT_EQ(tide::scaledSize(full, tide::coveringFactor(full, QSize(240, 100))), QSize(240, 180));
     const PictureDecoder::Result small = PictureDecoder::decode(prepared, QSize(240, 180));
     ASSERT_EQ(small.outcome, PictureDecoder::Outcome::Decoded);
     EXPECT_EQ(small.image.size(), QSize(240, 180));
@@ -178,21 +182,20 @@ TEST(PictureDecoder, ScalesDownAsItReads)
         EXPECT_NEAR(qBlue(small.image.pixel(at)), qBlue(expected.pixel(at)), 12);
     }
     // Never larger than the picture.
-    EXPECT_EQ(PictureDecoder::scaledSize(full, QSize(4000, 10)), full);
+    EXPECT_EQ(tide::scaledSize(full, tide::coveringFactor(full, QSize(4000, 10))), full);
 }
 
-// A progressive JPEG of 20,000 repeated scans (the reader refuses it: here
-// it is handed to the decoder all the same) and the GIF whose codes go on
-// expanding: the decoder gives each up at its processor limit, or when
-// asked to stop, and the GIF ends with its one pixel whatever follows. A
-// GIF whose codes are all clear codes passes the reader's checks, gives no
-// pixel and costs giflib a new table for each: it is given up at the
-// limit too, though giflib reads it all in one call for the first row.
+// A progressive JPEG of 20,000 repeated scans and a GIF whose codes are
+// all clear codes (no pixel, and a new table for giflib each), which the
+// reader refuses, handed to the decoder all the same: it gives each up at
+// its processor limit, or when asked to stop, though giflib reads the
+// clear codes all in one call for the first row. The GIF whose codes go on
+// expanding ends with its one pixel whatever follows.
 TEST(PictureDecoder, GivesUpPastItsLimitOrWhenAsked)
 {
     const QByteArray bomb = tide::test::scanBombJpeg();
     std::printf("the JPEG of 20,000 repeated scans: %lld bytes\n", static_cast<long long>(bomb.size()));
-    ASSERT_FALSE(PictureReader::prepare(bomb, kLimit).isValid());
+    ASSERT_FALSE(PictureReader::walkAndTrim(bomb, kLimit).isValid());
     PictureReader::Prepared forced{"jpeg", bomb, QSize(2000, 2000)};
     forced.workingBytes = 2000 * 2000 * 3 * 2; // its coefficients
 
@@ -214,17 +217,17 @@ TEST(PictureDecoder, GivesUpPastItsLimitOrWhenAsked)
     raise.join();
 
     const QByteArray gif = tide::test::expandingGif(4 << 20);
-    EXPECT_FALSE(PictureReader::prepare(gif, kLimit).isValid());
-    PictureReader::Prepared one{"gif", gif, QSize(1, 1)};
+    const PictureReader::Prepared one = PictureReader::walkAndTrim(gif, kLimit);
+    ASSERT_TRUE(one.isValid());
     clock.restart();
     const PictureDecoder::Result pixel = PictureDecoder::decode(one, QSize(1, 1));
     std::printf("the expanding GIF's one pixel decoded in %lld ms\n", static_cast<long long>(clock.elapsed()));
     ASSERT_EQ(pixel.outcome, PictureDecoder::Outcome::Decoded);
     EXPECT_EQ(pixel.image.pixel(0, 0), qRgb(255, 0, 0));
 
-    const PictureReader::Prepared clears =
-        PictureReader::prepare(tide::test::clearCodesGif(QSize(4000, 4000), 6 << 20), kLimit);
-    ASSERT_TRUE(clears.isValid());
+    const QByteArray clearCodes = tide::test::clearCodesGif(QSize(4000, 4000), 6 << 20);
+    ASSERT_FALSE(PictureReader::walkAndTrim(clearCodes, kLimit).isValid());
+    const PictureReader::Prepared clears{"gif", clearCodes, QSize(4000, 4000)};
     clock.restart();
     EXPECT_EQ(PictureDecoder::decode(clears, QSize(100, 100), limits).outcome, PictureDecoder::Outcome::TimedOut);
     std::printf("the GIF of clear codes given up after %lld ms\n", static_cast<long long>(clock.elapsed()));
@@ -236,11 +239,11 @@ namespace {
 // that loads: status 0 when the GIF is Unavailable and the PNG decodes.
 [[noreturn]] void decodeWithoutGiflib()
 {
-    const PictureReader::Prepared gif = PictureReader::prepare(smallGif(false, false), kLimit);
+    const PictureReader::Prepared gif = PictureReader::walkAndTrim(smallGif(false, false), kLimit);
     if (PictureDecoder::decode(gif, gif.size).outcome != PictureDecoder::Outcome::Unavailable)
         std::_Exit(3);
     const PictureReader::Prepared png =
-        PictureReader::prepare(tide::test::encodedAs(tide::test::paintedPicture(QSize(9, 7)), "PNG"), kLimit);
+        PictureReader::walkAndTrim(tide::test::encodedAs(tide::test::paintedPicture(QSize(9, 7)), "PNG"), kLimit);
     if (PictureDecoder::decode(png, png.size).outcome != PictureDecoder::Outcome::Decoded)
         std::_Exit(4);
     std::_Exit(0);
@@ -269,4 +272,212 @@ TEST(PictureDecoderDeathTest, AGifFailsAsAPictureWhenGiflibCannotBeLoaded)
             qputenv("LD_LIBRARY_PATH", before);
     });
     EXPECT_EXIT(decodeWithoutGiflib(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// The exact average of the areas a picture of `size` covers of `full`
+// (each of its four bytes apart, in doubles): what a reduced picture's
+// pixels should be.
+std::vector<double> areaAverage(const QImage &full, const QSize &size)
+{
+    const double sx = double(full.width()) / size.width(), sy = double(full.height()) / size.height();
+    std::vector<double> out(size_t(size.width()) * size_t(size.height()) * 4, 0);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            double sums[4] = {};
+            const double x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
+            for (int v = int(y0); v < std::min(full.height(), int(std::ceil(y1))); ++v) {
+                const double wy = std::min(y1, v + 1.0) - std::max(y0, double(v));
+                const auto *row = reinterpret_cast<const quint32 *>(full.constScanLine(v));
+                for (int u = int(x0); u < std::min(full.width(), int(std::ceil(x1))); ++u) {
+                    const double w = wy * (std::min(x1, u + 1.0) - std::max(x0, double(u)));
+                    for (int c = 0; c < 4; ++c)
+                        sums[c] += w * double((row[u] >> (8 * c)) & 0xff);
+                }
+            }
+            for (int c = 0; c < 4; ++c)
+                out[(size_t(y) * size_t(size.width()) + size_t(x)) * 4 + size_t(c)] = sums[c] / (sx * sy);
+        }
+    }
+    return out;
+}
+
+// The mean difference of a reduced picture's bytes from the exact averages.
+double meanErrorFromAreaAverage(const QImage &reduced, const QImage &full)
+{
+    const std::vector<double> exact = areaAverage(full, reduced.size());
+    double total = 0;
+    for (int y = 0; y < reduced.height(); ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(reduced.constScanLine(y));
+        for (int x = 0; x < reduced.width(); ++x)
+            for (int c = 0; c < 4; ++c)
+                total += std::abs(double((row[x] >> (8 * c)) & 0xff)
+                                  - exact[(size_t(y) * size_t(reduced.width()) + size_t(x)) * 4 + size_t(c)]);
+    }
+    return total / (double(reduced.width()) * reduced.height() * 4);
+}
+
+// A picture whose detail runs both ways: the painted picture under fine
+// stripes, across on its left half and down on its right half.
+QImage stripedPicture(const QSize &size)
+{
+    QImage image = tide::test::paintedPicture(size);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const bool light = x < size.width() / 2 ? (x / 2) % 2 == 0 : (y / 2) % 2 == 0;
+            const QRgb p = image.pixel(x, y);
+            const auto shade = [light](int c) { return std::clamp(c + (light ? 70 : -70), 0, 255); };
+            image.setPixel(x, y, qRgb(shade(qRed(p)), shade(qGreen(p)), shade(qBlue(p))));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+// A picture decoded smaller is the exact average of the areas its pixels
+// cover, across and down, at whole and broken factors: stripes that run
+// either way average to their grey, and nothing aliases. A JPEG, which
+// libjpeg first scales in its coefficients, comes within one level too.
+TEST(PictureDecoder, ReducedSizesAreExactAreaAverages)
+{
+    const QSize full(600, 450);
+    const QImage striped = stripedPicture(full);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } pictures[] = {
+        {"png", tide::test::encodedAs(striped, "PNG")},
+        {"jpeg", tide::test::encodedAs(striped, "JPEG")},
+        {"gif", tide::test::lzwGif(striped, true)},
+    };
+    for (const auto &picture : pictures) {
+        const PictureReader::Prepared prepared = PictureReader::walkAndTrim(picture.bytes, kLimit);
+        ASSERT_TRUE(prepared.isValid());
+        const QImage whole = PictureDecoder::decode(prepared, full).image;
+        ASSERT_EQ(whole.size(), full);
+        for (const double factor : {1.0 / 2, 1.0 / 3, 1.0 / 5, 0.37, 0.1}) {
+            const QSize size = tide::scaledSize(full, factor);
+            const PictureDecoder::Result reduced = PictureDecoder::decode(prepared, size);
+            ASSERT_EQ(reduced.outcome, PictureDecoder::Outcome::Decoded);
+            ASSERT_EQ(reduced.image.size(), size);
+            const double error = meanErrorFromAreaAverage(reduced.image, whole);
+            std::printf("%s at %.2f (%d x %d): mean error %.3f from the exact area average\n", picture.name, factor,
+                        size.width(), size.height(), error);
+            EXPECT_LE(error, 1.0) << picture.name << " at " << factor;
+        }
+    }
+}
+
+// A JPEG that Exif's orientation says to turn shows as Qt shows it when
+// asked to turn it, which is upright: each of the eight, at full size and
+// at half, where it is the average of the areas of the turned picture.
+TEST(PictureDecoder, ExifOrientationTurnsThePictureUpright)
+{
+    const QImage upright = tide::test::paintedPicture(QSize(64, 40));
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QByteArray bytes =
+            tide::test::photoJpeg(tide::test::asHeldFor(upright, orientation), {orientation, 0, 0, 0, 0});
+        const PictureReader::Prepared prepared = PictureReader::walkAndTrim(bytes, kLimit);
+        ASSERT_TRUE(prepared.isValid());
+        EXPECT_EQ(prepared.size, upright.size());
+        const PictureDecoder::Result result = PictureDecoder::decode(prepared, prepared.size);
+        ASSERT_EQ(result.outcome, PictureDecoder::Outcome::Decoded);
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        QImage qt;
+        ASSERT_TRUE(reader.read(&qt));
+        qt.setColorSpace(QColorSpace());
+        EXPECT_TRUE(result.image == qt.convertToFormat(result.image.format()));
+        EXPECT_LT(meanErrorFromAreaAverage(result.image, upright.convertToFormat(QImage::Format_RGB32)), 4.0);
+        const PictureDecoder::Result half = PictureDecoder::decode(prepared, QSize(32, 20));
+        ASSERT_EQ(half.outcome, PictureDecoder::Outcome::Decoded);
+        EXPECT_LE(meanErrorFromAreaAverage(half.image, result.image), 1.0);
+    }
+}
+
+// A PNG of 16 x 1,000,000 pixels, a row of 16 pixels a million times:
+// what the decoder does for each row (the limits looked at among it) costs
+// little beside libpng's own work, well within half a second of processor
+// time in any build.
+TEST(PictureDecoder, AMillionShortRowsDecodeWithinHalfASecond)
+{
+    const PictureReader::Prepared tall =
+        PictureReader::walkAndTrim(tide::test::greyPngOf(QSize(16, 1000000), 0x80), kLimit);
+    ASSERT_TRUE(tall.isValid());
+    PictureDecoder::Limits limits;
+    limits.cpuMs = 3000;
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    const PictureDecoder::Result result = PictureDecoder::decode(tall, tall.size, limits);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    const double ms = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+    std::printf("16 x 1,000,000 PNG decoded in %.0f ms of processor time\n", ms);
+    ASSERT_EQ(result.outcome, PictureDecoder::Outcome::Decoded);
+    EXPECT_EQ(result.image.pixel(7, 999999), qRgb(0x80, 0x80, 0x80));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(ms, 500);
+#endif
+}
+
+namespace {
+
+qint64 addressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Decodes, in a process whose address space has 40 MiB to spare, pictures
+// whose decoders need more (the rows of an interlaced PNG or GIF shown
+// smaller, a progressive JPEG's coefficients), then a small one: status 0
+// when each of the first fails as a picture, and the small one decodes.
+[[noreturn]] void decodeWithLittleMemory()
+{
+    const QImage large = tide::test::paintedPicture(QSize(4000, 4000));
+    const PictureReader::Prepared png = PictureReader::walkAndTrim(tide::test::interlacedPng(large, false), kLimit);
+    const PictureReader::Prepared gif = PictureReader::walkAndTrim(tide::test::lzwGif(large, true), kLimit);
+    const PictureReader::Prepared jpeg = PictureReader::walkAndTrim(tide::test::encodedAs(large, "JPEG", true), kLimit);
+    const PictureReader::Prepared small =
+        PictureReader::walkAndTrim(tide::test::encodedAs(tide::test::paintedPicture(QSize(90, 70)), "PNG"), kLimit);
+    if (!png.isValid() || !gif.isValid() || !jpeg.isValid() || !small.isValid())
+        std::_Exit(3);
+    const rlimit limit{rlim_t(addressSpaceInUse() + (40 << 20)), RLIM_INFINITY};
+    if (limit.rlim_cur <= 40 << 20 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(4);
+    if (PictureDecoder::decode(png, QSize(400, 400)).outcome != PictureDecoder::Outcome::OutOfMemory)
+        std::_Exit(5);
+    if (PictureDecoder::decode(gif, QSize(400, 400)).outcome != PictureDecoder::Outcome::OutOfMemory)
+        std::_Exit(6);
+    // libjpeg's own allocations fail as its errors do.
+    if (PictureDecoder::decode(jpeg, QSize(400, 400)).outcome != PictureDecoder::Outcome::Failed)
+        std::_Exit(7);
+    if (PictureDecoder::decode(small, small.size).outcome != PictureDecoder::Outcome::Decoded)
+        std::_Exit(8);
+    std::_Exit(0);
+}
+
+} // namespace
+
+// Memory a decode cannot have (the address space limited) fails that
+// picture alone, and the process goes on decoding others.
+TEST(PictureDecoderDeathTest, APictureThatFindsNoMemoryFailsAlone)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory takes the address space";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(decodeWithLittleMemory(), ::testing::ExitedWithCode(0), "");
 }

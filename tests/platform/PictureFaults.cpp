@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 
 namespace tide::test {
 
@@ -146,6 +147,15 @@ QByteArray expandingGif(qsizetype codeBytes)
     return gifHeader(1, 1) + QByteArray::fromHex("2c000000000100010000") + '\x02' + codes.subBlocks() + ';';
 }
 
+QByteArray frameOverScreenGif(const QSize &screen, const QSize &frame, bool interlaced, qsizetype codeBytes)
+{
+    const QByteArray one = expandingGif(codeBytes);
+    const qsizetype codes = one.indexOf(QByteArray::fromHex("2c000000000100010000")) + 10;
+    const auto side = [](int value) { return QByteArray(1, char(value & 0xff)) + char(value >> 8); };
+    return gifHeader(screen.width(), screen.height()) + QByteArray("\x2c\0\0\0\0", 5) + side(frame.width())
+        + side(frame.height()) + char(interlaced ? 0x40 : 0) + one.mid(codes);
+}
+
 QByteArray clearCodesGif(const QSize &frame, qsizetype codeBytes)
 {
     CodeWriter codes;
@@ -181,6 +191,68 @@ QByteArray twoColourGif(const QImage &picture)
         }
     }
     codes.put(5, 3);
+    return out + codes.subBlocks() + ';';
+}
+
+QByteArray lzwGif(const QImage &picture, bool interlaced)
+{
+    // Colours of a cube of 6 x 7 x 6 levels, the picture's nearest each.
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const int width = rgb.width(), height = rgb.height();
+    const auto side = [](int value) { return QByteArray(1, char(value & 0xff)) + char(value >> 8); };
+    QByteArray out = "GIF89a" + side(width) + side(height) + QByteArray::fromHex("f70000");
+    for (int i = 0; i < 256; ++i) {
+        const int r = i / 42 % 6, g = i / 6 % 7, b = i % 6;
+        out += char(i < 252 ? r * 51 : 0);
+        out += char(i < 252 ? g * 255 / 6 : 0);
+        out += char(i < 252 ? b * 51 : 0);
+    }
+    out += QByteArray("\x2c\0\0\0\0", 5) + side(width) + side(height) + char(interlaced ? 0x40 : 0) + '\x08';
+    std::vector<int> rows;
+    static const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+        for (int y = interlaced ? starts[pass] : 0; y < height; y += interlaced ? steps[pass] : 1)
+            rows.push_back(y);
+    // LZW: a table of strings (a code and a pixel) up to 4096 codes, a
+    // clear code when it is full; codes of 9 bits, a bit wider as the
+    // table grows past each width.
+    CodeWriter codes;
+    const int clear = 256, end = 257;
+    std::vector<int> child(4096 * 256, -1);
+    int next = 258, bits = 9;
+    codes.put(clear, bits);
+    int current = -1;
+    for (const int y : rows) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = line[x];
+            const int pixel = (qRed(c) + 25) / 51 * 42 + (qGreen(c) * 6 + 127) / 255 * 6 + (qBlue(c) + 25) / 51;
+            if (current < 0) {
+                current = pixel;
+                continue;
+            }
+            const int known = child[size_t(current) * 256 + size_t(pixel)];
+            if (known >= 0) {
+                current = known;
+                continue;
+            }
+            codes.put(current, bits);
+            if (next < 4096) {
+                child[size_t(current) * 256 + size_t(pixel)] = next++;
+                if (next > (1 << bits) && bits < 12)
+                    ++bits;
+            } else {
+                codes.put(clear, bits);
+                std::fill(child.begin(), child.end(), -1);
+                next = 258;
+                bits = 9;
+            }
+            current = pixel;
+        }
+    }
+    if (current >= 0)
+        codes.put(current, bits);
+    codes.put(end, bits);
     return out + codes.subBlocks() + ';';
 }
 
@@ -249,6 +321,116 @@ QByteArray exifJpeg(qsizetype exifBytes)
     return jpeg.left(2) + exif + jpeg.mid(2);
 }
 
+namespace {
+
+QByteArray appSegment(int n, const QByteArray &data)
+{
+    const int length = int(data.size()) + 2;
+    return QByteArray("\xff") + char(0xe0 + n) + char(length >> 8) + char(length & 0xff) + data;
+}
+
+} // namespace
+
+QByteArray photoJpeg(const QImage &picture, const PhotoMetadata &metadata)
+{
+    QByteArray segments;
+    if (metadata.orientation > 0) {
+        // A TIFF block of big-endian values: its first directory holds the
+        // orientation alone, and links no other.
+        QByteArray exif = QByteArray("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 25)
+            + char(metadata.orientation) + QByteArray(6, '\0');
+        exif += QByteArray(std::max<qsizetype>(0, metadata.exifBytes - exif.size()), 'e');
+        segments += appSegment(1, exif);
+    }
+    if (metadata.xmpBytes > 0) {
+        QByteArray xmp = QByteArray("http://ns.adobe.com/xap/1.0/", 29) + "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">";
+        xmp += QByteArray(std::max<qsizetype>(0, metadata.xmpBytes - xmp.size() - 13), ' ') + "</x:xmpmeta>";
+        segments += appSegment(1, xmp);
+    }
+    for (int i = 0; i < metadata.extendedXmpSegments; ++i) {
+        const quint32 total = quint32(metadata.extendedXmpSegments) * 65000, offset = quint32(i) * 65000;
+        segments += appSegment(1,
+                               QByteArray("http://ns.adobe.com/xmp/extension/", 35) + QByteArray(32, 'A')
+                                   + bigEndian32(total) + bigEndian32(offset) + QByteArray(65000, 'x'));
+    }
+    for (int i = 0; i < metadata.iccSegments; ++i)
+        segments += appSegment(
+            2, QByteArray("ICC_PROFILE", 12) + char(i + 1) + char(metadata.iccSegments) + QByteArray(65000, 'p'));
+    const QByteArray jpeg = encodedAs(picture, "JPEG");
+    // After JFIF's segment, where cameras and editors put theirs.
+    const qsizetype afterJfif = 4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5]));
+    return jpeg.left(afterJfif) + segments + jpeg.mid(afterJfif);
+}
+
+QImage asHeldFor(const QImage &upright, int orientation)
+{
+    const int width = upright.width(), height = upright.height();
+    const bool turned = orientation >= 5;
+    QImage held(turned ? QSize(height, width) : upright.size(), upright.format());
+    // Where the pixel (x, y) of the file shows once turned upright.
+    for (int y = 0; y < held.height(); ++y) {
+        for (int x = 0; x < held.width(); ++x) {
+            const int w = held.width(), h = held.height();
+            QPoint at;
+            switch (orientation) {
+            case 2:
+                at = {w - 1 - x, y};
+                break;
+            case 3:
+                at = {w - 1 - x, h - 1 - y};
+                break;
+            case 4:
+                at = {x, h - 1 - y};
+                break;
+            case 5:
+                at = {y, x};
+                break;
+            case 6:
+                at = {h - 1 - y, x};
+                break;
+            case 7:
+                at = {h - 1 - y, w - 1 - x};
+                break;
+            case 8:
+                at = {y, w - 1 - x};
+                break;
+            default:
+                at = {x, y};
+            }
+            held.setPixel(x, y, upright.pixel(at));
+        }
+    }
+    return held;
+}
+
+QByteArray restartJpeg(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = JDIMENSION(rgb.width());
+    info.image_height = JDIMENSION(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    info.restart_in_rows = 1;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)))};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(outSize));
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
+}
+
 QByteArray largeGif(qsizetype bytes)
 {
     CodeWriter codes;
@@ -262,6 +444,41 @@ QByteArray largeGif(qsizetype bytes)
     const QByteArray frame = QByteArray::fromHex("21f90400000000002c0000000001000100000202440100");
     gif += frame.repeated((bytes - gif.size()) / frame.size());
     return gif + ';';
+}
+
+namespace {
+
+void appendPngBytes(png_structp png, png_bytep data, size_t length)
+{
+    static_cast<QByteArray *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), qsizetype(length));
+}
+
+void flushNothing(png_structp) {}
+
+} // namespace
+
+QByteArray interlacedPng(const QImage &picture, bool alpha)
+{
+    const QImage rgba = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, appendPngBytes, flushNothing);
+    png_set_IHDR(png, info, png_uint_32(rgba.width()), png_uint_32(rgba.height()), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows(size_t(rgba.height()));
+    for (int y = 0; y < rgba.height(); ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(rgba.constScanLine(y));
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 QByteArray greyPngOf(const QSize &size, quint8 level)

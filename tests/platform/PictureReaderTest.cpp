@@ -4,9 +4,12 @@
 #include "PictureFaults.h"
 #include "PngChunks.h"
 
+#include "platform/PictureDecoder.h"
+#include "platform/PictureJobs.h"
 #include "platform/PictureReader.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
 #include <gtest/gtest.h>
@@ -99,6 +102,12 @@ QByteArray comment(qsizetype bytes)
     return out + '\0';
 }
 
+// The picture the loader shows of the walked bytes, at full size.
+QImage shown(const PictureReader::Prepared &prepared)
+{
+    return tide::PictureDecoder::decode(prepared, prepared.size).image;
+}
+
 QImage decodedAsIs(const QByteArray &bytes, const char *format)
 {
     QImage image;
@@ -106,6 +115,7 @@ QImage decodedAsIs(const QByteArray &bytes, const char *format)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     QImageReader(&buffer, format).read(&image);
+    image.setColorSpace(QColorSpace()); // a profile is nothing the loader paints by
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
@@ -160,25 +170,23 @@ TEST(PictureReader, LeavesOutWhatIsNotShownAndShowsThePictureTheSame)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const PictureReader::Prepared prepared = PictureReader::prepare(c.bytes, kLimit);
+        const PictureReader::Prepared prepared = PictureReader::walkAndTrim(c.bytes, kLimit);
         ASSERT_TRUE(prepared.isValid());
         EXPECT_EQ(prepared.size, c.size);
         for (const QByteArray &gone : c.leftOut)
             EXPECT_FALSE(prepared.bytes.contains(gone)) << gone.constData();
-        const QImage image = PictureReader::decode(prepared, kLimit);
+        const QImage image = shown(prepared);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image, decodedAsIs(c.shownAs, prepared.format));
         EXPECT_TRUE(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied);
     }
     // The transparency stays.
-    EXPECT_EQ(qAlpha(PictureReader::decode(PictureReader::prepare(png, kLimit), kLimit).pixel(1, 0)), 0);
+    EXPECT_EQ(qAlpha(shown(PictureReader::walkAndTrim(png, kLimit)).pixel(1, 0)), 0);
 }
 
 // A picture is refused, before any decoder sees it, when its structure does
-// not walk to its end, when it carries more than one segment of the largest
-// size a JPEG segment can have (65,537 bytes) besides its pixels,
-// and when its pixels would take more than the limit.
-TEST(PictureReader, RefusesWhatDoesNotWalkCarriesTooMuchOrIsTooLarge)
+// not walk to its end and when its pixels would take more than the limit.
+TEST(PictureReader, RefusesWhatDoesNotWalkOrIsTooLarge)
 {
     const QByteArray png = encoded(palettePicture(), "PNG");
     const QByteArray jpeg = encoded(QImage(8, 8, QImage::Format_RGB32), "JPEG");
@@ -187,7 +195,6 @@ TEST(PictureReader, RefusesWhatDoesNotWalkCarriesTooMuchOrIsTooLarge)
     QByteArray wideJpeg = jpeg;
     wideJpeg[jpegFrame + 5] = char(0xff); // 65,288 rows
     wideJpeg[jpegFrame + 7] = char(0xff); // of 65,288 pixels
-    const QByteArray text = chunk("zTXt", QByteArray("k\0\0", 3) + QByteArray(33000, 'x'));
     const struct
     {
         const char *name;
@@ -198,46 +205,46 @@ TEST(PictureReader, RefusesWhatDoesNotWalkCarriesTooMuchOrIsTooLarge)
         {"png without its end", png.left(png.size() - 12)},
         {"png with a critical chunk no decoder knows", withChunks(png, chunk("ABCD", "x"))},
         {"png whose header is not first", png.left(8) + chunk("gAMA", bigEndian(1)) + png.mid(8)},
-        {"png with 66 KB of text", withChunks(png, text + text)},
         {"png of 10^10 pixels", png.left(16) + bigEndian(100000) + bigEndian(100000) + png.mid(24)},
         {"jpeg without its end", jpeg.left(jpeg.size() - 2)},
         {"jpeg cut in a segment", jpeg.left(jpegFrame + 4)},
-        {"jpeg with 66 KB of comments", withSegments(jpeg, segment(0xfe, QByteArray(33000, 'c')).repeated(2))},
         {"jpeg of 4 x 10^9 pixels", wideJpeg},
         {"gif without a frame", gif(1, 1, {})},
         {"gif cut in its frame", gif(1, 1, frame(0, 0, 0)).left(30)},
-        {"gif with 66 KB of comments", gif(1, 1, comment(66000) + frame(0, 0, 0))},
         {"gif of 4 x 10^9 pixels", gif(65535, 65535, frame(0, 0, 0))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const PictureReader::Prepared prepared = PictureReader::prepare(c.bytes, kLimit);
+        const PictureReader::Prepared prepared = PictureReader::walkAndTrim(c.bytes, kLimit);
         EXPECT_FALSE(prepared.isValid());
     }
 }
 
 // What a decode will cost is bounded before any decoder runs: a JPEG of
-// more scans than encoders write, a GIF whose codes go on past its pixels,
-// a PNG of far more image data than its rows; a progressive JPEG's
-// coefficients are counted. An animation's frames and one full-size
-// segment of metadata are no reason to refuse a picture.
+// more scans than encoders write, a GIF of more clear codes than its pixels
+// could pay for or whose frame, far larger than its screen, must be read
+// far past it, a PNG of far more image data than its rows; a progressive
+// JPEG's coefficients are counted. A GIF frame larger than its screen is
+// read only as far as the screen shows it, and an animation's frames are
+// no reason to refuse a picture.
 TEST(PictureReader, BoundsTheCostOfADecodeBeforeItStarts)
 {
     const QByteArray progressive = tide::test::progressiveJpeg(QSize(200, 150));
-    const PictureReader::Prepared ordinary = PictureReader::prepare(progressive, kLimit);
+    const PictureReader::Prepared ordinary = PictureReader::walkAndTrim(progressive, kLimit);
     ASSERT_TRUE(ordinary.isValid());
     EXPECT_GE(ordinary.workingBytes, 200 * 150 * 2);
-    EXPECT_EQ(PictureReader::prepare(tide::test::encodedAs(tide::test::paintedPicture(QSize(200, 150)), "JPEG"), kLimit)
-                  .workingBytes,
-              0);
+    EXPECT_EQ(
+        PictureReader::walkAndTrim(tide::test::encodedAs(tide::test::paintedPicture(QSize(200, 150)), "JPEG"), kLimit)
+            .workingBytes,
+        0);
     // Scans past the limit, however many.
     QByteArray scans = progressive;
     int count = 0;
     for (qsizetype at = 0; (at = scans.indexOf("\xff\xda", at)) >= 0; ++at)
         ++count;
-    EXPECT_TRUE(
-        PictureReader::prepare(tide::test::repeatedScanJpeg(progressive, PictureReader::kMaxJpegScans - count), kLimit)
-            .isValid());
+    EXPECT_TRUE(PictureReader::walkAndTrim(
+                    tide::test::repeatedScanJpeg(progressive, PictureReader::kMaxJpegScans - count), kLimit)
+                    .isValid());
     const struct
     {
         const char *name;
@@ -246,34 +253,149 @@ TEST(PictureReader, BoundsTheCostOfADecodeBeforeItStarts)
         {"jpeg of one scan more than the limit",
          tide::test::repeatedScanJpeg(progressive, PictureReader::kMaxJpegScans - count + 1)},
         {"jpeg of 20,000 scans repeated", tide::test::scanBombJpeg()},
-        {"gif of expanding codes", tide::test::expandingGif(4 << 20)},
+        {"gif of 6 MB of clear codes", tide::test::clearCodesGif(QSize(4000, 4000), 6 << 20)},
+        {"interlaced gif frame of 65535 x 65535 on a screen of 16 x 16",
+         tide::test::frameOverScreenGif(QSize(16, 16), QSize(65535, 65535), true, 1 << 20)},
         {"png of far more image data than rows",
          chunk("IHDR", bigEndian(4) + bigEndian(4) + QByteArray::fromHex("0800000000")).prepend("\x89PNG\r\n\x1a\n")
              + chunk("IDAT", QByteArray(200000, 'x')) + chunk("IEND", {})},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(PictureReader::prepare(c.bytes, kLimit).isValid());
+        EXPECT_FALSE(PictureReader::walkAndTrim(c.bytes, kLimit).isValid());
     }
+
+    // The same frame not interlaced: read up to the screen's last row.
+    const QByteArray wide = tide::test::frameOverScreenGif(QSize(16, 16), QSize(65535, 65535), false, 1 << 20);
+    const PictureReader::Prepared screen = PictureReader::walkAndTrim(wide, kLimit);
+    ASSERT_TRUE(screen.isValid());
+    EXPECT_EQ(screen.size, QSize(16, 16));
+    tide::PictureDecoder::Limits limits;
+    limits.cpuMs = tide::PictureJobs::kDecodeProcessorMs / 2;
+    EXPECT_EQ(tide::PictureDecoder::decode(screen, screen.size, limits).outcome,
+              tide::PictureDecoder::Outcome::Decoded);
+    // Codes that give one pixel and then go on: the pixel costs nothing.
+    EXPECT_TRUE(PictureReader::walkAndTrim(tide::test::expandingGif(4 << 20), kLimit).isValid());
 
     // A progressive CMYK JPEG of 4096 x 4096, a few hundred bytes, needs
     // 128 MiB of coefficients.
     const QByteArray cmyk = tide::test::cmykJpeg(QSize(4096, 4096), true);
     std::printf("progressive CMYK JPEG of 4096 x 4096: %lld bytes\n", static_cast<long long>(cmyk.size()));
-    const PictureReader::Prepared costly = PictureReader::prepare(cmyk, kLimit);
+    const PictureReader::Prepared costly = PictureReader::walkAndTrim(cmyk, kLimit);
     ASSERT_TRUE(costly.isValid());
     EXPECT_GE(costly.workingBytes, qint64(128) << 20);
 
-    // An animated PNG with 200 KB of further frames shows its first frame;
-    // a JPEG with an Exif segment of the largest size shows too.
+    // An animated PNG with 200 KB of further frames shows its first frame.
     const QByteArray animated = tide::test::animatedPng(QSize(40, 30), 200000);
-    const PictureReader::Prepared first = PictureReader::prepare(animated, kLimit);
+    const PictureReader::Prepared first = PictureReader::walkAndTrim(animated, kLimit);
     ASSERT_TRUE(first.isValid());
     EXPECT_LT(first.bytes.size(), animated.size() - 200000);
-    EXPECT_TRUE(PictureReader::decode(first, kLimit) == decodedAsIs(animated, "png"));
-    const QByteArray exif = tide::test::exifJpeg(65533);
-    const PictureReader::Prepared photo = PictureReader::prepare(exif, kLimit);
-    ASSERT_TRUE(photo.isValid());
-    EXPECT_TRUE(PictureReader::decode(photo, kLimit) == decodedAsIs(exif, "jpeg"));
-    EXPECT_FALSE(PictureReader::prepare(exif.left(2) + segment(0xfe, "c") + exif.mid(2), kLimit).isValid());
+    EXPECT_TRUE(shown(first) == decodedAsIs(animated, "png"));
+}
+
+// Metadata is left out whatever its size: a camera's Exif of 60 KB with
+// 8 KB of XMP, extended XMP over several segments, a colour profile over
+// several, a PNG's text and a GIF's comments beyond one JPEG segment's
+// largest size. Each picture shows as its whole file does.
+TEST(PictureReader, MetadataOfAnySizeIsLeftOutAndRefusesNothing)
+{
+    using tide::test::PhotoMetadata;
+    const QImage painted = tide::test::paintedPicture(QSize(64, 48));
+    const QByteArray png = encoded(palettePicture(), "PNG");
+    const QByteArray text = chunk("zTXt", QByteArray("k\0\0", 3) + QByteArray(33000, 'x'));
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QByteArray gone; // a part of the metadata
+    } cases[] = {
+        {"camera photo: exif 60 KB, xmp 8 KB", tide::test::photoJpeg(painted, PhotoMetadata{1, 60000, 8000, 0, 0}),
+         "http://ns.adobe.com/xap"},
+        {"extended xmp in 4 segments", tide::test::photoJpeg(painted, PhotoMetadata{1, 0, 8000, 4, 0}),
+         "http://ns.adobe.com/xmp/extension"},
+        {"colour profile in 3 segments", tide::test::photoJpeg(painted, PhotoMetadata{0, 0, 0, 0, 3}), "ICC_PROFILE"},
+        {"png with 66 KB of text", withChunks(png, text + text), "zTXt"},
+        {"gif with 66 KB of comments", gif(1, 1, comment(66000) + frame(0, 0, 0)), "ccccc"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureReader::Prepared prepared = PictureReader::walkAndTrim(c.bytes, kLimit);
+        ASSERT_TRUE(prepared.isValid());
+        EXPECT_FALSE(prepared.bytes.contains(c.gone));
+        EXPECT_LT(prepared.bytes.size(), c.bytes.size() - 60000);
+        EXPECT_TRUE(shown(prepared) == decodedAsIs(c.bytes, prepared.format));
+    }
+}
+
+namespace {
+
+// The offset of the first scan's coded data in a JPEG, and of the scan
+// after it (or the end).
+std::pair<qsizetype, qsizetype> firstScan(const QByteArray &jpeg)
+{
+    const qsizetype scan = jpeg.indexOf("\xff\xda");
+    const qsizetype data = scan + 2 + ((uchar(jpeg[scan + 2]) << 8) | uchar(jpeg[scan + 3]));
+    qsizetype next = data;
+    while (!(uchar(jpeg[next]) == 0xff && uchar(jpeg[next + 1]) != 0 && (uchar(jpeg[next + 1]) & 0xf8) != 0xd0))
+        ++next;
+    return {data, next};
+}
+
+// A place near `at` in a scan's coded data that splits no 0xFF pair.
+qsizetype splitAt(const QByteArray &jpeg, qsizetype at)
+{
+    while (uchar(jpeg[at - 1]) == 0xff || uchar(jpeg[at]) == 0xff || uchar(jpeg[at]) == 0x00)
+        ++at;
+    return at;
+}
+
+} // namespace
+
+// A JPEG's application and comment segments among its scans are left out
+// and its pixels stay as the whole file's: a comment in the middle of a
+// scan's coded data (the rest of the scan, restart markers and all, is no
+// longer read), a segment between two scans followed by bytes that are no
+// marker, and one after the last scan.
+TEST(PictureReader, ASegmentInOrAfterAScanLeavesThePixelsAsTheyAre)
+{
+    const QImage painted = tide::test::paintedPicture(QSize(96, 64));
+    const QByteArray baseline = encoded(painted, "JPEG");
+    const QByteArray progressive = tide::test::progressiveJpeg(QSize(96, 64));
+    const QByteArray restarts = tide::test::restartJpeg(painted);
+    ASSERT_TRUE(restarts.contains("\xff\xd0"));
+    const QByteArray note = segment(0xfe, "a note") + segment(0xe1, QByteArray("Exif\0\0MM\0*", 11));
+    const auto inScan = [&](const QByteArray &jpeg, const QByteArray &segments) {
+        const auto [data, end] = firstScan(jpeg);
+        const qsizetype at = splitAt(jpeg, (data + end) / 2);
+        return jpeg.left(at) + segments + jpeg.mid(at);
+    };
+    const auto afterScan = [&](const QByteArray &jpeg, const QByteArray &segments) {
+        const qsizetype end = firstScan(jpeg).second;
+        return jpeg.left(end) + segments + jpeg.mid(end);
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"comment in a baseline scan", inScan(baseline, note)},
+        {"comment in a scan with restart markers", inScan(restarts, note)},
+        {"comment in a progressive scan", inScan(progressive, note)},
+        {"segments between scans, then bytes that are no marker", afterScan(progressive, note + "\x12\x34\x56")},
+        {"segments after the last scan", baseline.left(baseline.size() - 2) + note + baseline.right(2)},
+        {"segments after the last scan, then bytes that are no marker",
+         baseline.left(baseline.size() - 2) + note + "\x01\x02" + baseline.right(2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureReader::Prepared prepared = PictureReader::walkAndTrim(c.bytes, kLimit);
+        ASSERT_TRUE(prepared.isValid());
+        EXPECT_FALSE(prepared.bytes.contains("a note"));
+        EXPECT_FALSE(prepared.bytes.contains("Exif"));
+        const QImage whole = decodedAsIs(c.bytes, "jpeg");
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_TRUE(shown(prepared) == whole);
+        // Taken again as it is.
+        EXPECT_EQ(PictureReader::walkAndTrim(prepared.bytes, kLimit).bytes, prepared.bytes);
+    }
 }

@@ -1,8 +1,8 @@
 // The real-world check of the picture loader's reader and decoders: every
 // PNG, JPEG and GIF under a folder (TIDE_PICTURE_TREE; tests/compare-pictures.sh
 // runs it over /usr/share) goes through the loader's checks and decoding
-// at full size and through Qt's readers alone; both must give the same
-// size and the same pixels, and the loader must refuse none that Qt reads
+// at full size and through Qt's readers alone (asked to turn a photo as its
+// orientation says); both must give the same size and the same pixels, and the loader must refuse none that Qt reads
 // and that is within its limits. Without the variable there is nothing to
 // walk.
 #include "platform/ImageLoader.h"
@@ -48,6 +48,7 @@ TEST(PictureTree, EveryPictureUnderTheFolderDecodesAsQtAloneDecodesIt)
         QBuffer buffer(&copy);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
         QImage qt;
         const bool read = reader.read(&qt);
         qtNs += clock.nsecsElapsed();
@@ -66,7 +67,7 @@ TEST(PictureTree, EveryPictureUnderTheFolderDecodesAsQtAloneDecodesIt)
             continue;
         }
         clock.restart();
-        const PictureReader::Prepared prepared = PictureReader::prepare(bytes, ImageLoader::kMaxDecodedBytes);
+        const PictureReader::Prepared prepared = PictureReader::walkAndTrim(bytes, ImageLoader::kMaxDecodedBytes);
         if (!prepared.isValid()) {
             refused << path;
             continue;
