@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -74,10 +76,19 @@ void serve(const std::shared_ptr<AsideLane::State> &state)
             state->waiting.pop_front();
             ++state->running;
         }
-        AsideLane::Answer answer = work();
-        work = nullptr; // what it carried goes here, not on the main thread
-        if (answer)
-            MainThread::post(std::move(answer));
+        // Work that finds no memory for itself or its answer ends without
+        // one: the program goes on (the work hands its own failure back
+        // where it can, as the picture jobs do).
+        try {
+            AsideLane::Answer answer = work();
+            work = nullptr; // what it carried goes here, not on the main thread
+            if (answer)
+                MainThread::post(std::move(answer));
+        } catch (const std::bad_alloc &) {
+            work = nullptr;
+            static const char line[] = "tide: work beside the main thread found no memory and was dropped\n";
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+        }
         {
             const std::lock_guard locked(state->lock);
             --state->running;

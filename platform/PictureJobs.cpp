@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -33,12 +34,15 @@ public:
     AsideLane &lane() { return m_lane; }
     void setUrgency(PictureUrgency::Of urgency) { m_urgency = std::move(urgency); }
 
-    void add(const QString &address, Work work)
+    // `ifNoMemory` runs on the main thread, instead of the work's answer,
+    // when the work or its answer could not have the memory it asked for.
+    void add(const QString &address, Work work, std::function<void()> ifNoMemory)
     {
         auto job = std::make_shared<Job>();
         job->address = address;
         job->order = ++m_asked;
         job->work = std::move(work);
+        job->ifNoMemory = std::move(ifNoMemory);
         m_waiting.push_back(std::move(job));
         feed();
     }
@@ -89,6 +93,14 @@ private:
         QString address;
         quint64 order = 0;
         Work work;
+        std::function<void()> ifNoMemory;
+    };
+    // A job's answer, and the call that hands it to the main thread.
+    struct Outcome
+    {
+        std::function<void()> answer;
+        bool noMemory = false;
+        std::function<void()> deliver;
     };
     struct Running
     {
@@ -105,12 +117,22 @@ private:
     {
         auto givingWay = std::make_shared<std::atomic<bool>>(false);
         m_running.push_back({job, givingWay});
-        m_lane.run([self = weak_from_this(), job, givingWay]() -> AsideLane::Answer {
-            std::function<void()> answer = job->work(*givingWay);
-            return [self, job, answer = std::move(answer)] {
-                if (const auto feed = self.lock())
-                    feed->ended(job, answer);
-            };
+        // What the main thread hears, made here: on the lane's thread an
+        // allocation may fail (a large picture took the memory), and the
+        // job must still end, or its thread would count as taken for good.
+        auto outcome = std::make_shared<Outcome>();
+        outcome->deliver = [self = weak_from_this(), job, outcome] {
+            if (const auto feed = self.lock())
+                feed->ended(job, outcome->noMemory ? job->ifNoMemory : outcome->answer);
+        };
+        m_lane.run([job, givingWay, outcome]() -> AsideLane::Answer {
+            try {
+                outcome->answer = job->work(*givingWay);
+            } catch (const std::bad_alloc &) {
+                outcome->answer = nullptr;
+                outcome->noMemory = true;
+            }
+            return std::move(outcome->deliver); // moved: nothing to allocate
         });
     }
 
@@ -156,21 +178,26 @@ void PictureJobs::setUrgency(PictureUrgency::Of urgency)
 void PictureJobs::check(const QString &address, QByteArray bytes, qint64 maxDecodedBytes,
                         std::function<void(PictureReader::Prepared)> done)
 {
-    m_checks->add(address,
-                  [bytes = std::move(bytes), maxDecodedBytes,
-                   done = std::move(done)](const std::atomic<bool> &) mutable -> std::function<void()> {
-                      PictureReader::Prepared prepared = PictureReader::walkAndTrim(bytes, maxDecodedBytes);
-                      bytes = QByteArray(); // the file as fetched goes here
-                      return [prepared = std::move(prepared), done = std::move(done)] { done(prepared); };
-                  });
+    auto answer = std::make_shared<std::function<void(PictureReader::Prepared)>>(std::move(done));
+    m_checks->add(
+        address,
+        [bytes = std::move(bytes), maxDecodedBytes, answer](const std::atomic<bool> &) mutable -> std::function<void()> {
+            PictureReader::Prepared prepared = PictureReader::walkAndTrim(bytes, maxDecodedBytes);
+            bytes = QByteArray(); // the file as fetched goes here
+            return [prepared = std::move(prepared), answer] { (*answer)(prepared); };
+        },
+        [answer] { (*answer)(PictureReader::Prepared()); });
 }
 
 void PictureJobs::decode(const QString &address, PictureReader::Prepared prepared, QSize size,
                          std::function<void(PictureDecoder::Result)> done)
 {
+    auto answer = std::make_shared<std::function<void(PictureDecoder::Result)>>(std::move(done));
+    PictureDecoder::Result noMemory;
+    noMemory.outcome = PictureDecoder::Outcome::OutOfMemory;
     m_decodes->add(address,
                    [address, prepared = std::move(prepared), size,
-                    done = std::move(done)](const std::atomic<bool> &givingWay) mutable -> std::function<void()> {
+                    answer](const std::atomic<bool> &givingWay) mutable -> std::function<void()> {
                        PictureJobs::DecodeHook hook;
                        {
                            const std::lock_guard locked(g_hookLock);
@@ -187,9 +214,9 @@ void PictureJobs::decode(const QString &address, PictureReader::Prepared prepare
                        if (result.outcome == PictureDecoder::Outcome::Cancelled)
                            return {};
                        prepared = {}; // the file's copy held for the decode goes here
-                       return
-                           [result = std::move(result), done = std::move(done)]() mutable { done(std::move(result)); };
-                   });
+                       return [result = std::move(result), answer]() mutable { (*answer)(std::move(result)); };
+                   },
+                   [answer, noMemory] { (*answer)(noMemory); });
 }
 
 void PictureJobs::release(QImage pixels)

@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <mutex>
+#include <new>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
@@ -1277,6 +1278,36 @@ TEST(ImageLoaderDeathTest, APictureWhoseDecodingFindsNoMemoryFailsAndOthersShow)
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(showWithLittleMemory(), ::testing::ExitedWithCode(0), "");
+}
+
+// Where the memory runs out on a decoding thread outside the decoder (its
+// hand-over to the main thread, say), the picture fails as one whose
+// decoding found no memory, and the threads go on: more such failures than
+// there are decoding threads, then pictures that show.
+TEST(ImageLoader, APictureWhoseDecodingThreadFindsNoMemoryFailsAndTheThreadsGoOn)
+{
+    ImageLoader::shared().clearCache();
+    ServerThread server;
+    QList<Served> pictures;
+    for (int i = 0; i < 3; ++i)
+        pictures.append({QStringLiteral("/no-memory-%1.png").arg(i), greyPng(64, 64, -1, quint8(0x20 + i))});
+    for (int i = 0; i < 2; ++i)
+        pictures.append({QStringLiteral("/after-%1.png").arg(i), greyPng(64, 64, -1, quint8(0x60 + i))});
+    ImageLoader::setAsideDecodeHook([](const QString &address, const std::atomic<bool> &) {
+        if (address.contains(QStringLiteral("/no-memory-")))
+            throw std::bad_alloc();
+    });
+    const auto unhook = qScopeGuard([] { ImageLoader::setAsideDecodeHook({}); });
+    PictureRows rows(server, pictures);
+    ASSERT_TRUE(waitUntil([&] { return rows.allDone(); }));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows.outcome(i), std::optional<bool>(false)) << i;
+        EXPECT_FALSE(rows.shows(i)) << i;
+    }
+    for (int i = 3; i < 5; ++i) {
+        EXPECT_EQ(rows.outcome(i), std::optional<bool>(true)) << i;
+        EXPECT_TRUE(rows.shows(i)) << i;
+    }
 }
 
 // A picture let go whose file goes too before its decoding again starts is
