@@ -216,6 +216,8 @@ void HotAndHistoryVC::createLists()
     m_matchTableView->setParent(view());
     m_matchTableView->hide();
     m_matchTableView->reloadData();
+    // A page that changes size takes its lists along.
+    view()->installEventFilter(this);
 }
 
 QWidget *HotAndHistoryVC::engineCell(int row)
@@ -358,14 +360,32 @@ void HotAndHistoryVC::setMatchArray(const std::optional<QList<MatchObject>> &mat
         return;
     if (m_matchArray && !m_matchArray->isEmpty()) {
         m_matchTableView->hide();
-        m_matchTVRect = QRectF(0, 0, screen().width(), screen().height());
-        tide::setFrame(m_matchTableView, m_matchTVRect);
+        placeMatchList();
         m_matchTableView->reloadData();
         m_matchTableView->show();
         m_matchTableView->raise();
     } else {
         m_matchTableView->hide();
     }
+}
+
+void HotAndHistoryVC::placeMatchList()
+{
+    // The list covers the page, which begins below the navigation bar: as
+    // tall as the whole screen, its last rows would lie below the screen's
+    // edge, out of the finger's reach however far it is scrolled.
+    m_matchTVRect = QRectF(QPointF(0, 0), QSizeF(view()->size()));
+    tide::setFrame(m_matchTableView, m_matchTVRect);
+}
+
+void HotAndHistoryVC::placeEngineList()
+{
+    // The list keeps its frame within the page, and rows that do not fit in
+    // it (more engines than its height holds) are reached by scrolling.
+    const QRectF frame = m_tableViewRect1.intersected(QRectF(QPointF(0, 0), QSizeF(view()->size())));
+    tide::setFrame(m_classificTableView, frame);
+    m_classificTableView->setScrollEnabled(m_classificTableView->numberOfRows() * m_classificTableView->rowHeight()
+                                           > frame.height());
 }
 
 void HotAndHistoryVC::setIsSearch(bool isSearch)
@@ -388,7 +408,7 @@ void HotAndHistoryVC::setIfShowTV(bool ifShowTV)
     if (!m_classificTableView)
         return;
     if (ifShowTV) {
-        tide::setFrame(m_classificTableView, m_tableViewRect1);
+        placeEngineList();
         m_classificTableView->show();
         m_classificTableView->raise();
     } else {
@@ -483,6 +503,16 @@ bool HotAndHistoryVC::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_textView && event->type() == QEvent::FocusIn)
         textFieldDidBeginEditing();
+    if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) {
+        if (isEngineListShown())
+            placeEngineList();
+        if (isMatchListShown()) {
+            const bool widthChanged = m_matchTVRect.width() != view()->width();
+            placeMatchList();
+            if (widthChanged)
+                m_matchTableView->reloadData();
+        }
+    }
     return tide::ViewController::eventFilter(watched, event);
 }
 

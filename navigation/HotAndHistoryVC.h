@@ -104,6 +104,11 @@ private:
     void buildViews();
     void buildTitleBar();
     void createLists();
+    // Gives the suggestion list the page's whole view.
+    void placeMatchList();
+    // Lays the engine list at its frame within the page, scrolling when its
+    // rows overflow it.
+    void placeEngineList();
     void layoutHotWords();
     void applyEngineToButton(const SearchModesDatas &engine);
     QWidget *engineCell(int row);

@@ -35,8 +35,12 @@ ProgressHUD *PackageOrder::send(QWidget *view, const QString &code, const Style 
             }
             const QString serial = texts.isEmpty() ? QStringLiteral("(null)") : texts.last();
             // The alert comes whether or not the screen is still there: the
-            // order went through.
-            Scheduler::instance().after(kSuccessPauseMs, QCoreApplication::instance(), [serial, style] {
+            // order went through. It goes with the program (its delegate),
+            // so none is left due once the program has ended.
+            QObject *program = AppDelegate::sharedDelegate();
+            if (!program)
+                program = QCoreApplication::instance();
+            Scheduler::instance().after(kSuccessPauseMs, program, [serial, style] {
                 auto *alert = new AlertView(QStringLiteral("订购成功！"), QStringLiteral("订购流水号：%1").arg(serial),
                                             QStringLiteral("确定"));
                 alert->setTag(style.successTag);

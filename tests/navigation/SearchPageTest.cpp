@@ -1,24 +1,31 @@
 // The search page: its engine list and engine choice, the hot-word rows, the
 // search, typing with suggestions, the hot-word and suggestion taps and the
 // scan results, with their counted events.
+#include "LoopbackHttpServer.h"
 #include "SearchTestSupport.h"
 
 #include "common/NSStringAddition.h"
 #include "navigation/BrowserViewController.h"
-#include "navigation/HotAndHistoryVC.h"
 #include "navigation/CustomWebView.h"
+#include "navigation/HotAndHistoryVC.h"
 #include "navigation/HotWordButton.h"
 #include "navigation/MatchCell.h"
 #include "navigation/SearchTableView.h"
 #include "platform/AlertView.h"
+#include "platform/DeviceInfo.h"
 #include "platform/Pasteboard.h"
+#include "platform/ScenarioRunner.h"
 #include "platform/Settings.h"
 #include "platform/View.h"
 #include "store/BVDataUsageDB.h"
+#include "store/WebSiteListDatas.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QScroller>
 #include <QTest>
 #include <limits>
 
@@ -79,6 +86,12 @@ QList<NavhotwordDatas> words(const QStringList &texts)
         list << w;
     }
     return list;
+}
+
+// A finger's tap at the middle of the widget, through the window.
+void tapThrough(QWidget *window, QWidget *widget)
+{
+    tide::ScenarioRunner::tapAt(window, QRectF(widget->mapTo(window, QPoint()), widget->size()).center());
 }
 
 } // namespace
@@ -306,7 +319,7 @@ TEST_F(SearchPageTest, TypingShowsSuggestionsAndTheSearchButton)
     EXPECT_TRUE(page->isSearch());
     EXPECT_EQ(page->backButton()->accessibleName(), QStringLiteral("搜索"));
     ASSERT_TRUE(page->isMatchListShown());
-    EXPECT_EQ(page->matchTVRect(), QRectF(0, 0, 320, 568));
+    EXPECT_EQ(page->matchTVRect(), QRectF(0, 0, 320, 504));
     EXPECT_EQ(page->matchTableView()->numberOfRows(), 1);
     window()->grab().save(searchtest::screenshotPath("search-suggestions.png"));
 
@@ -484,4 +497,121 @@ TEST_F(SearchPageTest, AHotWordWithoutAnAddressCountsNoVisit)
     EXPECT_EQ(searchtest::events("ClickHotWord").size(), 2);
     EXPECT_TRUE(searchtest::events("CXZSSafri").isEmpty());
     EXPECT_TRUE(db().queryHistoryTableWith()->isEmpty());
+}
+
+// However long the suggestion list, a finger scrolls it to its end and the
+// last row then shows whole above the screen's bottom edge, while the rows'
+// pictures are still on their way from a server that does not answer.
+TEST_F(SearchPageTest, TheLastSuggestionScrollsWholeIntoViewOnBothScreens)
+{
+    tide::test::LoopbackHttpServer pictures;
+    pictures.answer = tide::test::LoopbackHttpServer::Answer::Silent;
+    constexpr int kRows = 80;
+    for (int i = 0; i < kRows; ++i) {
+        WebSiteListDatas row;
+        row.idData = QString::number(i);
+        row.titleData = QStringLiteral("site %1").arg(i, 3, 10, QChar('0'));
+        row.urlData = QStringLiteral("http://s%1.example.com/").arg(i);
+        row.imageData = pictures.url(QStringLiteral("/icon/%1.png").arg(i));
+        row.parent_idData = "1";
+        row.typeData = "1";
+        // Descending hot levels keep the rows in the order made.
+        row.hotlevel = QString::number(900 - i);
+        ASSERT_TRUE(db().insertDataWithWebsiteListData(row));
+    }
+    const bool smallBefore = tide::DeviceInfo::screenSize().height() < 568;
+    const auto restore = qScopeGuard([&] { tide::DeviceInfo::setScreenInches(smallBefore ? 3.5 : 4.0); });
+    for (const double inches : {4.0, 3.5}) {
+        SCOPED_TRACE(inches);
+        tide::DeviceInfo::setScreenInches(inches);
+        const QSize screen = tide::DeviceInfo::screenSize();
+        window()->setFixedSize(screen);
+        HotAndHistoryVC *page = open(db().queryHotwordsTableWith(), HotAndHistoryVC::searchArrayForTitleButton());
+        QTest::keyClicks(page->textView(), "site");
+        ASSERT_TRUE(page->isMatchListShown());
+        tide::SearchTableView *list = page->matchTableView();
+        ASSERT_EQ(list->numberOfRows(), kRows);
+        // The list covers the page below the navigation bar, to the bottom.
+        const QRect pageArea(page->view()->mapTo(window(), QPoint()), page->view()->size());
+        EXPECT_EQ(pageArea.bottom() + 1, screen.height());
+        EXPECT_EQ(page->matchTVRect(), QRectF(0, 0, screen.width(), pageArea.height()));
+
+        // Finger strokes up the list (each stops what the last set moving)
+        // until it has reached its end, and it comes to rest there.
+        QScrollBar *offset = list->verticalScrollBar();
+        for (int stroke = 0; stroke < 100 && offset->value() < offset->maximum(); ++stroke)
+            tide::ScenarioRunner::dragAcross(window(), QPointF(160, screen.height() - 40), QPointF(160, 100));
+        QScroller *scroller = QScroller::scroller(list->viewport());
+        ASSERT_TRUE(searchtest::waitFor([&] { return scroller->state() == QScroller::Inactive; }));
+        EXPECT_EQ(offset->value(), offset->maximum());
+
+        // The last row lies whole within the page, and its bottom line shows
+        // on the screen's last row of points.
+        QWidget *last = list->cellForRow(kRows - 1);
+        ASSERT_TRUE(last);
+        const QRect shown(last->mapTo(window(), QPoint()), last->size());
+        EXPECT_TRUE(pageArea.contains(shown))
+            << shown.y() << "+" << shown.height() << " in " << pageArea.y() << "+" << pageArea.height();
+        EXPECT_EQ(shown.bottom() + 1, screen.height());
+        const QImage image = tide::test::grabWidget(window());
+        const qreal dpr = image.devicePixelRatio();
+        EXPECT_EQ(image.pixelColor(int(300 * dpr), int(screen.height() * dpr) - 1), QColor("#e0e0e0"));
+        EXPECT_EQ(image.pixelColor(int(300 * dpr), int((screen.height() - 2) * dpr)), QColor(Qt::white));
+        window()->grab().save(
+            searchtest::screenshotPath(QStringLiteral("search-suggestions-end-%1in.png").arg(inches)));
+        EXPECT_TRUE(pictures.connections > 0) << "the rows' pictures were asked for";
+
+        nav()->popViewController(false);
+        settle();
+    }
+}
+
+// An engine list with more engines than its frame holds scrolls under the
+// finger to its last engine, which then shows whole and is chosen by a tap:
+// with hot words (the list 336 points high) and without (as high as its
+// rows, held within the page), on both screens.
+TEST_F(SearchPageTest, TheLastOfManyEnginesScrollsIntoViewAndIsChosenOnBothScreens)
+{
+    for (int i = 0; i < 9; ++i)
+        ASSERT_TRUE(db().insertDataWithSearchModelData(
+            engine(QStringLiteral("e%1").arg(i), QStringLiteral("E%1").arg(i), QStringLiteral("te%1").arg(i))));
+    const int engines = int(HotAndHistoryVC::searchArrayForTitleButton().size());
+    ASSERT_EQ(engines, 14);
+    const bool smallBefore = tide::DeviceInfo::screenSize().height() < 568;
+    const auto restore = qScopeGuard([&] { tide::DeviceInfo::setScreenInches(smallBefore ? 3.5 : 4.0); });
+    for (const double inches : {4.0, 3.5}) {
+        for (const bool withHotWords : {true, false}) {
+            SCOPED_TRACE(testing::Message() << inches << (withHotWords ? " with hot words" : " without"));
+            tide::DeviceInfo::setScreenInches(inches);
+            const QSize screen = tide::DeviceInfo::screenSize();
+            window()->setFixedSize(screen);
+            HotAndHistoryVC *page = open(withHotWords ? db().queryHotwordsTableWith() : QList<NavhotwordDatas>(),
+                                         HotAndHistoryVC::searchArrayForTitleButton());
+            tapThrough(window(), page->currentSearchButton());
+            ASSERT_TRUE(page->isEngineListShown());
+            tide::SearchTableView *list = page->classificTableView();
+            const QRect pageArea(page->view()->mapTo(window(), QPoint()), page->view()->size());
+            const QRect listArea(list->mapTo(window(), QPoint()), list->size());
+            EXPECT_TRUE(pageArea.contains(listArea));
+            EXPECT_EQ(listArea.height(), withHotWords ? 336 : pageArea.height());
+
+            QScrollBar *offset = list->verticalScrollBar();
+            for (int stroke = 0; stroke < 20 && offset->value() < offset->maximum(); ++stroke)
+                tide::ScenarioRunner::dragAcross(window(), listArea.bottomLeft() + QPointF(160, -20),
+                                                 listArea.topLeft() + QPointF(160, 20));
+            QScroller *scroller = QScroller::scroller(list->viewport());
+            ASSERT_TRUE(searchtest::waitFor([&] { return scroller->state() == QScroller::Inactive; }));
+            EXPECT_EQ(offset->value(), offset->maximum());
+            QWidget *last = list->cellForRow(engines - 1);
+            ASSERT_TRUE(last);
+            const QRect shown(last->mapTo(window(), QPoint()), last->size());
+            EXPECT_TRUE(listArea.contains(shown)) << shown.y() << " in " << listArea.y() << "+" << listArea.height();
+
+            tapThrough(window(), last);
+            EXPECT_FALSE(page->isEngineListShown());
+            EXPECT_EQ(page->currentSearchButton()->searchTypedata().idData, QStringLiteral("e8"));
+            nav()->popViewController(false);
+            settle();
+        }
+    }
 }

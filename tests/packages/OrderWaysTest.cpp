@@ -260,6 +260,20 @@ TEST_F(OrderWays, BannerOfWayOneConfirmsThenOrdersWithoutArmingReminders)
     EXPECT_EQ(app->flag(2), 0);
 }
 
+TEST_F(OrderWays, ASuccessAlertStillDueWhenTheProgramEndsIsNeverShown)
+{
+    tapBanner("HD1002");
+    press(1);
+    ASSERT_TRUE(waitFor([&] { return countEvents("SuccessOrder") == 1; }));
+    EXPECT_FALSE(alert());
+    // The program ends within the 2 s before its alert; whatever runs in
+    // this process next never sees it.
+    app.reset();
+    advance(2100);
+    EXPECT_FALSE(alert());
+    EXPECT_EQ(tide::AlertView::queuedCount(), 0);
+}
+
 TEST_F(OrderWays, BannerOfWayTwoFillsTheComposerAndReportsItsResult)
 {
     tapBanner("HD1003");

@@ -101,6 +101,15 @@ TEST_F(PromotionLists, TheMoreListsEveryY0PromotionAndRoutesATappedOne)
     press(1);
     ASSERT_TRUE(runUntil([&] { return requestsOf("OrderBusiness").size() == 1; }));
     EXPECT_EQ(payloadOf(requestsOf("OrderBusiness").first())["code"].toString(), "DX9");
+    // The order goes through; its success alert follows 2 s after the reply.
+    ASSERT_TRUE(waitFor([&] { return countEvents("SuccessOrder") == 1; }));
+    EXPECT_FALSE(alert());
+    advance(2100);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), "订购成功！");
+    EXPECT_EQ(alert()->tag(), 102);
+    press(0);
+    EXPECT_FALSE(alert());
 }
 
 TEST_F(PromotionLists, RowsArePartedByAHalfPointLine)
