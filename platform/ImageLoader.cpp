@@ -1,4 +1,5 @@
 #include "platform/ImageLoader.h"
+#include "platform/AreaScaler.h"
 
 #include "platform/LogCategories.h"
 #include "platform/Scheduler.h"
@@ -166,17 +167,17 @@ void ImageLoader::fetchFile(const QString &address)
             return;
         }
         const qint64 bytes = file->size();
-        m_checkingBytes += bytes;
-        m_jobs.check(address, std::move(*file), kMaxDecodedBytes,
+        m_walkingBytes += bytes;
+        m_jobs.walkAndTrim(address, std::move(*file), kMaxDecodedBytes,
                      [this, address, bytes](const PictureReader::Prepared &p) {
-                         m_checkingBytes -= bytes;
-                         checked(address, p);
+                         m_walkingBytes -= bytes;
+                         walked(address, p);
                          m_fetcher.pump();
                      });
     });
 }
 
-void ImageLoader::checked(const QString &address, const PictureReader::Prepared &prepared)
+void ImageLoader::walked(const QString &address, const PictureReader::Prepared &prepared)
 {
     if (!prepared.isValid()) {
         qCDebug(lcImageLoader) << "a picture that could not be read was dropped";
@@ -198,11 +199,7 @@ QSize ImageLoader::targetSize(const QString &address, const QSize &fullSize) con
         return needed;
     // Shown by no view with a size yet: within a square of kUnviewedSide.
     const int longest = std::max(fullSize.width(), fullSize.height());
-    if (longest <= kUnviewedSide)
-        return fullSize;
-    const double factor = double(kUnviewedSide) / longest;
-    return QSize(std::max(1, int(std::ceil(fullSize.width() * factor))),
-                 std::max(1, int(std::ceil(fullSize.height() * factor))));
+    return scaledSize(fullSize, double(kUnviewedSide) / std::max(1, longest));
 }
 
 void ImageLoader::decodeWhenRoom(const QString &address)

@@ -8,7 +8,7 @@
 // address or the content type) and decoded as that format alone; anything
 // else (SVG included, which could name local files) is a failed load. All
 // that is read from the bytes is read beside the main thread (PictureJobs:
-// PictureReader's checks on a thread of their own, PictureDecoder's decodes
+// PictureReader's walks on a thread of their own, PictureDecoder's decodes
 // on two others), and the main thread only receives decoded pictures. A
 // picture whose decoded pixels would take more than kMaxDecodedBytes at full
 // size is refused before it is decoded, and so is one whose decode would
@@ -39,7 +39,7 @@
 //
 // Bytes: the files are bounded apart from the pixels. Downloads in flight
 // (each counted at the most it may bring, PictureFetcher::kMaxFileBytes),
-// files being checked and the files kept, trimmed, to decode pictures again
+// files being walked and the files kept, trimmed, to decode pictures again
 // stay within kFileBytes together, the kept files within kKeptFileBytes; a
 // download waits for room, and kept files go, oldest first, to make it. A
 // picture whose kept file went is fetched again when it is wanted. With the
@@ -107,8 +107,8 @@ public:
     // The bytes of the decoded pictures held and of those being decoded.
     qint64 decodedBytes() const { return m_decoded + m_reserved; }
     // The bytes of the files: downloads in flight (at the most they may
-    // bring), files being checked and files kept.
-    qint64 fileBytes() const { return m_keptBytes + m_checkingBytes + m_fetcher.bytesInFlight(); }
+    // bring), files being walked and files kept.
+    qint64 fileBytes() const { return m_keptBytes + m_walkingBytes + m_fetcher.bytesInFlight(); }
     // Addresses being fetched or decoded.
     int pendingCount() const { return int(m_pending.size()); }
 
@@ -173,7 +173,7 @@ private:
     void decodeAgain(const QString &address);
     void fetchFile(const QString &address);
     // Checked bytes back on the main thread.
-    void checked(const QString &address, const PictureReader::Prepared &prepared);
+    void walked(const QString &address, const PictureReader::Prepared &prepared);
     // Decoded aside once there is room.
     void decodeWhenRoom(const QString &address);
     // A decoding back on the main thread.
@@ -221,7 +221,7 @@ private:
     qint64 m_decoded = 0;  // pictures in memory
     qint64 m_reserved = 0; // pictures being decoded
     qint64 m_keptBytes = 0;
-    qint64 m_checkingBytes = 0;
+    qint64 m_walkingBytes = 0;
     quint64 m_clock = 0;
     bool m_screenChangeQueued = false;
     PictureFetcher m_fetcher;

@@ -156,7 +156,7 @@ private:
 };
 
 PictureJobs::PictureJobs()
-    : m_checks(std::make_shared<Feed>(1, false))
+    : m_walks(std::make_shared<Feed>(1, false))
     , m_decodes(std::make_shared<Feed>(2, true))
 {
 }
@@ -171,15 +171,15 @@ void PictureJobs::setAsideDecodeHook(DecodeHook hook)
 
 void PictureJobs::setUrgency(PictureUrgency::Of urgency)
 {
-    m_checks->setUrgency(urgency);
+    m_walks->setUrgency(urgency);
     m_decodes->setUrgency(std::move(urgency));
 }
 
-void PictureJobs::check(const QString &address, QByteArray bytes, qint64 maxDecodedBytes,
+void PictureJobs::walkAndTrim(const QString &address, QByteArray bytes, qint64 maxDecodedBytes,
                         std::function<void(PictureReader::Prepared)> done)
 {
     auto answer = std::make_shared<std::function<void(PictureReader::Prepared)>>(std::move(done));
-    m_checks->add(
+    m_walks->add(
         address,
         [bytes = std::move(bytes), maxDecodedBytes, answer](const std::atomic<bool> &) mutable -> std::function<void()> {
             PictureReader::Prepared prepared = PictureReader::walkAndTrim(bytes, maxDecodedBytes);
@@ -221,7 +221,7 @@ void PictureJobs::decode(const QString &address, PictureReader::Prepared prepare
 
 void PictureJobs::release(QImage pixels)
 {
-    m_checks->lane().run([pixels = std::move(pixels)]() mutable -> AsideLane::Answer {
+    m_walks->lane().run([pixels = std::move(pixels)]() mutable -> AsideLane::Answer {
         pixels = QImage();
         return {};
     });
@@ -229,7 +229,7 @@ void PictureJobs::release(QImage pixels)
 
 void PictureJobs::reconsider()
 {
-    m_checks->feed();
+    m_walks->feed();
     m_decodes->feed();
 }
 

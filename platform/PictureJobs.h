@@ -1,7 +1,7 @@
 #pragma once
 // The picture loader's work beside the main thread, on lanes of its own
-// (AsideLane): the checks of fetched bytes (PictureReader::walkAndTrim) on one
-// thread, and the decodes (PictureDecoder) on two others, so that a check
+// (AsideLane): the walks of fetched bytes (PictureReader::walkAndTrim) on one
+// thread, and the decodes (PictureDecoder) on two others, so that a walk
 // never waits behind a decode. A decode is given up once its thread has
 // spent kDecodeProcessorMs of processor time on it: whatever a picture
 // costs, the pictures behind it wait no longer than that. The lanes are
@@ -17,7 +17,7 @@
 // looks at its flag row by row) and put back, and decoded again from the
 // start when nothing more urgent waits; its caller hears only the decode
 // that ends. Pictures off the screen are still decoded, after those on it,
-// so that they are there when scrolled to. A check is not cut short: it
+// so that they are there when scrolled to. A walk is not cut short: it
 // takes a walk over the file's structure, short beside a decode.
 #include "platform/AsideLane.h"
 #include "platform/PictureDecoder.h"
@@ -53,9 +53,9 @@ public:
     // thread whenever a thread may take the next job.
     void setUrgency(PictureUrgency::Of urgency);
 
-    // The bytes of the address's picture checked and trimmed; done gets
+    // The bytes of the address's picture walked and trimmed; done gets
     // them on the main thread.
-    void check(const QString &address, QByteArray bytes, qint64 maxDecodedBytes,
+    void walkAndTrim(const QString &address, QByteArray bytes, qint64 maxDecodedBytes,
                std::function<void(PictureReader::Prepared)> done);
     // The prepared picture of the address decoded at that size; done gets
     // the result on the main thread.
@@ -77,7 +77,7 @@ public:
     class Feed;
 
 private:
-    std::shared_ptr<Feed> m_checks;
+    std::shared_ptr<Feed> m_walks;
     std::shared_ptr<Feed> m_decodes;
 };
 
