@@ -1,13 +1,13 @@
 #include "app/AgreementVC.h"
 
 #include "common/PushedPage.h"
-#include "platform/AnalyticsKit.h"
-#include "platform/Button.h"
-#include "platform/DeviceInfo.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
-#include "platform/NavigationController.h"
-#include "platform/View.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/ui/Button.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/Fonts.h"
+#include "platform/images/Images.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/View.h"
 
 #include <QFileInfo>
 #include <QScroller>

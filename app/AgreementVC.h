@@ -2,7 +2,7 @@
 // The user agreement, the program's own page "yunze_agreement.html", shown
 // in a local page view under the navigation bar. Pushed by the login screen;
 // the back button pops it at once, a rightward swipe pops it animated.
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 
 #include <QPointer>
 #include <QTextBrowser>

@@ -1,11 +1,11 @@
 #include "app/AnimateTabbarView.h"
 
-#include "platform/Animation.h"
-#include "platform/Button.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/PaintedTexts.h"
-#include "platform/View.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/PaintedTexts.h"
+#include "platform/ui/View.h"
 
 namespace {
 const QRectF kImageFrame(0, 0, 80, 44);

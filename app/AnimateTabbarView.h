@@ -6,8 +6,8 @@
 // 666666; the user centre's red dot (view tag 1004) is made here and placed
 // by the screens on fourthBtn.
 #include "app/AnimateTabbarDelegate.h"
-#include "platform/Button.h"
-#include "platform/ImageView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 
 #include <QPointer>
 #include <QRectF>

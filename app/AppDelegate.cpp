@@ -9,19 +9,19 @@
 #include "common/NSStringAddition.h"
 #include "navigation/WebNavigationViewController.h"
 #include "packages/ManageViewController.h"
-#include "platform/AnalyticsKit.h"
-#include "platform/Clock.h"
-#include "platform/DeviceInfo.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
-#include "platform/LocalNotificationCenter.h"
-#include "platform/PhoneApp.h"
-#include "platform/PushService.h"
-#include "platform/Scheduler.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/threads/Clock.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/Fonts.h"
+#include "platform/images/Images.h"
+#include "platform/services/LocalNotificationCenter.h"
+#include "platform/ui/PhoneApp.h"
+#include "platform/services/PushService.h"
+#include "platform/threads/Scheduler.h"
 #include "platform/Settings.h"
-#include "platform/ShareKit.h"
-#include "platform/TabBarController.h"
-#include "platform/View.h"
+#include "platform/services/ShareKit.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/View.h"
 #include "service/LoginIMSIPortModels.h"
 #include "service/MyKeyChainHelper.h"
 #include "service/SessionKeys.h"
@@ -124,7 +124,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(tide::PhoneApp &app, 
     // thread before the check has ended, and nothing here waits for the
     // metering step: the first screen does not show its result. What the
     // steps below store is found at once and written on the writer thread
-    // (platform/DiskWriter.h): this thread makes no sync.
+    // (platform/disk/DiskWriter.h): this thread makes no sync.
     DataBaseManager::startCheckingDataBase([] { BVTransformUsage::timeNowShow(); });
     BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::isFirstInstall);
 

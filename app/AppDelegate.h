@@ -17,9 +17,9 @@
 #include "app/AnimateTabbarDelegate.h"
 #include "app/AnimateTabbarView.h"
 #include "app/PushActionDatas.h"
-#include "platform/PhoneAppDelegate.h"
-#include "platform/Scheduler.h"
-#include "platform/TabBarController.h"
+#include "platform/ui/PhoneAppDelegate.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/Text.h"
 
 #include <QDateTime>

@@ -5,9 +5,9 @@
 #include "app/AnimateTabbarView.h"
 #include "app/LogCategories.h"
 #include "common/NSStringAddition.h"
-#include "platform/PhoneApp.h"
-#include "platform/PushService.h"
-#include "platform/TabBarController.h"
+#include "platform/ui/PhoneApp.h"
+#include "platform/services/PushService.h"
+#include "platform/ui/TabBarController.h"
 
 #include <QLoggingCategory>
 #include <QVariantList>

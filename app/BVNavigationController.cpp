@@ -1,10 +1,10 @@
 #include "app/BVNavigationController.h"
 
 #include "common/UIColorColorHex.h"
-#include "platform/AnalyticsKit.h"
-#include "platform/DeviceInfo.h"
-#include "platform/Images.h"
-#include "platform/PhoneApp.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/images/Images.h"
+#include "platform/ui/PhoneApp.h"
 
 namespace {
 const QString kPageName = QStringLiteral("BVNavigationController");

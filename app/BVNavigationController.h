@@ -2,7 +2,7 @@
 // The navigation stack of every tab and of the login screen. Making the first
 // one sets the look of every navigation bar of the program: the blue bar
 // picture, the bar colour "#3e9be1", white titles, light status-bar content.
-#include "platform/NavigationController.h"
+#include "platform/ui/NavigationController.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
 #include "app/IntroduceVC.h"
 
 #include "app/AppDelegate.h"
-#include "platform/DeviceInfo.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/ScrollView.h"
-#include "platform/View.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
 
 #include <cmath>
 

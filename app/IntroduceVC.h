@@ -1,8 +1,8 @@
 #pragma once
 // The three introduction pictures of the first start, one screen each, paged
 // sideways. Reaching the third one leaves for the main view.
-#include "platform/ScrollView.h"
-#include "platform/ViewController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
 
 #include <QPointer>
 

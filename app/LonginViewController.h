@@ -5,12 +5,12 @@
 // to the application delegate, which puts the tab shell in its place. The
 // agreement box must be ticked for the buttons to act.
 #include "common/InvateAndRankSeg.h"
-#include "platform/Button.h"
-#include "platform/ImageView.h"
-#include "platform/ProgressHUD.h"
-#include "platform/Scheduler.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/threads/Scheduler.h"
 #include "platform/Text.h"
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -7,8 +7,8 @@
 // and the unit to the delegate and removes the dialog; cancel only removes
 // it. The dialog writes nothing itself.
 #include "app/SettingFlowViewDelegate.h"
-#include "platform/Button.h"
-#include "platform/ImageView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 
 #include <QLineEdit>
 #include <QPointer>

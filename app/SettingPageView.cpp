@@ -2,11 +2,11 @@
 
 #include "app/ThresholdDialogParts.h"
 #include "common/NSStringAddition.h"
-#include "platform/AlertView.h"
-#include "platform/Button.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 

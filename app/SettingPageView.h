@@ -5,8 +5,8 @@
 // typed and removes the dialog; cancel only removes it. The dialog writes
 // nothing itself.
 #include "app/SettingPageViewDelegate.h"
-#include "platform/Button.h"
-#include "platform/ImageView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 
 #include <QLineEdit>
 #include <QPointer>

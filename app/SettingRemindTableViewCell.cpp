@@ -1,7 +1,7 @@
 #include "app/SettingRemindTableViewCell.h"
 
-#include "platform/Fonts.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/View.h"
 
 SettingRemindTableViewCell::SettingRemindTableViewCell(const QString &reuseIdentifier, QWidget *parent)
     : SettingTableCell(reuseIdentifier, parent)

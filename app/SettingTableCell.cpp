@@ -1,6 +1,6 @@
 #include "app/SettingTableCell.h"
 
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <QMouseEvent>
 #include <QPainter>

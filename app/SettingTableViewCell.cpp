@@ -1,8 +1,8 @@
 #include "app/SettingTableViewCell.h"
 
-#include "platform/Fonts.h"
-#include "platform/Switch.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/View.h"
 
 SettingTableViewCell::SettingTableViewCell(const QString &reuseIdentifier, QWidget *parent)
     : SettingTableCell(reuseIdentifier, parent)

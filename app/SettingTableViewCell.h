@@ -1,7 +1,7 @@
 #pragma once
 // A settings row with a title and an on/off switch.
 #include "app/SettingTableCell.h"
-#include "platform/Switch.h"
+#include "platform/ui/Switch.h"
 
 #include <QLabel>
 #include <QPointer>

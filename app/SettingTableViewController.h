@@ -20,8 +20,8 @@
 #include "app/SettingPageViewDelegate.h"
 #include "app/SettingRemindTableViewCell.h"
 #include "app/SettingTableCell.h"
-#include "platform/DiskWriter.h"
-#include "platform/ViewController.h"
+#include "platform/disk/DiskWriter.h"
+#include "platform/ui/ViewController.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/StatEventDao.h"
 
-#include "platform/AnalyticsKit.h"
+#include "platform/services/AnalyticsKit.h"
 
 void StatEventDao::tallyEvent(const QString &event, const std::optional<QVariantMap> &attributes,
                               const QVariant &number)

@@ -1,10 +1,10 @@
 #include "app/TabBarPlacement.h"
 
 #include "app/AnimateTabbarView.h"
-#include "platform/DeviceInfo.h"
-#include "platform/TabBarController.h"
-#include "platform/View.h"
-#include "platform/ViewController.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 
 namespace tide {
 

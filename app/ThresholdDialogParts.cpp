@@ -1,10 +1,10 @@
 #include "app/ThresholdDialogParts.h"
 
-#include "platform/AlertView.h"
-#include "platform/Button.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 #pragma once
 // Times apart the disk's part of a benchmark that stores: what the calling
 // thread does (the figure of the benchmark) and how long the writer thread
-// then takes to put it on the disk (platform/DiskWriter.h: the database's log
+// then takes to put it on the disk (platform/disk/DiskWriter.h: the database's log
 // synced, the key store's files written), reported as the counter
 // "flush_us", the mean per iteration.
-#include "platform/DiskWriter.h"
+#include "platform/disk/DiskWriter.h"
 
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>

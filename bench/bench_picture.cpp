@@ -13,8 +13,8 @@
 #include "BenchLog.h"
 #include "PictureFaults.h"
 
-#include "platform/PictureDecoder.h"
-#include "platform/PictureReader.h"
+#include "platform/pictures/PictureDecoder.h"
+#include "platform/pictures/PictureReader.h"
 
 #include <QBuffer>
 #include <QImageReader>

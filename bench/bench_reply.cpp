@@ -26,9 +26,9 @@
 #include "BenchPortal.h"
 #include "WriterFlush.h"
 
-#include "platform/Environment.h"
-#include "platform/HttpClient.h"
-#include "platform/Sandbox.h"
+#include "platform/threads/Environment.h"
+#include "platform/net/HttpClient.h"
+#include "platform/disk/Sandbox.h"
 #include "platform/Settings.h"
 #include "service/ChargePortModels.h"
 #include "service/JsonValue.h"

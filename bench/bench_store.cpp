@@ -11,7 +11,7 @@
 #include "BenchLog.h"
 #include "WriterFlush.h"
 
-#include "platform/Sandbox.h"
+#include "platform/disk/Sandbox.h"
 #include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"
 #include "store/UserFlowAll.h"

@@ -57,11 +57,18 @@ function(tide_library name)
   tide_autogen_on_new_files(${name})
 endfunction()
 
-# tide_test(FOLDER [DEPENDS lib...]): all .cpp files of tests/FOLDER become
-# test_FOLDER, registered with ctest test by test.
+# tide_test(FOLDER [RECURSE] [DEPENDS lib...]): all .cpp files of
+# tests/FOLDER (and of its sub-folders, with RECURSE) become test_FOLDER,
+# registered with ctest test by test; the folder's own headers are found
+# from its sub-folders too.
 function(tide_test folder)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPENDS" ${ARGN})
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  else()
+    set(glob GLOB)
+  endif()
+  file(${glob} srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
   if(NOT srcs)
     return()
@@ -70,6 +77,7 @@ function(tide_test folder)
   string(REPLACE "/" "_" target ${target})
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE testsupport testsupport_clone ${ARG_DEPENDS} GTest::gtest GTest::gmock Qt6::Test)
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
   tide_use_pch(${target})
   tide_autogen_on_new_files(${target})
   add_dependencies(${target} tide_resources)
@@ -96,7 +104,7 @@ endfunction()
 function(tide_header_check)
   set(srcs "")
   foreach(dir ${ARGN})
-    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*.h)
     foreach(header ${headers})
       set(src ${CMAKE_BINARY_DIR}/header_check/${header}.cpp)
       file(CONFIGURE OUTPUT ${src} CONTENT "#include \"${header}\"\n")
@@ -110,7 +118,7 @@ function(tide_header_check)
 endfunction()
 
 # tide_picture_decoders(TARGET): what the picture decoder
-# (platform/PictureDecoder.cpp) needs of libjpeg and giflib, which it loads
+# (platform/pictures/PictureDecoder.cpp) needs of libjpeg and giflib, which it loads
 # the first time a picture of their kind is decoded rather than linking
 # them: their headers, and the major versions of the shared objects found
 # (TIDE_JPEG_SOVERSION, TIDE_GIF_SOVERSION: libjpeg.so.62, libgif.so.7).

@@ -2,10 +2,10 @@
 
 #include "common/LineLabel.h"
 #include "common/PictureView.h"
-#include "platform/DeviceInfo.h"
-#include "platform/Fonts.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/Fonts.h"
 #include "platform/Text.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,10 +1,10 @@
 #include "common/CardPagerView.h"
 
 #include "common/CardPagerMath.h"
-#include "platform/GestureRecognizer.h"
-#include "platform/Scheduler.h"
-#include "platform/ScrollView.h"
-#include "platform/View.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "common/ChartLabel.h"
 
-#include "platform/Fonts.h"
+#include "platform/ui/Fonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

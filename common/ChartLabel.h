@@ -3,7 +3,7 @@
 // vertically centred in its frame, optionally shrunk until it fits the frame's
 // width. The charts paint these instead of creating label widgets, so a
 // redraw replaces its texts instead of piling new ones up.
-#include "platform/PaintedTexts.h"
+#include "platform/ui/PaintedTexts.h"
 
 #include <QColor>
 #include <QFont>
@@ -39,7 +39,7 @@ QSizeF labelSizeThatFits(const QFont &font, const QString &text);
 // Paints the label's text (plain text, never markup).
 void paintChartLabel(QPainter &painter, const ChartLabel &label);
 
-// The labels as texts the chart paints (platform/PaintedTexts.h), for a
+// The labels as texts the chart paints (platform/ui/PaintedTexts.h), for a
 // chart to report them.
 QList<PaintedText> paintedTextsOf(std::initializer_list<const QList<ChartLabel> *> lists);
 

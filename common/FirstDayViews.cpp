@@ -1,8 +1,8 @@
 #include "common/FirstDayViews.h"
 
-#include "platform/Fonts.h"
+#include "platform/ui/Fonts.h"
 #include "platform/Text.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <QPainter>
 

@@ -1,10 +1,10 @@
 #include "common/Gauge.h"
 
 #include "common/LineLabel.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
+#include "platform/ui/Fonts.h"
+#include "platform/images/Images.h"
 #include "platform/Text.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -2,8 +2,8 @@
 
 #include "common/IconButton.h"
 #include "common/PictureView.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 namespace {
 constexpr int kFirstSegmentTag = 100;

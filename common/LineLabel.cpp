@@ -1,6 +1,6 @@
 #include "common/LineLabel.h"
 
-#include "platform/CutLabels.h"
+#include "platform/scenario/CutLabels.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "common/MyNavgationView.h"
 
 #include "common/LineLabel.h"
-#include "platform/Fonts.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/View.h"
 
 #include <QPainter>
 

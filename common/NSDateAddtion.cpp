@@ -1,6 +1,6 @@
 #include "common/NSDateAddtion.h"
 
-#include "platform/Clock.h"
+#include "platform/threads/Clock.h"
 #include "platform/Text.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "common/NSStringAddition.h"
 
 #include "common/LogCategories.h"
-#include "platform/Clock.h"
-#include "platform/DeviceInfo.h"
-#include "platform/Fonts.h"
+#include "platform/threads/Clock.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/Fonts.h"
 #include "platform/Settings.h"
 
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "common/PictureView.h"
 
-#include "platform/DeviceInfo.h"
+#include "platform/services/DeviceInfo.h"
 
 #include <QPainter>
 #include <cmath>

@@ -2,12 +2,12 @@
 
 #include "common/MyNavgationView.h"
 #include "common/UIColorColorHex.h"
-#include "platform/DeviceInfo.h"
-#include "platform/GestureRecognizer.h"
-#include "platform/Images.h"
-#include "platform/NavigationController.h"
-#include "platform/View.h"
-#include "platform/ViewController.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/images/Images.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -8,7 +8,7 @@
 // back its own way (a browser first steps back through its pages) says so.
 //
 //   tide::addPushedPageChrome(this, {.title = QStringLiteral("套餐详情")});
-#include "platform/Button.h"
+#include "platform/ui/Button.h"
 
 #include <QSizeF>
 #include <QString>

@@ -4,8 +4,8 @@
 #include "common/ShadowPainter.h"
 #include "common/UIColorTabStripControl.h"
 #include "common/UIImageTabStripControl.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>

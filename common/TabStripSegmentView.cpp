@@ -1,9 +1,9 @@
 #include "common/TabStripSegmentView.h"
 
 #include "common/ShadowPainter.h"
-#include "platform/Fonts.h"
-#include "platform/PaintedTexts.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/PaintedTexts.h"
+#include "platform/ui/View.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

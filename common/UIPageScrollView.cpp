@@ -1,13 +1,13 @@
 #include "common/UIPageScrollView.h"
 
-#include "platform/GestureRecognizer.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/PageControl.h"
-#include "platform/RemoteImage.h"
-#include "platform/Scheduler.h"
-#include "platform/ScrollView.h"
-#include "platform/View.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/PageControl.h"
+#include "platform/pictures/RemoteImage.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
 
 #include <QDebug>
 #include <cmath>

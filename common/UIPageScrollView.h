@@ -11,10 +11,10 @@
 // them. A later updateView() replaces the views of the earlier one.
 #include "common/UIPageScrollViewDelegate.h"
 #include "common/WeakInterface.h"
-#include "platform/ImageView.h"
-#include "platform/PageControl.h"
-#include "platform/Scheduler.h"
-#include "platform/ScrollView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/PageControl.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/Text.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "common/YlabelsAndLine.h"
 
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <QPainter>
 #include <cmath>

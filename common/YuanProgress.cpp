@@ -2,9 +2,9 @@
 
 #include "common/LineLabel.h"
 #include "common/PictureView.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 YuanProgress::YuanProgress(const QRectF &frame, QWidget *parent)
     : QWidget(parent)

@@ -1,7 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
-#include "platform/HttpClient.h"
-#include "platform/Sandbox.h"
+#include "platform/net/HttpClient.h"
+#include "platform/disk/Sandbox.h"
 #include "platform/Settings.h"
 
 #include <QCoreApplication>

@@ -18,7 +18,7 @@
 //   body within its limit, and a body read by its length has that length;
 // - a whole reply written out again with a length reads back the same.
 // Crashes, leaks and undefined behaviour are the sanitizers' to find.
-#include "platform/HttpReplyReader.h"
+#include "platform/net/HttpReplyReader.h"
 
 #include <QByteArray>
 #include <QList>

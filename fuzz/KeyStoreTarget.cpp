@@ -9,8 +9,8 @@
 //   reads back.
 #include "fuzz/FuzzSupport.h"
 
-#include "platform/DiskWriter.h"
-#include "platform/FileUtil.h"
+#include "platform/disk/DiskWriter.h"
+#include "platform/disk/FileUtil.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/PropertyList.h"
 

@@ -28,8 +28,8 @@
 //   loads them) are there.
 // Crashes, leaks, undefined behaviour and allocations beyond the fuzzer's
 // limit are the sanitizers' to find.
-#include "platform/PictureDecoder.h"
-#include "platform/PictureReader.h"
+#include "platform/pictures/PictureDecoder.h"
+#include "platform/pictures/PictureReader.h"
 
 #include <QByteArray>
 #include <QImage>

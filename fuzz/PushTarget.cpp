@@ -10,7 +10,7 @@
 //   sender, comes out once more as the same payload.
 #include "fuzz/FuzzSupport.h"
 
-#include "platform/PushService.h"
+#include "platform/services/PushService.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

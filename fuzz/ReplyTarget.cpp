@@ -26,9 +26,9 @@
 // - Base64, the cipher and the JSON of the messages round-trip.
 #include "fuzz/FuzzSupport.h"
 
-#include "platform/Clock.h"
-#include "platform/CredentialStore.h"
-#include "platform/DiskWriter.h"
+#include "platform/threads/Clock.h"
+#include "platform/disk/CredentialStore.h"
+#include "platform/disk/DiskWriter.h"
 #include "platform/Settings.h"
 #include "service/ChargePortModels.h"
 #include "service/EveryDayUsesModels.h"

@@ -8,7 +8,7 @@
 // arguments each needs, on rising lines of the text; and the steps written
 // back line by line read back as the same steps. Crashes, leaks and
 // undefined behaviour are the sanitizers' to find.
-#include "platform/ScenarioScript.h"
+#include "platform/scenario/ScenarioScript.h"
 
 #include <QByteArray>
 #include <QRegularExpression>

@@ -8,7 +8,7 @@
 // - going back to the defaults forgets the file.
 #include "fuzz/FuzzSupport.h"
 
-#include "platform/FileUtil.h"
+#include "platform/disk/FileUtil.h"
 #include "platform/Settings.h"
 
 #include <QSettings>

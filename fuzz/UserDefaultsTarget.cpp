@@ -5,10 +5,10 @@
 // is one the reader takes.
 #include "fuzz/FuzzSupport.h"
 
-#include "platform/DiskWriter.h"
-#include "platform/FileUtil.h"
-#include "platform/Sandbox.h"
-#include "platform/UserDefaults.h"
+#include "platform/disk/DiskWriter.h"
+#include "platform/disk/FileUtil.h"
+#include "platform/disk/Sandbox.h"
+#include "platform/disk/UserDefaults.h"
 
 #include <QFile>
 #include <QJsonDocument>

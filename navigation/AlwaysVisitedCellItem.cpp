@@ -4,11 +4,11 @@
 #include "navigation/LogCategories.h"
 #include "navigation/LongPressControl.h"
 #include "navigation/NavPageKit.h"
-#include "platform/Animation.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
-#include "platform/RemoteImage.h"
-#include "platform/View.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Fonts.h"
+#include "platform/images/Images.h"
+#include "platform/pictures/RemoteImage.h"
+#include "platform/ui/View.h"
 
 #include <QGraphicsEffect>
 #include <QPainter>

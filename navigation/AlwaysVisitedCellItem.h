@@ -7,8 +7,8 @@
 #include "common/WeakInterface.h"
 #include "navigation/FlowCollectionView.h"
 #include "navigation/LongPressGestureRecognizer.h"
-#include "platform/Button.h"
-#include "platform/ImageView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "store/HistoryWebDatas.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 // A button that carries one card entry; whoever handles its tap reads the entry.
-#include "platform/Button.h"
+#include "platform/ui/Button.h"
 #include "store/NavCardModelDatas.h"
 
 #include <optional>

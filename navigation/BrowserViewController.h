@@ -26,7 +26,7 @@
 // to; and tide::SystemBrowser, which hands addresses to the desktop's browser.
 #include "navigation/MyBrowerTooBar.h"
 #include "platform/Text.h"
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 #include "store/ManageDatasPort.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 // two identity headers to every main-frame request of its page view that was
 // not started from inside a page (such requests carry no referrer), when the
 // request is for one of the operator's hosts.
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 #include "store/ManageDatasPort.h"
 
 #include <QPointer>

@@ -3,11 +3,11 @@
 #include "app/TabBarPlacement.h"
 #include "common/PushedPage.h"
 #include "navigation/NavPageKit.h"
-#include "platform/AnalyticsKit.h"
-#include "platform/Button.h"
-#include "platform/DeviceInfo.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/ui/Button.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 
 namespace {

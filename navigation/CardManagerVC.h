@@ -4,8 +4,8 @@
 // once and the navigation page shows it when it next appears.
 #include "common/MyNavgationView.h"
 #include "navigation/CardSortCell.h"
-#include "platform/ScrollView.h"
-#include "platform/ViewController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
 #include "store/NavCardSortDatas.h"
 
 #include <QHash>

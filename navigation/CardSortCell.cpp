@@ -1,9 +1,9 @@
 #include "navigation/CardSortCell.h"
 
 #include "navigation/NavPageKit.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 QSizeF CardSortCell::initialSize()
 {

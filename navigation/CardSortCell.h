@@ -2,7 +2,7 @@
 // One row of the card management screen: a handle picture (carrying the
 // row's card), the card's name and a switch that is on while the card shows.
 #include "navigation/CardSortTitileButton.h"
-#include "platform/Switch.h"
+#include "platform/ui/Switch.h"
 
 #include <QLabel>
 #include <QRectF>

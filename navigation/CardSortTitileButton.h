@@ -1,6 +1,6 @@
 #pragma once
 // A button that carries one card of the card order (a card title bar's to-top button, a card management row's handle).
-#include "platform/Button.h"
+#include "platform/ui/Button.h"
 #include "store/NavCardSortDatas.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "navigation/CellLabel.h"
 
 #include "common/UIColorColorHex.h"
-#include "platform/CutLabels.h"
+#include "platform/scenario/CutLabels.h"
 
 #include <QPainter>
 

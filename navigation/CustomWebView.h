@@ -11,7 +11,7 @@
 // another host is not followed as it is: the page loads the new address
 // afresh, without the identity.
 #include "navigation/WebIdentity.h"
-#include "platform/WebView.h"
+#include "platform/engines/WebView.h"
 
 #include <functional>
 

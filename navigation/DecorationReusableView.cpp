@@ -1,6 +1,6 @@
 #include "navigation/DecorationReusableView.h"
 
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 DecorationReusableView::DecorationReusableView(const QRectF &frame, QWidget *parent)
     : tide::FlowReusableView(frame, parent)

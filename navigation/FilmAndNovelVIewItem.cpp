@@ -1,10 +1,10 @@
 #include "navigation/FilmAndNovelVIewItem.h"
 
 #include "navigation/NavPageKit.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
-#include "platform/RemoteImage.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/images/Images.h"
+#include "platform/pictures/RemoteImage.h"
+#include "platform/ui/View.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

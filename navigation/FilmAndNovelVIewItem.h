@@ -4,7 +4,7 @@
 // bottom when the card has a see-more entry.
 #include "common/WeakInterface.h"
 #include "navigation/BrowerButton.h"
-#include "platform/ScrollView.h"
+#include "platform/ui/ScrollView.h"
 #include "store/NavCardModelDatas.h"
 
 #include <QList>

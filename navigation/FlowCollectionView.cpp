@@ -1,7 +1,7 @@
 #include "navigation/FlowCollectionView.h"
 
-#include "platform/GestureRecognizer.h"
-#include "platform/View.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/View.h"
 
 #include <QResizeEvent>
 

@@ -7,7 +7,7 @@
 // item, which dequeues a kept cell (or a new one made by the registered
 // factory with the item's frame) and fills it. Taps on a cell that are not
 // taken by one of its controls select the item.
-#include "platform/ScrollView.h"
+#include "platform/ui/ScrollView.h"
 
 #include <QHash>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "navigation/FreeGamesViewItem.h"
 
 #include "navigation/NavPageKit.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 #include <QLabel>
 

@@ -2,9 +2,9 @@
 
 #include "common/LineLabel.h"
 #include "navigation/NavPageKit.h"
-#include "platform/Fonts.h"
-#include "platform/RemoteImage.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/pictures/RemoteImage.h"
+#include "platform/ui/View.h"
 
 GamesAndRecommandCell::GamesAndRecommandCell(const QRectF &frame, QWidget *parent)
     : QWidget(parent)

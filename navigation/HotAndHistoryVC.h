@@ -8,8 +8,8 @@
 #include "navigation/MatchingWebSite.h"
 #include "navigation/SearchModeButton.h"
 #include "navigation/SearchTableView.h"
-#include "platform/Button.h"
-#include "platform/ViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
 #include "store/NavhotwordDatas.h"
 #include "store/SearchModesDatas.h"
 

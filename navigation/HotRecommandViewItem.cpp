@@ -1,8 +1,8 @@
 #include "navigation/HotRecommandViewItem.h"
 
 #include "navigation/NavPageKit.h"
-#include "platform/RemoteImage.h"
-#include "platform/View.h"
+#include "platform/pictures/RemoteImage.h"
+#include "platform/ui/View.h"
 
 HotRecommandViewItem::HotRecommandViewItem(const QRectF &frame, QWidget *parent)
     : QWidget(parent)

@@ -1,7 +1,7 @@
 #include "navigation/HotWordButton.h"
 
 #include "common/UIColorColorHex.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #pragma once
 // A hot word of the search page: a rounded grey button titled with the word,
 // red for the hottest words (hot level above 7), black for the others.
-#include "platform/Button.h"
+#include "platform/ui/Button.h"
 #include "store/NavhotwordDatas.h"
 
 #include <QRectF>

@@ -1,8 +1,8 @@
 #include "navigation/ItemTitleVIew.h"
 
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 ItemTitleVIew::ItemTitleVIew(const QRectF &frame, QWidget *parent)
     : tide::FlowReusableView(frame, parent)

@@ -1,6 +1,6 @@
 #pragma once
 // A row of the search page's suggestion list: a picture and a text.
-#include "platform/ImageView.h"
+#include "platform/ui/ImageView.h"
 
 #include <QLabel>
 #include <QPointer>

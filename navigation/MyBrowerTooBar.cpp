@@ -1,7 +1,7 @@
 #include "navigation/MyBrowerTooBar.h"
 
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 MyBrowerTooBar::MyBrowerTooBar(const QRectF &frame, QWidget *parent)
     : QWidget(parent)

@@ -3,7 +3,7 @@
 // (13) and reload (14), 80 x 49 points each from the left edge, on white. The
 // bar only reports taps; its owner keeps the buttons' enabled states.
 #include "common/WeakInterface.h"
-#include "platform/Button.h"
+#include "platform/ui/Button.h"
 
 #include <QRectF>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "navigation/NavColVLayout.h"
 
 #include "navigation/NavPageKit.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 #include "store/NavCardModelDatas.h"
 

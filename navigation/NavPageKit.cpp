@@ -1,10 +1,10 @@
 #include "navigation/NavPageKit.h"
 
 #include "common/UIColorColorHex.h"
-#include "platform/Button.h"
-#include "platform/DeviceInfo.h"
-#include "platform/RemoteImage.h"
-#include "platform/View.h"
+#include "platform/ui/Button.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/pictures/RemoteImage.h"
+#include "platform/ui/View.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

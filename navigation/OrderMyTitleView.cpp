@@ -2,9 +2,9 @@
 
 #include "common/UIColorColorHex.h"
 #include "navigation/NavPageKit.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 OrderMyTitleView::OrderMyTitleView(const QRectF &frame, QWidget *parent)
     : tide::FlowReusableView(frame, parent)

@@ -2,7 +2,7 @@
 // The bar after the last card of the navigation page: one button across it,
 // "定制我的首页", that opens the card management screen.
 #include "navigation/FlowCollectionView.h"
-#include "platform/Button.h"
+#include "platform/ui/Button.h"
 
 class OrderMyTitleView : public tide::FlowReusableView
 {

@@ -2,8 +2,8 @@
 
 #include "common/UIColorColorHex.h"
 #include "navigation/NavPageKit.h"
-#include "platform/Fonts.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/View.h"
 
 namespace {
 constexpr qreal kSlotWidth = 76.5;

@@ -1,7 +1,7 @@
 #pragma once
 // A button that carries one site of the site list; setting the site also
 // titles the button with the site's name.
-#include "platform/Button.h"
+#include "platform/ui/Button.h"
 #include "store/WebSiteListDatas.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 // A button that carries one promotion of the hot-recommendation card.
-#include "platform/Button.h"
+#include "platform/ui/Button.h"
 #include "store/ManageDatasPort.h"
 
 #include <optional>

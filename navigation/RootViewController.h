@@ -5,13 +5,13 @@
 // (unanimated). Without a camera (or without access to it) the page shows its
 // frame over an empty picture; a code can then be read from a picture file
 // ("从图片识别", bottom right). Frames and picture files are read beside the
-// main thread by the code reader's process (platform/CodeScanner.h); a frame
+// main thread by the code reader's process (platform/engines/CodeScanner.h); a frame
 // that comes while a reading is under way is skipped.
 #include "common/WeakInterface.h"
 #include "navigation/CodeDelegate.h"
-#include "platform/ImageView.h"
+#include "platform/ui/ImageView.h"
 #include "platform/Text.h"
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 
 #include <QImage>
 #include <QPointer>
@@ -41,7 +41,7 @@ public:
     // (EAN-13, EAN-8, Code 128, QR); empty when there is none.
     static QStringList readCodes(const QImage &image);
 
-    // Reads a picture file aside (platform/CodePictureFile.h), as a camera
+    // Reads a picture file aside (platform/engines/CodePictureFile.h), as a camera
     // frame is read, while the page goes on: a code found goes to
     // captureOutput; when the file cannot be read or holds no code, the hint
     // below the frame says so. A quit never waits for a file being read or

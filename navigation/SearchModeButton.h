@@ -1,7 +1,7 @@
 #pragma once
 // A button that stands for one search engine: the search bar's five engine
 // buttons and the search page's engine button carry the engine they show.
-#include "platform/Button.h"
+#include "platform/ui/Button.h"
 #include "store/SearchModesDatas.h"
 
 class SearchModeButton : public tide::Button

@@ -1,9 +1,9 @@
 #include "navigation/SortSearchCell.h"
 
 #include "navigation/CellLabel.h"
-#include "platform/DeviceInfo.h"
-#include "platform/Fonts.h"
-#include "platform/View.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/View.h"
 
 SortSearchCell::SortSearchCell(int, const QString &reuseIdentifier, QWidget *parent)
     : QWidget(parent)

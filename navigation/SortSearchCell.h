@@ -1,6 +1,6 @@
 #pragma once
 // A row of the search page's engine list: the engine's icon and name.
-#include "platform/ImageView.h"
+#include "platform/ui/ImageView.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "navigation/WebNavCollectionReusableView.h"
 
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 WebNavCollectionReusableView::WebNavCollectionReusableView(const QRectF &frame, QWidget *parent)
     : tide::FlowReusableView(frame, parent)

@@ -18,7 +18,7 @@
 #include "navigation/PopularSitesItem.h"
 #include "navigation/searchBarView.h"
 #include "platform/Text.h"
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 #include "store/HistoryWebDatas.h"
 #include "store/NavCardModelDatas.h"
 #include "store/NavCardSortDatas.h"

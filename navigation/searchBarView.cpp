@@ -1,9 +1,9 @@
 #include "navigation/searchBarView.h"
 
 #include "common/UIColorColorHex.h"
-#include "platform/DeviceInfo.h"
-#include "platform/RemoteImage.h"
-#include "platform/View.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/pictures/RemoteImage.h"
+#include "platform/ui/View.h"
 
 #include <QLabel>
 

@@ -9,7 +9,7 @@
 // the text scrolls by dragging, as on the phone.
 //
 // Only PackageNoteView creates it; the screens see PackageNoteView.
-#include "platform/WebView.h"
+#include "platform/engines/WebView.h"
 
 #include <QUrl>
 

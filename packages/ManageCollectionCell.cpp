@@ -1,9 +1,9 @@
 #include "packages/ManageCollectionCell.h"
 
-#include "platform/CharWrapLabel.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/ui/CharWrapLabel.h"
+#include "platform/ui/Fonts.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 ManageCollectionCell::ManageCollectionCell(const QRectF &frame, QWidget *parent)
     : QWidget(parent)

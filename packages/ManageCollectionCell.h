@@ -1,7 +1,7 @@
 #pragma once
 // One package of the packages tab's grid: the package icon with the amount
 // written over it, an optional hot mark on the icon, and the price below.
-#include "platform/ImageView.h"
+#include "platform/ui/ImageView.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "packages/ManageCollectionReusableView.h"
 
-#include "platform/Fonts.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/View.h"
 
 ManageCollectionReusableView::ManageCollectionReusableView(const QRectF &frame, QWidget *parent)
     : QWidget(parent)

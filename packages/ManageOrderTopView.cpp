@@ -1,9 +1,9 @@
 #include "packages/ManageOrderTopView.h"
 
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 // product code; dismissing the success alert arms the data reminders again.
 #include "packages/ManageOrderTopView.h"
 #include "packages/PackageNoteView.h"
-#include "platform/Button.h"
-#include "platform/ProgressHUD.h"
-#include "platform/ViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ViewController.h"
 #include "store/ManageFlowData.h"
 
 #include <QPointer>

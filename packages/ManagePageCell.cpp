@@ -1,6 +1,6 @@
 #include "packages/ManagePageCell.h"
 
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 ManagePageCell::ManagePageCell(const QRectF &frame, QWidget *parent)
     : QWidget(parent)

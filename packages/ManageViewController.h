@@ -16,8 +16,8 @@
 #include "packages/ManageCollectionReusableView.h"
 #include "packages/ManagePageCell.h"
 #include "packages/PromotionRoutingController.h"
-#include "platform/Button.h"
-#include "platform/ScrollView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
 #include "store/ManageDatasPort.h"
 #include "store/ManageFlowData.h"
 

@@ -1,6 +1,6 @@
 #include "packages/NewPromotions.h"
 
-#include "platform/AnalyticsKit.h"
+#include "platform/services/AnalyticsKit.h"
 
 NewPromotions::NewPromotions(QObject *parent)
     : tide::ViewController(parent)

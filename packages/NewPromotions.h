@@ -1,6 +1,6 @@
 #pragma once
 // A page of its own that shows nothing but logs its page view.
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 
 class NewPromotions : public tide::ViewController
 {

@@ -1,8 +1,8 @@
 #include "packages/PromotionPicture.h"
 
 #include "packages/LogCategories.h"
-#include "platform/ImageView.h"
-#include "platform/RemoteImage.h"
+#include "platform/ui/ImageView.h"
+#include "platform/pictures/RemoteImage.h"
 
 #include <QByteArray>
 #include <QDebug>

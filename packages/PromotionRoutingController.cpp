@@ -5,8 +5,8 @@
 #include "common/MyNavgationView.h"
 #include "navigation/BrowserViewController.h"
 #include "packages/benefitsDetail.h"
-#include "platform/AlertView.h"
-#include "platform/NavigationController.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
 #include "store/BVDataUsageDB.h"
 #include "store/UsersActionsDatas.h"
 

@@ -9,10 +9,10 @@
 //   "3"  the in-app browser with the promotion's name and address, animated;
 //   any other way: nothing.
 #include "packages/PackageOrder.h"
-#include "platform/MessageComposer.h"
-#include "platform/ProgressHUD.h"
+#include "platform/services/MessageComposer.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/Text.h"
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 #include "store/ManageDatasPort.h"
 
 #include <QPointer>

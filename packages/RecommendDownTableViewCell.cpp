@@ -1,11 +1,11 @@
 #include "packages/RecommendDownTableViewCell.h"
 
 #include "common/UIColorColorHex.h"
-#include "platform/DeviceInfo.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 RecommendDownTableViewCell::RecommendDownTableViewCell(QWidget *parent)
     : QWidget(parent)

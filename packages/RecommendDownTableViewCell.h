@@ -1,7 +1,7 @@
 #pragma once
 // A row of the recommendations screen's application list: a picture, the
 // title, a multi-line subtitle and an install button.
-#include "platform/Button.h"
+#include "platform/ui/Button.h"
 
 #include <QLabel>
 #include <QPointer>

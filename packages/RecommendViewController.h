@@ -8,9 +8,9 @@
 // A root screen: it shows the custom tab bar and has no back button.
 #include "common/TabStripControl.h"
 #include "packages/PromotionRoutingController.h"
-#include "platform/Button.h"
-#include "platform/RefreshControl.h"
-#include "platform/ScrollView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/ScrollView.h"
 #include "store/ManageDatasPort.h"
 
 #include <QDateTime>

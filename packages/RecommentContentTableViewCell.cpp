@@ -1,9 +1,9 @@
 #include "packages/RecommentContentTableViewCell.h"
 
-#include "platform/DeviceInfo.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/Fonts.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 RecommentContentTableViewCell::RecommentContentTableViewCell(QWidget *parent)
     : QWidget(parent)

@@ -1,7 +1,7 @@
 #pragma once
 // A content row with a picture, a type mark, a title and a message. Built
 // for the recommendations screen, which lists its content as pictures only.
-#include "platform/ImageView.h"
+#include "platform/ui/ImageView.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -7,8 +7,8 @@
 // then refreshes and consumes a pending push of type "1".
 #include "packages/PromotionRoutingController.h"
 #include "packages/RecommendActiyTableViewCell.h"
-#include "platform/RefreshControl.h"
-#include "platform/ScrollView.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/ScrollView.h"
 #include "store/ManageDatasPort.h"
 
 #include <QList>

@@ -6,13 +6,13 @@
 #include "common/PushedPage.h"
 #include "navigation/BrowserViewController.h"
 #include "packages/PackageOrder.h"
-#include "platform/AlertView.h"
-#include "platform/AnalyticsKit.h"
-#include "platform/DeviceInfo.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
-#include "platform/NavigationController.h"
-#include "platform/View.h"
+#include "platform/ui/AlertView.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/Fonts.h"
+#include "platform/images/Images.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/View.h"
 
 namespace {
 const QString kPageName = QStringLiteral("benefitsDetail");

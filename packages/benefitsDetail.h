@@ -4,10 +4,10 @@
 // order way at the time of the tap: "1" a confirmed order request, "2" the
 // text-message composer, "3" the in-app browser; other ways do nothing.
 #include "packages/PackageNoteView.h"
-#include "platform/Button.h"
-#include "platform/MessageComposer.h"
-#include "platform/ProgressHUD.h"
-#include "platform/ViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/services/MessageComposer.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ViewController.h"
 #include "store/ManageDatasPort.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "platform/Settings.h"
 
-#include "platform/HttpClient.h"
+#include "platform/net/HttpClient.h"
 
 #include <QCoreApplication>
 #include <QDebug>

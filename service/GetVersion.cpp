@@ -1,7 +1,7 @@
 #include "service/GetVersion.h"
 
-#include "platform/HttpClient.h"
-#include "platform/Scheduler.h"
+#include "platform/net/HttpClient.h"
+#include "platform/threads/Scheduler.h"
 #include "platform/Settings.h"
 #include "service/JsonValue.h"
 #include "service/LogCategories.h"

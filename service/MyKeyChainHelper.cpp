@@ -1,6 +1,6 @@
 #include "service/MyKeyChainHelper.h"
 
-#include "platform/CredentialStore.h"
+#include "platform/disk/CredentialStore.h"
 
 #include <QStringDecoder>
 

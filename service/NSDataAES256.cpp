@@ -1,7 +1,7 @@
 #include "service/NSDataAES256.h"
 
 #include "platform/Settings.h"
-#include "platform/SystemLibrary.h"
+#include "platform/threads/SystemLibrary.h"
 
 #include <QStringDecoder>
 #include <array>

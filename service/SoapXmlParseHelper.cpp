@@ -1,6 +1,6 @@
 #include "service/SoapXmlParseHelper.h"
 
-#include "platform/SystemLibrary.h"
+#include "platform/threads/SystemLibrary.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -1,7 +1,7 @@
 #include "service/submitDeviceInfoPortMoels.h"
 
 #include "common/NSStringAddition.h"
-#include "platform/DeviceInfo.h"
+#include "platform/services/DeviceInfo.h"
 #include "service/MyKeyChainHelper.h"
 #include "service/UserCentreReplies.h"
 #include "store/BVEncryptionKeyStore.h"

@@ -1,6 +1,6 @@
 #include "service/uploadTokenPortModels.h"
 
-#include "platform/DeviceInfo.h"
+#include "platform/services/DeviceInfo.h"
 #include "platform/Settings.h"
 #include "service/SoapService.h"
 #include "store/BVEncryptionKeyStore.h"

@@ -1,6 +1,6 @@
 #include "store/BVAppUtil.h"
 
-#include "platform/Sandbox.h"
+#include "platform/disk/Sandbox.h"
 
 QString BVAppUtil::getCachesPath()
 {

@@ -1,9 +1,9 @@
 #include "store/BVEncryptionKeyStore.h"
 
-#include "platform/CredentialStore.h"
-#include "platform/DiskWriter.h"
-#include "platform/FileUtil.h"
-#include "platform/PendingWrites.h"
+#include "platform/disk/CredentialStore.h"
+#include "platform/disk/DiskWriter.h"
+#include "platform/disk/FileUtil.h"
+#include "platform/disk/PendingWrites.h"
 #include "store/BVAppUtil.h"
 #include "store/KeyStoreKeys.h"
 #include "store/PropertyList.h"

@@ -10,15 +10,15 @@
 // rewrites the file is what the next reader finds.
 //
 // Changes return at once: the list is written whole on the writer thread
-// (platform/DiskWriter.h), in turn with the program's other files, and until
-// then the changed entries are kept in memory (platform/PendingWrites.h),
+// (platform/disk/DiskWriter.h), in turn with the program's other files, and until
+// then the changed entries are kept in memory (platform/disk/PendingWrites.h),
 // where look-ups find them first: a value stored by one screen is what the
 // next reader finds. Changes queued one after another go to the disk in one
 // write. Whoever must know when a value is on the disk (a setting the user
 // saves) passes a done callback, told on the writer thread.
 //
 // The names of every key the program uses are in store/KeyStoreKeys.h.
-#include "platform/DiskWriter.h"
+#include "platform/disk/DiskWriter.h"
 #include "platform/Text.h"
 
 #include <QList>

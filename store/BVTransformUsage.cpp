@@ -1,6 +1,6 @@
 #include "store/BVTransformUsage.h"
 
-#include "platform/Clock.h"
+#include "platform/threads/Clock.h"
 #include "platform/Text.h"
 #include "store/BVDataUsage.h"
 #include "store/BVDataUsageDB.h"

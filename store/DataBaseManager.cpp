@@ -1,8 +1,8 @@
 #include "store/DataBaseManager.h"
 
-#include "platform/DiskWriter.h"
-#include "platform/Sandbox.h"
-#include "platform/UserDefaults.h"
+#include "platform/disk/DiskWriter.h"
+#include "platform/disk/Sandbox.h"
+#include "platform/disk/UserDefaults.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "store/NavCardSortDatas.h"
 
-#include "platform/DeviceInfo.h"
+#include "platform/services/DeviceInfo.h"
 #include "store/BVDataUsageDB.h"
 
 namespace {

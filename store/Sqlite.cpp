@@ -1,6 +1,6 @@
 #include "store/Sqlite.h"
 
-#include "platform/DiskWriter.h"
+#include "platform/disk/DiskWriter.h"
 
 #include <QDebug>
 #include <QFile>

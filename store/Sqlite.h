@@ -19,7 +19,7 @@
 // start-up check sets once for the program's database) is never synced by
 // the thread that writes it: a commit appends its pages to the log
 // ("FILE-wal") without waiting for the disk (synchronous NORMAL), and queues
-// the log's sync on the writer thread (platform/DiskWriter.h), in turn with
+// the log's sync on the writer thread (platform/disk/DiskWriter.h), in turn with
 // the program's other files. A commit is therefore on the disk once the
 // writer has reached its sync, and a file written after it (a key-store
 // entry, say) reaches the disk after it. A killed program loses nothing

@@ -1,7 +1,7 @@
 #include "store/UsageHistory.h"
 
 #include "common/NSStringAddition.h"
-#include "platform/Clock.h"
+#include "platform/threads/Clock.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"

@@ -5,7 +5,7 @@
 // period ("距结算日"). It reads the totals table, today's metered row and the
 // key store itself; it sends no request. Amounts are shown in MB with one
 // decimal and the suffix "M".
-#include "platform/ImageView.h"
+#include "platform/ui/ImageView.h"
 #include "store/UserFlowAll.h"
 
 #include <QDate>

@@ -1,10 +1,10 @@
 #include "usage/FlowBottomViews.h"
 
-#include "platform/Button.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 #include <QLabel>
 

@@ -5,7 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "common/NSStringAddition.h"
-#include "platform/DeviceInfo.h"
+#include "platform/services/DeviceInfo.h"
 #include "platform/Text.h"
 #include "service/GetVersion.h"
 #include "service/ManageFlowPortModels.h"

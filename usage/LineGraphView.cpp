@@ -2,7 +2,7 @@
 
 #include "common/ChartLabel.h"
 #include "common/YlabelsAndLine.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -5,8 +5,8 @@
 // show the validity period and the remark. A fixed tip on the order in which
 // the kinds of data are used up stands under the list. Each appearance counts
 // one use of the page in the usage statistics and one "MealDetail" event.
-#include "platform/Button.h"
-#include "platform/ViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
 #include "store/UserFlowUsageDatas.h"
 #include "usage/RowTableView.h"
 #include "usage/UseflowUsageCellDatas.h"

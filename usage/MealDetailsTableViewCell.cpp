@@ -2,10 +2,10 @@
 
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
-#include "platform/Clock.h"
-#include "platform/Fonts.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/threads/Clock.h"
+#include "platform/ui/Fonts.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 #include "usage/RowTableView.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "usage/RowTableView.h"
 
-#include "platform/GestureRecognizer.h"
-#include "platform/View.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/View.h"
 
 namespace tide {
 

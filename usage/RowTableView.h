@@ -13,7 +13,7 @@
 //         return cell;
 //     });
 //     table->reloadData();
-#include "platform/ScrollView.h"
+#include "platform/ui/ScrollView.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "usercentre/GetSharePatform.h"
 
-#include "platform/ShareKit.h"
-#include "platform/SystemBrowser.h"
+#include "platform/services/ShareKit.h"
+#include "platform/services/SystemBrowser.h"
 #include "usercentre/LogCategories.h"
 
 #include <QDebug>

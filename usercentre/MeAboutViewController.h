@@ -5,10 +5,10 @@
 // usage tips. Checking for updates clears the new-version mark
 // ("verSionUpddataHongDian") that lights the user centre's red dots at the
 // tap; a progress overlay covers the page until the store answers.
-#include "platform/AlertView.h"
-#include "platform/Button.h"
-#include "platform/ProgressHUD.h"
-#include "platform/ViewController.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ViewController.h"
 
 #include <QPointer>
 

@@ -1,12 +1,12 @@
 #include "usercentre/MeEquipmentMessage.h"
 
-#include "platform/DeviceInfo.h"
-#include "platform/FileUtil.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/disk/FileUtil.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
 #include "platform/Text.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <QLabel>
 #include <QRegularExpression>

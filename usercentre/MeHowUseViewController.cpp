@@ -2,11 +2,11 @@
 
 #include "app/TabBarPlacement.h"
 #include "common/PushedPage.h"
-#include "platform/AnalyticsKit.h"
-#include "platform/DeviceInfo.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 namespace {
 const QString kPageName = QStringLiteral("MeHowUseViewController");

@@ -1,7 +1,7 @@
 #pragma once
 // The usage tips "使用小贴士": one tall picture in a scrolling area.
-#include "platform/ScrollView.h"
-#include "platform/ViewController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
 
 #include <QPointer>
 

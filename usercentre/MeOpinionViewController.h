@@ -4,9 +4,9 @@
 // a free text, sent to the portal. After an accepted submission the page
 // waits two seconds, calls the opener's callback once and pops itself; a
 // refused or failed one says so ("提交失败！") and keeps what was entered.
-#include "platform/Button.h"
-#include "platform/ProgressHUD.h"
-#include "platform/ViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ViewController.h"
 #include "usercentre/MeUserPickView.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "usercentre/MeTableView.h"
 
-#include "platform/Fonts.h"
-#include "platform/GestureRecognizer.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/View.h"
 
 #include <QPainter>
 #include <QPainterPath>

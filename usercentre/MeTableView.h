@@ -5,7 +5,7 @@
 // views) and fills each cell; a tap on a row (not on a control inside it)
 // selects the row and tells the screen. Cells stay with their rows across
 // reloads, so the views a screen puts into them are its own to keep.
-#include "platform/ScrollView.h"
+#include "platform/ui/ScrollView.h"
 
 #include <QLabel>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "usercentre/MeUserPickView.h"
 
-#include "platform/Button.h"
-#include "platform/Fonts.h"
-#include "platform/View.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/View.h"
 #include "usercentre/PickerWheel.h"
 
 #include <QPainter>

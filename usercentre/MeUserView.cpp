@@ -1,11 +1,11 @@
 #include "usercentre/MeUserView.h"
 
 #include "common/UIColorColorHex.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
 #include "platform/Text.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 

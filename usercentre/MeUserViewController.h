@@ -4,8 +4,8 @@
 // free allowances. Each time it comes into view it asks the portal for the
 // balance and the package balance. "充值" opens the operator's pay page in
 // the in-app browser; the exit button at the bottom logs the subscriber out.
-#include "platform/Button.h"
-#include "platform/ViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
 #include "usercentre/MeUserView.h"
 
 #include <QLabel>

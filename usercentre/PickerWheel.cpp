@@ -1,7 +1,7 @@
 #include "usercentre/PickerWheel.h"
 
-#include "platform/Fonts.h"
-#include "platform/PaintedTexts.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/PaintedTexts.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "usercentre/ShareTableView.h"
 
-#include "platform/Fonts.h"
-#include "platform/ScrollView.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
 
 #include <QLabel>
 

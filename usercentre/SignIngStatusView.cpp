@@ -1,8 +1,8 @@
 #include "usercentre/SignIngStatusView.h"
 
-#include "platform/Fonts.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 SignIngStatusView::SignIngStatusView(const QRectF &frame, QWidget *parent)
     : QWidget(parent)

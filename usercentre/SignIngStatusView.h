@@ -1,7 +1,7 @@
 #pragma once
 // The daily sign-in row of the user-centre tab: one wide button with a
 // centred label. The tab decides its look and what a tap does.
-#include "platform/Button.h"
+#include "platform/ui/Button.h"
 
 #include <QLabel>
 #include <QPointer>

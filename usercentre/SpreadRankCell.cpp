@@ -1,7 +1,7 @@
 #include "usercentre/SpreadRankCell.h"
 
-#include "platform/Fonts.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/View.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 // tide-code-reader: the program's code reader, a process of its own that
-// the program starts (platform/CodeScanner.cpp) the first time a code is
+// the program starts (platform/engines/CodeScanner.cpp) the first time a code is
 // read and keeps while codes are read. It reads requests on its standard
-// input and answers on its standard output as platform/CodeReaderFraming.h
+// input and answers on its standard output as platform/engines/CodeReaderFraming.h
 // describes, one reading at a time, with ZXing.
 //
 // It is a separate program, not a fork of the program's, so that it starts
@@ -14,7 +14,7 @@
 //   - when a request breaks the framing.
 // The program ends it too when a reading outlasts its wall-clock limit, and
 // starts another for the next reading.
-#include "platform/CodeReaderFraming.h"
+#include "platform/engines/CodeReaderFraming.h"
 
 #include <ZXing/ReadBarcode.h>
 #include <cerrno>

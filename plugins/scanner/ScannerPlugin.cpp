@@ -1,6 +1,6 @@
 // The scanner plugin: the camera picture, with Qt Multimedia. The codes are
 // read by the code reader's program (plugins/code-reader), not here.
-#include "platform/EngineInterfaces.h"
+#include "platform/engines/EngineInterfaces.h"
 
 #include <QCamera>
 #include <QLoggingCategory>

@@ -1,5 +1,5 @@
 // The web plugin: page views of Qt WebEngine.
-#include "platform/EngineInterfaces.h"
+#include "platform/engines/EngineInterfaces.h"
 
 #include <QObject>
 #include <QWebEngineFullScreenRequest>

@@ -14,7 +14,7 @@
 // thread's.
 #include "ProgramRuns.h"
 
-#include "platform/FileUtil.h"
+#include "platform/disk/FileUtil.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "ShellTestSupport.h"
 
 #include "app/BVNavigationController.h"
-#include "platform/HttpClient.h"
-#include "platform/Images.h"
-#include "platform/PhoneApp.h"
-#include "platform/TabBarController.h"
+#include "platform/net/HttpClient.h"
+#include "platform/images/Images.h"
+#include "platform/ui/PhoneApp.h"
+#include "platform/ui/TabBarController.h"
 #include "usage/FlowViewController.h"
 
 #include <QPointer>

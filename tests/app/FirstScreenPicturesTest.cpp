@@ -5,10 +5,10 @@
 
 #include "app/AnimateTabbarView.h"
 #include "app/BVNavigationController.h"
-#include "platform/Animation.h"
-#include "platform/Images.h"
-#include "platform/PhoneApp.h"
-#include "platform/TabBarController.h"
+#include "platform/ui/Animation.h"
+#include "platform/images/Images.h"
+#include "platform/ui/PhoneApp.h"
+#include "platform/ui/TabBarController.h"
 #include "usage/FlowViewController.h"
 
 using namespace shelltest;

@@ -4,9 +4,9 @@
 
 #include "app/AnimateTabbarView.h"
 #include "navigation/WebNavigationViewController.h"
-#include "platform/NavigationController.h"
-#include "platform/TabBarController.h"
-#include "platform/View.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/View.h"
 
 using namespace shelltest;
 

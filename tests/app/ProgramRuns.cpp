@@ -1,7 +1,7 @@
 #include "ProgramRuns.h"
 
-#include "platform/CredentialStore.h"
-#include "platform/FileUtil.h"
+#include "platform/disk/CredentialStore.h"
+#include "platform/disk/FileUtil.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/DataBaseManager.h"

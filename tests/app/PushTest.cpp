@@ -3,12 +3,12 @@
 #include "ShellTestSupport.h"
 
 #include "app/AnimateTabbarView.h"
-#include "platform/AlertView.h"
-#include "platform/Clock.h"
-#include "platform/LocalNotificationCenter.h"
-#include "platform/PhoneApp.h"
-#include "platform/PushService.h"
-#include "platform/TabBarController.h"
+#include "platform/ui/AlertView.h"
+#include "platform/threads/Clock.h"
+#include "platform/services/LocalNotificationCenter.h"
+#include "platform/ui/PhoneApp.h"
+#include "platform/services/PushService.h"
+#include "platform/ui/TabBarController.h"
 
 using namespace shelltest;
 

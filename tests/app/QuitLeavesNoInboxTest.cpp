@@ -4,7 +4,7 @@
 // quit.
 #include "TestSupport.h"
 
-#include "platform/LocalSocketServer.h"
+#include "platform/net/LocalSocketServer.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 
 #include "app/IntroduceVC.h"
 #include "app/LonginViewController.h"
-#include "platform/Clock.h"
-#include "platform/PhoneApp.h"
+#include "platform/threads/Clock.h"
+#include "platform/ui/PhoneApp.h"
 #include "service/MyKeyChainHelper.h"
 
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "SmallFileSystem.h"
 #include "TestSupport.h"
 
-#include "platform/PushService.h"
+#include "platform/services/PushService.h"
 
 #include <QFileInfo>
 #include <QProcess>

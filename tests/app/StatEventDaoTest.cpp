@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/StatEventDao.h"
-#include "platform/AnalyticsKit.h"
+#include "platform/services/AnalyticsKit.h"
 
 #include <QJsonObject>
 #include <gtest/gtest.h>

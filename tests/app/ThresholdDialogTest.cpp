@@ -3,12 +3,12 @@
 
 #include "app/SettingFlowView.h"
 #include "app/SettingPageView.h"
-#include "platform/AlertView.h"
-#include "platform/Button.h"
-#include "platform/ImageView.h"
-#include "platform/ScenarioRunner.h"
-#include "platform/Scheduler.h"
-#include "platform/View.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/scenario/ScenarioRunner.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/View.h"
 #include "store/BVEncryptionKeyStore.h"
 
 #include <QApplication>

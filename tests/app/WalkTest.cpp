@@ -9,7 +9,7 @@
 #include "SimProcess.h"
 #include "TestSupport.h"
 
-#include "platform/ScenarioScript.h"
+#include "platform/scenario/ScenarioScript.h"
 
 #include <QFile>
 #include <QImage>

@@ -5,10 +5,10 @@
 #include "TestSupport.h"
 
 #include "common/CardPagerMath.h"
-#include "platform/Button.h"
-#include "platform/ScenarioRunner.h"
-#include "platform/ScrollView.h"
-#include "platform/View.h"
+#include "platform/ui/Button.h"
+#include "platform/scenario/ScenarioRunner.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "TestSupport.h"
 
 #include "common/FirstDayViews.h"
-#include "platform/Fonts.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
 

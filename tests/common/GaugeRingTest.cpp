@@ -5,9 +5,9 @@
 #include "common/Gauge.h"
 #include "common/PictureView.h"
 #include "common/YuanProgress.h"
-#include "platform/Images.h"
+#include "platform/images/Images.h"
 #include "platform/Settings.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "TestSupport.h"
 
 #include "common/HBarChartView.h"
-#include "platform/Fonts.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/View.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "common/LineLabel.h"
 #include "common/MyNavgationView.h"
-#include "platform/Fonts.h"
-#include "platform/View.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/View.h"
 
 #include <QFontInfo>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
 #include "common/NSDateAddtion.h"
-#include "platform/Clock.h"
+#include "platform/threads/Clock.h"
 
 #include <gtest/gtest.h>
 #include <memory>

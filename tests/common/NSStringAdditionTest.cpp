@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
 #include "common/NSStringAddition.h"
-#include "platform/Clock.h"
+#include "platform/threads/Clock.h"
 #include "platform/Settings.h"
 
 #include <QJsonObject>

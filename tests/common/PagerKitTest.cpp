@@ -4,10 +4,10 @@
 #include "PagerTestSupport.h"
 #include "TestSupport.h"
 
-#include "platform/GestureRecognizer.h"
-#include "platform/PageControl.h"
-#include "platform/ScenarioRunner.h"
-#include "platform/ScrollView.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/PageControl.h"
+#include "platform/scenario/ScenarioRunner.h"
+#include "platform/ui/ScrollView.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -8,11 +8,11 @@
 
 #include "common/CardPagerView.h"
 #include "common/UIPageScrollView.h"
-#include "platform/Button.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/ScrollView.h"
-#include "platform/View.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "PagerTestSupport.h"
 #include "TimeSteps.h"
 
-#include "platform/Animation.h"
-#include "platform/Button.h"
-#include "platform/Scheduler.h"
-#include "platform/View.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/View.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

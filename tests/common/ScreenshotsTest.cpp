@@ -9,8 +9,8 @@
 #include "common/MyNavgationView.h"
 #include "common/TabStripControl.h"
 #include "common/YuanProgress.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "common/InvateAndRankSeg.h"
 #include "common/PictureView.h"
 #include "common/TabStripControl.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "common/TabStripSegmentView.h"
 #include "common/UIColorTabStripControl.h"
 #include "common/UIImageTabStripControl.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
 

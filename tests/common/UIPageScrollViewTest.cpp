@@ -5,13 +5,13 @@
 #include "TestSupport.h"
 
 #include "common/UIPageScrollView.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/PageControl.h"
-#include "platform/ScenarioRunner.h"
-#include "platform/Scheduler.h"
-#include "platform/ScrollView.h"
-#include "platform/View.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/PageControl.h"
+#include "platform/scenario/ScenarioRunner.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 //              must then report
 // The rest is the program's command line.
 #include "app/Launch.h"
-#include "platform/Fonts.h"
+#include "platform/ui/Fonts.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -6,8 +6,8 @@
 // and then kills itself (SIGKILL): what the step committed stands, what it
 // left to the writer is lost, as in a kill right after the step's commit.
 // Without it the step's writes reach the disk before the process ends.
-#include "platform/DiskWriter.h"
-#include "platform/Sandbox.h"
+#include "platform/disk/DiskWriter.h"
+#include "platform/disk/Sandbox.h"
 #include "store/BVDataUsage.h"
 #include "store/BVTransformUsage.h"
 #include "store/DataBaseManager.h"

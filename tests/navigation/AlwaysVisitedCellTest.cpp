@@ -5,8 +5,8 @@
 #include "navigation/AlwaysVisitedCellItem.h"
 #include "navigation/LongPressControl.h"
 #include "navigation/LongPressGestureRecognizer.h"
-#include "platform/Animation.h"
-#include "platform/View.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/View.h"
 
 #include <QTest>
 

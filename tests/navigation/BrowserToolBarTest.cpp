@@ -2,7 +2,7 @@
 #include "SearchTestSupport.h"
 
 #include "navigation/MyBrowerTooBar.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 namespace {
 struct Taps : MyBrowerTooBarDelegate

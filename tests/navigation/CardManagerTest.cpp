@@ -3,10 +3,10 @@
 #include "NavPageTestSupport.h"
 
 #include "navigation/CardManagerVC.h"
-#include "platform/AnalyticsKit.h"
-#include "platform/NavigationController.h"
-#include "platform/ScenarioRunner.h"
-#include "platform/View.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/scenario/ScenarioRunner.h"
+#include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 
 using namespace navtest;

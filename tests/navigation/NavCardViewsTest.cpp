@@ -7,7 +7,7 @@
 #include "navigation/GamesAndRecommandCell.h"
 #include "navigation/HotRecommandViewItem.h"
 #include "navigation/PopularSitesItem.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 using namespace navtest;
 

@@ -4,7 +4,7 @@
 #include "navigation/DecorationReusableView.h"
 #include "navigation/NavColVLayout.h"
 #include "navigation/WebNavCollectionReusableView.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 using namespace navtest;
 

@@ -13,9 +13,9 @@
 #include "navigation/LongPressControl.h"
 #include "navigation/OrderMyTitleView.h"
 #include "navigation/PopularSitesItem.h"
-#include "platform/AlertView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/Settings.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 
 #include <QTcpServer>

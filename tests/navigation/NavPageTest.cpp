@@ -8,9 +8,9 @@
 #include "navigation/ItemTitleVIew.h"
 #include "navigation/OrderMyTitleView.h"
 #include "navigation/PopularSitesItem.h"
-#include "platform/Animation.h"
-#include "platform/Images.h"
-#include "platform/View.h"
+#include "platform/ui/Animation.h"
+#include "platform/images/Images.h"
+#include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 
 using namespace navtest;

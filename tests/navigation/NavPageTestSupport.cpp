@@ -3,8 +3,8 @@
 
 #include "navigation/ItemTitleVIew.h"
 #include "app/BVNavigationController.h"
-#include "platform/Animation.h"
-#include "platform/View.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/View.h"
 
 #include <QLabel>
 

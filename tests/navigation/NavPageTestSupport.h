@@ -3,7 +3,7 @@
 #include "NavTestSupport.h"
 
 #include "navigation/WebNavigationViewController.h"
-#include "platform/NavigationController.h"
+#include "platform/ui/NavigationController.h"
 
 namespace navtest {
 

@@ -5,8 +5,8 @@
 
 #include "navigation/AlwaysVisitedCellItem.h"
 #include "navigation/CardManagerVC.h"
-#include "platform/Animation.h"
-#include "platform/View.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 
 #include <QDir>

@@ -7,10 +7,10 @@
 #include "common/LineLabel.h"
 #include "navigation/AlwaysVisitedCellItem.h"
 #include "navigation/WebNavigationViewController.h"
-#include "platform/HttpClient.h"
-#include "platform/ImageView.h"
-#include "platform/TabBarController.h"
-#include "platform/View.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/View.h"
 
 #include <QPointer>
 

@@ -1,12 +1,12 @@
 #include "NavTestSupport.h"
 #include "TimeSteps.h"
 
-#include "platform/AlertView.h"
-#include "platform/AnalyticsKit.h"
-#include "platform/Animation.h"
-#include "platform/Scheduler.h"
+#include "platform/ui/AlertView.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/ui/Animation.h"
+#include "platform/threads/Scheduler.h"
 #include "platform/Settings.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"
 

@@ -1,6 +1,6 @@
 #include "PictureServer.h"
 
-#include "platform/ImageLoader.h"
+#include "platform/pictures/ImageLoader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

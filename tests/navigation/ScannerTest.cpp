@@ -11,17 +11,17 @@
 
 #include "common/UIImageAddtion.h"
 #include "navigation/RootViewController.h"
-#include "platform/AlertView.h"
-#include "platform/Animation.h"
-#include "platform/CodeScanner.h"
-#include "platform/CutLabels.h"
-#include "platform/DataFolderLock.h"
-#include "platform/DeviceInfo.h"
-#include "platform/PictureJobs.h"
-#include "platform/Plugins.h"
-#include "platform/Sandbox.h"
-#include "platform/Scheduler.h"
-#include "platform/View.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
+#include "platform/engines/CodeScanner.h"
+#include "platform/scenario/CutLabels.h"
+#include "platform/disk/DataFolderLock.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/pictures/PictureJobs.h"
+#include "platform/engines/Plugins.h"
+#include "platform/disk/Sandbox.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/View.h"
 
 #include <QAbstractButton>
 #include <QApplication>

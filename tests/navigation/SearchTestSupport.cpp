@@ -2,11 +2,11 @@
 
 #include "app/BVNavigationController.h"
 #include "navigation/BrowserViewController.h"
-#include "platform/AlertView.h"
-#include "platform/AnalyticsKit.h"
-#include "platform/Animation.h"
-#include "platform/Plugins.h"
-#include "platform/View.h"
+#include "platform/ui/AlertView.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/ui/Animation.h"
+#include "platform/engines/Plugins.h"
+#include "platform/ui/View.h"
 #include "store/DataBaseManager.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 
 #include "navigation/CustomWebView.h"
-#include "platform/NavigationController.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/Text.h"
 #include "store/ManageDatasPort.h"
 

@@ -7,11 +7,11 @@
 #include "LoopbackHttpServer.h"
 
 #include "packages/PackageNoteView.h"
-#include "platform/AlertView.h"
-#include "platform/Plugins.h"
-#include "platform/ScenarioRunner.h"
+#include "platform/ui/AlertView.h"
+#include "platform/engines/Plugins.h"
+#include "platform/scenario/ScenarioRunner.h"
 #include "platform/Settings.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "PackagesTestSupport.h"
 
 #include "packages/ManageCollectionCell.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 
 #include <set>

@@ -5,8 +5,8 @@
 #include "ShellTestSupport.h"
 
 #include "packages/ManageViewController.h"
-#include "platform/AlertView.h"
-#include "platform/NavigationController.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

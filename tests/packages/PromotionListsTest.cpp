@@ -7,9 +7,9 @@
 #include "packages/RecommendActiyTableViewCell.h"
 #include "packages/RecommendViewController.h"
 #include "packages/TheMoreRecommandVC.h"
-#include "platform/PhoneApp.h"
-#include "platform/SystemBrowser.h"
-#include "platform/View.h"
+#include "platform/ui/PhoneApp.h"
+#include "platform/services/SystemBrowser.h"
+#include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 #include "store/UsersActionsDatas.h"
 

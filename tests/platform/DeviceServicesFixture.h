@@ -3,16 +3,16 @@
 // no desktop bus, and an application delegate that writes down what it hears.
 #include "TestSupport.h"
 
-#include "platform/AnalyticsKit.h"
-#include "platform/DesktopNotifier.h"
-#include "platform/LocalNotification.h"
-#include "platform/LocalNotificationCenter.h"
-#include "platform/PhoneApp.h"
-#include "platform/PhoneAppDelegate.h"
-#include "platform/PushService.h"
-#include "platform/Scheduler.h"
-#include "platform/ShareKit.h"
-#include "platform/SystemBrowser.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/services/DesktopNotifier.h"
+#include "platform/services/LocalNotification.h"
+#include "platform/services/LocalNotificationCenter.h"
+#include "platform/ui/PhoneApp.h"
+#include "platform/ui/PhoneAppDelegate.h"
+#include "platform/services/PushService.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/services/ShareKit.h"
+#include "platform/services/SystemBrowser.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "KitTestSupport.h"
 #include "TimeSteps.h"
 
-#include "platform/Animation.h"
-#include "platform/View.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/View.h"
 
 #include <QCoreApplication>
 

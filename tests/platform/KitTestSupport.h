@@ -1,8 +1,8 @@
 #pragma once
 // Fixtures for the screen kit's tests: a phone-sized window, the manual
 // scheduler, and a controller that writes down its life.
-#include "platform/Scheduler.h"
-#include "platform/ViewController.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/ViewController.h"
 
 #include <QStringList>
 #include <QWidget>

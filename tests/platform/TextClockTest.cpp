@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "platform/Clock.h"
+#include "platform/threads/Clock.h"
 #include "platform/Text.h"
 
 #include <clocale>

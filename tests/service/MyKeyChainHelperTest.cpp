@@ -2,9 +2,9 @@
 // reinstall, apart from the key store's own secrets.
 #include "TestSupport.h"
 
-#include "platform/CredentialStore.h"
-#include "platform/DiskWriter.h"
-#include "platform/FileUtil.h"
+#include "platform/disk/CredentialStore.h"
+#include "platform/disk/DiskWriter.h"
+#include "platform/disk/FileUtil.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
 

@@ -3,7 +3,7 @@
 #include "PortalCallbacks.h"
 #include "PortalTestSupport.h"
 
-#include "platform/Clock.h"
+#include "platform/threads/Clock.h"
 #include "service/ListSyncRequest.h"
 #include "service/ManageFlowPortModels.h"
 #include "service/ManageOrderPortModels.h"

@@ -5,8 +5,8 @@
 #include "PortalTestSupport.h"
 
 #include "common/NSStringAddition.h"
-#include "platform/DeviceInfo.h"
-#include "platform/Scheduler.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/threads/Scheduler.h"
 #include "service/GetVersion.h"
 #include "service/submitDeviceInfoPortMoels.h"
 #include "service/uploadTokenPortModels.h"

@@ -2,7 +2,7 @@
 
 #include "TimeSteps.h"
 
-#include "platform/Clock.h"
+#include "platform/threads/Clock.h"
 #include "service/LoginIMSIPortModels.h"
 #include "service/LoginSeverKeyModels.h"
 #include "store/DataBaseManager.h"

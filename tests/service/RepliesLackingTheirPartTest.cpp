@@ -4,7 +4,7 @@
 #include "PortalCallbacks.h"
 #include "PortalTestSupport.h"
 
-#include "platform/DiskWriter.h"
+#include "platform/disk/DiskWriter.h"
 #include "service/ChargePortModels.h"
 #include "service/EveryDayUsesModels.h"
 #include "service/ExpendRankingModels.h"

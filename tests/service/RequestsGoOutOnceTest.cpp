@@ -5,7 +5,7 @@
 #include "PortalCallbacks.h"
 #include "PortalTestSupport.h"
 
-#include "platform/HttpClient.h"
+#include "platform/net/HttpClient.h"
 #include "service/GetVersion.h"
 #include "service/ManageOrderPortModels.h"
 #include "service/UserFlowUsagePortModels.h"

@@ -2,7 +2,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
 
-#include "platform/Scheduler.h"
+#include "platform/threads/Scheduler.h"
 #include "service/SoapHelper.h"
 #include "service/SoapService.h"
 

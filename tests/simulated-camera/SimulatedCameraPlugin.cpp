@@ -14,7 +14,7 @@
 // and reads what it did:
 //   "ticks": frames the camera had; "offered": frames given to the page;
 //   "skipped": frames the page did not want; "views": camera views alive.
-#include "platform/EngineInterfaces.h"
+#include "platform/engines/EngineInterfaces.h"
 
 #include <QImage>
 #include <QObject>

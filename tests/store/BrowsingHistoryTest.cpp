@@ -3,7 +3,7 @@
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
 #include "common/NSStringAddition.h"
-#include "platform/Sandbox.h"
+#include "platform/disk/Sandbox.h"
 #include "platform/Settings.h"
 #include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"

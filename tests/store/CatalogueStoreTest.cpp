@@ -1,7 +1,7 @@
 // The package catalogue: sections by group, look-ups by code, replacement.
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
-#include "platform/Sandbox.h"
+#include "platform/disk/Sandbox.h"
 #include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"
 #include "store/ManageFlowData.h"

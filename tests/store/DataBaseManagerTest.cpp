@@ -2,9 +2,9 @@
 #include "store/DataBaseManager.h"
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
-#include "platform/DiskWriter.h"
-#include "platform/FileUtil.h"
-#include "platform/Sandbox.h"
+#include "platform/disk/DiskWriter.h"
+#include "platform/disk/FileUtil.h"
+#include "platform/disk/Sandbox.h"
 #include "store/BVDBData.h"
 #include "store/BVDataUsageDB.h"
 

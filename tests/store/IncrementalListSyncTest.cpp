@@ -2,7 +2,7 @@
 // for the site list, the search engines, the hot words and the card entries.
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
-#include "platform/Sandbox.h"
+#include "platform/disk/Sandbox.h"
 #include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"
 #include "store/ListSync.h"

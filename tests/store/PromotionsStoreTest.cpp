@@ -2,7 +2,7 @@
 // keeping the table in step by promotion code.
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
-#include "platform/Sandbox.h"
+#include "platform/disk/Sandbox.h"
 #include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"
 #include "store/ManageDatasPort.h"

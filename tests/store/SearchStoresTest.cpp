@@ -1,7 +1,7 @@
 // The search page's stores: hot words and search engines.
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
-#include "platform/Sandbox.h"
+#include "platform/disk/Sandbox.h"
 #include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"
 #include "store/NavhotwordDatas.h"

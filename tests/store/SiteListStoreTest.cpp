@@ -2,7 +2,7 @@
 // matching of the search page.
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
-#include "platform/Sandbox.h"
+#include "platform/disk/Sandbox.h"
 #include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"
 #include "store/WebSiteListDatas.h"

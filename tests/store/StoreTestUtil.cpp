@@ -1,7 +1,7 @@
 #include "StoreTestUtil.h"
 
-#include "platform/Sandbox.h"
-#include "platform/UserDefaults.h"
+#include "platform/disk/Sandbox.h"
+#include "platform/disk/UserDefaults.h"
 #include "store/Sqlite.h"
 
 #include <algorithm>

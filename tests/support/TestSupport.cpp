@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "platform/Clock.h"
-#include "platform/DiskWriter.h"
-#include "platform/Sandbox.h"
+#include "platform/threads/Clock.h"
+#include "platform/disk/DiskWriter.h"
+#include "platform/disk/Sandbox.h"
 #include "platform/Settings.h"
 #include "tide_version.h"
 

@@ -2,8 +2,8 @@
 
 #include "TestSupport.h"
 
-#include "platform/HttpClient.h"
-#include "platform/Scheduler.h"
+#include "platform/net/HttpClient.h"
+#include "platform/threads/Scheduler.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "WriteFailures.h"
 
-#include "platform/DiskWriter.h"
-#include "platform/Sandbox.h"
+#include "platform/disk/DiskWriter.h"
+#include "platform/disk/Sandbox.h"
 #include "platform/Settings.h"
 
 #include <cerrno>

@@ -5,8 +5,8 @@
 #include "SmallFileSystem.h"
 #include "TestSupport.h"
 
-#include "platform/DiskWriter.h"
-#include "platform/FileUtil.h"
+#include "platform/disk/DiskWriter.h"
+#include "platform/disk/FileUtil.h"
 
 #include <QList>
 #include <QString>

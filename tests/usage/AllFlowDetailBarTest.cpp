@@ -2,9 +2,9 @@
 // and the days left in the billing period.
 #include "TestSupport.h"
 
-#include "platform/Clock.h"
-#include "platform/ImageView.h"
-#include "platform/View.h"
+#include "platform/threads/Clock.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/View.h"
 #include "store/BVDBData.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"

@@ -1,10 +1,10 @@
 #include "DetailsPagesSupport.h"
 
 #include "app/BVNavigationController.h"
-#include "platform/Animation.h"
-#include "platform/Scheduler.h"
-#include "platform/TabBarController.h"
-#include "platform/View.h"
+#include "platform/ui/Animation.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/View.h"
 #include "store/UserFlowUsageDatas.h"
 
 #include <QCoreApplication>

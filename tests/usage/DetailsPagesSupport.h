@@ -7,7 +7,7 @@
 #include "TimeSteps.h"
 
 #include "platform/Text.h"
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 
 #include <QImage>
 #include <QList>

@@ -4,16 +4,16 @@
 #include "HomeTestSupport.h"
 
 #include "app/AnimateTabbarView.h"
-#include "platform/Button.h"
-#include "platform/ImageView.h"
-#include "platform/View.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/View.h"
 #include "service/GetVersion.h"
 #include "store/BVDataUsageDB.h"
 #include "store/EveryDayFlowDatas.h"
 #include "store/UsersActionsDatas.h"
 #include "store/WebSiteListDatas.h"
 #include "usage/AllFlowDetailBar.h"
-#include "platform/ViewController.h"
+#include "platform/ui/ViewController.h"
 
 #include <QLabel>
 

@@ -1,16 +1,16 @@
 #include "HomeTestSupport.h"
 
 #include "app/BVNavigationController.h"
-#include "platform/AlertView.h"
-#include "platform/AnalyticsKit.h"
-#include "platform/Animation.h"
-#include "platform/DeviceInfo.h"
-#include "platform/PhoneApp.h"
-#include "platform/ScenarioRunner.h"
-#include "platform/Scheduler.h"
+#include "platform/ui/AlertView.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/ui/Animation.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/PhoneApp.h"
+#include "platform/scenario/ScenarioRunner.h"
+#include "platform/threads/Scheduler.h"
 #include "platform/Settings.h"
-#include "platform/TabBarController.h"
-#include "platform/View.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/View.h"
 
 #include <QDir>
 

@@ -9,7 +9,7 @@
 #include "app/AnimateTabbarView.h"
 #include "app/AppDelegate.h"
 #include "app/BVNavigationController.h"
-#include "platform/TabBarController.h"
+#include "platform/ui/TabBarController.h"
 #include "usage/FlowViewController.h"
 
 #include <QJsonArray>

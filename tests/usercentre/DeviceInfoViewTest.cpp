@@ -2,8 +2,8 @@
 // space text, and the real figures of this machine.
 #include "SharePagesFixture.h"
 
-#include "platform/DeviceInfo.h"
-#include "platform/View.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/View.h"
 #include "usercentre/MeEquipmentMessage.h"
 
 #include <QDir>

@@ -4,10 +4,10 @@
 // contact field's clear button.
 #include "SharePagesFixture.h"
 
-#include "platform/AnalyticsKit.h"
-#include "platform/Button.h"
-#include "platform/ProgressHUD.h"
-#include "platform/View.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/View.h"
 #include "usercentre/MeOpinionViewController.h"
 #include "usercentre/MeUserPickView.h"
 #include "usercentre/PickerWheel.h"

@@ -3,11 +3,11 @@
 // cancelling, and a reply that arrives after the page has gone.
 #include "SharePagesFixture.h"
 
-#include "platform/Button.h"
-#include "platform/ImageView.h"
-#include "platform/Images.h"
-#include "platform/ProgressHUD.h"
-#include "platform/View.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/images/Images.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/View.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "usercentre/InvateCode.h"
 #include "usercentre/MeShareViewController.h"

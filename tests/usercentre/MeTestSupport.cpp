@@ -1,7 +1,7 @@
 #include "MeTestSupport.h"
 
 #include "platform/Settings.h"
-#include "platform/TabBarController.h"
+#include "platform/ui/TabBarController.h"
 #include "app/AnimateTabbarView.h"
 #include "usercentre/MeTableView.h"
 #include "usercentre/MeViewController.h"

@@ -3,7 +3,7 @@
 // remembered, fresh login against the simulated portal, then the fourth tab.
 #include "ShellTestSupport.h"
 
-#include "platform/NavigationController.h"
+#include "platform/ui/NavigationController.h"
 
 class MeViewController;
 

@@ -1,8 +1,8 @@
 // The account header and the sign-in button on their own.
 #include "TestSupport.h"
 
-#include "platform/ImageView.h"
-#include "platform/View.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/View.h"
 #include "usercentre/MeUserChargeView.h"
 #include "usercentre/SignIngStatusView.h"
 

@@ -3,10 +3,10 @@
 // button and a rightward swipe pop the page, a leftward swipe does not.
 #include "SharePagesFixture.h"
 
-#include "platform/AnalyticsKit.h"
-#include "platform/ScenarioRunner.h"
-#include "platform/TabBarController.h"
-#include "platform/View.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/scenario/ScenarioRunner.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/View.h"
 #include "usercentre/MeOpinionViewController.h"
 #include "usercentre/MeShareViewController.h"
 

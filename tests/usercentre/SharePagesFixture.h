@@ -7,7 +7,7 @@
 #include "SimProcess.h"
 #include "TestSupport.h"
 
-#include "platform/NavigationController.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/Text.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "SimMain.h"
 
 #include "Portal.h"
-#include "platform/Environment.h"
+#include "platform/threads/Environment.h"
 #include "platform/Settings.h"
 
 #include <QCommandLineParser>

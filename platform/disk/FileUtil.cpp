@@ -1,0 +1,381 @@
+#include "platform/disk/FileUtil.h"
+
+#include "platform/disk/DiskWriter.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tide {
+
+namespace {
+
+// What a whole-file write's temporary file adds to the file's name, before
+// six random letters and digits.
+constexpr char kTemporarySuffix[] = ".tmp-";
+
+// The injected fault, shared with the writer thread.
+struct InjectedFault
+{
+    std::mutex lock;
+    std::shared_ptr<const WriteFault> fault;
+};
+
+InjectedFault &injectedFault()
+{
+    static InjectedFault *fault = new InjectedFault;
+    return *fault;
+}
+
+int injected(WriteStep step, const QString &path)
+{
+    std::shared_ptr<const WriteFault> fault;
+    {
+        const std::lock_guard locked(injectedFault().lock);
+        fault = injectedFault().fault;
+    }
+    return fault && *fault ? (*fault)(step, path) : 0;
+}
+
+QString stepName(WriteStep step)
+{
+    switch (step) {
+    case WriteStep::Open: return QStringLiteral("open");
+    case WriteStep::Write: return QStringLiteral("write");
+    case WriteStep::Flush: return QStringLiteral("flush");
+    case WriteStep::Sync: return QStringLiteral("sync");
+    case WriteStep::Rename: return QStringLiteral("rename");
+    case WriteStep::Remove:
+        return QStringLiteral("remove");
+    }
+    return QString();
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Makes a rename, a new file or a removal in the folder durable. A folder
+// that cannot be synced leaves the change in place all the same, so the
+// outcome is not looked at. The writer that ends a stuck one's work makes
+// no sync.
+void syncFolder(const QString &folder)
+{
+    if (!DiskWriter::syncs())
+        return;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// What a replaced writer hears when it would put a write in place.
+QString replacedReason()
+{
+    return QStringLiteral("the program ended with another writer in its place");
+}
+
+struct Entry
+{
+    QString path;
+    struct stat st;
+};
+
+} // namespace
+
+void setWriteFault(WriteFault fault)
+{
+    // The writes queued so far run under the fault they were queued with.
+    DiskWriter::flush();
+    auto shared = fault ? std::make_shared<const WriteFault>(std::move(fault)) : nullptr;
+    const std::lock_guard locked(injectedFault().lock);
+    injectedFault().fault = std::move(shared);
+}
+
+bool ensurePrivateDir(const QString &path)
+{
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(target).isDir())
+        return true;
+    // Create each missing level owner-only, outermost first.
+    QStringList missing;
+    QString level = target;
+    while (!level.isEmpty() && !QFileInfo::exists(level)) {
+        missing.prepend(level);
+        const QString parent = QFileInfo(level).absolutePath();
+        if (parent == level)
+            break;
+        level = parent;
+    }
+    for (const QString &dir : missing) {
+        if (!QDir().mkdir(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+            && !QFileInfo(dir).isDir())
+            return false;
+    }
+    return QFileInfo(target).isDir();
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const auto fail = [&](WriteStep step, const QString &reason) {
+        if (error)
+            *error = QStringLiteral("%1 %2: %3").arg(stepName(step), path, reason);
+        return false;
+    };
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!ensurePrivateDir(folder))
+        return fail(WriteStep::Open, QStringLiteral("the folder cannot be made"));
+
+    // Never write in place: the bytes go to a new owner-only file beside the
+    // old one, which replaces it only once it is whole on the disk.
+    if (const int e = injected(WriteStep::Open, path))
+        return fail(WriteStep::Open, systemReason(e));
+    QByteArray temporary = QFile::encodeName(path) + kTemporarySuffix + "XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(WriteStep::Open, systemReason(errno));
+    // From here on a failed step removes the temporary file.
+    const auto abandon = [&](WriteStep step, int e) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return fail(step, systemReason(e));
+    };
+    if (::fchmod(fd, 0600) != 0)
+        return abandon(WriteStep::Open, errno);
+    if (const int e = injected(WriteStep::Write, path))
+        return abandon(WriteStep::Write, e);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return abandon(WriteStep::Write, n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    // Nothing is buffered here: the bytes are with the system once written.
+    // The step stays, for the faults injected at it.
+    if (const int e = injected(WriteStep::Flush, path))
+        return abandon(WriteStep::Flush, e);
+    // Some file systems report a lack of space only when the data goes to
+    // the disk. A writer that makes no sync has no sync to fail.
+    int syncError = DiskWriter::syncs() ? injected(WriteStep::Sync, path) : 0;
+    if (!syncError && DiskWriter::syncs() && ::fsync(fd) != 0)
+        syncError = errno;
+    if (syncError)
+        return abandon(WriteStep::Sync, syncError);
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(temporary.constData());
+        return fail(WriteStep::Sync, systemReason(e));
+    }
+    if (const int e = injected(WriteStep::Rename, path)) {
+        ::unlink(temporary.constData());
+        return fail(WriteStep::Rename, systemReason(e));
+    }
+    int renameError = 0;
+    const bool placed = DiskWriter::putInPlace([&] {
+        if (::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0)
+            return true;
+        renameError = errno;
+        return false;
+    });
+    if (!placed) {
+        ::unlink(temporary.constData());
+        return fail(WriteStep::Rename, renameError ? systemReason(renameError) : replacedReason());
+    }
+    syncFolder(folder);
+    return true;
+}
+
+bool removeFileDurably(const QString &path, QString *error)
+{
+    int removeError = 0;
+    const bool removed = DiskWriter::putInPlace([&] {
+        removeError = injected(WriteStep::Remove, path);
+        if (removeError)
+            return false;
+        if (::unlink(QFile::encodeName(path).constData()) == 0)
+            return true;
+        removeError = errno;
+        return removeError == ENOENT;
+    });
+    if (!removed) {
+        if (error)
+            *error =
+                QStringLiteral("remove %1: %2").arg(path, removeError ? systemReason(removeError) : replacedReason());
+        return false;
+    }
+    // A removal of a file that was not there changes nothing to sync.
+    if (removeError == 0)
+        syncFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+bool appendToFile(const QString &path, const QByteArray &bytes, QString *error, std::mutex *guard,
+                  const std::function<void()> &appended)
+{
+    const auto fail = [&](WriteStep step, const QString &reason) {
+        if (error)
+            *error = QStringLiteral("%1 %2: %3").arg(stepName(step), path, reason);
+        return false;
+    };
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!ensurePrivateDir(folder))
+        return fail(WriteStep::Open, QStringLiteral("the folder cannot be made"));
+    if (const int e = injected(WriteStep::Open, path))
+        return fail(WriteStep::Open, systemReason(e));
+    const QByteArray name = QFile::encodeName(path);
+    const bool existed = ::access(name.constData(), F_OK) == 0;
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return fail(WriteStep::Open, systemReason(errno));
+    const auto abandon = [&](WriteStep step, int e) {
+        ::close(fd);
+        return fail(step, systemReason(e));
+    };
+    if (const int e = injected(WriteStep::Write, path))
+        return abandon(WriteStep::Write, e);
+    // One write call for the whole of it, so that a reader never sees a part
+    // of a line; a short write (a full disk) is cut back off the file.
+    int writeError = 0;
+    const bool inFile = DiskWriter::putInPlace([&] {
+        std::unique_lock<std::mutex> guarded;
+        if (guard)
+            guarded = std::unique_lock(*guard);
+        struct stat before
+        {
+        };
+        ::fstat(fd, &before);
+        ssize_t n;
+        do
+            n = ::write(fd, bytes.constData(), size_t(bytes.size()));
+        while (n < 0 && errno == EINTR);
+        if (n == bytes.size()) {
+            if (appended)
+                appended();
+            return true;
+        }
+        writeError = n < 0 ? errno : ENOSPC;
+        if (n > 0 && ::ftruncate(fd, before.st_size) != 0) {
+            // Nothing more can be done: the line stays cut short, and a
+            // reader skips it.
+        }
+        return false;
+    });
+    if (!inFile) {
+        ::close(fd);
+        return fail(WriteStep::Write, writeError ? systemReason(writeError) : replacedReason());
+    }
+    if (const int e = injected(WriteStep::Flush, path))
+        return abandon(WriteStep::Flush, e);
+    int syncError = DiskWriter::syncs() ? injected(WriteStep::Sync, path) : 0;
+    if (!syncError && DiskWriter::syncs() && ::fsync(fd) != 0)
+        syncError = errno;
+    if (syncError)
+        return abandon(WriteStep::Sync, syncError);
+    if (::close(fd) != 0)
+        return fail(WriteStep::Sync, systemReason(errno));
+    if (!existed)
+        syncFolder(folder);
+    return true;
+}
+
+bool isTemporaryFileName(const QString &name)
+{
+    const qsizetype at = name.size() - 6 - qsizetype(std::strlen(kTemporarySuffix));
+    if (at <= 0
+        || QStringView(name).sliced(at, qsizetype(std::strlen(kTemporarySuffix))) != QLatin1String(kTemporarySuffix))
+        return false;
+    for (const QChar c : QStringView(name).sliced(name.size() - 6))
+        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+            return false;
+    return true;
+}
+
+int removeLeftoverTemporaryFiles(const QStringList &folders)
+{
+    int removed = 0;
+    for (const QString &folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (isTemporaryFileName(it.fileName()) && ::unlink(QFile::encodeName(path).constData()) == 0)
+                ++removed;
+        }
+    }
+    return removed;
+}
+
+QByteArray readWholeFile(const QString &path, bool *ok)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    if (ok)
+        *ok = file.error() == QFileDevice::NoError;
+    return bytes;
+}
+
+bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone, QString *error)
+{
+    const auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    // Look at everything first, so that a stranger's entry stops the change
+    // before anything is touched.
+    QList<Entry> entries;
+    for (const QString &root : foldersAlone + roots) {
+        Entry top{QDir::cleanPath(QFileInfo(root).absoluteFilePath()), {}};
+        if (::stat(QFile::encodeName(top.path).constData(), &top.st) != 0)
+            return fail(QStringLiteral("cannot look at %1: %2").arg(top.path, systemReason(errno)));
+        if (!S_ISDIR(top.st.st_mode))
+            return fail(QStringLiteral("%1 is not a folder").arg(top.path));
+        entries.append(top);
+        if (foldersAlone.contains(root))
+            continue;
+        QDirIterator it(top.path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            Entry entry{it.next(), {}};
+            if (::lstat(QFile::encodeName(entry.path).constData(), &entry.st) != 0)
+                continue; // gone meanwhile
+            if (S_ISLNK(entry.st.st_mode))
+                continue;
+            entries.append(entry);
+        }
+    }
+    const uid_t me = ::geteuid();
+    for (const Entry &entry : entries) {
+        if (entry.st.st_uid != me)
+            return fail(QStringLiteral("%1 belongs to another user (uid %2), not to this one (uid %3)")
+                            .arg(entry.path)
+                            .arg(entry.st.st_uid)
+                            .arg(me));
+    }
+    for (const Entry &entry : entries) {
+        const mode_t wanted = S_ISDIR(entry.st.st_mode) ? 0700 : 0600;
+        if ((entry.st.st_mode & 07777) == wanted)
+            continue;
+        if (::chmod(QFile::encodeName(entry.path).constData(), wanted) != 0)
+            return fail(QStringLiteral("cannot make %1 owner-only: %2").arg(entry.path, systemReason(errno)));
+    }
+    return true;
+}
+
+} // namespace tide

@@ -1,0 +1,78 @@
+#pragma once
+// Private files and folders: folders 0700, files 0600, whole-file writes that
+// either land completely or not at all.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <mutex>
+
+namespace tide {
+
+// Creates the folder and its missing parents, owner-only (0700). True when it
+// exists afterwards. A folder that exists already keeps its mode (see
+// makeTreesPrivate).
+bool ensurePrivateDir(const QString &path);
+
+// Writes the whole file through a temporary file in the same folder (the
+// file's name and ".tmp-" and six letters and digits): open, write, flush,
+// sync to disk, rename over the old file, sync the folder. It waits for the
+// disk: the program queues its writes on the writer thread
+// (platform/disk/DiskWriter.h), which calls this. Every step is checked; when one
+// fails, the temporary file is removed, the old file stays byte for byte and
+// the answer is false with *error saying which step failed and why (the path
+// and the system's reason, never the content). The file is owner-only
+// (0600); its folder is created when missing. On the writer that ends a
+// stuck one's work (DiskWriter::finishAtQuit) nothing is synced; a replaced
+// writer renames nothing.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// Removes the file and syncs its folder, so that the removal outlives a power
+// cut as a write does. True when the file is gone (or was not there); else
+// false with *error saying why.
+bool removeFileDurably(const QString &path, QString *error = nullptr);
+
+// Appends the bytes to the file in one write and syncs it (and its folder,
+// when the file is new): a reader finds all of them or none. The file is
+// made owner-only when missing, its folder too. The steps are checked as a
+// whole-file write's are (open, write, flush, sync, with the faults injected
+// there); a write that the disk cuts short is taken back off the file.
+// appended runs right after the bytes went into the file (when the sync
+// then fails, they are there all the same), with guard held around the
+// write and it, so that whoever reads the file under guard knows which
+// bytes are in it.
+bool appendToFile(const QString &path, const QByteArray &bytes, QString *error = nullptr, std::mutex *guard = nullptr,
+                  const std::function<void()> &appended = {});
+
+// Whether the name is one of a whole-file write's temporary files.
+bool isTemporaryFileName(const QString &name);
+// Removes the temporary files of whole-file writes left in the folders and
+// the folders below them (a write that a kill or a power cut stopped
+// before its rename). For the start, before anything writes there; the
+// number removed.
+int removeLeftoverTemporaryFiles(const QStringList &folders);
+
+// The whole file, or no data when it cannot be read.
+QByteArray readWholeFile(const QString &path, bool *ok = nullptr);
+
+// Makes the folders at the roots and everything below them owner-only
+// (folders 0700, other entries 0600), and the folders alone, without what
+// they hold, 0700. Symbolic links are left alone and not followed. False with
+// *error when an entry belongs to another user (nothing is changed then) or a
+// mode cannot be set.
+bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone = {}, QString *error = nullptr);
+
+// The steps of a whole-file write, and the removal of a file, for injected
+// faults.
+enum class WriteStep { Open, Write, Flush, Sync, Rename, Remove };
+
+// A fault to inject into whole-file writes (tests): called before each step
+// with the target path; a non-zero answer is taken as the system's error
+// number for that step, which then fails as if the system had refused it.
+using WriteFault = std::function<int(WriteStep step, const QString &path)>;
+// Installs a fault for the writes that follow (an empty one removes it),
+// once the writes queued before have run. It is called on the thread that
+// writes.
+void setWriteFault(WriteFault fault);
+
+} // namespace tide

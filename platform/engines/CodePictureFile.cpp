@@ -1,0 +1,162 @@
+#include "platform/engines/CodePictureFile.h"
+
+#include "platform/threads/AsideLane.h"
+#include "platform/engines/CodeScanner.h"
+#include "platform/pictures/PictureDecoder.h"
+#include "platform/pictures/PictureJobs.h"
+#include "platform/pictures/PictureReader.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace tide {
+
+namespace {
+
+// Picture files are read, decoded and their codes waited for on threads of
+// their own; none of it uses what goes with the application object, so a
+// quit never waits for it (the decoders use the pictures' memory alone,
+// the code reader is a process that ends with the program).
+AsideLane &lane()
+{
+    static auto *lane = new AsideLane(2, AsideLane::AtQuit::Abandon);
+    return *lane;
+}
+
+using Outcome = CodePictureFile::Outcome;
+
+// The file's bytes; empty, with why, when it is not a regular file of at
+// most kMaxFileBytes or cannot be read. Uses the system's calls alone.
+QByteArray readFile(const QByteArray &path, Outcome *why)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *why = Outcome::CannotOpen;
+        return {};
+    }
+    QByteArray bytes;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *why = Outcome::NotAFile;
+    } else if (info.st_size > CodePictureFile::kMaxFileBytes) {
+        *why = Outcome::TooLarge;
+    } else {
+        bytes.resize(qsizetype(info.st_size));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        if (got != bytes.size()) {
+            *why = Outcome::CannotRead;
+            bytes.clear();
+        } else if (bytes.isEmpty()) {
+            *why = Outcome::Empty;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+CodePictureFile::Result readCodesOf(const QByteArray &path, int formats, const std::atomic<bool> *stop)
+{
+    Outcome why = Outcome::Read;
+    QByteArray bytes = readFile(path, &why);
+    if (bytes.isEmpty())
+        return {why, {}};
+    // PNG, JPEG or GIF, told by the bytes; nothing else is read.
+    PictureReader::Prepared prepared = PictureReader::walkAndTrim(bytes, CodePictureFile::kMaxPicturePixels * 4);
+    bytes = QByteArray();
+    if (!prepared.isValid())
+        return {Outcome::NotAPicture, {}};
+    const QSize size = CodeScanner::readingSize(prepared.size);
+    if (PictureDecoder::workingBytes(prepared, size) > CodePictureFile::kMaxWorkingBytes)
+        return {Outcome::TooMuchMemory, {}};
+    PictureDecoder::Limits limits;
+    limits.cpuMs = PictureJobs::kDecodeProcessorMs;
+    limits.cancelled = stop;
+    PictureDecoder::Result decoded = PictureDecoder::decode(prepared, size, limits);
+    prepared = {};
+    switch (decoded.outcome) {
+    case PictureDecoder::Outcome::Decoded:
+        break;
+    case PictureDecoder::Outcome::TimedOut:
+        return {Outcome::TimedOut, {}};
+    case PictureDecoder::Outcome::Cancelled:
+        return {Outcome::Cancelled, {}};
+    case PictureDecoder::Outcome::OutOfMemory:
+        return {Outcome::OutOfMemory, {}};
+    case PictureDecoder::Outcome::Unavailable:
+        return {Outcome::NoDecoder, {}};
+    case PictureDecoder::Outcome::Failed:
+        return {Outcome::Undecodable, {}};
+    }
+    if (stop->load())
+        return {Outcome::Cancelled, {}};
+    QStringList texts = CodeScanner::readCodes(decoded.image, formats);
+    return {Outcome::Read, std::move(texts)};
+}
+
+} // namespace
+
+void CodePictureFile::read(const QString &path, int formats, std::shared_ptr<std::atomic<bool>> stop,
+                           std::function<void(const Result &)> done)
+{
+    // Where the reader is looked for is settled here, on the caller's thread.
+    if (!CodeScanner::isAvailable()) {
+        lane().run([done = std::move(done)]() -> AsideLane::Answer {
+            return [done] { done({Outcome::NoReader, {}}); };
+        });
+        return;
+    }
+    lane().run([path = QFile::encodeName(path), formats, stop = std::move(stop),
+                done = std::move(done)]() -> AsideLane::Answer {
+        Result result = readCodesOf(path, formats, stop.get());
+        return [done, result = std::move(result)] { done(result); };
+    });
+}
+
+const char *CodePictureFile::describe(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Read:
+        return "was read";
+    case Outcome::NoReader:
+        return "cannot be read: the code reader is missing";
+    case Outcome::CannotOpen:
+        return "cannot be opened";
+    case Outcome::NotAFile:
+        return "is not a file";
+    case Outcome::TooLarge:
+        return "is too large";
+    case Outcome::CannotRead:
+        return "cannot be read";
+    case Outcome::Empty:
+        return "is empty";
+    case Outcome::NotAPicture:
+        return "is no PNG, JPEG or GIF the decoders take";
+    case Outcome::TooMuchMemory:
+        return "would take too much memory to decode";
+    case Outcome::TimedOut:
+        return "took too long to decode";
+    case Outcome::OutOfMemory:
+        return "found no memory to decode";
+    case Outcome::Cancelled:
+        return "was left as the page went";
+    case Outcome::NoDecoder:
+        return "has no decoder: its library cannot be loaded";
+    case Outcome::Undecodable:
+        return "cannot be decoded";
+    }
+    return "";
+}
+
+} // namespace tide

@@ -1,0 +1,96 @@
+#pragma once
+// The downloads of the picture loader: each address asked for is fetched
+// through the program's HTTP client. A request that hears nothing for 30
+// seconds fails. Redirects (301, 302, 303, 307, 308) are followed, at most
+// five in a row, to http or https addresses only and never from https down
+// to http; a picture may safely be fetched again, so each hop is a new GET.
+// Only a 2xx reply is a file.
+//
+// The bytes are bounded: a file may have at most kMaxFileBytes, and at most
+// kMaxDownloads are under way at once; the others wait their turn. Before
+// each one starts, the loader is asked whether the bytes it may bring
+// (kMaxFileBytes) fit beside the files it holds (mayStart); when they do
+// not, the download waits until pump() is called.
+//
+// The screen first: when a download may start, the most urgent one waiting
+// goes (see PictureUrgency: the pictures shown on the screen, then those
+// nearest to it, then in the order asked). A download for a picture that
+// nothing wants any more is not started: it fails. And one under way whose
+// views have all left the screen gives way to a picture on it that would
+// otherwise wait: it is ended and put back among those waiting, to start
+// again from the beginning when nothing more urgent waits. A slow network's
+// time goes mostly to waiting for the first byte, so little is lost; the
+// list behind the screen still fills in, and every caller still hears once.
+#include "platform/pictures/PictureUrgency.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tide {
+
+class HttpExchange;
+
+class PictureFetcher
+{
+public:
+    static constexpr int kMaxDownloads = 6;
+    static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+
+    // The file, or nothing when it could not be fetched.
+    using Done = std::function<void(std::optional<QByteArray> file)>;
+
+    // Whether the address is one to fetch: one the client can send to
+    // (http or https, with a host; see HttpClient::checkAddress).
+    static bool isFetchable(const QUrl &url);
+
+    // Queues the download; it starts from the event loop, once the screen
+    // the caller is building shows. done runs on the main thread.
+    void fetch(const QString &address, Done done);
+    // Asked before a download starts: true when its bytes fit, which counts
+    // them from then on (bytesInFlight).
+    void setMayStart(std::function<bool()> mayStart) { m_mayStart = std::move(mayStart); }
+    // Asked of each download waiting or under way when one may start.
+    void setUrgency(PictureUrgency::Of urgency) { m_urgency = std::move(urgency); }
+    // Starts the downloads waiting, the most urgent first, as far as they
+    // may start; downloads under way off the screen give way to those on it.
+    void pump();
+
+    // Downloads under way, and the bytes they may bring.
+    int underWay() const { return int(m_underWay.size()); }
+    qint64 bytesInFlight() const { return qint64(m_underWay.size()) * kMaxFileBytes; }
+    int waiting() const { return int(m_waiting.size()); }
+
+private:
+    struct Download
+    {
+        QString address;
+        Done done;
+        quint64 order = 0; // the order asked, among equally urgent ones
+    };
+    struct UnderWay
+    {
+        Download download;
+        QPointer<HttpExchange> exchange; // the request of the hop under way
+    };
+    qint64 urgencyOf(const QString &address) const;
+    void pumpSoon();
+    void start(quint64 order, const QUrl &url, int redirects);
+    void ended(quint64 order, std::optional<QByteArray> file);
+    UnderWay *underWayOf(quint64 order);
+
+    std::vector<Download> m_waiting;
+    std::vector<UnderWay> m_underWay;
+    std::function<bool()> m_mayStart;
+    PictureUrgency::Of m_urgency;
+    quint64 m_asked = 0;
+    bool m_pumpQueued = false;
+    QObject m_context; // of the pump queued from the event loop
+};
+
+} // namespace tide

@@ -1,0 +1,254 @@
+#include "platform/ui/ProgressHUD.h"
+
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Fonts.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/TextMetrics.h"
+#include "platform/ui/View.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tide {
+
+namespace {
+constexpr qint64 kFadeMs = 300;
+constexpr int kMargin = 20;
+constexpr int kPadding = 4;
+} // namespace
+
+ProgressHUD::ProgressHUD(QWidget *view)
+    : QWidget(view)
+    , m_spinner(new ActivityIndicatorView(ActivityIndicatorView::WhiteLarge, this))
+    , m_label(new QLabel(this))
+{
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setWordWrap(true);
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    m_label->setPalette(pal);
+    m_label->hide();
+    m_label->setFont(Fonts::boldSystem(16));
+    setFocusPolicy(Qt::StrongFocus);
+    QWidget::hide();
+    if (view)
+        view->installEventFilter(this);
+}
+
+ProgressHUD::~ProgressHUD()
+{
+    Scheduler::instance().cancel(m_hideTask);
+}
+
+ProgressHUD *ProgressHUD::showHUDAddedTo(QWidget *view, bool animated)
+{
+    auto *hud = new ProgressHUD(view);
+    hud->setRemoveFromSuperViewOnHide(true);
+    hud->show(animated);
+    return hud;
+}
+
+ProgressHUD *ProgressHUD::HUDForView(QWidget *view)
+{
+    const auto list = view->findChildren<ProgressHUD *>(QString(), Qt::FindDirectChildrenOnly);
+    for (int i = list.size() - 1; i >= 0; --i) {
+        if (list[i]->isShowing())
+            return list[i];
+    }
+    return nullptr;
+}
+
+bool ProgressHUD::hideHUDForView(QWidget *view, bool animated)
+{
+    ProgressHUD *hud = HUDForView(view);
+    if (!hud)
+        return false;
+    hud->setRemoveFromSuperViewOnHide(true);
+    hud->hide(animated);
+    return true;
+}
+
+void ProgressHUD::setMode(Mode mode)
+{
+    m_mode = mode;
+    relayout();
+}
+
+void ProgressHUD::setLabelText(const QString &text)
+{
+    m_label->setText(text);
+    relayout();
+}
+
+QString ProgressHUD::labelText() const
+{
+    return m_label->text();
+}
+
+void ProgressHUD::setCustomView(QWidget *view)
+{
+    if (m_custom == view)
+        return;
+    if (m_custom)
+        m_custom->deleteLater();
+    m_custom = view;
+    if (view) {
+        view->setParent(this);
+        view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    relayout();
+}
+
+void ProgressHUD::relayout()
+{
+    if (QWidget *p = parentWidget())
+        setGeometry(p->rect());
+    const int maxText = width() - 4 * kMargin;
+    // The parts stacked in the box: indicator, label.
+    QWidget *indicator = nullptr;
+    if (m_mode == Indeterminate)
+        indicator = m_spinner;
+    else if (m_mode == CustomView)
+        indicator = m_custom;
+    m_spinner->setVisible(m_mode == Indeterminate && m_showing);
+    if (m_mode == Indeterminate && m_showing)
+        m_spinner->startAnimating();
+    else
+        m_spinner->stopAnimating();
+    if (m_custom)
+        m_custom->setVisible(m_mode == CustomView);
+
+    QSize indicatorSize = indicator ? (indicator->testAttribute(Qt::WA_Resized) ? indicator->size()
+                                                                               : indicator->sizeHint())
+                                    : QSize();
+    const QSizeF labelSize = measureText(m_label->text(), m_label->font(), maxText);
+    const int contentW = qMax(indicatorSize.width(), qCeil(labelSize.width()));
+    int contentH = indicatorSize.height();
+    if (!labelSize.isEmpty())
+        contentH += (contentH ? kPadding : 0) + qCeil(labelSize.height());
+    const int boxW = contentW + 2 * kMargin;
+    const int boxH = contentH + 2 * kMargin;
+    m_box = QRect((width() - boxW) / 2, (height() - boxH) / 2, boxW, boxH);
+
+    int y = m_box.top() + kMargin;
+    if (indicator) {
+        indicator->setGeometry((width() - indicatorSize.width()) / 2, y, indicatorSize.width(),
+                               indicatorSize.height());
+        y += indicatorSize.height() + kPadding;
+    }
+    m_label->setVisible(!labelSize.isEmpty());
+    if (!labelSize.isEmpty())
+        m_label->setGeometry(m_box.left() + kMargin, y, contentW, qCeil(labelSize.height()));
+    update();
+}
+
+void ProgressHUD::show(bool animated)
+{
+    Scheduler::instance().cancel(m_hideTask);
+    m_hideTask = 0;
+    m_showing = true;
+    relayout();
+    QWidget::show();
+    raise();
+    if (!hasFocus())
+        m_focusBefore = window()->focusWidget();
+    setFocus(Qt::OtherFocusReason);
+    Animation::finishAll(this);
+    if (animated) {
+        // Faded in from barely visible rather than from nothing, so that it
+        // takes touches from the first moment.
+        setAlpha(this, 0.02);
+        animateAlpha(this, 1, kFadeMs);
+    } else {
+        setAlpha(this, 1);
+    }
+}
+
+void ProgressHUD::hide(bool animated)
+{
+    Scheduler::instance().cancel(m_hideTask);
+    m_hideTask = 0;
+    if (!m_showing)
+        return;
+    m_showing = false;
+    Animation::finishAll(this);
+    if (animated) {
+        QPointer<ProgressHUD> self(this);
+        animateAlpha(this, 0, kFadeMs, [self](bool) {
+            if (self)
+                self->done();
+        });
+    } else {
+        done();
+    }
+}
+
+void ProgressHUD::hide(bool animated, qint64 afterDelayMs)
+{
+    Scheduler::instance().cancel(m_hideTask);
+    m_hideTask = Scheduler::instance().after(afterDelayMs, this, [this, animated] {
+        m_hideTask = 0;
+        hide(animated);
+    });
+}
+
+void ProgressHUD::done()
+{
+    m_spinner->stopAnimating();
+    // The focus goes back to what had it, or nowhere; never on to the next
+    // field as the Tab key would take it, which selects the field's text.
+    if (hasFocus()) {
+        QWidget *before = m_focusBefore;
+        if (before && before != this && before->window() == window() && before->isVisible() && before->isEnabled())
+            before->setFocus(Qt::OtherFocusReason);
+        else
+            clearFocus();
+    }
+    m_focusBefore = nullptr;
+    QWidget::hide();
+    setAlpha(this, 1);
+    if (m_hidden)
+        m_hidden(this);
+    if (m_removeOnHide)
+        deleteLater();
+}
+
+bool ProgressHUD::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ProgressHUD::event(QEvent *event)
+{
+    switch (event->type()) {
+    // Everything meant for the views below stops here.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        event->accept();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void ProgressHUD::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(m_box), 10, 10);
+    p.fillPath(box, QColor(0, 0, 0, 204));
+}
+
+} // namespace tide
