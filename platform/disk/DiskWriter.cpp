@@ -208,12 +208,6 @@ int DiskWriter::pending()
     return int(w.waiting.size()) + (w.current ? 1 : 0);
 }
 
-bool DiskWriter::onWriterThread()
-{
-    Writer &w = writer();
-    const std::lock_guard locked(w.lock);
-    return t_generation != 0 && t_generation == w.generation;
-}
 
 bool DiskWriter::finishAtQuit(int boundMs, int replacementBoundMs)
 {

@@ -51,8 +51,6 @@ public:
     static bool flush(int timeoutMs = -1);
     // Jobs queued or under way.
     static int pending();
-    // Whether the calling thread is the writer thread.
-    static bool onWriterThread();
 
     // As the program ends: waits up to boundMs for the jobs queued so far
     // (and those they queue). When the writer is still at work then (a disk

@@ -25,11 +25,6 @@ qint64 pixelBytes(const QSize &size)
 
 } // namespace
 
-QByteArray ImageLoader::pictureFormat(QByteArrayView bytes)
-{
-    return PictureReader::format(bytes);
-}
-
 void ImageLoader::setAsideDecodeHook(PictureJobs::DecodeHook hook)
 {
     PictureJobs::setAsideDecodeHook(std::move(hook));

@@ -112,9 +112,6 @@ public:
     // Addresses being fetched or decoded.
     int pendingCount() const { return int(m_pending.size()); }
 
-    // The format a picture's bytes are in ("png", "jpeg", "gif"); empty for
-    // anything else.
-    static QByteArray pictureFormat(QByteArrayView bytes);
     // Tests: runs on the decoding thread before each picture decoded there
     // (see PictureJobs::setAsideDecodeHook).
     static void setAsideDecodeHook(PictureJobs::DecodeHook hook);

@@ -147,10 +147,4 @@ void AsideLane::close()
     m_state->close();
 }
 
-int AsideLane::busy() const
-{
-    const std::lock_guard locked(m_state->lock);
-    return int(m_state->waiting.size()) + m_state->running;
-}
-
 } // namespace tide

@@ -47,8 +47,6 @@ public:
     // Drops the work not started; a lane that finishes waits for the work
     // under way. The lane takes no more work.
     void close();
-    // Work queued or under way.
-    int busy() const;
 
     // What the lane's threads share with it; they keep it as long as they
     // run.

@@ -380,8 +380,9 @@ TEST(MeteringKilled, AKillRightAfterAStepsCommitNeverCountsItsTrafficTwice)
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), killed ? QProcess::CrashExit : QProcess::NormalExit)
             << process.readAllStandardError().toStdString();
-        if (!killed)
+        if (!killed) {
             EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        }
     };
     step(1000, false); // the first step ever: counting starts here
     step(3000, true);  // 2000 bytes counted, killed right after the commit

@@ -305,8 +305,9 @@ TEST_P(LineWrite, ALineTheDiskDoesNotTakeIsHeardAndDroppedAndTheFileKeepsItsLine
     EXPECT_FALSE(written);
     // Refused before its bytes went in, the line leaves the file as it was;
     // refused after (its flush, its sync), it is there whole.
-    if (GetParam().step != WriteStep::Flush && GetParam().step != WriteStep::Sync)
+    if (GetParam().step != WriteStep::Flush && GetParam().step != WriteStep::Sync) {
         EXPECT_EQ(readWholeFile(outbox), before);
+    }
     EXPECT_EQ(JsonLines::readAll(outbox).first().value("n").toInt(), 1);
     for (const QJsonObject &line : JsonLines::readAll(outbox))
         EXPECT_TRUE(line.contains("n"));
