@@ -567,6 +567,22 @@ TEST(ImageLoader, ALargePictureDecodesAsideAndStaysForThePageShowingIt)
 
 namespace {
 
+// A socket listening on 127.0.0.1 on a free port, which it puts in *port
+// (-1, a failure added, when there is none).
+int listenOnLoopback(int backlog, int flags, quint16 *port)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(listener, backlog) != 0
+        || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        ADD_FAILURE() << "no loopback server";
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+
 // A picture server on 127.0.0.1 on a thread of its own, for the tests that
 // watch the main thread: that thread then does none of the serving. It
 // answers "GET /path" with the bytes served there (404 for anything else)
@@ -576,15 +592,7 @@ class ServerThread
 public:
     ServerThread()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(m_listener, 64) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            ADD_FAILURE() << "no loopback server";
-        m_port = ntohs(address.sin_port);
+        m_listener = listenOnLoopback(64, 0, &m_port);
         m_thread = std::thread([this] { run(); });
     }
     ~ServerThread()
@@ -1387,15 +1395,7 @@ public:
     explicit LateServer(std::chrono::milliseconds late)
         : m_late(late)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(m_listener, 512) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            ADD_FAILURE() << "no loopback server";
-        m_port = ntohs(address.sin_port);
+        m_listener = listenOnLoopback(512, SOCK_NONBLOCK, &m_port);
         m_thread = std::thread([this] { run(); });
     }
     ~LateServer()
