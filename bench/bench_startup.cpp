@@ -37,9 +37,11 @@
 //                               login by service password, the usage tab's
 //                               figures and the four tabs, walked by the
 //                               scenario runner; the longest time the main
-//                               thread spent between two events from the tap
-//                               on 登录 to the end (elapsed time: a wait for
-//                               the disk counts), on a quiet disk (D = 0) and
+//                               thread spent on one event from the tap on
+//                               登录 to the end, with the events it sent on
+//                               its way (elapsed time less the waits for a
+//                               processor: a wait for the disk counts), on a
+//                               quiet disk (D = 0) and
 //                               on a busy one (D = 1: a loop of "dd
 //                               if=/dev/zero of=FILE bs=1M count=50
 //                               oflag=dsync" beside it, in the data folder's
@@ -426,41 +428,90 @@ BENCHMARK(BM_BesideBareWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- A login's longest stretch on the main thread ----
 
-// The longest time the main thread spent between two events it handled,
-// counted from reset(): elapsed time, so that a wait for the disk counts. A
-// timer of its own fires every 5 ms, so that an idle wait is cut short.
-class Stretches : public QObject
+// The application of the benchmarks' process: it times each
+// event the event loop (or code outside any event, such as the scenario
+// runner's) hands to an object, from the start of its handling to its end,
+// with whatever the handlers send on the way at once (a widget's show,
+// polish, resize and layout events while a page is built, a click from a
+// release). An application's event filter sees those sent events one by
+// one, which would cut the one long stretch of building a page into many
+// short ones.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    ~TimedApplication() override
+    {
+        if (m_schedstat >= 0)
+            ::close(m_schedstat);
+    }
+    // Called with the time the event's handling took, in nanoseconds, less
+    // the time the thread waited for a processor meanwhile.
+    std::function<void(qint64)> handled;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth > 0 || !handled)
+            return nestedNotify(receiver, event);
+        const qint64 delay = runDelayNs();
+        QElapsedTimer clock;
+        clock.start();
+        const bool result = nestedNotify(receiver, event);
+        handled(clock.nsecsElapsed() - (runDelayNs() - delay));
+        return result;
+    }
+
+private:
+    bool nestedNotify(QObject *receiver, QEvent *event)
+    {
+        ++m_depth;
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        return result;
+    }
+    // The main thread's time waiting for a processor so far
+    // (/proc/thread-self/schedstat: time run, time waited, times run).
+    qint64 runDelayNs() const
+    {
+        if (m_schedstat < 0)
+            return 0;
+        char text[128];
+        const ssize_t got = ::pread(m_schedstat, text, sizeof text - 1, 0);
+        if (got <= 0)
+            return 0;
+        text[got] = 0;
+        char *end = nullptr;
+        std::strtoll(text, &end, 10);
+        return std::strtoll(end, nullptr, 10);
+    }
+
+    int m_schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    int m_depth = 0;
+};
+
+// The longest time the main thread spent on one event the event loop handed
+// out, with the events sent on its way, counted from reset() (see
+// TimedApplication): elapsed time less the waits for a processor, so that a
+// wait for the disk counts.
+class Stretches
 {
 public:
     Stretches()
     {
-        QCoreApplication::instance()->installEventFilter(this);
-        m_clock.start();
-        m_tick.start(5);
+        static_cast<TimedApplication *>(QCoreApplication::instance())->handled = [this](qint64 ns) {
+            if (m_on)
+                m_longest = std::max(m_longest, ns);
+        };
     }
-    ~Stretches() override { QCoreApplication::instance()->removeEventFilter(this); }
+    ~Stretches() { static_cast<TimedApplication *>(QCoreApplication::instance())->handled = nullptr; }
     void reset()
     {
-        m_last = m_clock.nsecsElapsed();
         m_longest = 0;
         m_on = true;
     }
     double longestMs() const { return double(m_longest) / 1e6; }
 
-protected:
-    bool eventFilter(QObject *, QEvent *) override
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        if (m_on)
-            m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-        return false;
-    }
-
 private:
-    QElapsedTimer m_clock;
-    QTimer m_tick;
-    qint64 m_last = 0;
     qint64 m_longest = 0;
     bool m_on = false;
 };
@@ -592,66 +643,6 @@ BENCHMARK(BM_LoginLongestStretch)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5
 
 // ---- Each tab's first opening ----
 
-// The application of the child process that opens the tabs: it times each
-// event the event loop (or code outside any event, such as the scenario
-// runner's) hands to an object, from the start of its handling to its end,
-// with whatever the handlers send on the way at once (a widget's show,
-// polish, resize and layout events while a page is built, a click from a
-// release). An application's event filter sees those sent events one by
-// one, which would cut the one long stretch of building a page into many
-// short ones.
-class TimedApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    ~TimedApplication() override
-    {
-        if (m_schedstat >= 0)
-            ::close(m_schedstat);
-    }
-    // Called with the time the event's handling took, in nanoseconds, less
-    // the time the thread waited for a processor meanwhile.
-    std::function<void(qint64)> handled;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth > 0 || !handled)
-            return nestedNotify(receiver, event);
-        const qint64 delay = runDelayNs();
-        QElapsedTimer clock;
-        clock.start();
-        const bool result = nestedNotify(receiver, event);
-        handled(clock.nsecsElapsed() - (runDelayNs() - delay));
-        return result;
-    }
-
-private:
-    bool nestedNotify(QObject *receiver, QEvent *event)
-    {
-        ++m_depth;
-        const bool result = QApplication::notify(receiver, event);
-        --m_depth;
-        return result;
-    }
-    // The main thread's time waiting for a processor so far
-    // (/proc/thread-self/schedstat: time run, time waited, times run).
-    qint64 runDelayNs() const
-    {
-        if (m_schedstat < 0)
-            return 0;
-        char text[128];
-        const ssize_t got = ::pread(m_schedstat, text, sizeof text - 1, 0);
-        if (got <= 0)
-            return 0;
-        text[got] = 0;
-        char *end = nullptr;
-        std::strtoll(text, &end, 10);
-        return std::strtoll(end, nullptr, 10);
-    }
-
-    int m_schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    int m_depth = 0;
-};
 
 // The login, then each tab by its button, each given a second to finish
 // what its first opening started (pictures, the answers to its requests);
