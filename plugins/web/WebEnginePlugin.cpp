@@ -1,7 +1,13 @@
 // The web plugin: page views of Qt WebEngine.
 #include "platform/engines/EngineInterfaces.h"
 
+#include <QChildEvent>
+#include <QEvent>
 #include <QObject>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
@@ -199,6 +205,43 @@ public:
     }
 
     QWidget *widget() override { return this; }
+
+protected:
+    // The engine shows the page on a surface of its own, a child of this view
+    // that it makes when the page is first shown, and anew when the page moves
+    // to another renderer; each is watched from its first showing on.
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto *surface = qobject_cast<QQuickWidget *>(static_cast<QChildEvent *>(event)->child()))
+                surface->installEventFilter(this); // once: a filter installed again only moves to the front
+        }
+        return QWebEngineView::event(event);
+    }
+
+    // While the page's background is opaque, the surface tells the widget
+    // system that it paints every pixel it covers, so nothing beneath it is
+    // painted. But it paints the picture it last rendered, and it renders a
+    // moment after it is asked to, on a timer of its own that a busy machine
+    // holds up: a surface just made has rendered nothing yet, and one whose
+    // page has just turned opaque holds a clear picture. Until it renders, the
+    // window would keep there whatever was drawn before: a page shown earlier,
+    // the screen before this one. So each paint of an opaque surface begins
+    // with the page's background.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *surface = qobject_cast<QQuickWidget *>(watched);
+            if (surface && surface->testAttribute(Qt::WA_OpaquePaintEvent)) {
+                const QColor background = surface->quickWindow()->color();
+                QPainter painter(surface);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                    painter.fillRect(rect, background);
+            }
+        }
+        return QWebEngineView::eventFilter(watched, event);
+    }
 
     void load(const QUrl &url, const Headers &headers) override
     {

@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QScopeGuard>
@@ -755,6 +756,21 @@ QList<qint64> childrenOf(qint64 parent)
     return children;
 }
 
+// Those of them that run the code reader's program. A child just started
+// runs the program's own code until its exec, and holds the program's files
+// (the data folder's lock among them) until then: it is not the code reader
+// yet.
+QList<qint64> codeReadersOf(qint64 parent)
+{
+    QList<qint64> readers;
+    for (const qint64 child : childrenOf(parent)) {
+        const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).symLinkTarget();
+        if (QFileInfo(program).fileName() == QLatin1String(tide::Plugins::codeReader))
+            readers.append(child);
+    }
+    return readers;
+}
+
 enum class Bomb { LargePicture, QrCorners };
 
 // What the quitting program looks at once more at its very end, after its
@@ -828,7 +844,7 @@ __attribute__((destructor)) void noteWhatTheEndFound()
                 return true; // over before the quit: a fault
             if (bomb == Bomb::LargePicture)
                 return clockNs(CLOCK_PROCESS_CPUTIME_ID) - processorNs > 300 * 1000000;
-            readers = childrenOf(::getpid());
+            readers = codeReadersOf(::getpid());
             return !readers.isEmpty();
         },
         60000);

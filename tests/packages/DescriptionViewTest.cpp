@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -48,6 +49,31 @@ int pixelsNear(const QImage &image, const QColor &colour)
                  <= 24;
         }
     return n;
+}
+
+// The pixels of the picture that are exactly the colour (quick enough to look
+// at every repaint).
+int pixelsOf(const QImage &image, const QColor &colour)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb wanted = colour.rgb();
+    int n = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        n += int(std::count(line, line + rgb.width(), wanted));
+    }
+    return n;
+}
+
+// The window as the screen shows it once repainted over what the screen
+// held before, here the colour given.
+QImage repaintedOver(QWidget *window, const QColor &before)
+{
+    QImage image(window->size() * window->devicePixelRatio(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(window->devicePixelRatio());
+    image.fill(before);
+    window->render(&image);
+    return image;
 }
 
 } // namespace
@@ -157,6 +183,33 @@ TEST_F(DescriptionView, LocalBaseAddressesOpenNoFiles)
     ASSERT_TRUE(loads->waitForNext());
     ASSERT_TRUE(waitFor([&] { return pixelsNear(painted(), Qt::red) > 1000; }));
     EXPECT_EQ(pixelsNear(painted(), Qt::blue), 0);
+}
+
+TEST_F(DescriptionView, ANewViewLeavesNothingOfWhatTheScreenShowedBefore)
+{
+    // A page with a background of its own and a picture, in a view made for
+    // it: at every repaint from the load on, until the picture shows, the
+    // window covers all of what the screen held before (magenta, which no
+    // page here shows), also while the engine has not drawn the page yet.
+    view->loadHTMLString(QStringLiteral("<body style='margin:0;background:white'>"
+                                        "<img src='red.png' width='48' height='48'></body>"),
+                         QUrl(server.url("/desc/")));
+    int repaints = 0;
+    int leftMost = 0;
+    auto look = [&] {
+        const QImage image = repaintedOver(window.get(), Qt::magenta);
+        ++repaints;
+        leftMost = qMax(leftMost, pixelsOf(image, Qt::magenta));
+        return image;
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            look();
+            return loads->count() > 0;
+        },
+        tide::test::kPageLoadWaitMs));
+    ASSERT_TRUE(waitFor([&] { return pixelsNear(look(), Qt::red) > 1000; }));
+    EXPECT_EQ(leftMost, 0) << "at most, in " << repaints << " repaints";
 }
 
 TEST_F(DescriptionView, WithoutTheWebPluginTheUserIsToldAndNothingIsFetched)
