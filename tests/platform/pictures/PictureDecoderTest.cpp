@@ -14,13 +14,15 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/resource.h>
-#include <thread>
+#include <vector>
 
 using tide::PictureDecoder;
 using tide::PictureReader;
@@ -206,15 +208,18 @@ TEST(PictureDecoder, GivesUpPastItsLimitOrWhenAsked)
     EXPECT_NE(PictureDecoder::decode(forced, QSize(100, 100), limits).outcome, PictureDecoder::Outcome::Decoded);
     std::printf("the 20,000-scan JPEG given up after %lld ms\n", static_cast<long long>(clock.elapsed()));
 
-    std::atomic<bool> cancelled{false};
+    // The flag is looked at wherever the time is: raised before the decode,
+    // it ends the decode at the first look. (Raised from another thread a
+    // moment later, it would race the decode's own end at the scans'
+    // limit on a busy machine.)
+    std::atomic<bool> cancelled{true};
     PictureDecoder::Limits asked;
     asked.cancelled = &cancelled;
-    std::thread raise([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        cancelled = true;
-    });
     EXPECT_EQ(PictureDecoder::decode(forced, QSize(100, 100), asked).outcome, PictureDecoder::Outcome::Cancelled);
-    raise.join();
+    const PictureReader::Prepared plain =
+        PictureReader::walkAndTrim(tide::test::greyPngOf(QSize(16, 100000), 0x80), kLimit);
+    ASSERT_TRUE(plain.isValid());
+    EXPECT_EQ(PictureDecoder::decode(plain, plain.size, asked).outcome, PictureDecoder::Outcome::Cancelled);
 
     const QByteArray gif = tide::test::expandingGif(4 << 20);
     const PictureReader::Prepared one = PictureReader::walkAndTrim(gif, kLimit);
@@ -404,25 +409,47 @@ TEST(PictureDecoder, ExifOrientationTurnsThePictureUpright)
 
 // A PNG of 16 x 1,000,000 pixels, a row of 16 pixels a million times:
 // what the decoder does for each row (the limits looked at among it) costs
-// little beside libpng's own work, well within half a second of processor
-// time in any build.
-TEST(PictureDecoder, AMillionShortRowsDecodeWithinHalfASecond)
+// little beside libpng's own work. The processor time is set against
+// libpng reading the same file alone on this thread, in turns, the least of
+// three each, so that a busy machine slows both alike; looking at the
+// processor clock for every row made the decode ten times libpng's.
+TEST(PictureDecoder, AMillionShortRowsCostLittleBesideLibpngsOwnWork)
 {
-    const PictureReader::Prepared tall =
-        PictureReader::walkAndTrim(tide::test::greyPngOf(QSize(16, 1000000), 0x80), kLimit);
+    const QByteArray bytes = tide::test::greyPngOf(QSize(16, 1000000), 0x80);
+    const PictureReader::Prepared tall = PictureReader::walkAndTrim(bytes, kLimit);
     ASSERT_TRUE(tall.isValid());
-    PictureDecoder::Limits limits;
-    limits.cpuMs = 3000;
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    const PictureDecoder::Result result = PictureDecoder::decode(tall, tall.size, limits);
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    const double ms = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
-    std::printf("16 x 1,000,000 PNG decoded in %.0f ms of processor time\n", ms);
-    ASSERT_EQ(result.outcome, PictureDecoder::Outcome::Decoded);
-    EXPECT_EQ(result.image.pixel(7, 999999), qRgb(0x80, 0x80, 0x80));
+    const auto cpuMs = [](const auto &work) {
+        timespec start{}, end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        work();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+    };
+    double ours = 1e9, alone = 1e9;
+    for (int turn = 0; turn < 3; ++turn) {
+        PictureDecoder::Limits limits;
+        limits.cpuMs = 30000;
+        PictureDecoder::Result result;
+        ours = std::min(ours, cpuMs([&] { result = PictureDecoder::decode(tall, tall.size, limits); }));
+        ASSERT_EQ(result.outcome, PictureDecoder::Outcome::Decoded);
+        EXPECT_EQ(result.image.pixel(7, 999999), qRgb(0x80, 0x80, 0x80));
+        result = {};
+        bool read = false;
+        alone = std::min(alone, cpuMs([&] {
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            if (!png_image_begin_read_from_memory(&image, bytes.constData(), size_t(bytes.size())))
+                return;
+            image.format = PNG_FORMAT_BGRA;
+            std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+            read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+            png_image_free(&image);
+        }));
+        ASSERT_TRUE(read);
+    }
+    std::printf("16 x 1,000,000 PNG decoded in %.0f ms of processor time; libpng alone %.0f ms\n", ours, alone);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    EXPECT_LT(ms, 500);
+    EXPECT_LT(ours, 3 * alone);
 #endif
 }
 
