@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <string_view>
 #include <vector>
 
@@ -182,6 +183,18 @@ BENCHMARK(BM_QtReadAndConvert)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     bench::quietProgramLog();
+    // Freed memory stays with the process, so that every run writes its
+    // picture into pages it has had before. Otherwise whichever run comes
+    // after one that gave its pages back pays the system for new ones, and
+    // on a virtual machine that costs as much as the decode (some 18 us a
+    // page here): the loader, right after Qt's conversion, measured twice
+    // Qt's time for an RGBA PNG in turns and the same time run alone. Qt's
+    // conversion runs on its own threads, which a thread's processor time
+    // does not count, so new pages would weigh on the loader alone.
+    // (32 MiB is the most the C library takes for the first; the million
+    // rows' 64 MB picture still comes from the system each time.)
+    if (mallopt(M_MMAP_THRESHOLD, 32 << 20) != 1 || mallopt(M_TRIM_THRESHOLD, 1 << 30) != 1)
+        std::fprintf(stderr, "the C library keeps freed memory as it likes: the runs may pay for new pages\n");
     // A run asked for some benchmarks by name prints their table alone.
     bool filtered = false;
     for (int i = 1; i < argc; ++i)
