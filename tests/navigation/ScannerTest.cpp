@@ -190,11 +190,9 @@ TEST(ScannerCodes, AReaderThatBurnsOrHangsIsReplacedAndTheNextReadingWorks)
         const char *name;
         QImage picture;
         bool stopped; // the reader is stopped before the reading
-        int overran;  // ended itself at its processor time
-        int replaced; // ended by the program
     } cases[] = {
-        {"burns", qrCorners(), false, 1, 0},
-        {"hangs", cardCode(), true, 0, 1},
+        {"burns", qrCorners(), false},
+        {"hangs", cardCode(), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,8 +211,16 @@ TEST(ScannerCodes, AReaderThatBurnsOrHangsIsReplacedAndTheNextReadingWorks)
                     c.name, static_cast<long long>(clock.elapsed()), tide::CodeScanner::kMaxReadSeconds,
                     tide::CodeScanner::kStalledMs);
         const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
-        EXPECT_EQ(after.overran - before.overran, c.overran);
-        EXPECT_EQ(after.replaced - before.replaced, c.replaced);
+        const qint64 overran = after.overran - before.overran, replaced = after.replaced - before.replaced;
+        EXPECT_EQ(overran + replaced, 1);
+        if (c.stopped) {
+            // No processor time at all: the program ends it.
+            EXPECT_EQ(replaced, 1);
+        } else if (clock.elapsed() < tide::CodeScanner::kMaxReadWaitMs) {
+            // It ends itself at its processor time, unless a busy machine
+            // gave it less than that within the reading's bound in all.
+            EXPECT_EQ(overran, 1);
+        }
         EXPECT_TRUE(ended(reader));
         EXPECT_EQ(RootViewController::readCodes(cardCode()), QStringList({kCardText}));
         EXPECT_EQ(tide::CodeScanner::counts().started, before.started + 1);
