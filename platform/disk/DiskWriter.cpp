@@ -151,10 +151,37 @@ bool waitForQueue(std::chrono::steady_clock::time_point until)
     return true;
 }
 
+struct InjectedQueueHook
+{
+    std::mutex lock;
+    std::shared_ptr<const DiskWriter::QueueHook> hook;
+};
+
+InjectedQueueHook &injectedQueueHook()
+{
+    static auto *injected = new InjectedQueueHook;
+    return *injected;
+}
+
 } // namespace
+
+void DiskWriter::setQueueHook(QueueHook hook)
+{
+    InjectedQueueHook &injected = injectedQueueHook();
+    const std::lock_guard locked(injected.lock);
+    injected.hook = hook ? std::make_shared<const QueueHook>(std::move(hook)) : nullptr;
+}
 
 void DiskWriter::queue(const QString &name, Work work, Done done)
 {
+    std::shared_ptr<const QueueHook> hook;
+    {
+        InjectedQueueHook &injected = injectedQueueHook();
+        const std::lock_guard locked(injected.lock);
+        hook = injected.hook;
+    }
+    if (hook)
+        (*hook)(name);
     Writer &w = writer();
     {
         const std::lock_guard locked(w.lock);

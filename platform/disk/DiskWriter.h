@@ -40,6 +40,10 @@ public:
 
     // Queues work for the writer thread and returns at once.
     static void queue(const QString &name, Work work, Done done = {});
+    // Tests: called on the queuing thread with the job's name as queue() is
+    // entered, before the job joins the queue (none: nothing is called).
+    using QueueHook = std::function<void(const QString &name)>;
+    static void setQueueHook(QueueHook hook);
     // Queues a whole-file write (writeFileAtomically), by the path's name.
     // A failure is logged by whoever hears it (done), not here.
     static void write(const QString &path, const QByteArray &bytes, Done done = {});

@@ -22,6 +22,8 @@
 #include <QJsonObject>
 #include <atomic>
 #include <barrier>
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -169,15 +171,42 @@ TEST(PendingWrites, ChangesOfTwoThreadsReachTheFileInTheOrderOfTheirNumbers)
              return UserDefaults::integerForKey("counter");
          }},
     };
-    constexpr int kRounds = 200;
+    // Then rounds in which the first thread to queue its job is held as it
+    // queues, until the other thread queues its own (at most 50 ms), and
+    // then a moment more: a change numbered under the lock but queued after
+    // it would let the other's later number into the queue first every
+    // such round, where the lock keeps the other from numbering meanwhile.
+    constexpr int kRounds = 200, kHeldRounds = 10;
+    std::mutex hookLock;
+    std::condition_variable hookMoved;
+    int queuing = 0;
+    const auto holdTheFirst = [&](const QString &name) {
+        if (name.isEmpty()) // the held writer's own job
+            return;
+        std::unique_lock locked(hookLock);
+        const int order = ++queuing;
+        hookMoved.notify_all();
+        if (order != 1)
+            return;
+        if (hookMoved.wait_for(locked, std::chrono::milliseconds(50), [&] { return queuing >= 2; })) {
+            locked.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
     for (const Store &store : stores) {
         SCOPED_TRACE(store.name);
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round < kRounds + kHeldRounds; ++round) {
+            const bool held = round >= kRounds;
+            {
+                const std::lock_guard locked(hookLock);
+                queuing = 0;
+            }
+            DiskWriter::setQueueHook(held ? DiskWriter::QueueHook(holdTheFirst) : nullptr);
             // Both threads change the value at once; the writer is held
             // meanwhile, so that both jobs wait in the queue together.
             int lastFound = 0;
             {
-                test::HeldWriter held;
+                test::HeldWriter writerHeld;
                 std::barrier both(2);
                 auto change = [&](int value) {
                     both.arrive_and_wait();
@@ -188,8 +217,9 @@ TEST(PendingWrites, ChangesOfTwoThreadsReachTheFileInTheOrderOfTheirNumbers)
                 other.join();
                 lastFound = store.found();
             }
+            DiskWriter::setQueueHook(nullptr);
             DiskWriter::flush();
-            ASSERT_EQ(store.onDisk(), lastFound) << "round " << round;
+            ASSERT_EQ(store.onDisk(), lastFound) << "round " << round << (held ? ", the first queuing held" : "");
         }
     }
 }
