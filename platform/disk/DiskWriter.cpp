@@ -1,6 +1,7 @@
 #include "platform/disk/DiskWriter.h"
 
 #include "platform/disk/FileUtil.h"
+#include "platform/disk/InjectedHook.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -151,36 +152,22 @@ bool waitForQueue(std::chrono::steady_clock::time_point until)
     return true;
 }
 
-struct InjectedQueueHook
+InjectedHook<void(const QString &)> &injectedQueueHook()
 {
-    std::mutex lock;
-    std::shared_ptr<const DiskWriter::QueueHook> hook;
-};
-
-InjectedQueueHook &injectedQueueHook()
-{
-    static auto *injected = new InjectedQueueHook;
-    return *injected;
+    static auto *hook = new InjectedHook<void(const QString &)>;
+    return *hook;
 }
 
 } // namespace
 
 void DiskWriter::setQueueHook(QueueHook hook)
 {
-    InjectedQueueHook &injected = injectedQueueHook();
-    const std::lock_guard locked(injected.lock);
-    injected.hook = hook ? std::make_shared<const QueueHook>(std::move(hook)) : nullptr;
+    injectedQueueHook().set(std::move(hook));
 }
 
 void DiskWriter::queue(const QString &name, Work work, Done done)
 {
-    std::shared_ptr<const QueueHook> hook;
-    {
-        InjectedQueueHook &injected = injectedQueueHook();
-        const std::lock_guard locked(injected.lock);
-        hook = injected.hook;
-    }
-    if (hook)
+    if (const auto hook = injectedQueueHook().get())
         (*hook)(name);
     Writer &w = writer();
     {

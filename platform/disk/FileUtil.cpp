@@ -1,6 +1,7 @@
 #include "platform/disk/FileUtil.h"
 
 #include "platform/disk/DiskWriter.h"
+#include "platform/disk/InjectedHook.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,26 +24,16 @@ namespace {
 constexpr char kTemporarySuffix[] = ".tmp-";
 
 // The injected fault, shared with the writer thread.
-struct InjectedFault
+InjectedHook<int(WriteStep, const QString &)> &injectedFault()
 {
-    std::mutex lock;
-    std::shared_ptr<const WriteFault> fault;
-};
-
-InjectedFault &injectedFault()
-{
-    static InjectedFault *fault = new InjectedFault;
+    static auto *fault = new InjectedHook<int(WriteStep, const QString &)>;
     return *fault;
 }
 
 int injected(WriteStep step, const QString &path)
 {
-    std::shared_ptr<const WriteFault> fault;
-    {
-        const std::lock_guard locked(injectedFault().lock);
-        fault = injectedFault().fault;
-    }
-    return fault && *fault ? (*fault)(step, path) : 0;
+    const auto fault = injectedFault().get();
+    return fault ? (*fault)(step, path) : 0;
 }
 
 QString stepName(WriteStep step)
@@ -97,9 +88,7 @@ void setWriteFault(WriteFault fault)
 {
     // The writes queued so far run under the fault they were queued with.
     DiskWriter::flush();
-    auto shared = fault ? std::make_shared<const WriteFault>(std::move(fault)) : nullptr;
-    const std::lock_guard locked(injectedFault().lock);
-    injectedFault().fault = std::move(shared);
+    injectedFault().set(std::move(fault));
 }
 
 bool ensurePrivateDir(const QString &path)

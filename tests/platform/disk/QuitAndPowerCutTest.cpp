@@ -201,7 +201,8 @@ TEST(PendingWrites, ChangesOfTwoThreadsReachTheFileInTheOrderOfTheirNumbers)
                 const std::lock_guard locked(hookLock);
                 queuing = 0;
             }
-            DiskWriter::setQueueHook(held ? DiskWriter::QueueHook(holdTheFirst) : nullptr);
+            if (held)
+                DiskWriter::setQueueHook(holdTheFirst);
             // Both threads change the value at once; the writer is held
             // meanwhile, so that both jobs wait in the queue together.
             int lastFound = 0;
