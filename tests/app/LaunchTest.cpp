@@ -34,8 +34,8 @@ ProgramResult runProgram(const test::TempSandbox &box, const QStringList &extra,
     tide.start(test::binaryDir() + "/tide", QStringList{"--offscreen", "--quit-after", "0", "--data-dir", box.dataDir(),
                                                         "--keychain-dir", box.keychainDir()}
                                                 + extra);
-    if (!tide.waitForFinished(120000))
-        return {-1, tide.errorString()};
+    if (!tide.waitForFinished(test::scaledMs(120000)))
+        return {-1, "the program did not end: " + tide.errorString()};
     return {tide.exitStatus() == QProcess::NormalExit ? tide.exitCode() : -1,
             QString::fromUtf8(tide.readAllStandardError())};
 }

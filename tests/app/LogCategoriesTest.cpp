@@ -117,7 +117,7 @@ TEST(Program, PrintsDebugLinesOfItsCategoriesOnlyWhenAskedFor)
         tide.start(tide::test::binaryDir() + "/tide",
                    {"--config", config, "--offscreen", "--data-dir", box.dataDir(), "--keychain-dir", box.keychainDir(),
                     "--scenario", script});
-        if (!tide.waitForFinished(120000) || tide.exitCode() != 0)
+        if (!tide.waitForFinished(tide::test::scaledMs(120000)) || tide.exitCode() != 0)
             return QStringList{"the run did not end well: " + QString::fromUtf8(tide.readAllStandardOutput())
                                + QString::fromUtf8(tide.readAllStandardError())};
         return QString::fromUtf8(tide.readAllStandardError()).split('\n', Qt::SkipEmptyParts);

@@ -91,7 +91,7 @@ TEST(Walk, LogsInReadsTheMonthlyReportAndSendsFeedbackOnBothScreens)
         tide.start(test::binaryDir() + "/tide",
                    {"--config", config, "--offscreen", "--screen", screen.screen, "--data-dir", box.dataDir(),
                     "--keychain-dir", box.keychainDir(), "--scenario", walkFile(), "--shot-dir", box.root()});
-        ASSERT_TRUE(tide.waitForFinished(240000)) << "the walk did not end";
+        ASSERT_TRUE(tide.waitForFinished(tide::test::scaledMs(240000))) << "the walk did not end";
         const QString output = QString::fromUtf8(tide.readAllStandardOutput());
         const QString errors = QString::fromUtf8(tide.readAllStandardError());
         ASSERT_EQ(tide.exitCode(), 0) << errors.toStdString() << output.toStdString();

@@ -241,7 +241,7 @@ TEST(PortalSimOptions, LatencyHoldsBackEveryAnswer)
 
     SimProcess refused({"--latency", "soon"});
     EXPECT_FALSE(refused.started());
-    refused.process().waitForFinished(10000);
+    refused.process().waitForFinished(tide::test::scaledMs(10000));
     ASSERT_EQ(refused.process().state(), QProcess::NotRunning);
     EXPECT_EQ(refused.process().exitCode(), 2);
     const QString said = refused.output() + QString::fromUtf8(refused.process().readAllStandardError());
@@ -398,20 +398,23 @@ TEST(PortalSimOptions, StopsOnSigtermAndOnItsTimeLimit)
         SimProcess sim(pinned);
         ASSERT_TRUE(sim.started());
         ::kill(pid_t(sim.process().processId()), SIGTERM);
-        ASSERT_TRUE(sim.process().waitForFinished(10000));
+        ASSERT_TRUE(sim.process().waitForFinished(tide::test::scaledMs(10000)));
         EXPECT_EQ(sim.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(sim.process().exitCode(), 0);
     }
     {
         SimProcess sim(pinned + QStringList{"--time-limit", "1"});
         ASSERT_TRUE(sim.started());
-        ASSERT_TRUE(sim.process().waitForFinished(15000));
+        ASSERT_TRUE(sim.process().waitForFinished(tide::test::scaledMs(15000)));
         EXPECT_EQ(sim.process().exitCode(), 0);
     }
     {
         SimProcess sim({"--scenario", "/nonexistent.json"});
         EXPECT_FALSE(sim.started());
-        sim.process().waitForFinished(10000);
+        // What a test that needs it prints: what its start waited for.
+        EXPECT_TRUE(sim.output().contains("portal-sim ended (status 2) before it said its ports"))
+            << sim.output().toStdString();
+        sim.process().waitForFinished(tide::test::scaledMs(10000));
         EXPECT_EQ(sim.process().exitCode(), 2);
     }
 }
