@@ -181,6 +181,45 @@ TEST(Launch, TheProgramStopsOnAFolderOfAnotherUser)
     }
 }
 
+// A data folder named on the command line may hold the user's own files (a
+// home folder's Documents): the start makes the program's own folders and
+// files owner-only and leaves the others' modes, and takes away only its
+// own writes' leftovers.
+TEST(Launch, ADataFolderHoldingOtherFilesKeepsThemAsTheyAre)
+{
+    test::TempSandbox box;
+    const struct
+    {
+        QString path;
+        bool folder;
+        int mode;
+    } foreign[] = {
+        {box.dataDir() + "/Documents/report.odt", false, 0664},
+        {box.dataDir() + "/Documents/Photos", true, 0755},
+        {box.dataDir() + "/Documents/Photos/beach.jpg", false, 0644},
+        {box.dataDir() + "/Library/Fonts", true, 0755},
+        {box.dataDir() + "/Library/Fonts/draft.txt.tmp-a1B2c3", false, 0644},
+        {box.keychainDir() + "/notes.txt", false, 0640},
+    };
+    for (const auto &e : foreign) {
+        ASSERT_TRUE(e.folder ? QDir().mkpath(e.path) : writeFile(e.path, "the user's")) << e.path.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(e.path).constData(), mode_t(e.mode)), 0) << e.path.toStdString();
+    }
+    // The program's own, left loose, and a write of its cut short.
+    const QString plist = box.dataDir() + "/Library/Caches/demo.plist";
+    const QString cutShort = plist + ".tmp-Xy12Zw";
+    ASSERT_TRUE(writeFile(cutShort, "<?xml"));
+    ASSERT_EQ(::chmod(QFile::encodeName(box.dataDir() + "/Documents").constData(), 0755), 0);
+
+    const ProgramResult run = runProgram(box, {});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    for (const auto &e : foreign)
+        EXPECT_EQ(modeOf(e.path), e.mode) << e.path.toStdString();
+    EXPECT_EQ(modeOf(box.dataDir() + "/Documents"), 0700);
+    EXPECT_EQ(modeOf(plist), 0600);
+    EXPECT_FALSE(QFileInfo::exists(cutShort));
+}
+
 TEST(Program, HelpNamesTheProgramAndSaysWhenTheScreenshotIsSaved)
 {
     QProcess tide;
