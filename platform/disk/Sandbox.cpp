@@ -1,5 +1,6 @@
 #include "platform/disk/Sandbox.h"
 
+#include "platform/LogCategories.h"
 #include "platform/disk/DiskWriter.h"
 #include "platform/disk/FileUtil.h"
 
@@ -211,7 +212,7 @@ void Sandbox::removeLeftoversOfEarlierRuns()
     const QStringList folders = {dataDir() + QStringLiteral("/Library"), keychainDir()};
     DiskWriter::queue(QString(), [folders](QString *) {
         if (const int removed = removeLeftoverTemporaryFiles(folders, isProgramEntry))
-            qInfo().noquote() << "sandbox: removed" << removed << "temporary files an earlier run left";
+            qCInfo(lcDisk).noquote() << "sandbox: removed" << removed << "temporary files an earlier run left";
         return true;
     });
 }

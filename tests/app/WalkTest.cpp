@@ -5,8 +5,9 @@
 // searches and opens the code scanner, and its log never shows the code
 // typed at the login. Every screen it takes a picture of shows its labels
 // whole (the runner fails a picture of a label that cuts its text). Run as a
-// user runs it, without logging rules, it prints no debug line, and it
-// leaves in its folders only what it knows as its own.
+// user runs it, without logging rules, it prints no debug line and none
+// outside its categories, and it leaves in its folders only what it knows as
+// its own.
 #include "SimProcess.h"
 #include "TestSupport.h"
 
@@ -130,6 +131,7 @@ TEST(Walk, LogsInReadsTheMonthlyReportAndSendsFeedbackOnBothScreens)
         const QStringList lines = errors.split('\n', Qt::SkipEmptyParts);
         EXPECT_FALSE(lines.filter(QRegularExpression("^info tide\\.")).isEmpty()) << errors.toStdString();
         EXPECT_EQ(lines.filter(QRegularExpression("^debug tide\\.")), QStringList()) << errors.toStdString();
+        EXPECT_EQ(lines.filter(QRegularExpression("^\\w+ default: ")), QStringList()) << "outside the categories";
 
         // Everything the walk left in the program's folders is what the
         // program knows as its own, which a start makes owner-only again and
