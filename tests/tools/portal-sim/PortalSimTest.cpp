@@ -418,3 +418,35 @@ TEST(PortalSimOptions, StopsOnSigtermAndOnItsTimeLimit)
         EXPECT_EQ(sim.process().exitCode(), 2);
     }
 }
+
+// GET /_sim/ lists the controls, and every control listed answers each of
+// its methods (an empty body asks for nothing, or is refused as such, never
+// "no control"); the stop goes last.
+TEST_F(PortalSim, ListsItsControlsAndEachAnswers)
+{
+    const HttpReply listed = sim->http("GET", "/_sim/");
+    ASSERT_EQ(listed.status, 200) << listed.body.toStdString();
+    const QJsonArray controls = jsonObject(listed.body)["controls"].toArray();
+    QStringList paths;
+    for (const QJsonValue &c : controls)
+        paths.append(c["path"].toString());
+    for (const char *expected : {"/_sim/status", "/_sim/faults", "/_sim/release", "/_sim/stop"})
+        EXPECT_TRUE(paths.contains(QString::fromLatin1(expected))) << paths.join(' ').toStdString();
+    for (const QJsonValue &c : controls) {
+        const QString path = c["path"].toString().section(u'?', 0, 0).replace("NUMBER", phone);
+        if (path == u"/_sim/stop")
+            continue;
+        for (const QString &method : c["methods"].toString().split(", ")) {
+            const HttpReply reply = sim->http(method.toLatin1(), path.toLatin1());
+            EXPECT_NE(reply.status, 404) << method.toStdString() << ' ' << path.toStdString() << ": "
+                                         << reply.body.toStdString();
+            EXPECT_GT(reply.status, 0) << method.toStdString() << ' ' << path.toStdString();
+        }
+    }
+    const HttpReply unknown = sim->http("GET", "/_sim/nothing");
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_TRUE(jsonObject(unknown.body)["error"].toString().contains("GET /_sim/ lists them"))
+        << unknown.body.toStdString();
+    EXPECT_EQ(sim->http("POST", "/_sim/stop").status, 200);
+    EXPECT_TRUE(sim->process().waitForFinished(tide::test::scaledMs(10000)));
+}
