@@ -23,7 +23,7 @@ namespace {
 // the code reader is a process that ends with the program).
 AsideLane &lane()
 {
-    static auto *lane = new AsideLane(2, AsideLane::AtQuit::Abandon);
+    static auto *lane = new AsideLane(2);
     return *lane;
 }
 

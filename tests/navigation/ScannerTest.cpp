@@ -381,7 +381,7 @@ TEST_F(ScannerTest, ALargePictureFileIsReadWithoutHoldingThePage)
     settle();
     tide::test::MainThreadProbe probe;
     scanner->decodeImageFile(file);
-    ASSERT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }, 120000));
+    ASSERT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }, tide::test::scaledMs(120000)));
     probe.stop();
     probe.print("24-megapixel picture file");
     EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("http://m.example.com/")}));
@@ -824,7 +824,7 @@ __attribute__((destructor)) void noteWhatTheEndFound()
 // Status 0 when that ends.
 [[noreturn]] void quitWhileTheScannerReads(Bomb bomb)
 {
-    ::alarm(120); // a quit that waits would take seconds to minutes
+    tide::test::endProcessAfter(120, "the quit to end"); // a quit that waits would take seconds to minutes
     const QString place = quitPlace(::getppid());
     QString why;
     if (!tide::Sandbox::setUp(place + "/data", place + "/keychain", &why)
@@ -853,7 +853,7 @@ __attribute__((destructor)) void noteWhatTheEndFound()
             readers = codeReadersOf(::getpid());
             return !readers.isEmpty();
         },
-        60000);
+        tide::test::scaledMs(60000));
     if (!underWay || hintText(scanner) == kNoCode || (bomb == Bomb::QrCorners && readers.size() != 1))
         std::_Exit(5);
     g_theEnd.bomb = bomb;

@@ -134,10 +134,11 @@ private:
 };
 
 // Runs the event loop until the condition holds (false after ten seconds,
-// or the time given), sleeping while there is nothing to do.
+// or the time given, scaled as every bound of the tests), sleeping while
+// there is nothing to do.
 bool waitUntil(const std::function<bool()> &condition, int patienceMs = 10000)
 {
-    return test::waitFor(condition, patienceMs);
+    return test::waitFor(condition, test::scaledMs(patienceMs));
 }
 
 QPixmap placeholder()
@@ -953,7 +954,7 @@ qint64 monotonicNs()
 // process, its static objects destroyed. Status 0 when that ends.
 [[noreturn]] void quitWithADecodeUnderWay()
 {
-    ::alarm(120); // a quit that waits would never end
+    test::endProcessAfter(120, "the quit to end"); // a quit that waits would never end
     const QString place = quitPlace(::getppid());
     QString why;
     if (!Sandbox::setUp(place + "/data", place + "/keychain", &why)
@@ -1177,7 +1178,7 @@ const struct MemoryCase
 // that should show shows and the growth is within the pictures' budgets.
 [[noreturn]] void showInAFreshProcess(const MemoryCase &c)
 {
-    ::alarm(300);
+    test::endProcessAfter(300, "every picture of the case to show or fail");
     const QList<Served> pictures = c.pictures();
     ServerThread server;
     test::MainThreadProbe probe;
@@ -1237,7 +1238,7 @@ namespace {
 // small pictures. Status 0 when the large one fails and the others show.
 [[noreturn]] void showWithLittleMemory()
 {
-    ::alarm(120);
+    test::endProcessAfter(120, "the large picture to fail and the small ones to show");
     // One arena for every thread, so that the address space taken does not
     // shrink by a thread's arena given back after it is measured.
     ::mallopt(M_ARENA_MAX, 1);
