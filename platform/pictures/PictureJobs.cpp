@@ -163,7 +163,7 @@ PictureJobs::PictureJobs()
 
 PictureJobs::~PictureJobs() = default;
 
-void PictureJobs::setAsideDecodeHook(DecodeHook hook)
+void PictureJobs::setAsideDecodeHookForTests(DecodeHook hook)
 {
     const std::lock_guard locked(g_hookLock);
     g_asideHook = std::move(hook);

@@ -512,14 +512,14 @@ TEST(ImageLoader, ALargePictureDecodesAsideAndStaysForThePageShowingIt)
     // The decoding is held until the test lets it go.
     QSemaphore entered, proceed;
     std::atomic<bool> onMainThread{false};
-    ImageLoader::setAsideDecodeHook([&](const QString &, const std::atomic<bool> &) {
+    ImageLoader::setAsideDecodeHookForTests([&](const QString &, const std::atomic<bool> &) {
         onMainThread = QThread::currentThread() == qApp->thread();
         entered.release();
         proceed.acquire();
     });
     const auto unhook = qScopeGuard([&] {
         proceed.release(100);
-        ImageLoader::setAsideDecodeHook({});
+        ImageLoader::setAsideDecodeHookForTests({});
         waitUntil([] { return ImageLoader::shared().pendingCount() == 0; });
     });
 
@@ -732,8 +732,8 @@ TEST(ImageLoader, APictureWithLargeMetadataShowsWithoutItBeingRead)
         {"/comments.gif", commentedGif(300)},
     };
     std::atomic<int> decoded{0};
-    ImageLoader::setAsideDecodeHook([&](const QString &, const std::atomic<bool> &) { ++decoded; });
-    const auto unhook = qScopeGuard([] { ImageLoader::setAsideDecodeHook({}); });
+    ImageLoader::setAsideDecodeHookForTests([&](const QString &, const std::atomic<bool> &) { ++decoded; });
+    const auto unhook = qScopeGuard([] { ImageLoader::setAsideDecodeHookForTests({}); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         server.serve(c.path, c.body);
@@ -963,7 +963,7 @@ qint64 monotonicNs()
     static std::atomic<bool> entered{false};
     auto *server = new ServerThread; // left for the end of the process
     server->serve("/large.png", greyPng(4000, 4000));
-    ImageLoader::setAsideDecodeHook([](const QString &, const std::atomic<bool> &) {
+    ImageLoader::setAsideDecodeHookForTests([](const QString &, const std::atomic<bool> &) {
         entered = true;
         while (true)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -1302,11 +1302,11 @@ TEST(ImageLoader, APictureWhoseDecodingThreadFindsNoMemoryFailsAndTheThreadsGoOn
         pictures.append({QStringLiteral("/no-memory-%1.png").arg(i), greyPng(64, 64, -1, quint8(0x20 + i))});
     for (int i = 0; i < 2; ++i)
         pictures.append({QStringLiteral("/after-%1.png").arg(i), greyPng(64, 64, -1, quint8(0x60 + i))});
-    ImageLoader::setAsideDecodeHook([](const QString &address, const std::atomic<bool> &) {
+    ImageLoader::setAsideDecodeHookForTests([](const QString &address, const std::atomic<bool> &) {
         if (address.contains(QStringLiteral("/no-memory-")))
             throw std::bad_alloc();
     });
-    const auto unhook = qScopeGuard([] { ImageLoader::setAsideDecodeHook({}); });
+    const auto unhook = qScopeGuard([] { ImageLoader::setAsideDecodeHookForTests({}); });
     PictureRows rows(server, pictures);
     ASSERT_TRUE(waitUntil([&] { return rows.allDone(); }));
     for (int i = 0; i < 3; ++i) {
@@ -1681,7 +1681,7 @@ TEST(ImageLoader, ADecodeOffTheScreenGivesWayToOneOnIt)
     // or until they are asked to give way.
     std::atomic<int> held{0};
     QSemaphore proceed;
-    ImageLoader::setAsideDecodeHook([&](const QString &address, const std::atomic<bool> &givingWay) {
+    ImageLoader::setAsideDecodeHookForTests([&](const QString &address, const std::atomic<bool> &givingWay) {
         if (address == onScreenAddress)
             return;
         ++held;
@@ -1690,7 +1690,7 @@ TEST(ImageLoader, ADecodeOffTheScreenGivesWayToOneOnIt)
     });
     const auto unhook = qScopeGuard([&] {
         proceed.release(1000);
-        ImageLoader::setAsideDecodeHook({});
+        ImageLoader::setAsideDecodeHookForTests({});
         waitUntil([] { return ImageLoader::shared().pendingCount() == 0; });
     });
 
