@@ -121,6 +121,7 @@ PictureReader::Prepared walkPng(const QByteArray &bytes, qint64 maxDecodedBytes)
     bool sixteenBit = false;
     qint64 rowBytes = 0; // of the image data inflated, filter bytes included
     qint64 imageData = 0;
+    bool seenImageData = false, imageDataEnded = false; // IDAT met; another chunk after it
     for (bool first = true;; first = false) {
         if (size - at < 12)
             return {};
@@ -167,11 +168,20 @@ PictureReader::Prepared walkPng(const QByteArray &bytes, qint64 maxDecodedBytes)
             out.keep(at, end);
         }
         if (name == "IDAT") {
+            // The image data run in one row of chunks: libpng refuses a
+            // picture whose data go on after a chunk of another kind. Left
+            // out, that chunk would join the two runs into one a decoder
+            // takes.
+            if (imageDataEnded)
+                return {};
+            seenImageData = true;
             // Interlacing adds a filter byte to each row of each pass: at
             // most about twice the rows; deflate, at worst, stores.
             imageData += length;
             if (imageData > 2 * rowBytes + kSpareCodedBytes)
                 return {};
+        } else {
+            imageDataEnded = seenImageData;
         }
         at = end;
         if (name == "IEND") {

@@ -31,6 +31,9 @@
 // - its pixels would take more than the limit given, at four bytes a pixel;
 // - a PNG's image data are far more than its rows can need: beyond twice
 //   its rows' bytes with 64 KiB to spare (a decoder would inflate all);
+// - a PNG's image data are cut in two by a chunk of another kind, which
+//   libpng refuses (leaving that chunk out would join them: the trimmed
+//   bytes must be refused wherever the original is);
 // - a GIF's first frame would cost giflib more than kMaxGifWork: every
 //   pixel of the rows read up to the last one that shows on the logical
 //   screen (the frame clipped to it), and kGifClearCodeCost for each clear
