@@ -21,8 +21,10 @@
 // - of a GIF, every frame after the first (an animation shows its first
 //   frame) and the extensions but that frame's graphic control (its
 //   transparent colour).
-// A JPEG's Exif orientation is read on the way (orientation): the picture
-// is shown as the camera held it, its size that of the picture so turned.
+// A JPEG's Exif orientation is read on the way (orientation), from the
+// first application segment 1 that holds Exif, after XMP's or any other:
+// the picture is shown as the camera held it, its size that of the picture
+// so turned.
 //
 // What a decode will cost is bounded there too, before any decoder runs,
 // so that the costliest picture taken of each kind decodes within half the

@@ -774,7 +774,8 @@ QImage markedPicture(const QSize &size)
 // budget beside the picture), a camera's photo with 60 KB of Exif and 8 KB
 // of XMP, and a portrait photo whose camera wrote it sideways with Exif's
 // orientation 6 shows upright, taller than wide, its marked corner at the
-// top left.
+// top left; so does the same photo with an editor's XMP segment before its
+// Exif one.
 TEST(ImageLoader, InterlacedPicturesAndCameraPhotosShowAsAPhoneShowsThem)
 {
     ImageLoader::shared().clearCache();
@@ -783,9 +784,10 @@ TEST(ImageLoader, InterlacedPicturesAndCameraPhotosShowAsAPhoneShowsThem)
     server.serve("/camera.jpg", test::photoJpeg(markedPicture(QSize(640, 480)), {1, 60000, 8000, 0, 0}));
     const QImage portrait = markedPicture(QSize(300, 400));
     server.serve("/portrait.jpg", test::photoJpeg(test::asHeldFor(portrait, 6), {6, 0, 0, 0, 0}));
+    server.serve("/portrait-xmp.jpg", test::photoJpeg(test::asHeldFor(portrait, 6), {6, 0, 8000, 0, 0, true}));
     QWidget window;
-    window.resize(400, 400);
-    const QStringList paths = {"/interlaced.png", "/camera.jpg", "/portrait.jpg"};
+    window.resize(480, 400);
+    const QStringList paths = {"/interlaced.png", "/camera.jpg", "/portrait.jpg", "/portrait-xmp.jpg"};
     QList<ImageView *> views;
     QList<std::optional<bool>> outcomes(paths.size());
     for (int i = 0; i < paths.size(); ++i) {
@@ -815,6 +817,7 @@ TEST(ImageLoader, InterlacedPicturesAndCameraPhotosShowAsAPhoneShowsThem)
     }
     EXPECT_EQ(views[0]->image().deviceIndependentSize().toSize(), QSize(4000, 4000));
     EXPECT_EQ(views[2]->image().deviceIndependentSize().toSize(), QSize(300, 400));
+    EXPECT_EQ(views[3]->image().deviceIndependentSize().toSize(), QSize(300, 400));
 }
 
 // A GIF of 340,000 frames (7.8 MB, within the most a picture file may

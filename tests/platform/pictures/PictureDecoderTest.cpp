@@ -404,6 +404,17 @@ TEST(PictureDecoder, ExifOrientationTurnsThePictureUpright)
         const PictureDecoder::Result half = PictureDecoder::decode(prepared, QSize(32, 20));
         ASSERT_EQ(half.outcome, PictureDecoder::Outcome::Decoded);
         EXPECT_LE(meanErrorFromAreaAverage(half.image, result.image), 1.0);
+
+        const QByteArray afterXmp = tide::test::photoJpeg(tide::test::asHeldFor(upright, orientation),
+                                                          {orientation, 0, 2000, 0, 0, true});
+        ASSERT_LT(afterXmp.indexOf("http://ns.adobe.com/xap/1.0/"), afterXmp.indexOf("Exif"));
+        const PictureReader::Prepared turned = PictureReader::walkAndTrim(afterXmp, kLimit);
+        ASSERT_TRUE(turned.isValid());
+        EXPECT_EQ(turned.orientation, orientation);
+        EXPECT_EQ(turned.size, upright.size());
+        const PictureDecoder::Result shown = PictureDecoder::decode(turned, turned.size);
+        ASSERT_EQ(shown.outcome, PictureDecoder::Outcome::Decoded);
+        EXPECT_TRUE(shown.image == result.image);
     }
 }
 
