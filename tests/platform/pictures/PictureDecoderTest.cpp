@@ -308,19 +308,43 @@ std::vector<double> areaAverage(const QImage &full, const QSize &size)
     return out;
 }
 
-// The mean difference of a reduced picture's bytes from the exact averages.
-double meanErrorFromAreaAverage(const QImage &reduced, const QImage &full)
+// How far a reduced picture's bytes lie from the exact averages: the mean
+// difference and the largest.
+struct AreaAverageError
+{
+    double mean = 0;
+    double edges = 0; // the mean of the last column and row
+    double most = 0;
+};
+
+AreaAverageError errorFromAreaAverage(const QImage &reduced, const QImage &full)
 {
     const std::vector<double> exact = areaAverage(full, reduced.size());
-    double total = 0;
+    AreaAverageError error;
+    int atEdges = 0;
     for (int y = 0; y < reduced.height(); ++y) {
         const auto *row = reinterpret_cast<const quint32 *>(reduced.constScanLine(y));
         for (int x = 0; x < reduced.width(); ++x)
-            for (int c = 0; c < 4; ++c)
-                total += std::abs(double((row[x] >> (8 * c)) & 0xff)
-                                  - exact[(size_t(y) * size_t(reduced.width()) + size_t(x)) * 4 + size_t(c)]);
+            for (int c = 0; c < 4; ++c) {
+                const double off = std::abs(double((row[x] >> (8 * c)) & 0xff)
+                                            - exact[(size_t(y) * size_t(reduced.width()) + size_t(x)) * 4 + size_t(c)]);
+                error.mean += off;
+                error.most = std::max(error.most, off);
+                if (x == reduced.width() - 1 || y == reduced.height() - 1) {
+                    error.edges += off;
+                    ++atEdges;
+                }
+            }
     }
-    return total / (double(reduced.width()) * reduced.height() * 4);
+    error.mean /= double(reduced.width()) * reduced.height() * 4;
+    error.edges /= std::max(1, atEdges);
+    return error;
+}
+
+// The mean difference of a reduced picture's bytes from the exact averages.
+double meanErrorFromAreaAverage(const QImage &reduced, const QImage &full)
+{
+    return errorFromAreaAverage(reduced, full).mean;
 }
 
 // A picture whose detail runs both ways: the painted picture under fine
@@ -376,9 +400,51 @@ TEST(PictureDecoder, ReducedSizesAreExactAreaAverages)
     }
 }
 
+// A JPEG shown at an eighth of its size or less, which libjpeg first
+// halves, is the exact average up to its far edges, whatever its size: of
+// an odd side libjpeg's last pixel stands for one pixel of the picture, not
+// two, and weighs as much. A picture of squares of 8 pixels over the
+// painted one, reduced to 40 x 30, comes within one level of the exact
+// averages of the areas of the picture decoded whole, on the whole and in
+// its last column and row alike (weighing that last pixel as two, the
+// squares shifted by up to a pixel towards the far edges: 321 x 241 came
+// 7.6 levels off on the whole, 20 in its last column and row).
+TEST(PictureDecoder, AHalvedJpegOfOddSidesIsTheExactAverageUpToItsEdges)
+{
+    for (const QSize full : {QSize(320, 240), QSize(321, 241), QSize(327, 247), QSize(335, 255)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(full.width()).arg(full.height()).toStdString());
+        QImage squares = tide::test::paintedPicture(full);
+        for (int y = 0; y < full.height(); ++y) {
+            for (int x = 0; x < full.width(); ++x) {
+                const bool light = (x / 8 + y / 8) % 2 == 0;
+                const QRgb p = squares.pixel(x, y);
+                const auto shade = [light](int c) { return std::clamp(c + (light ? 50 : -50), 0, 255); };
+                squares.setPixel(x, y, qRgb(shade(qRed(p)), shade(qGreen(p)), shade(qBlue(p))));
+            }
+        }
+        const PictureReader::Prepared prepared =
+            PictureReader::walkAndTrim(tide::test::encodedAs(squares, "JPEG"), kLimit);
+        ASSERT_TRUE(prepared.isValid());
+        const QImage whole = PictureDecoder::decode(prepared, full).image;
+        ASSERT_EQ(whole.size(), full);
+        const PictureDecoder::Result reduced = PictureDecoder::decode(prepared, QSize(40, 30));
+        ASSERT_EQ(reduced.outcome, PictureDecoder::Outcome::Decoded);
+        ASSERT_EQ(reduced.image.size(), QSize(40, 30));
+        const AreaAverageError error = errorFromAreaAverage(reduced.image, whole);
+        std::printf("%d x %d to 40 x 30: mean error %.3f (last column and row %.3f), largest %.2f, from the exact "
+                    "area average\n",
+                    full.width(), full.height(), error.mean, error.edges, error.most);
+        EXPECT_LE(error.mean, 1.0);
+        EXPECT_LE(error.edges, 1.0);
+    }
+}
+
 // A JPEG that Exif's orientation says to turn shows as Qt shows it when
 // asked to turn it, which is upright: each of the eight, at full size and
-// at half, where it is the average of the areas of the turned picture.
+// at half, where it is the average of the areas of the turned picture. An
+// editor's XMP segment before the Exif one (both application segments 1)
+// changes nothing: the photo shows upright all the same (Exif read in the
+// first segment alone, a portrait photo showed on its side).
 TEST(PictureDecoder, ExifOrientationTurnsThePictureUpright)
 {
     const QImage upright = tide::test::paintedPicture(QSize(64, 40));
