@@ -1323,6 +1323,23 @@ TEST(ImageLoader, APictureWhoseDecodingThreadFindsNoMemoryFailsAndTheThreadsGoOn
     }
 }
 
+namespace {
+
+// Shows the address's picture in the view (which is on no screen), then
+// lets its pixels go for room: its file stays.
+void shownThenLetGo(ImageView &view, const QString &address)
+{
+    std::optional<bool> shown;
+    setImageWithURL(&view, address, placeholder(), [&](const QPixmap &, bool ok) { shown = ok; });
+    ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }));
+    ASSERT_EQ(shown, std::optional<bool>(true));
+    ImageLoader::shared().setBudgetBytes(1);
+    ImageLoader::shared().setBudgetBytes(ImageLoader::kDefaultBudgetBytes);
+    ASSERT_TRUE(ImageLoader::shared().cachedImage(address).isNull());
+}
+
+} // namespace
+
 // A picture let go whose file goes too before its decoding again starts is
 // fetched again, not failed (and the log does not put that on memory: the
 // files were cleared).
@@ -1333,14 +1350,7 @@ TEST(ImageLoader, APictureWhoseKeptFileWentIsFetchedAgain)
     PictureServer server;
     const QString address = server.url("/ok-again.png");
     ImageView view; // never on the screen
-    std::optional<bool> shown;
-    setImageWithURL(&view, address, placeholder(), [&](const QPixmap &, bool ok) { shown = ok; });
-    ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }));
-    ASSERT_EQ(shown, std::optional<bool>(true));
-    // Let go for room, its file kept for the view.
-    ImageLoader::shared().setBudgetBytes(1);
-    ImageLoader::shared().setBudgetBytes(ImageLoader::kDefaultBudgetBytes);
-    ASSERT_TRUE(ImageLoader::shared().cachedImage(address).isNull());
+    ASSERT_NO_FATAL_FAILURE(shownThenLetGo(view, address));
     // Asked for again: decoded again from its file once the call has
     // returned; the file goes before that.
     std::optional<bool> again;
@@ -1352,9 +1362,8 @@ TEST(ImageLoader, APictureWhoseKeptFileWentIsFetchedAgain)
     EXPECT_EQ(log.mentioning("let go for memory").join(" | ").toStdString(), "");
 }
 
-// A picture whose views have all gone, and whose pixels then went for
-// memory, keeps its file: asked for again, it is decoded from it, not
-// fetched.
+// A picture whose pixels went for memory, and then its views, keeps its
+// file: asked for again, it is decoded from it, not fetched.
 TEST(ImageLoader, APictureNoViewShowsKeepsItsFileWhenItsPixelsGo)
 {
     ImageLoader::shared().clearCache();
@@ -1362,14 +1371,8 @@ TEST(ImageLoader, APictureNoViewShowsKeepsItsFileWhenItsPixelsGo)
     const QString address = server.url("/ok-kept.png");
     {
         ImageView view;
-        std::optional<bool> shown;
-        setImageWithURL(&view, address, placeholder(), [&](const QPixmap &, bool ok) { shown = ok; });
-        ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }));
-        ASSERT_EQ(shown, std::optional<bool>(true));
+        ASSERT_NO_FATAL_FAILURE(shownThenLetGo(view, address));
     }
-    ImageLoader::shared().setBudgetBytes(1);
-    ImageLoader::shared().setBudgetBytes(ImageLoader::kDefaultBudgetBytes);
-    ASSERT_TRUE(ImageLoader::shared().cachedImage(address).isNull());
     std::optional<bool> again;
     ImageLoader::shared().load(address, nullptr, [&](const QPixmap &, bool ok) { again = ok; });
     ASSERT_TRUE(waitUntil([&] { return again.has_value(); }));
