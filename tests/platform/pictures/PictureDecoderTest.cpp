@@ -18,9 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -484,50 +482,22 @@ TEST(PictureDecoder, ExifOrientationTurnsThePictureUpright)
     }
 }
 
-// A PNG of 16 x 1,000,000 pixels, a row of 16 pixels a million times:
-// what the decoder does for each row (the limits looked at among it) costs
-// little beside libpng's own work. The processor time is set against
-// libpng reading the same file alone on this thread, in turns, the least of
-// three each, so that a busy machine slows both alike; looking at the
-// processor clock for every row made the decode ten times libpng's.
-TEST(PictureDecoder, AMillionShortRowsCostLittleBesideLibpngsOwnWork)
+// A PNG of 16 x 1,000,000 pixels, a row of 16 pixels a million times,
+// decodes whole under the decoders' limit: the limits looked at among its
+// rows stop nothing. (What that looking costs beside libpng's own work is
+// bench_picture's to measure.)
+TEST(PictureDecoder, AMillionShortRowsDecodeUnderTheLimit)
 {
-    const QByteArray bytes = tide::test::greyPngOf(QSize(16, 1000000), 0x80);
-    const PictureReader::Prepared tall = PictureReader::walkAndTrim(bytes, kLimit);
+    const PictureReader::Prepared tall =
+        PictureReader::walkAndTrim(tide::test::greyPngOf(QSize(16, 1000000), 0x80), kLimit);
     ASSERT_TRUE(tall.isValid());
-    const auto cpuMs = [](const auto &work) {
-        timespec start{}, end{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-        work();
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-        return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
-    };
-    double ours = 1e9, alone = 1e9;
-    for (int turn = 0; turn < 3; ++turn) {
-        PictureDecoder::Limits limits;
-        limits.cpuMs = 30000;
-        PictureDecoder::Result result;
-        ours = std::min(ours, cpuMs([&] { result = PictureDecoder::decode(tall, tall.size, limits); }));
-        ASSERT_EQ(result.outcome, PictureDecoder::Outcome::Decoded);
-        EXPECT_EQ(result.image.pixel(7, 999999), qRgb(0x80, 0x80, 0x80));
-        result = {};
-        bool read = false;
-        alone = std::min(alone, cpuMs([&] {
-            png_image image{};
-            image.version = PNG_IMAGE_VERSION;
-            if (!png_image_begin_read_from_memory(&image, bytes.constData(), size_t(bytes.size())))
-                return;
-            image.format = PNG_FORMAT_BGRA;
-            std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-            read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-            png_image_free(&image);
-        }));
-        ASSERT_TRUE(read);
-    }
-    std::printf("16 x 1,000,000 PNG decoded in %.0f ms of processor time; libpng alone %.0f ms\n", ours, alone);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    EXPECT_LT(ours, 3 * alone);
-#endif
+    PictureDecoder::Limits limits;
+    limits.cpuMs = 30000;
+    const PictureDecoder::Result result = PictureDecoder::decode(tall, tall.size, limits);
+    ASSERT_EQ(result.outcome, PictureDecoder::Outcome::Decoded);
+    EXPECT_EQ(result.image.size(), QSize(16, 1000000));
+    EXPECT_EQ(result.image.pixel(7, 999999), qRgb(0x80, 0x80, 0x80));
+    EXPECT_EQ(result.image.pixel(15, 0), qRgb(0x80, 0x80, 0x80));
 }
 
 namespace {
