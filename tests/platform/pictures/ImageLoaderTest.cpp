@@ -1689,36 +1689,26 @@ QByteArray solidPng(QRgb colour)
     return png;
 }
 
-// A long list as a screen builds it: rows of 50 points in a window 300
-// points high (six rows on the screen), every row asking for its picture as
-// the list is made; "/row-N.png" is row N's colour, and the rows before
-// `heldBefore` ask for "/held/row-N.png" instead.
-class LongList
+// A list's window: rows of 50 points in a window 300 points high (six rows
+// on the screen), scrolled as a finger scrolls it; "/row-N.png" is row N's
+// colour.
+class RowsWindow
 {
 public:
     static constexpr int kRowHeight = 50;
     static constexpr int kRowsOnScreen = 6;
 
-    LongList(LateServer &server, int rows, int heldBefore)
+    explicit RowsWindow(int rows)
     {
         m_window.resize(320, kRowHeight * kRowsOnScreen);
         m_list = new ScrollView(&m_window);
         m_list->setGeometry(m_window.rect());
         m_list->setContentSize(QSizeF(320, kRowHeight * rows));
-        QStringList paths;
-        for (int i = 0; i < rows; ++i) {
-            paths << QStringLiteral("%1/row-%2.png").arg(i < heldBefore ? "/held" : "").arg(i);
-            server.serve(paths.last(), solidPng(rowColour(i)));
-            auto *view = new ImageView(m_list->contentView());
-            view->setGeometry(0, kRowHeight * i, 320, kRowHeight);
-            m_views << view;
-        }
-        m_window.show();
-        for (int i = 0; i < rows; ++i)
-            setImageWithURL(m_views[i], server.url(paths[i]), placeholder());
     }
+    virtual ~RowsWindow() = default;
     // A finger's scroll down to the row at the top of the screen: the list
-    // moves a step every few milliseconds, passing the rows between.
+    // moves a step every few milliseconds, passing the rows between (laid
+    // out at each step).
     void scrollTo(int row)
     {
         const int from = int(m_list->contentOffset().y());
@@ -1726,10 +1716,10 @@ public:
         constexpr int kSteps = 40;
         for (int step = 1; step <= kSteps; ++step) {
             m_list->setContentOffset(QPointF(0, from + (to - from) * step / kSteps));
+            layOut();
             waitUntil([] { return false; }, 15);
         }
     }
-    bool shows(int row) const { return colourOf(m_views[row]->image()) == rowColour(row); }
     // The rows from `first` that show their pictures on the screen, as
     // painted.
     int paintedFrom(int first)
@@ -1744,9 +1734,38 @@ public:
         return count;
     }
 
-private:
+protected:
+    // Puts the rows in their places as the list has moved.
+    virtual void layOut() {}
+
     QWidget m_window;
     ScrollView *m_list = nullptr;
+};
+
+// A long list as a screen built it before lists reused their rows: every
+// row built and asking for its picture as the list is made; the rows before
+// `heldBefore` ask for "/held/row-N.png" instead.
+class LongList : public RowsWindow
+{
+public:
+    LongList(LateServer &server, int rows, int heldBefore)
+        : RowsWindow(rows)
+    {
+        QStringList paths;
+        for (int i = 0; i < rows; ++i) {
+            paths << QStringLiteral("%1/row-%2.png").arg(i < heldBefore ? "/held" : "").arg(i);
+            server.serve(paths.last(), solidPng(rowColour(i)));
+            auto *view = new ImageView(m_list->contentView());
+            view->setGeometry(0, kRowHeight * i, 320, kRowHeight);
+            m_views << view;
+        }
+        m_window.show();
+        for (int i = 0; i < rows; ++i)
+            setImageWithURL(m_views[i], server.url(paths[i]), placeholder());
+    }
+    bool shows(int row) const { return colourOf(m_views[row]->image()) == rowColour(row); }
+
+private:
     QList<ImageView *> m_views;
 };
 
@@ -1825,21 +1844,16 @@ namespace {
 // that scrolls out of the list's sight is reused for one that scrolls in,
 // given the new row's place and picture address ("/row-N.png"). Every
 // outcome a row's view hears is noted.
-class ReusedRowsList
+class ReusedRowsList : public RowsWindow
 {
 public:
-    static constexpr int kRowHeight = 50;
-    static constexpr int kRowsOnScreen = 6;
     static constexpr int kViews = kRowsOnScreen + 2;
 
     ReusedRowsList(LateServer &server, int rows)
-        : m_server(server)
+        : RowsWindow(rows)
+        , m_server(server)
         , m_rows(rows)
     {
-        m_window.resize(320, kRowHeight * kRowsOnScreen);
-        m_list = new ScrollView(&m_window);
-        m_list->setGeometry(m_window.rect());
-        m_list->setContentSize(QSizeF(320, kRowHeight * rows));
         for (int i = 0; i < rows; ++i)
             server.serve(path(i), solidPng(rowColour(i)));
         for (int k = 0; k < kViews; ++k) {
@@ -1850,19 +1864,6 @@ public:
         layOut();
     }
     static QString path(int row) { return QStringLiteral("/row-%1.png").arg(row); }
-    // A finger's fast scroll to the row at the top of the screen: the list
-    // moves a step every few milliseconds, its rows laid out at each.
-    void scrollTo(int row)
-    {
-        const int from = int(m_list->contentOffset().y());
-        const int to = row * kRowHeight;
-        constexpr int kSteps = 40;
-        for (int step = 1; step <= kSteps; ++step) {
-            m_list->setContentOffset(QPointF(0, from + (to - from) * step / kSteps));
-            layOut();
-            waitUntil([] { return false; }, 15);
-        }
-    }
     bool shows(int row) const
     {
         return m_rowOf[row % kViews] == row && colourOf(m_views[row % kViews]->image()) == rowColour(row);
@@ -1875,25 +1876,12 @@ public:
         }
         return true;
     }
-    // The rows from `first` that show their pictures on the screen, as
-    // painted.
-    int paintedFrom(int first)
-    {
-        const QImage painted = m_window.grab().toImage();
-        const qreal ratio = painted.devicePixelRatio();
-        int count = 0;
-        for (int i = 0; i < kRowsOnScreen; ++i) {
-            const QPoint centre(int(160 * ratio), int((kRowHeight * i + kRowHeight / 2) * ratio));
-            count += painted.pixel(centre) == rowColour(first + i);
-        }
-        return count;
-    }
     // The rows asked for, and those whose views heard of a failure.
     int asked() const { return m_asked; }
     QList<int> failed() const { return m_failed; }
 
 private:
-    void layOut()
+    void layOut() override
     {
         const int first = std::max(0, int(m_list->contentOffset().y()) / kRowHeight);
         for (int row = first; row < std::min(m_rows, first + kViews); ++row) {
@@ -1912,8 +1900,6 @@ private:
 
     LateServer &m_server;
     const int m_rows;
-    QWidget m_window;
-    ScrollView *m_list = nullptr;
     QList<ImageView *> m_views;
     QList<int> m_rowOf;
     int m_asked = 0;
