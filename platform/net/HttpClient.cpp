@@ -84,6 +84,8 @@ public:
         end();
     }
 
+    bool answerBegun() const override { return m_connection && m_connection->hasIncoming(); }
+
 private:
     void connectNow()
     {

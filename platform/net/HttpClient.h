@@ -112,6 +112,10 @@ public:
     // Ends the request at once: the connection is closed and neither
     // callback runs. Nothing is sent again.
     virtual void abort() = 0;
+    // Whether any byte of the answer has come, read or waiting to be read:
+    // ended before it has, the request has cost nothing but itself. One
+    // that cannot tell says it has.
+    virtual bool answerBegun() const { return true; }
 
 protected:
     using QObject::QObject;

@@ -20,6 +20,7 @@
 #include <openssl/x509_vfy.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -519,7 +520,19 @@ void TcpConnection::write(const QByteArray &data)
 
 QByteArray TcpConnection::readAll()
 {
+    if (!m_in.isEmpty())
+        m_hadIncoming = true;
     return std::exchange(m_in, QByteArray());
+}
+
+bool TcpConnection::hasIncoming() const
+{
+    if (m_hadIncoming || !m_in.isEmpty())
+        return true;
+    if (m_state != State::Connected || m_fd < 0)
+        return false;
+    int waiting = 0;
+    return ::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 // Sends what is waiting, as far as the socket takes it.

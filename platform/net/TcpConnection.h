@@ -72,6 +72,9 @@ public:
     void write(const QByteArray &data);
     // What has been received and not yet taken.
     QByteArray readAll();
+    // Whether anything has come from the peer once connected: taken,
+    // waiting to be taken, or still in the socket's buffer unread.
+    bool hasIncoming() const;
     // Closes the connection at once, silently; a pending look-up's result
     // is dropped.
     void abort();
@@ -134,6 +137,7 @@ private:
     ssl_st *m_ssl = nullptr;
     QByteArray m_out;
     QByteArray m_in;
+    bool m_hadIncoming = false; // something of m_in has been taken
 };
 
 } // namespace tide

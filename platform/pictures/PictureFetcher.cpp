@@ -1,7 +1,8 @@
 #include "platform/pictures/PictureFetcher.h"
 
-#include "platform/net/HttpClient.h"
 #include "platform/LogCategories.h"
+#include "platform/net/HttpClient.h"
+#include "platform/threads/Scheduler.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -84,6 +85,21 @@ void PictureFetcher::pump()
             ranked.emplace_back(urgency, std::move(download));
     }
     m_waiting.clear();
+    // The screen's pictures that find no place make stalled downloads off
+    // the screen give way.
+    const auto onScreen =
+        std::count_if(ranked.begin(), ranked.end(), [](const auto &r) { return r.first == PictureUrgency::kOnScreen; });
+    const auto places = qsizetype(kMaxDownloads) - qsizetype(m_underWay.size());
+    if (onScreen > places && giveWayToTheScreen(int(onScreen - std::max<qsizetype>(places, 0))) > 0) {
+        for (Download &download : m_waiting) {
+            const qint64 urgency = urgencyOf(download.address);
+            if (urgency == PictureUrgency::kUnwanted)
+                unwanted.push_back(std::move(download.done));
+            else
+                ranked.emplace_back(urgency, std::move(download));
+        }
+        m_waiting.clear();
+    }
     std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
         return a.first != b.first ? a.first < b.first : a.second.order < b.second.order;
     });
@@ -106,13 +122,42 @@ void PictureFetcher::pump()
     }
 }
 
+int PictureFetcher::giveWayToTheScreen(int count)
+{
+    int given = 0;
+    for (auto it = m_underWay.begin(); it != m_underWay.end() && given < count;) {
+        if (!it->stalled || !it->exchange || it->exchange->answerBegun()
+            || urgencyOf(it->address) == PictureUrgency::kOnScreen) {
+            ++it;
+            continue;
+        }
+        it->exchange->abort();
+        Scheduler::instance().cancel(it->stallTask);
+        Download download{it->address, std::move(it->done), it->order};
+        it = m_underWay.erase(it);
+        m_waiting.push_back(std::move(download));
+        ++given;
+    }
+    if (given > 0)
+        qCInfo(lcImageLoader) << given << "picture downloads that heard nothing for" << kStalledMs
+                              << "ms gave way to the screen's and wait again";
+    return given;
+}
+
+PictureFetcher::Download *PictureFetcher::underWay(quint64 order)
+{
+    const auto it =
+        std::find_if(m_underWay.begin(), m_underWay.end(), [order](const Download &d) { return d.order == order; });
+    return it == m_underWay.end() ? nullptr : &*it;
+}
+
 void PictureFetcher::start(quint64 order, const QUrl &url, int redirects)
 {
     HttpRequest request;
     request.url = url;
     request.timeoutMs = kTimeoutMs;
     request.maxBodyBytes = kMaxFileBytes;
-    HttpClient::send(
+    HttpExchange *exchange = HttpClient::send(
         request,
         [this, order, url, redirects](const HttpResponse &reply) {
             if (isRedirect(reply.status)) {
@@ -136,6 +181,23 @@ void PictureFetcher::start(quint64 order, const QUrl &url, int redirects)
             qCDebug(lcImageLoader).noquote() << "a picture could not be fetched:" << error.detail;
             ended(order, std::nullopt);
         });
+    Download *download = underWay(order);
+    if (!download)
+        return;
+    download->exchange = exchange;
+    Scheduler::instance().cancel(download->stallTask);
+    download->stallTask = 0;
+    download->stalled = false;
+    // A redirect's answer has come: the download goes on to its end.
+    if (redirects > 0)
+        return;
+    download->stallTask = Scheduler::instance().after(kStalledMs, &m_context, [this, order] {
+        if (Download *d = underWay(order)) {
+            d->stallTask = 0;
+            d->stalled = true;
+            pump();
+        }
+    });
 }
 
 void PictureFetcher::ended(quint64 order, std::optional<QByteArray> file)
@@ -144,6 +206,7 @@ void PictureFetcher::ended(quint64 order, std::optional<QByteArray> file)
         std::find_if(m_underWay.begin(), m_underWay.end(), [order](const Download &d) { return d.order == order; });
     if (it == m_underWay.end())
         return;
+    Scheduler::instance().cancel(it->stallTask);
     const Done done = std::move(it->done);
     m_underWay.erase(it);
     if (done)

@@ -14,18 +14,25 @@
 //
 // The screen first: when a download may start, the most urgent one waiting
 // goes (see PictureUrgency: the pictures shown on the screen, then those
-// nearest to it, then in the order asked). Only a download not yet sent
-// gives way: it waits while more urgent ones go, and one for a picture that
-// nothing wants any more is not started (it fails). A download once sent
-// is never ended to give way, whatever the screen does meanwhile: it
-// finishes, and its bytes serve its picture (on a phone's network the bytes
-// already received would be paid for again). So where a scroll stops, the
-// screen's pictures wait at most for the downloads under way to end, then
-// for their own: two download times.
+// nearest to it, then in the order asked). A download not yet sent gives
+// way: it waits while more urgent ones go, and one for a picture that
+// nothing wants any more is not started (it fails). A download whose
+// answer has begun is never ended to give way, whatever the screen does
+// meanwhile: it finishes, and its bytes serve its picture (on a phone's
+// network the bytes already received would be paid for again). So where a
+// scroll stops, the screen's pictures wait at most for the downloads under
+// way to end, then for their own: two download times. The one exception
+// is a server that does not answer: a download off the screen that has
+// heard nothing of its answer for kStalledMs, while the screen's pictures
+// wait for a place, is ended and put back (nothing of it was received, so
+// nothing is fetched twice), rather than holding the screen up to the
+// request's 30 s time-out.
+#include "platform/net/HttpClient.h"
 #include "platform/pictures/PictureUrgency.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -39,6 +46,7 @@ class PictureFetcher
 public:
     static constexpr int kMaxDownloads = 6;
     static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+    static constexpr qint64 kStalledMs = 3000;
 
     // The file, or nothing when it could not be fetched.
     using Done = std::function<void(std::optional<QByteArray> file)>;
@@ -68,11 +76,20 @@ private:
         QString address;
         Done done;
         quint64 order = 0; // the order asked, among equally urgent ones
+        // Under way: its request, and whether it has heard nothing of its
+        // first answer for kStalledMs (its time-out task until then).
+        QPointer<HttpExchange> exchange;
+        bool stalled = false;
+        quint64 stallTask = 0;
     };
     qint64 urgencyOf(const QString &address) const;
     void pumpSoon();
     void start(quint64 order, const QUrl &url, int redirects);
     void ended(quint64 order, std::optional<QByteArray> file);
+    Download *underWay(quint64 order);
+    // Ends up to `count` stalled downloads off the screen and puts them back
+    // among those waiting; returns how many.
+    int giveWayToTheScreen(int count);
 
     std::vector<Download> m_waiting;
     std::vector<Download> m_underWay;

@@ -1514,10 +1514,15 @@ public:
         const std::lock_guard locked(m_lock);
         m_served[path.toLatin1()] = body;
     }
-    void hold(const QString &prefix)
+    // The requests under the prefix are held: not answered until released;
+    // with `headFirst`, the head of their answers goes out at once (their
+    // answers have begun), the body once released.
+    void hold(const QString &prefix, bool headFirst = false)
     {
         const std::lock_guard locked(m_lock);
         m_held.append(prefix.toLatin1());
+        if (headFirst)
+            m_headFirst.append(prefix.toLatin1());
     }
     // The requests held under the prefix are answered now, and those that
     // come later as any other.
@@ -1525,6 +1530,7 @@ public:
     {
         const std::lock_guard locked(m_lock);
         m_held.removeAll(prefix.toLatin1());
+        m_headFirst.removeAll(prefix.toLatin1());
     }
     int requests()
     {
@@ -1566,6 +1572,7 @@ private:
         QByteArray request;
         std::optional<Clock::time_point> due; // once the request is whole; never for a held path
         bool held = false;
+        bool headSent = false;
     };
 
     void run()
@@ -1607,6 +1614,11 @@ private:
                     c.held = isHeld(path);
                     if (!c.held)
                         c.due = Clock::now() + m_late;
+                    else if (std::any_of(m_headFirst.begin(), m_headFirst.end(),
+                                         [&](const QByteArray &prefix) { return path.startsWith(prefix); })) {
+                        answer(c.fd, path, Part::Head);
+                        c.headSent = true;
+                    }
                 }
             }
             {
@@ -1621,7 +1633,7 @@ private:
             std::erase_if(open, [](const Connection &c) { return c.fd < 0; });
             for (Connection &c : open) {
                 if (c.due && *c.due <= Clock::now()) {
-                    answer(c.fd, c.request.split(' ').value(1));
+                    answer(c.fd, c.request.split(' ').value(1), c.headSent ? Part::Body : Part::Whole);
                     ::close(c.fd);
                     c.fd = -1;
                 }
@@ -1643,18 +1655,24 @@ private:
         return std::any_of(m_held.begin(), m_held.end(),
                            [&](const QByteArray &prefix) { return path.startsWith(prefix); });
     }
-    void answer(int fd, const QByteArray &path)
+    enum class Part { Whole, Head, Body };
+    // The caller holds m_lock for Head (sent as the request is taken), not
+    // for the others.
+    void answer(int fd, const QByteArray &path, Part part)
     {
         QByteArray body;
         bool found = false;
         {
-            const std::lock_guard locked(m_lock);
+            std::unique_lock locked(m_lock, std::defer_lock);
+            if (part != Part::Head)
+                locked.lock();
             found = m_served.contains(path);
             body = m_served.value(path);
         }
-        const QByteArray reply = (found ? QByteArray("HTTP/1.1 200 OK\r\n") : QByteArray("HTTP/1.1 404 Not Found\r\n"))
+        const QByteArray head = (found ? QByteArray("HTTP/1.1 200 OK\r\n") : QByteArray("HTTP/1.1 404 Not Found\r\n"))
             + "Content-Type: image/png\r\nContent-Length: " + QByteArray::number(body.size())
-            + "\r\nConnection: close\r\n\r\n" + body;
+            + "\r\nConnection: close\r\n\r\n";
+        const QByteArray reply = part == Part::Head ? head : part == Part::Body ? body : head + body;
         // Small enough for the socket's buffer: sent at once, or the client
         // has gone.
         ::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -1668,6 +1686,7 @@ private:
     std::mutex m_lock;
     QHash<QByteArray, QByteArray> m_served;
     QList<QByteArray> m_held;
+    QList<QByteArray> m_headFirst;
     int m_requests = 0;
     QList<QByteArray> m_paths;
     int m_givenUp = 0;
@@ -1774,9 +1793,9 @@ private:
 
 // A list of 280 rows whose pictures each come 1.5 s after they are asked
 // for (a slow mobile network), every row asking as the list is built, is
-// scrolled down while the downloads of its first screen are under way (held
-// by the server until the scroll stops). None of those is thrown away to
-// give way: nothing else begins while they hold every download, and once
+// scrolled down while the downloads of its first screen are under way (their
+// answers begun, and held by the server until the scroll stops). None of
+// those is thrown away to give way: nothing else begins while they hold every download, and once
 // they end, the next downloads to begin are the six of the rows where the
 // scroll stopped, though some 270 rows asked before them: the server sees
 // them come. The screen's rows then show their pictures (the time is
@@ -1800,7 +1819,7 @@ TEST(ImageLoader, RowsWhereAScrollStopsShowWithinTwoDownloadTimes)
         qint64 shownMs = -1;
         {
             LateServer server(kLate);
-            server.hold("/held/");
+            server.hold("/held/", true);
             LongList list(server, kRows, PictureFetcher::kMaxDownloads);
             // The list shows, its first downloads go out, then the finger
             // scrolls.
@@ -1836,6 +1855,59 @@ TEST(ImageLoader, RowsWhereAScrollStopsShowWithinTwoDownloadTimes)
         // The rest, asked for by rows that have gone, is not fetched.
         ASSERT_TRUE(waitUntil([] { return ImageLoader::shared().pendingCount() == 0; }));
     }
+}
+
+// The same list where the server never answers the downloads of the first
+// screen (pictures that never come): once they have heard nothing for
+// PictureFetcher::kStalledMs, they give way to the rows where the scroll
+// stopped, which show; nothing of their answers had come, so nothing is
+// fetched twice, and each of the screen's pictures is asked for once. Where
+// their answers have begun (the head sent, the body held), they never give
+// way, however long they take: the screen waits for them.
+TEST(ImageLoader, RowsWhereAScrollStopsShowPastDownloadsThatHearNothing)
+{
+    constexpr auto kLate = std::chrono::milliseconds(1500);
+    constexpr int kRows = 280, kStopRow = 65;
+    for (const bool begun : {false, true}) {
+        SCOPED_TRACE(begun ? "answers begun" : "answers not begun");
+        ImageLoader::shared().clearCache();
+        qint64 shownMs = -1;
+        {
+            LateServer server(kLate);
+            server.hold("/held/", begun);
+            LongList list(server, kRows, PictureFetcher::kMaxDownloads);
+            ASSERT_TRUE(waitUntil([&] { return server.requests() >= PictureFetcher::kMaxDownloads; }));
+            list.scrollTo(kStopRow);
+            QElapsedTimer sinceTheStop;
+            sinceTheStop.start();
+            const auto screenShows = [&] {
+                for (int i = kStopRow; i < kStopRow + LongList::kRowsOnScreen; ++i) {
+                    if (!list.shows(i))
+                        return false;
+                }
+                return true;
+            };
+            if (begun) {
+                // Past twice the stall, nothing has given way or begun.
+                waitUntil([] { return false; }, 2 * PictureFetcher::kStalledMs);
+                EXPECT_EQ(server.givenUp(), 0);
+                EXPECT_EQ(server.requests(), PictureFetcher::kMaxDownloads);
+                server.release("/held/");
+            }
+            EXPECT_TRUE(waitUntil(screenShows, test::kWaitMs + PictureFetcher::kStalledMs));
+            shownMs = sinceTheStop.elapsed();
+            EXPECT_EQ(list.paintedFrom(kStopRow), LongList::kRowsOnScreen);
+            EXPECT_EQ(server.givenUp(), begun ? 0 : PictureFetcher::kMaxDownloads);
+            for (int i = kStopRow; i < kStopRow + LongList::kRowsOnScreen; ++i)
+                EXPECT_EQ(server.hits(QStringLiteral("/row-%1.png").arg(i)), 1) << "row " << i;
+        }
+        std::printf("%s: the rows on the screen showed %lld ms after the scroll stopped (downloads %lld ms, a "
+                    "download that hears nothing stalls after %lld ms)\n",
+                    begun ? "past held downloads whose answers have begun" : "past downloads that hear nothing",
+                    static_cast<long long>(shownMs), static_cast<long long>(kLate.count()),
+                    static_cast<long long>(PictureFetcher::kStalledMs));
+    }
+    ImageLoader::shared().clearCache();
 }
 
 namespace {
