@@ -4,6 +4,7 @@ Q_LOGGING_CATEGORY(lcAnalytics, "tide.analytics", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcApp, "tide.app", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcBrowser, "tide.browser", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcCredentials, "tide.credentials", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcDisk, "tide.disk", QtInfoMsg)
 // A line for every picture fetched or decoded.
 Q_LOGGING_CATEGORY(lcImageLoader, "tide.imageloader", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcImages, "tide.images", QtWarningMsg)

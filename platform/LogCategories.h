@@ -12,6 +12,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcAnalytics)   // tide.analytics
 Q_DECLARE_LOGGING_CATEGORY(lcApp)         // tide.app
 Q_DECLARE_LOGGING_CATEGORY(lcBrowser)     // tide.browser
 Q_DECLARE_LOGGING_CATEGORY(lcCredentials) // tide.credentials
+Q_DECLARE_LOGGING_CATEGORY(lcDisk)        // tide.disk
 Q_DECLARE_LOGGING_CATEGORY(lcImageLoader) // tide.imageloader, warnings
 Q_DECLARE_LOGGING_CATEGORY(lcImages)      // tide.images, warnings
 Q_DECLARE_LOGGING_CATEGORY(lcLocal)       // tide.localnotification

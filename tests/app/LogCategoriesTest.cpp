@@ -36,6 +36,7 @@ const Category kCategories[] = {
     {lcAppPush, "tide.app.push", QtInfoMsg},
     {lcBrowser, "tide.browser", QtInfoMsg},
     {lcCredentials, "tide.credentials", QtInfoMsg},
+    {lcDisk, "tide.disk", QtInfoMsg},
     {lcImageLoader, "tide.imageloader", QtWarningMsg},
     {lcImages, "tide.images", QtWarningMsg},
     {lcLocal, "tide.localnotification", QtInfoMsg},
