@@ -92,6 +92,15 @@ protected:
         ASSERT_TRUE(copyTree(box->dataDir(), loggedIn + "/data"));
         ASSERT_TRUE(copyTree(box->keychainDir(), loggedIn + "/keychain"));
     }
+    // The folders on a file system of their own, small enough to fill
+    // (the test skips where none can be mounted).
+    void onASmallDisk()
+    {
+        disk = std::make_unique<test::SmallFileSystem>(64 * 1024 * 1024);
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->skipReason().toStdString();
+        useFolders(disk->path() + "/data", disk->path() + "/keychain");
+    }
     // A round's folders: a copy of the logged-in ones.
     void fromLoggedIn(const QString &round)
     {
@@ -102,6 +111,7 @@ protected:
     }
 
     QString loggedIn;
+    std::unique_ptr<test::SmallFileSystem> disk;
 };
 
 } // namespace
@@ -153,10 +163,9 @@ TEST_F(Kills, AKillRightAfterSavingAThresholdLeavesItSavedOrNeverShownAsSaved)
 
 TEST_F(Kills, AFullDiskAtSaveShowsAnAlertAndTheValueThereWasAlsoAfterARestart)
 {
-    test::SmallFileSystem disk(64 * 1024 * 1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.skipReason().toStdString();
-    useFolders(disk.path() + "/data", disk.path() + "/keychain");
+    onASmallDisk();
+    if (IsSkipped())
+        return;
     // A login, and the data threshold set to 105MB.
     QString output;
     ASSERT_EQ(run("login",
@@ -170,7 +179,7 @@ TEST_F(Kills, AFullDiskAtSaveShowsAnAlertAndTheValueThereWasAlsoAfterARestart)
 
     // The disk full: the threshold typed is not saved; the page says so
     // and shows the value there was.
-    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(disk->fill());
     EXPECT_EQ(run("full",
                   "expect tab4\nexpect 今日已用\ntap 设置\ntap 剩余流量不足提醒\ntype 剩余流量不足提醒 7\ntap 保存\n"
                   "expect 设置未能保存\nexpect 105MB\nquit\n",
@@ -181,7 +190,7 @@ TEST_F(Kills, AFullDiskAtSaveShowsAnAlertAndTheValueThereWasAlsoAfterARestart)
     EXPECT_EQ(readWholeFile(BVEncryptionKeyStore::plistPathIn(dataDir() + "/Library/Caches")), list);
 
     // And after a restart, with room again.
-    disk.release();
+    disk->release();
     EXPECT_EQ(run("after", "expect tab4\ntap 设置\nexpect 105MB\nquit\n", &output), 0) << output.toStdString();
 }
 
@@ -192,10 +201,9 @@ TEST_F(Kills, AFullDiskAtSaveShowsAnAlertAndTheValueThereWasAlsoAfterARestart)
 // start shows the usage tab.
 TEST_F(Kills, AFullDiskAtAStaleStartsSilentReLoginKeepsTheLoginForWhenThereIsRoomAgain)
 {
-    test::SmallFileSystem disk(64 * 1024 * 1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.skipReason().toStdString();
-    useFolders(disk.path() + "/data", disk.path() + "/keychain");
+    onASmallDisk();
+    if (IsSkipped())
+        return;
     QString output;
     ASSERT_EQ(run("login", firstInstallScript() + "expect 今日已用\nquit\n", &output), 0) << output.toStdString();
     const QString listPath = BVEncryptionKeyStore::plistPathIn(dataDir() + "/Library/Caches");
@@ -204,12 +212,12 @@ TEST_F(Kills, AFullDiskAtAStaleStartsSilentReLoginKeepsTheLoginForWhenThereIsRoo
     ASSERT_TRUE(writeFileAtomically(listPath, *PropertyList::writeXml(list)));
     ASSERT_TRUE(remembersTheLogin(keychainOf(keychainDir(), "after the login")));
 
-    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(disk->fill());
     EXPECT_EQ(run("full", "expect tab4\nexpect 今日已用\nquit\n", &output), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("No space left on device")) << "the disk took a write:\n" << output.toStdString();
     EXPECT_TRUE(remembersTheLogin(keychainOf(keychainDir(), "after the full start")));
 
-    disk.release();
+    disk->release();
     EXPECT_EQ(run("room again", "expect tab4\nexpect 今日已用\nquit\n", &output), 0) << output.toStdString();
 }
 
@@ -217,17 +225,16 @@ TEST_F(Kills, AFullDiskAtAStaleStartsSilentReLoginKeepsTheLoginForWhenThereIsRoo
 // was not kept; the next start asks for the password again, as it said.
 TEST_F(Kills, ALoginOnAFullDiskGoesOnAndSaysItIsNotKept)
 {
-    test::SmallFileSystem disk(64 * 1024 * 1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.skipReason().toStdString();
-    useFolders(disk.path() + "/data", disk.path() + "/keychain");
+    onASmallDisk();
+    if (IsSkipped())
+        return;
     QString output;
     ASSERT_EQ(run("introduction", "expect 潮汐助手\nswipe left\nswipe left\nexpect 请输入11位云泽通信手机号码\nquit\n",
                   &output),
               0)
         << output.toStdString();
 
-    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(disk->fill());
     const QString logIn = "type 请输入11位云泽通信手机号码 " + kPhone + "\ntap 服务密码登录\ntype 请输入服务密码 "
         + QString::fromLatin1(simtest::password) + "\ntap 登录\n";
     EXPECT_EQ(run("full",
@@ -237,7 +244,7 @@ TEST_F(Kills, ALoginOnAFullDiskGoesOnAndSaysItIsNotKept)
         << output.toStdString();
     EXPECT_EQ(output.count("scenario: expect 登录信息未能保存"), 1);
 
-    disk.release();
+    disk->release();
     EXPECT_EQ(run("room again", "expect 服务密码登录\nquit\n", &output), 0) << output.toStdString();
 }
 
@@ -246,15 +253,14 @@ TEST_F(Kills, ALoginOnAFullDiskGoesOnAndSaysItIsNotKept)
 // value there was.
 TEST_F(Kills, OnAFullDiskTheSettingsRowsOfAUserWhoNeverOpenedThemOpen)
 {
-    test::SmallFileSystem disk(64 * 1024 * 1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.skipReason().toStdString();
-    useFolders(disk.path() + "/data", disk.path() + "/keychain");
+    onASmallDisk();
+    if (IsSkipped())
+        return;
     QString output;
     ASSERT_EQ(run("login", firstInstallScript() + "expect 今日已用\nquit\n", &output), 0) << output.toStdString();
     ASSERT_FALSE(keyStoreOf(dataDir(), "after the login").contains(QString::fromLatin1(keys::realTimes)));
 
-    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(disk->fill());
     EXPECT_EQ(
         run("full",
             "expect tab4\nexpect 今日已用\ntap 设置\n"
