@@ -78,7 +78,7 @@ TEST(LinesAppended, ATailAPowerCutLeftTornOrZeroFilledIsCutOffAndTheNextLineRead
             EXPECT_EQ(numbersIn(JsonLines::readAll(path)), found);
             EXPECT_EQ(log.mentioning(path), logged);
             for (const QString &text : logged)
-                EXPECT_FALSE(text.contains("xx")) << "what a line holds is not logged";
+                EXPECT_FALSE(text.contains("\"n\":") || text.contains("xx\"")) << "what a line holds is not logged";
 
             // The next line starts a line of its own and reads back.
             ASSERT_TRUE(test::written([&](DiskWriter::Done done) { JsonLines::append(path, {{"n", 9}}, done); }));
