@@ -45,9 +45,14 @@ run: deps
 	@scripts/run.sh $(RELEASE_DIR) $(ARGS)
 
 # Every header of the program compiled on its own first (tide_header_check).
+# A test gets 300 s, times TIDE_TEST_TIME_SCALE, which raises every bound the
+# tests wait for (tests/support/TestSupport.h): a slow machine runs
+# `TIDE_TEST_TIME_SCALE=3 make test`.
+TEST_TIMEOUT = $(shell awk -v scale="$(or $(TIDE_TEST_TIME_SCALE),1)" 'BEGIN { t = 300 * scale; print (t >= 300 ? int(t) : 300) }')
+export TIDE_TEST_TIME_SCALE
 test: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tide_header_check
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT)
 
 bench: deps
 	$(RELEASE_CONFIGURE)

@@ -73,7 +73,11 @@ void addOptions(QCommandLineParser &parser)
     parser.addOption({"scale", "Device pixels per point.", "factor", "2"});
     parser.addOption({"offscreen", "Run without showing a window."});
     parser.addOption({"quit-after", "Quit this many milliseconds after the first frame is on the screen.", "ms"});
-    parser.addOption({"screenshot", "Save a picture of the window when quitting.", "file"});
+    parser.addOption({"screenshot",
+                      "Save a picture of the window as the program quits, however it quits: after --quit-after, "
+                      "at the end of a scenario, on closing the window, on Ctrl-C, SIGTERM or SIGHUP (exit status "
+                      "1 when it cannot be saved).",
+                      "file"});
     parser.addOption({"scenario", "Walk the app by the steps in the file, then quit (exit status 1 when a step "
                                   "fails).",
                       "file"});
@@ -94,7 +98,11 @@ bool parseLaunchOptions(const QStringList &args, LaunchOptions &options, QString
         return false;
     }
     if (parser.isSet("help")) {
-        message = parser.helpText();
+        // Without the application object, which the options are read
+        // before, Qt names the program "<executable_name>".
+        const QString program = QFileInfo(args.value(0)).fileName();
+        message = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                            program.isEmpty() ? QStringLiteral("tide") : program);
         if (exitNow)
             *exitNow = true;
         return true;
@@ -278,9 +286,21 @@ int runLaunched(QApplication &app, const LaunchOptions &options)
     // stop). A signal that comes before the loop runs is handled as it
     // starts.
     tide::QuitSignals quitSignals([] { QApplication::quit(); });
+    AppDelegate delegate;
+    // The picture of --screenshot is taken as the loop ends, however the
+    // quit came: after --quit-after, at a scenario's end, on closing the
+    // window, on a quit signal (the window, closed by then, still draws).
+    bool screenshotSaved = true;
+    if (!options.screenshot.isEmpty()) {
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&delegate, &options, &screenshotSaved] {
+            QWidget *window = delegate.window();
+            screenshotSaved = window && window->grab().save(options.screenshot);
+            if (!screenshotSaved)
+                std::fprintf(stderr, "tide: cannot save %s\n", qPrintable(options.screenshot));
+        });
+    }
     // The application object starts the program with the application
     // delegate, which makes the window and shows the first screen.
-    AppDelegate delegate;
     tide::PhoneApp::instance().setDelegate(&delegate);
     tide::PhoneApp::instance().launch();
     QWidget &window = *delegate.window();
@@ -311,9 +331,7 @@ int runLaunched(QApplication &app, const LaunchOptions &options)
     // push registration, the usage tab's downloads) and nothing queued
     // behind it runs (the window's icon, the introduction's later pages).
     if (options.quitAfterMs >= 0) {
-        auto quit = [&window, &options](bool atOnce) {
-            if (!options.screenshot.isEmpty() && !window.grab().save(options.screenshot))
-                std::fprintf(stderr, "tide: cannot save %s\n", qPrintable(options.screenshot));
+        auto quit = [](bool atOnce) {
             if (!atOnce) {
                 QApplication::quit();
                 return;
@@ -330,7 +348,9 @@ int runLaunched(QApplication &app, const LaunchOptions &options)
                                  tide::Scheduler::instance().after(options.quitAfterMs, &app, [quit] { quit(false); });
                          });
     }
-    return app.exec();
+    const int status = app.exec();
+    // A picture asked for and not saved fails a run that would end well.
+    return status == 0 && !screenshotSaved ? 1 : status;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "common/HBarChartView.h"
 
-#include "platform/ui/Fonts.h"
+#include "common/LogCategories.h"
 #include "platform/Text.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/View.h"
 
 #include <QDebug>
@@ -123,7 +124,7 @@ HBarChartView::HBarChartView(const QRectF &frame, const QPointF &startPoint, con
 {
     tide::setFrame(this, frame);
     m_barWith = barWidthFor(barHeight, m_values.size());
-    qInfo().noquote() << tide::cformat("_barWith %f", double(m_barWith));
+    qCDebug(lcViews).noquote() << tide::cformat("_barWith %f", double(m_barWith));
     setWhiteBackground();
     tide::setPaintedTexts(this, [this] {
         return tide::paintedTextsOf({&m_textIndicatorsLabels, &m_digitIndicatorsLabels});
@@ -145,7 +146,7 @@ void HBarChartView::setMyValues(const QList<float> &values, const QStringList &a
     m_textIndicatorsLabels.clear();
     m_digitIndicatorsLabels.clear();
     m_barWith = barWidthFor(tide::bounds(this).width(), m_values.size());
-    qInfo().noquote() << tide::cformat("_barWith %f", double(m_barWith));
+    qCDebug(lcViews).noquote() << tide::cformat("_barWith %f", double(m_barWith));
     m_gradient = standardGradient();
     setWhiteBackground();
     update();

@@ -154,7 +154,7 @@ QString NSStringAddition::getExpendCodeFromIPhoneNumber(const Text &phone)
         return QString();
     const QString alphabet = tide::Settings::instance().inviteAlphabet();
     if (alphabet.size() != 32) {
-        qWarning() << "invitation codes: the alphabet setting must have 32 symbols, it has" << alphabet.size();
+        qCWarning(lcText) << "invitation codes: the alphabet setting must have 32 symbols, it has" << alphabet.size();
         return QString();
     }
     long long v = tide::longLongValue(s);

@@ -1,11 +1,12 @@
 #include "common/UIPageScrollView.h"
 
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
+#include "common/LogCategories.h"
 #include "platform/images/Images.h"
-#include "platform/ui/PageControl.h"
 #include "platform/pictures/RemoteImage.h"
 #include "platform/threads/Scheduler.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/PageControl.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
@@ -177,7 +178,7 @@ void UIPageScrollView::Tap()
     invalidateTimer();
     const int page = currentScrollPage();
     if (m_delegate && page >= 0 && page < int(m_slideImages.size())) {
-        qInfo().noquote() << tide::cformat("currentPage---%d", page);
+        qCDebug(lcViews).noquote() << tide::cformat("currentPage---%d", page);
         m_delegate->PageScrollView(this, page);
     }
 }

@@ -26,7 +26,15 @@ namespace {
 constexpr int kFormats =
     tide::CodeScanner::EAN13 | tide::CodeScanner::EAN8 | tide::CodeScanner::Code128 | tide::CodeScanner::QRCode;
 
+const QString kRestingHint = QStringLiteral("将二维码放入框内，即可自动扫描");
 const QString kNoCodeHint = QStringLiteral("图片中没有可识别的二维码或条形码");
+// A picture whose reading passed the code reader's limits (or the
+// decoders'): it may well hold a code.
+const QString kCannotReadHint = QStringLiteral("这张图片无法识别，请换一张再试");
+// The code reader is there but does not start.
+const QString kCannotStartHint = QStringLiteral("扫码组件暂时无法使用，请稍后再试");
+// The code reader is not installed.
+const QString kMissingHint = QStringLiteral("未安装扫码组件，无法识别");
 
 const QString kPageName = QStringLiteral("RootViewController");
 
@@ -42,11 +50,6 @@ RootViewController::~RootViewController()
     // A picture file still being decoded is given up.
     m_stopFileReads->store(true);
     stopSession();
-}
-
-QStringList RootViewController::readCodes(const QImage &image)
-{
-    return tide::CodeScanner::readCodes(image, kFormats);
 }
 
 bool RootViewController::hasCamera() const
@@ -70,21 +73,83 @@ void RootViewController::decodeImageFile(const QString &path)
             if (result.outcome != tide::CodePictureFile::Outcome::Read)
                 qCDebug(lcWeb) << "scanner: the picture file" << tide::CodePictureFile::describe(result.outcome);
             if (page)
-                page->fileRead(request, result.texts);
+                page->fileRead(request, result);
         });
 }
 
-void RootViewController::fileRead(quint64 request, const QStringList &texts)
+void RootViewController::fileRead(quint64 request, const tide::CodePictureFile::Result &result)
 {
-    if (!texts.isEmpty()) {
-        captureOutput(texts);
+    using Outcome = tide::CodePictureFile::Outcome;
+    if (result.outcome == Outcome::Read && !result.texts.isEmpty()) {
+        captureOutput(result.texts);
         return;
     }
     // Only the last file asked for speaks.
     if (m_done || request != m_fileRequest)
         return;
+    switch (result.outcome) {
+    case Outcome::NoReader:
+        showHint(kMissingHint);
+        return;
+    case Outcome::ReaderCannotStart:
+        readerCannotStart();
+        return;
+    case Outcome::ReadingGivenUp:
+    case Outcome::TimedOut:
+    case Outcome::OutOfMemory:
+        showHint(kCannotReadHint);
+        return;
+    default:
+        // The reader ran: whatever it said of the camera is past.
+        if (result.outcome == Outcome::Read)
+            m_readerCannotStart = false;
+        showHint(kNoCodeHint);
+        return;
+    }
+}
+
+void RootViewController::readerAnswered(const tide::CodeScanner::Reading &reading)
+{
+    if (m_done)
+        return;
+    switch (reading.outcome) {
+    case tide::CodeScanner::Outcome::Read:
+        readerRuns();
+        if (!reading.texts.isEmpty())
+            captureOutput(reading.texts);
+        return;
+    case tide::CodeScanner::Outcome::CannotStart:
+        readerCannotStart();
+        return;
+    case tide::CodeScanner::Outcome::NoReader:
+    case tide::CodeScanner::Outcome::GivenUp:
+        // A frame given up on is followed by the next.
+        return;
+    }
+}
+
+void RootViewController::readerCannotStart()
+{
+    m_readerCannotStart = true;
+    showHint(kCannotStartHint);
+    if (m_toldCannotStart || !isAppeared())
+        return;
+    m_toldCannotStart = true;
+    tide::CodeScanner::tellCannotStart();
+}
+
+void RootViewController::readerRuns()
+{
+    if (!m_readerCannotStart)
+        return;
+    m_readerCannotStart = false;
+    showHint(kRestingHint);
+}
+
+void RootViewController::showHint(const QString &text)
+{
     if (auto *label = qobject_cast<QLabel *>(m_hint.data()))
-        label->setText(kNoCodeHint);
+        label->setText(text);
 }
 
 void RootViewController::captureOutput(const QStringList &metadataObjects)
@@ -155,7 +220,7 @@ void RootViewController::viewDidLoad()
         m_dimming.append(dim);
     }
 
-    auto *hint = new QLabel(QStringLiteral("将二维码放入框内，即可自动扫描"));
+    auto *hint = new QLabel(kRestingHint);
     hint->setTextFormat(Qt::PlainText);
     hint->setAlignment(Qt::AlignCenter);
     hint->setFont(tide::Fonts::system(15));
@@ -189,12 +254,14 @@ void RootViewController::setupCamera()
         return;
     QPointer<RootViewController> self(this);
     // A frame is wanted only when the reader is free: one it would skip is
-    // not even made a picture.
-    m_running = m_preview->start([self] { return self && !self->m_done && !tide::CodeScanner::isReading(); },
-                                 [self](const QImage &image) {
-                                     if (self)
-                                         self->frameArrived(image);
-                                 });
+    // not even made a picture; nor is one while the reader, which did not
+    // start, waits to be tried again.
+    m_running = m_preview->start(
+        [self] { return self && !self->m_done && !tide::CodeScanner::isReading() && !tide::CodeScanner::isHeldBack(); },
+        [self](const QImage &image) {
+            if (self)
+                self->frameArrived(image);
+        });
 }
 
 void RootViewController::frameArrived(const QImage &image)
@@ -202,11 +269,12 @@ void RootViewController::frameArrived(const QImage &image)
     if (m_done || image.isNull())
         return;
     // Read aside when the reader is free, skipped otherwise; the result
-    // comes back through the event loop.
+    // comes back through the event loop. A frame the reader gave up on is
+    // followed by the next.
     QPointer<RootViewController> self(this);
-    tide::CodeScanner::offerFrame(image, kFormats, [self](const QStringList &texts) {
-        if (self && !texts.isEmpty())
-            self->captureOutput(texts);
+    tide::CodeScanner::offerFrame(image, kFormats, [self](const tide::CodeScanner::Reading &reading) {
+        if (self)
+            self->readerAnswered(reading);
     });
 }
 
@@ -243,9 +311,15 @@ void RootViewController::viewWillAppear(bool animated)
     tide::ViewController::viewWillAppear(animated);
     tide::AnalyticsKit::beginLogPageView(kPageName);
     setupCamera();
-    // The code reader is started ahead of the first frame or file.
-    if (m_running)
-        tide::CodeScanner::prepare();
+    // The code reader is started ahead of the first frame or file; the page
+    // hears at once when it does not start.
+    if (m_running) {
+        QPointer<RootViewController> self(this);
+        tide::CodeScanner::prepare([self](const tide::CodeScanner::Reading &reading) {
+            if (self)
+                self->readerAnswered(reading);
+        });
+    }
     startLineAnimation();
 }
 
@@ -256,6 +330,7 @@ void RootViewController::viewWillDisappear(bool animated)
     if (m_lineAnimation)
         m_lineAnimation->cancel();
     // No frames while the page is out of sight; it starts again as it
-    // comes back.
+    // comes back, and says again what it must.
     stopSession();
+    m_toldCannotStart = false;
 }

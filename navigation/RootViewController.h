@@ -6,11 +6,14 @@
 // frame over an empty picture; a code can then be read from a picture file
 // ("从图片识别", bottom right). Frames and picture files are read beside the
 // main thread by the code reader's process (platform/engines/CodeScanner.h); a frame
-// that comes while a reading is under way is skipped.
+// that comes while a reading is under way is skipped, and none is taken while
+// the reader, which did not start, waits to be tried again.
 #include "common/WeakInterface.h"
 #include "navigation/CodeDelegate.h"
-#include "platform/ui/ImageView.h"
 #include "platform/Text.h"
+#include "platform/engines/CodePictureFile.h"
+#include "platform/engines/CodeScanner.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
 #include <QImage>
@@ -37,15 +40,13 @@ public:
     CodeDelegate *delegate() const { return m_delegate.get(); }
     void setDelegate(CodeDelegate *delegate) { m_delegate = delegate; }
 
-    // The texts of the codes found in a picture, of the four kinds read
-    // (EAN-13, EAN-8, Code 128, QR); empty when there is none.
-    static QStringList readCodes(const QImage &image);
-
     // Reads a picture file aside (platform/engines/CodePictureFile.h), as a camera
     // frame is read, while the page goes on: a code found goes to
-    // captureOutput; when the file cannot be read or holds no code, the hint
-    // below the frame says so. A quit never waits for a file being read or
-    // decoded, nor for its codes being read.
+    // captureOutput; otherwise the hint below the frame says why none was
+    // found: the picture holds none (or is no picture the page reads), it
+    // could not be read within the code reader's limits, or codes cannot be
+    // read now (the reader is missing, or does not start). A quit never
+    // waits for a file being read or decoded, nor for its codes being read.
     void decodeImageFile(const QString &path);
 
     // The first result: stops the camera, tells the delegate, closes the page
@@ -77,7 +78,15 @@ private:
     void startLineAnimation();
     void frameArrived(const QImage &image);
     // What was read from the picture file of that request.
-    void fileRead(quint64 request, const QStringList &texts);
+    void fileRead(quint64 request, const tide::CodePictureFile::Result &result);
+    // What the code reader said of a camera frame, or of its start.
+    void readerAnswered(const tide::CodeScanner::Reading &reading);
+    // The code reader does not start: the hint says that codes cannot be
+    // read now, and an alert says why, once a visit.
+    void readerCannotStart();
+    // The code reader runs (again): the hint is the page's own once more.
+    void readerRuns();
+    void showHint(const QString &text);
 
     tide::WeakInterface<CodeDelegate> m_delegate;
     QPointer<tide::CameraPreview> m_preview;
@@ -89,6 +98,8 @@ private:
     qreal m_translation = 10;
     bool m_running = false;
     bool m_done = false;
+    bool m_readerCannotStart = false; // the hint says so
+    bool m_toldCannotStart = false;   // the alert said so in this visit
     quint64 m_fileRequest = 0; // the last picture file asked to be read
     // Raised as the page goes: a picture file being decoded is given up.
     std::shared_ptr<std::atomic<bool>> m_stopFileReads = std::make_shared<std::atomic<bool>>(false);

@@ -1,5 +1,6 @@
 #include "platform/Settings.h"
 
+#include "platform/LogCategories.h"
 #include "platform/net/HttpClient.h"
 
 #include <QCoreApplication>
@@ -148,8 +149,8 @@ bool Settings::load(const QString &file, QString *error)
     if (const QString why = HttpClient::checkAddress(merged.pushTokenUrl()); !why.isEmpty())
         return fail(QStringLiteral("push/host, push/port and push/path make no usable address: %1").arg(why));
     if (!unknown.isEmpty())
-        qWarning().noquote() << "settings: unknown keys in" << info.absoluteFilePath()
-                             << "were ignored:" << unknown.join(QStringLiteral(", "));
+        qCWarning(lcConfig).noquote() << "settings: unknown keys in" << info.absoluteFilePath()
+                                      << "were ignored:" << unknown.join(QStringLiteral(", "));
     for (auto &[key, value] : read)
         m_values[key] = value;
     m_file = info.absoluteFilePath();

@@ -14,6 +14,9 @@ packages=(
   fonts-wqy-microhei fonts-dseg fonts-dejavu-core
   openssl python3 dbus-daemon
   socat # hands the running program a push (README)
+  # The formatter of HACKING's layout (and its git-clang-format). Its LLVM
+  # library comes with lld already; it adds about 11 MB to a fresh install.
+  clang-format
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)

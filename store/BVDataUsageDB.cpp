@@ -1,6 +1,7 @@
 #include "store/BVDataUsageDB.h"
 
 #include "store/DataBaseManager.h"
+#include "store/LogCategories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -79,7 +80,7 @@ bool BVDataUsageDB::write(const QString &sql, const QList<tide::Text> &values)
 void BVDataUsageDB::clearAll(const QString &tableName)
 {
     if (!isTableName(tableName)) {
-        qInfo().noquote() << "not a table of the database:" << tableName;
+        qCInfo(lcStore).noquote() << "not a table of the database:" << tableName;
         return;
     }
     write("DELETE FROM " + tableName);
@@ -92,7 +93,7 @@ void BVDataUsageDB::createTableWithName()
         return;
     Database db(path);
     if (!db.open()) {
-        qInfo().noquote() << "error when open db";
+        qCInfo(lcStore).noquote() << "error when open db";
         return;
     }
     db.exec("CREATE TABLE dayTable (yMDay text,wifiSent text,wifiReceived text,gprsSent text,gprsReceived text)");
@@ -105,7 +106,7 @@ bool BVDataUsageDB::replaceRows(const QStringList &tablesToClear, const QList<Bo
 {
     for (const QString &table : tablesToClear) {
         if (!isTableName(table)) {
-            qInfo().noquote() << "not a table of the database:" << table;
+            qCInfo(lcStore).noquote() << "not a table of the database:" << table;
             return false;
         }
     }

@@ -1,6 +1,7 @@
 // flowProductTable: the package catalogue of the packages tab, replaced by
 // every catalogue reply.
 #include "store/BVDataUsageDB.h"
+#include "store/LogCategories.h"
 #include "store/ManageFlowData.h"
 
 #include <QDebug>
@@ -91,7 +92,7 @@ void BVDataUsageDB::createFlowProductTable()
 {
     tide::sqlite::Database *db = openDataBase();
     if (!db) {
-        qInfo().noquote() << "error when open db";
+        qCInfo(lcStore).noquote() << "error when open db";
         return;
     }
     db->exec("CREATE TABLE " + kFlowProductTable

@@ -1,6 +1,7 @@
 // allFlowTable and myFlowsTable: the totals and the package items of the last
 // package-balance reply, kept for display without a network.
 #include "store/BVDataUsageDB.h"
+#include "store/LogCategories.h"
 #include "store/UserFlowAll.h"
 #include "store/UserFlowUsageDatas.h"
 
@@ -96,7 +97,7 @@ void BVDataUsageDB::createAllFlowsAndMyFlowsTable()
 {
     tide::sqlite::Database *db = openDataBase();
     if (!db) {
-        qInfo().noquote() << "error when open db";
+        qCInfo(lcStore).noquote() << "error when open db";
         return;
     }
     db->exec("CREATE TABLE " + kAllFlowTable + " (" + QString(kAllFlowColumns).replace(",", " text,") + " text)");

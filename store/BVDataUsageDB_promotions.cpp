@@ -2,6 +2,7 @@
 // step with the portal promotion code by promotion code.
 #include "common/NSStringAddition.h"
 #include "store/BVDataUsageDB.h"
+#include "store/LogCategories.h"
 #include "store/ManageDatasPort.h"
 
 #include <QDebug>
@@ -117,7 +118,7 @@ void BVDataUsageDB::createRecommandTable()
 {
     tide::sqlite::Database *db = openDataBase();
     if (!db) {
-        qInfo().noquote() << "error when open db";
+        qCInfo(lcStore).noquote() << "error when open db";
         return;
     }
     db->exec("CREATE TABLE " + kRecommandTable
@@ -160,7 +161,7 @@ BVDataUsageDB::RecommandSyncResult BVDataUsageDB::applyRecommandReply(const QLis
     if (!current) {
         // Without the current promotions every row would look new: store
         // nothing rather than doubling rows.
-        qInfo().noquote() << "promotions not applied: the stored promotions cannot be read";
+        qCInfo(lcStore).noquote() << "promotions not applied: the stored promotions cannot be read";
         return result;
     }
     auto isCurrentCode = [&](const tide::Text &pcode) {

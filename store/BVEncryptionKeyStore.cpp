@@ -7,6 +7,7 @@
 #include "platform/disk/WriteGroup.h"
 #include "store/BVAppUtil.h"
 #include "store/KeyStoreKeys.h"
+#include "store/LogCategories.h"
 #include "store/PropertyList.h"
 
 #include <QDebug>
@@ -142,7 +143,7 @@ std::optional<QVariantMap> dictionaryToChange(const QString &path, QString *erro
         return QVariantMap();
     case ListState::Unreadable:
         *error = QStringLiteral("the list cannot be read");
-        qWarning().noquote() << "key store: the list cannot be read; nothing is stored";
+        qCWarning(lcStore).noquote() << "key store: the list cannot be read; nothing is stored";
         return std::nullopt;
     case ListState::Refused:
         break;
@@ -151,11 +152,13 @@ std::optional<QVariantMap> dictionaryToChange(const QString &path, QString *erro
     QFile::remove(aside);
     if (!QFile::rename(path, aside)) {
         *error = QStringLiteral("the list is not a property list and cannot be kept aside");
-        qWarning().noquote() << "key store: the list is not a property list and cannot be kept aside; nothing is "
-                                "stored";
+        qCWarning(lcStore).noquote()
+            << "key store: the list is not a property list and cannot be kept aside; nothing is "
+               "stored";
         return std::nullopt;
     }
-    qWarning().noquote() << "key store: the list is not a property list; kept as" << aside << "and started anew";
+    qCWarning(lcStore).noquote() << "key store: the list is not a property list; kept as" << aside
+                                 << "and started anew";
     return QVariantMap();
 }
 
@@ -183,7 +186,7 @@ bool writeList(const QString &path, const tide::PendingWrites<QString>::Changes 
         remember(identityOf(path), *dictionary);
         return true;
     }
-    qWarning().noquote() << "key store: the list was not written, it keeps its earlier entries:" << *error;
+    qCWarning(lcStore).noquote() << "key store: the list was not written, it keeps its earlier entries:" << *error;
     return false;
 }
 

@@ -1,11 +1,12 @@
 #include "store/BVTransformUsage.h"
 
-#include "platform/threads/Clock.h"
 #include "platform/Text.h"
+#include "platform/threads/Clock.h"
 #include "store/BVDataUsage.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
+#include "store/LogCategories.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -94,7 +95,7 @@ void BVTransformUsage::timeNowShow()
     data.dbDataUseWifiReceived = tide::cformat("%lld", deltas[1]);
     data.dbDataUseWifiSent = tide::cformat("%lld", deltas[0]);
     if (!recordStep(data, time, reading))
-        qInfo().noquote() << "traffic not recorded; the next reading counts it";
+        qCInfo(lcStore).noquote() << "traffic not recorded; the next reading counts it";
 }
 
 bool BVTransformUsage::obtainNowTimeStringWith(BVDBData &data)

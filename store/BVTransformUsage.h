@@ -48,8 +48,9 @@ public:
     static void firstShowNumber();
 
     // The cellular bytes (sent plus received) of a day's row ("yyyy-MM-dd"),
-    // as the usage tab and the daily chart read them; none when the day has
-    // no row or the row lacks a count.
+    // as the usage tab's summary bar reads today's when the portal gives no
+    // figure for it (AllFlowDetailBar::todayUseMegabytes); none when the day
+    // has no row or the row lacks a count.
     static std::optional<qint64> cellularBytesOfDay(const QString &yMDay);
 
     // The traffic of one class between two readings (texts as

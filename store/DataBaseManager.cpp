@@ -3,6 +3,7 @@
 #include "platform/disk/DiskWriter.h"
 #include "platform/disk/Sandbox.h"
 #include "platform/disk/UserDefaults.h"
+#include "store/LogCategories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -150,7 +151,7 @@ NamedMap<DataSheet> makeSheets(const QList<TableColumns> &tables)
 
 void log(const QString &text)
 {
-    qInfo().noquote() << text;
+    qCInfo(lcStore).noquote() << text;
 }
 
 bool hasColumn(const NamedMap<DataField> &fields, const QString &column)
@@ -611,7 +612,7 @@ bool DataBaseManager::isTableExists(const DataSheet &sheet)
     if (!st.next())
         return false;
     const int count = tide::intValue(st.row().text(u"count").value_or(QString()));
-    log(tide::cformat("isTableOK %d", count));
+    qCDebug(lcStore).noquote() << tide::cformat("isTableOK %d", count);
     return count != 0;
 }
 

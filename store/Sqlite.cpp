@@ -1,6 +1,7 @@
 #include "store/Sqlite.h"
 
 #include "platform/disk/DiskWriter.h"
+#include "store/LogCategories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -127,7 +128,7 @@ int committed(void *path, sqlite3 *, const char *, int)
             // The commit itself stands (the system holds its pages); the
             // next commit's sync tries again.
             if (!synced)
-                qWarning().noquote() << "database: the log could not be synced:" << error;
+                qCWarning(lcStore).noquote() << "database: the log could not be synced:" << error;
         });
     return SQLITE_OK;
 }
@@ -162,7 +163,7 @@ void queueFileSync(const QString &path)
         QStringLiteral("file ") + path, [path](QString *error) { return syncFile(path, error); },
         [](bool synced, const QString &error) {
             if (!synced)
-                qWarning().noquote() << "database: the file could not be synced:" << error;
+                qCWarning(lcStore).noquote() << "database: the file could not be synced:" << error;
         });
 }
 

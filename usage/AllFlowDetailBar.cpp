@@ -2,18 +2,20 @@
 
 #include "common/NSDateAddtion.h"
 #include "common/UIColorColorHex.h"
+#include "platform/Text.h"
+#include "platform/images/Images.h"
 #include "platform/threads/Clock.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
-#include "platform/Text.h"
 #include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
+#include "store/BVTransformUsage.h"
 #include "store/KeyStoreKeys.h"
 
 #include <QLabel>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -100,11 +102,11 @@ double AllFlowDetailBar::todayUseMegabytes()
     if (last.todayUseData != QStringLiteral("-1"))
         return tide::floatValue(last.todayUseData.value_or(QString()));
 
-    const QString day = tide::Clock::now().toString(QStringLiteral("yyyy-MM-dd"));
-    const QStringList row = db.queryWitchHas(day, 1).value_or(QStringList());
-    if (row.size() < 4)
+    const std::optional<qint64> bytes =
+        BVTransformUsage::cellularBytesOfDay(tide::Clock::now().toString(QStringLiteral("yyyy-MM-dd")));
+    if (!bytes)
         return 0;
-    const double mb = (tide::doubleValue(row[2]) + tide::doubleValue(row[3])) / 1048576.0;
+    const double mb = double(*bytes) / 1048576.0;
     return mb > 5000.0 || mb < 0 ? 0 : mb;
 }
 

@@ -10,19 +10,19 @@
 #include "common/MyNavgationView.h"
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
-#include "platform/ui/AlertView.h"
+#include "platform/images/Images.h"
 #include "platform/services/AnalyticsKit.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/threads/Clock.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
-#include "platform/threads/Clock.h"
-#include "platform/services/DeviceInfo.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneApp.h"
 #include "platform/ui/RefreshControl.h"
-#include "platform/threads/Scheduler.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextMetrics.h"
@@ -37,6 +37,7 @@
 #include "usage/AllFlowDetailBar.h"
 #include "usage/DetailsFlowViewController.h"
 #include "usage/FlowBottomViews.h"
+#include "usage/LogCategories.h"
 #include "usage/MealDetailVC.h"
 
 #include <QDebug>
@@ -383,7 +384,7 @@ void FlowViewController::getEveryDayFlow()
     EveryDayUsesModels::EveryDayUsesWithSuccess(
         [self, range](const QList<EveryDayFlowDatas> &days) {
             if (!tide::UsageHistory::storeDailyReply(days, range.endDay))
-                qWarning() << "daily usage could not be stored";
+                qCWarning(lcUsage) << "daily usage could not be stored";
             if (self)
                 self->statisticsTodyFlow();
         },

@@ -5,8 +5,8 @@
 
 #include "app/AppDelegate.h"
 #include "common/NSStringAddition.h"
-#include "platform/services/DeviceInfo.h"
 #include "platform/Text.h"
+#include "platform/services/DeviceInfo.h"
 #include "service/GetVersion.h"
 #include "service/ManageFlowPortModels.h"
 #include "service/MyKeyChainHelper.h"
@@ -22,6 +22,7 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 #include "store/UsageStatistics.h"
+#include "usage/LogCategories.h"
 
 #include <QDebug>
 
@@ -53,10 +54,12 @@ void FlowViewController::uploadToken()
     uploadTokenPortModels::uploadTokenWithTokenData(
         *token,
         [](const QString &reply) {
-            qInfo().noquote() << QStringLiteral("**Token*success***%1****").arg(reply);
+            qCDebug(lcUsage).noquote() << QStringLiteral("**Token*success***%1****").arg(reply);
             BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::isUploadToken);
         },
-        [](const QString &error) { qInfo().noquote() << QStringLiteral("**Token*failure***%1****").arg(error); });
+        [](const QString &error) {
+            qCInfo(lcUsage).noquote() << QStringLiteral("**Token*failure***%1****").arg(error);
+        });
 }
 
 void FlowViewController::updateRecommadDatasWithType(const QString &type)
@@ -68,7 +71,8 @@ void FlowViewController::updateRecommadDatasWithType(const QString &type)
     };
     RecommendNewFavorable::recommendNewFavorableWithSuccess(
         [](const QList<ManageDatasPort> &) {},
-        [](const QString &error) { qInfo().noquote() << QStringLiteral("recommend%1").arg(error); }, QVariantList{entry});
+        [](const QString &error) { qCInfo(lcUsage).noquote() << QStringLiteral("recommend%1").arg(error); },
+        QVariantList{entry});
 }
 
 void FlowViewController::startCatalogueDownloads()
@@ -80,12 +84,13 @@ void FlowViewController::startCatalogueDownloads()
 
 void FlowViewController::startNavigationDownloads()
 {
-    WebSiteListPortModels::WebSiteListWithSuccess([](const QList<WebSiteListDatas> &) { qInfo() << "123"; },
-                                                  [](const QString &) { qInfo() << "456"; });
+    WebSiteListPortModels::WebSiteListWithSuccess([](const QList<WebSiteListDatas> &) { qCDebug(lcUsage) << "123"; },
+                                                  [](const QString &) { qCInfo(lcUsage) << "456"; });
     SearchModesPortModels::SearchModesWithSuccess([](const QList<SearchModesDatas> &) {},
-                                                  [](const QString &) { qInfo() << "gggggy"; });
-    NavCardSortPortModels::NavCardSortWithSuccess([](const QList<NavCardSortDatas> &) { qInfo() << "ykkkkky"; },
-                                                  [](const QString &) { qInfo() << "nnnnnkky"; });
+                                                  [](const QString &) { qCInfo(lcUsage) << "gggggy"; });
+    NavCardSortPortModels::NavCardSortWithSuccess(
+        [](const QList<NavCardSortDatas> &) { qCDebug(lcUsage) << "ykkkkky"; },
+        [](const QString &) { qCInfo(lcUsage) << "nnnnnkky"; });
     NavCardModelPortModels::NavCardModelWithSuccess([](const QList<NavCardModelDatas> &) {}, [](const QString &) {});
     NavhotwordPortModels::NavhotwordWithSuccess([](const QList<NavhotwordDatas> &) {}, [](const QString &) {});
 }

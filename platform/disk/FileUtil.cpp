@@ -368,14 +368,22 @@ bool isTemporaryFileName(const QString &name)
     return true;
 }
 
-int removeLeftoverTemporaryFiles(const QStringList &folders)
+QString nameWithoutTemporarySuffix(const QString &name)
+{
+    if (!isTemporaryFileName(name))
+        return name;
+    return name.left(name.size() - 6 - qsizetype(std::strlen(kTemporarySuffix)));
+}
+
+int removeLeftoverTemporaryFiles(const QStringList &folders, const OwnEntries &own)
 {
     int removed = 0;
     for (const QString &folder : folders) {
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (isTemporaryFileName(it.fileName()) && ::unlink(QFile::encodeName(path).constData()) == 0)
+            if (isTemporaryFileName(it.fileName()) && (!own || own(path))
+                && ::unlink(QFile::encodeName(path).constData()) == 0)
                 ++removed;
         }
     }
@@ -396,7 +404,7 @@ QByteArray readWholeFile(const QString &path, bool *ok)
     return bytes;
 }
 
-bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone, QString *error)
+bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone, QString *error, const OwnEntries &own)
 {
     const auto fail = [&](const QString &text) {
         if (error)
@@ -406,6 +414,7 @@ bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone,
     // Look at everything first, so that a stranger's entry stops the change
     // before anything is touched.
     QList<Entry> entries;
+    QList<Entry> kept; // looked at, their modes left as they are
     for (const QString &root : foldersAlone + roots) {
         Entry top{QDir::cleanPath(QFileInfo(root).absoluteFilePath()), {}};
         if (::stat(QFile::encodeName(top.path).constData(), &top.st) != 0)
@@ -423,11 +432,11 @@ bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone,
                 continue; // gone meanwhile
             if (S_ISLNK(entry.st.st_mode))
                 continue;
-            entries.append(entry);
+            (!own || own(entry.path) ? entries : kept).append(entry);
         }
     }
     const uid_t me = ::geteuid();
-    for (const Entry &entry : entries) {
+    for (const Entry &entry : entries + kept) {
         if (entry.st.st_uid != me)
             return fail(QStringLiteral("%1 belongs to another user (uid %2), not to this one (uid %3)")
                             .arg(entry.path)

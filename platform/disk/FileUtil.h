@@ -55,21 +55,28 @@ qint64 cutToWholeLines(const QString &path, QString *error = nullptr);
 
 // Whether the name is one of a whole-file write's temporary files.
 bool isTemporaryFileName(const QString &name);
+// The name of the file a whole-file write's temporary file was to become;
+// the name itself when it is no such temporary file.
+QString nameWithoutTemporarySuffix(const QString &name);
+// Which entries of a folder are the program's own, by path.
+using OwnEntries = std::function<bool(const QString &path)>;
 // Removes the temporary files of whole-file writes left in the folders and
 // the folders below them (a write that a kill or a power cut stopped
-// before its rename). For the start, before anything writes there; the
-// number removed.
-int removeLeftoverTemporaryFiles(const QStringList &folders);
+// before its rename), of the files own names (all without it). For the
+// start, before anything writes there; the number removed.
+int removeLeftoverTemporaryFiles(const QStringList &folders, const OwnEntries &own = {});
 
 // The whole file, or no data when it cannot be read.
 QByteArray readWholeFile(const QString &path, bool *ok = nullptr);
 
 // Makes the folders at the roots and everything below them owner-only
 // (folders 0700, other entries 0600), and the folders alone, without what
-// they hold, 0700. Symbolic links are left alone and not followed. False with
-// *error when an entry belongs to another user (nothing is changed then) or a
-// mode cannot be set.
-bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone = {}, QString *error = nullptr);
+// they hold, 0700; with own, only the entries below the roots it names
+// (the others keep their modes). Symbolic links are left alone and not
+// followed. False with *error when an entry, own or not, belongs to another
+// user (nothing is changed then) or a mode cannot be set.
+bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone = {}, QString *error = nullptr,
+                      const OwnEntries &own = {});
 
 // The steps of a whole-file write, and the removal of a file, for injected
 // faults. FolderSync is the sync of a folder after one of its entries was

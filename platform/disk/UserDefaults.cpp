@@ -1,5 +1,6 @@
 #include "platform/disk/UserDefaults.h"
 
+#include "platform/LogCategories.h"
 #include "platform/disk/FileUtil.h"
 #include "platform/disk/PendingWrites.h"
 #include "platform/disk/Sandbox.h"
@@ -29,7 +30,7 @@ bool writeValues(const QString &file, const PendingWrites<int>::Changes &carried
     }
     if (writeFileAtomically(file, QJsonDocument(all).toJson(), error))
         return true;
-    qWarning().noquote() << "user defaults: not written, the file keeps its earlier values:" << *error;
+    qCWarning(lcDisk).noquote() << "user defaults: not written, the file keeps its earlier values:" << *error;
     return false;
 }
 

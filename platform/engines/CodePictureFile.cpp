@@ -23,7 +23,7 @@ namespace {
 // the code reader is a process that ends with the program).
 AsideLane &lane()
 {
-    static auto *lane = new AsideLane(2, AsideLane::AtQuit::Abandon);
+    static auto *lane = new AsideLane(2);
     return *lane;
 }
 
@@ -101,8 +101,18 @@ CodePictureFile::Result readCodesOf(const QByteArray &path, int formats, const s
     }
     if (stop->load())
         return {Outcome::Cancelled, {}};
-    QStringList texts = CodeScanner::readCodes(decoded.image, formats);
-    return {Outcome::Read, std::move(texts)};
+    CodeScanner::Reading reading = CodeScanner::readCodes(decoded.image, formats);
+    switch (reading.outcome) {
+    case CodeScanner::Outcome::Read:
+        break;
+    case CodeScanner::Outcome::NoReader:
+        return {Outcome::NoReader, {}};
+    case CodeScanner::Outcome::CannotStart:
+        return {Outcome::ReaderCannotStart, {}};
+    case CodeScanner::Outcome::GivenUp:
+        return {Outcome::ReadingGivenUp, {}};
+    }
+    return {Outcome::Read, std::move(reading.texts)};
 }
 
 } // namespace
@@ -131,6 +141,10 @@ const char *CodePictureFile::describe(Outcome outcome)
         return "was read";
     case Outcome::NoReader:
         return "cannot be read: the code reader is missing";
+    case Outcome::ReaderCannotStart:
+        return "cannot be read now: the code reader does not start";
+    case Outcome::ReadingGivenUp:
+        return "was given up: its reading passed the code reader's limits";
     case Outcome::CannotOpen:
         return "cannot be opened";
     case Outcome::NotAFile:

@@ -3,7 +3,8 @@
 // bytes (a regular file of at most kMaxFileBytes), told to be a PNG, JPEG or
 // GIF by them, decoded by the program's own decoders at
 // CodeScanner::readingSize() within their limits, then read by the code
-// reader's process (CodeScanner::readCodes). Nothing else is read. The
+// reader's process (CodeScanner::readCodes), which the file tries to start
+// even while camera frames wait out its pause. Nothing else is read. The
 // scanner page only asks and shows the outcome.
 #include <QString>
 #include <QStringList>
@@ -25,8 +26,10 @@ public:
     static constexpr qint64 kMaxWorkingBytes = 256 << 20;
 
     enum class Outcome {
-        Read,     // read by the code reader: the texts found, maybe none
-        NoReader, // the code reader is not there
+        Read,              // read by the code reader: the texts found, maybe none
+        NoReader,          // the code reader is not there
+        ReaderCannotStart, // the code reader is there but does not start
+        ReadingGivenUp,    // the reading passed the code reader's limits
         CannotOpen,
         NotAFile,
         TooLarge, // more than kMaxFileBytes

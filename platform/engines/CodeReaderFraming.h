@@ -3,9 +3,13 @@
 // each other over the reader's standard input and output: plain C++, no Qt,
 // as the reader program is built without it.
 //
-// One reading is one request and one answer; the reader takes the next
+// The reader first says that it runs, then reads one request after another;
+// one reading is one request and one answer, and the reader takes the next
 // request only once it has answered. All numbers are 32-bit, little-endian.
 //
+//   ready:    magic "TCRr", once, before the reader reads anything: a reader
+//             that cannot load its libraries, is no program or ends at once
+//             never says it, and is not taken for one that runs
 //   request:  magic "TCRq", formats (CodeFormat flags), width, height, then
 //             width x height bytes of 8-bit grey, row after row, no padding
 //   answer:   magic "TCRa", number of texts, then for each its length in
@@ -17,9 +21,10 @@
 // reader that was ended, shows each side at once when the other has gone
 // (end of file, or SIGPIPE), and keeps the reader from reaching anything of
 // the program's but the bytes it is given. The reader checks every header
-// (a picture of more than kMaxPixels, or a wrong magic, ends it); the
-// program checks every answer (at most kMaxAnswerBytes, every length within
-// it), and a reader that breaks the framing is ended and replaced.
+// (a side or a picture of more than kMaxPixels, or a wrong magic, ends it
+// with status 2); the program checks every answer (at most kMaxAnswerBytes,
+// every length within it), and a reader that breaks the framing is ended and
+// replaced.
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +36,8 @@ constexpr uint32_t kAllFormats = QRCode | EAN13 | EAN8 | Code128;
 
 constexpr uint32_t kRequestMagic = 0x71524354; // "TCRq" as it lies in memory
 constexpr uint32_t kAnswerMagic = 0x61524354;  // "TCRa"
+constexpr uint32_t kReadyMagic = 0x72524354;   // "TCRr"
+constexpr size_t kReadyBytes = 4;
 constexpr size_t kRequestHeaderBytes = 16;
 constexpr size_t kAnswerHeaderBytes = 8;
 

@@ -25,9 +25,12 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -153,27 +156,36 @@ qint64 monotonicMs()
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The processor time the process has had, in clock ticks (user and system,
-// fields 14 and 15 of /proc/PID/stat); -1 when it cannot be read.
-qint64 processorTicks(pid_t pid)
+// What /proc/PID/stat says of the process: its state ('T' when stopped)
+// and the processor time it has had, in clock ticks (user and system,
+// fields 14 and 15); ticks -1 when it cannot be read.
+struct ProcessState
+{
+    char state = '?';
+    qint64 ticks = -1;
+};
+
+ProcessState processState(pid_t pid)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return -1;
+        return {};
     char line[1024];
     const ssize_t n = ::read(fd, line, sizeof line - 1);
     ::close(fd);
     if (n <= 0)
-        return -1;
+        return {};
     line[n] = '\0';
     // "pid (name) state ppid ...": the name may hold spaces and brackets.
     const char *at = std::strrchr(line, ')');
-    if (!at)
-        return -1;
+    if (!at || at[1] != ' ' || !at[2])
+        return {};
+    ProcessState found;
+    found.state = at[2];
     // After the name: state is field 3, utime field 14, stime field 15.
-    long long fields[13] = {};
+    long long fields[2] = {};
     int field = 3;
     for (const char *p = at + 2; *p && field <= 15; ++field) {
         while (*p == ' ')
@@ -183,8 +195,62 @@ qint64 processorTicks(pid_t pid)
         while (*p && *p != ' ')
             ++p;
     }
-    return field > 15 ? fields[0] + fields[1] : -1;
+    if (field > 15)
+        found.ticks = fields[0] + fields[1];
+    return found;
 }
+
+// How a process ended, for the log: "signal 9", "status 127".
+QString describeEnd(int status)
+{
+    if (WIFSIGNALED(status))
+        return QStringLiteral("signal %1").arg(WTERMSIG(status));
+    return QStringLiteral("status %1").arg(WEXITSTATUS(status));
+}
+
+// How often the reader is looked at while the program waits for it.
+constexpr int kWatchMs = 250;
+
+// The limits a reader is held to while the program waits for it:
+// kMaxReadWaitMs in all, and some processor time at least every kStalledMs;
+// one found stopped is told apart from one that is stuck.
+class Watch
+{
+public:
+    enum Verdict { Fine, TooLong, Stuck, Stopped };
+
+    explicit Watch(pid_t pid)
+        : m_pid(pid)
+        , m_started(monotonicMs())
+        , m_lastProgress(m_started)
+        , m_lastTicks(processState(pid).ticks)
+    {
+    }
+
+    Verdict check()
+    {
+        const qint64 now = monotonicMs();
+        if (now - m_started > CodeScanner::kMaxReadWaitMs)
+            return TooLong;
+        if (now - m_lastProgress < kWatchMs)
+            return Fine;
+        const ProcessState state = processState(m_pid);
+        if (state.state == 'T')
+            return Stopped;
+        if (state.ticks != m_lastTicks || state.ticks < 0) {
+            m_lastTicks = state.ticks;
+            m_lastProgress = now;
+            return Fine;
+        }
+        return now - m_lastProgress > CodeScanner::kStalledMs ? Stuck : Fine;
+    }
+
+private:
+    pid_t m_pid;
+    qint64 m_started;
+    qint64 m_lastProgress;
+    qint64 m_lastTicks;
+};
 
 // An end of a pipe at 3 or above (a program started with its standard files
 // closed gets 0 to 2 for its pipes), close-on-exec.
@@ -203,13 +269,22 @@ struct Job
     QImage image; // null: only start the reader
     int formats = 0;
     QString program;
-    std::function<void(const QStringList &)> done; // on the reader's thread
+    // A camera frame's (and a start's ahead of them): not tried while the
+    // reader waits out its pause after starts that failed.
+    bool waitsOutPauses = false;
+    std::function<void(const CodeScanner::Reading &)> done; // on the reader's thread
 };
+
+// The first pause after a start that failed, when a test sets it.
+std::atomic<int> g_firstRetryPauseMs{0};
 
 // The thread that owns the reader's process: it starts it (so the process
 // dies with it, PR_SET_PDEATHSIG, and this thread lives as long as the
 // program), hands it one reading at a time, watches its limits and ends it
-// when it passes them, or when nothing was read for kIdleMs.
+// when it passes them, or when nothing was read for kIdleMs. Waiting for
+// work, it also waits for the process's end (a descriptor of the process,
+// pidfd_open), so that a reader that ends between readings is reaped at
+// once, and found gone before the next reading, not in it.
 //
 // Why a thread of its own: the process must be started by a thread that
 // lives as long as the program (the system ends it when that thread goes),
@@ -229,29 +304,41 @@ public:
         return *reader;
     }
 
-    // Queues the job; with `onlyWhenFree`, only when nothing is queued or
-    // under way (false then). The camera's frames come this way on the main
-    // thread, which never waits here: when the lock is held by the reader's
-    // thread (which a busy machine may have put aside while it holds it),
-    // the frame is skipped as one that comes during a reading.
-    bool give(Job job, bool onlyWhenFree)
+    // Queues the job behind those queued before it (a picture file's, from
+    // any thread but the main one).
+    void queue(Job job)
     {
-        std::unique_lock locked(m_lock, std::defer_lock);
-        if (!onlyWhenFree)
-            locked.lock();
-        else if (m_pending.load() > 0 || !locked.try_lock() || m_pending.load() > 0)
-            return false;
-        m_pending.fetch_add(1);
-        m_queue.push_back(std::move(job));
-        if (!m_thread) {
-            m_thread = true;
-            std::thread([this] { run(); }).detach();
+        {
+            const std::lock_guard locked(m_lock);
+            m_queue.push_back(std::move(job));
+            m_pending.fetch_add(1);
         }
-        m_wake.notify_one();
+        wake();
+    }
+
+    // Hands the job over only when nothing is queued or under way (false
+    // otherwise). The camera's frames come this way on the main thread,
+    // which takes no lock here and never waits: the frame's place is its
+    // own from the moment it finds the reader free until the reader's
+    // thread takes the frame, and that thread is woken through a counter
+    // of the system's (eventfd).
+    bool offer(Job job)
+    {
+        int free = 0;
+        if (!m_pending.compare_exchange_strong(free, 1))
+            return false;
+        m_offered = std::move(job);
+        m_hasOffered.store(true, std::memory_order_release);
+        wake();
         return true;
     }
 
     bool isReading() const { return m_pending.load() > 0; }
+
+    bool isHeldBack() const
+    {
+        return monotonicMs() < m_pauseUntil.load() && m_pauseSearch.load() == Plugins::searchChanges();
+    }
 
     CodeScanner::Counts counts()
     {
@@ -261,6 +348,17 @@ public:
 
 private:
     Reader() = default;
+
+    void wake()
+    {
+        if (!m_thread.exchange(true))
+            std::thread([this] { run(); }).detach();
+        if (m_wake >= 0) {
+            // Fails only when the count is full, which wakes the thread too.
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(m_wake, &one, sizeof one);
+        }
+    }
 
     void run()
     {
@@ -272,52 +370,159 @@ private:
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         while (true) {
-            Job job;
-            {
-                std::unique_lock locked(m_lock);
-                const auto hasWork = [this] { return !m_queue.empty(); };
-                if (!m_wake.wait_for(locked, std::chrono::milliseconds(CodeScanner::kIdleMs), hasWork)) {
-                    locked.unlock();
-                    endGently();
-                    locked.lock();
-                    m_wake.wait(locked, hasWork);
-                }
-                job = std::move(m_queue.front());
-                m_queue.pop_front();
+            std::optional<Job> job = take();
+            if (!job) {
+                waitForWork();
+                continue;
             }
-            QStringList texts;
-            if (job.program != m_program)
-                endAt(nullptr);
-            if (start(job.program) && !job.image.isNull()) {
-                makeRequest(job.image, job.formats, m_request);
-                job.image = QImage(); // a camera frame's memory goes back at once
-                texts = read();
-                // A picture file's request is not kept; a camera frame's
-                // buffer is, for the next frame.
-                if (m_request.capacity() > kKeptRequestBytes)
-                    std::vector<uchar>().swap(m_request);
-                const std::lock_guard locked(m_lock);
-                ++m_counts.readings;
-            }
-            job.image = QImage();
+            const CodeScanner::Reading reading = handle(*job);
+            job->image = QImage();
+            m_lastUsed = monotonicMs();
             // The next frame may be offered from here on.
             m_pending.fetch_sub(1);
-            if (job.done)
-                job.done(texts);
+            if (job->done)
+                job->done(reading);
         }
     }
 
-    // Starts the reader's program unless it runs; false when it cannot.
-    bool start(const QString &program)
+    // The frame offered, else the first job queued.
+    std::optional<Job> take()
     {
-        if (m_pid > 0)
+        if (m_hasOffered.exchange(false, std::memory_order_acquire))
+            return std::exchange(m_offered, Job());
+        const std::lock_guard locked(m_lock);
+        if (m_queue.empty())
+            return std::nullopt;
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
+        return job;
+    }
+
+    // Nothing to do: waits for a job, for the reader's end (it is reaped at
+    // once, leaving no zombie) or for the end of its idle time.
+    void waitForWork()
+    {
+        pollfd ends[2] = {{m_wake, POLLIN, 0}, {m_pidfd, POLLIN, 0}};
+        int timeout = -1;
+        if (m_pid > 0) {
+            timeout =
+                int(std::clamp<qint64>(m_lastUsed + CodeScanner::kIdleMs - monotonicMs(), 0, CodeScanner::kIdleMs));
+            // Without a descriptor of the process, its end is looked for
+            // now and then.
+            if (m_pidfd < 0)
+                timeout = std::min(timeout, 4 * kWatchMs);
+        }
+        if (m_wake < 0)
+            timeout = timeout < 0 ? kWatchMs : std::min(timeout, kWatchMs);
+        if (::poll(ends, 2, timeout) > 0 && (ends[0].revents & POLLIN)) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(m_wake, &count, sizeof count);
+        }
+        if (m_pid <= 0)
+            return;
+        int status = 0;
+        if (reaped(&status))
+            forget(QStringLiteral("ended while idle (%1)").arg(describeEnd(status)));
+        else if (monotonicMs() - m_lastUsed >= CodeScanner::kIdleMs)
+            endGently();
+    }
+
+    CodeScanner::Reading handle(Job &job)
+    {
+        using Outcome = CodeScanner::Outcome;
+        if (job.program != m_program)
+            endAt(nullptr);
+        if (job.image.isNull())
+            return {ensureRunning(job) ? Outcome::Read : Outcome::CannotStart, {}};
+        makeRequest(job.image, job.formats, m_request);
+        job.image = QImage(); // a camera frame's memory goes back at once
+        CodeScanner::Reading reading{Outcome::GivenUp, {}};
+        bool given = false;
+        // A reader found gone or stopped in the reading is replaced, and the
+        // reading tried once in the new one.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!ensureRunning(job)) {
+                reading.outcome = Outcome::CannotStart;
+                break;
+            }
+            if (attempt > 0) {
+                const std::lock_guard locked(m_lock);
+                ++m_counts.retried;
+            }
+            given = true;
+            const Ending ending = read(&reading.texts);
+            if (ending == Ending::Answered)
+                reading.outcome = Outcome::Read;
+            if (ending != Ending::Gone)
+                break;
+        }
+        // A picture file's request is not kept; a camera frame's buffer is,
+        // for the next frame.
+        if (m_request.capacity() > kKeptRequestBytes)
+            std::vector<uchar>().swap(m_request);
+        if (given) {
+            const std::lock_guard locked(m_lock);
+            ++m_counts.readings;
+        }
+        return reading;
+    }
+
+    // Whether a reader runs for the job: the one there, unless it has ended
+    // or is stopped (it is replaced then), or a new one. After a start that
+    // failed, a frame does not start one before the pause is over.
+    bool ensureRunning(const Job &job)
+    {
+        if (m_pid > 0) {
+            int status = 0;
+            if (reaped(&status))
+                forget(QStringLiteral("was found ended (%1)").arg(describeEnd(status)));
+            else if (processState(m_pid).state == 'T')
+                endLost("was found stopped");
+            else
+                return true;
+        }
+        if (job.program != m_failing) {
+            m_failures = 0;
+            m_failing.clear();
+        }
+        if (job.waitsOutPauses && m_failures > 0 && monotonicMs() < m_pauseUntil.load())
+            return false;
+        QString why;
+        if (start(job.program, &why)) {
+            if (m_failures > 0)
+                note(QStringLiteral("scanner: the code reader started after %1 tries that failed").arg(m_failures));
+            m_failures = 0;
+            m_failing.clear();
+            m_pauseUntil.store(0);
             return true;
-        if (program.isEmpty())
-            return false;
+        }
+        ++m_failures;
+        m_failing = job.program;
+        const int first = g_firstRetryPauseMs.load() > 0 ? g_firstRetryPauseMs.load() : CodeScanner::kFirstRetryPauseMs;
+        const qint64 pause =
+            std::min(qint64(first) << std::min(m_failures - 1, 20),
+                     qint64(first) * (CodeScanner::kMaxRetryPauseMs / CodeScanner::kFirstRetryPauseMs));
+        m_pauseSearch.store(Plugins::searchChanges());
+        m_pauseUntil.store(monotonicMs() + pause);
+        note(QStringLiteral("scanner: the code reader does not start (%1); camera frames try again in %2 ms")
+                 .arg(why)
+                 .arg(pause));
+        const std::lock_guard locked(m_lock);
+        ++m_counts.failedStarts;
+        return false;
+    }
+
+    // Starts the reader's program and waits for it to say that it runs;
+    // false, with why, when it does not.
+    bool start(const QString &program, QString *why)
+    {
         int toReader[2], fromReader[2];
-        if (::pipe2(toReader, O_CLOEXEC) != 0)
+        if (::pipe2(toReader, O_CLOEXEC) != 0) {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
             return false;
+        }
         if (::pipe2(fromReader, O_CLOEXEC) != 0) {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
             ::close(toReader[0]);
             ::close(toReader[1]);
             return false;
@@ -353,8 +558,7 @@ private:
         ::close(toReader[0]);
         ::close(fromReader[1]);
         if (failed != 0) {
-            note(QStringLiteral("scanner: cannot start the code reader: %1")
-                     .arg(QString::fromLocal8Bit(std::strerror(failed))));
+            *why = QString::fromLocal8Bit(std::strerror(failed));
             ::close(toReader[1]);
             ::close(fromReader[0]);
             return false;
@@ -366,22 +570,68 @@ private:
         ::fcntl(toReader[1], F_SETFL, O_NONBLOCK);
         ::fcntl(fromReader[0], F_SETFL, O_NONBLOCK);
         m_pid = pid;
+        m_pidfd = aboveStandardFiles(int(::syscall(SYS_pidfd_open, pid, 0)));
         m_program = program;
         m_toReader = toReader[1];
         m_fromReader = fromReader[0];
+        if (!awaitReady(why))
+            return false;
         const std::lock_guard locked(m_lock);
         ++m_counts.started;
         m_counts.pid = pid;
         return true;
     }
 
-    // Sends the request and waits for the answer within the limits; the
-    // texts, or none when the reader passed a limit or broke the framing
-    // (it is ended then).
-    QStringList read()
+    // Waits, within the limits of a reading, for the reader just started to
+    // say that it runs; when it does not, ends it and says why.
+    bool awaitReady(QString *why)
     {
-        const qint64 started = monotonicMs();
-        qint64 lastTicks = processorTicks(m_pid), lastProgress = started;
+        unsigned char ready[kReadyBytes];
+        size_t got = 0;
+        Watch watch(m_pid);
+        while (got < sizeof ready) {
+            pollfd end{m_fromReader, POLLIN, 0};
+            if (::poll(&end, 1, kWatchMs) < 0 && errno != EINTR) {
+                *why = QStringLiteral("it cannot be watched");
+                break;
+            }
+            if (end.revents & (POLLIN | POLLERR | POLLHUP)) {
+                const ssize_t n = ::read(m_fromReader, ready + got, sizeof ready - got);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                    *why = QStringLiteral("it ended with %1").arg(describeEnd(endProcess()));
+                    closeReader();
+                    return false;
+                }
+                if (n > 0)
+                    got += size_t(n);
+                continue;
+            }
+            const Watch::Verdict verdict = watch.check();
+            if (verdict != Watch::Fine) {
+                *why = verdict == Watch::TooLong ? QStringLiteral("it did not say it runs in time")
+                    : verdict == Watch::Stuck    ? QStringLiteral("it is stuck")
+                                                 : QStringLiteral("it was stopped");
+                break;
+            }
+        }
+        if (got == sizeof ready && get32(ready) == kReadyMagic)
+            return true;
+        if (got == sizeof ready)
+            *why = QStringLiteral("it is not the code reader");
+        endProcess();
+        closeReader();
+        return false;
+    }
+
+    // How a reading ended: answered; the reader gone (ended, or stopped,
+    // by no limit of ours), the reading to be tried again; or given up.
+    enum class Ending { Answered, Gone, GivenUp };
+
+    // Sends the request and waits for the answer within the limits; the
+    // texts, when answered.
+    Ending read(QStringList *texts)
+    {
+        Watch watch(m_pid);
         size_t written = 0;
         m_answer.clear();
         while (true) {
@@ -389,42 +639,42 @@ private:
             const bool writing = written < m_request.size();
             const int ready = ::poll(ends, writing ? 2 : 1, kWatchMs);
             if (ready < 0 && errno != EINTR)
-                return endAt("cannot be watched");
+                return giveUp("cannot be watched");
             if (writing && (ends[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
                 const ssize_t n = ::write(m_toReader, m_request.data() + written, m_request.size() - written);
                 if (n > 0)
                     written += size_t(n);
                 else if (n < 0 && errno != EAGAIN && errno != EINTR)
-                    return endOrFinished();
+                    return endedInReading();
             }
             if (ends[0].revents & (POLLIN | POLLERR | POLLHUP)) {
                 char buffer[4096];
                 const ssize_t n = ::read(m_fromReader, buffer, sizeof buffer);
                 if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
-                    return endOrFinished();
+                    return endedInReading();
                 if (n > 0) {
                     m_answer.insert(m_answer.end(), buffer, buffer + n);
                     switch (answerState()) {
                     case Answer::Partial:
                         break;
                     case Answer::Whole:
-                        return answerTexts();
+                        *texts = answerTexts();
+                        return Ending::Answered;
                     case Answer::Broken:
-                        return endAt("broke the framing");
+                        return giveUp("broke the framing");
                     }
                 }
             }
-            const qint64 now = monotonicMs();
-            if (now - started > CodeScanner::kMaxReadWaitMs)
-                return endAt("took too long");
-            if (now - lastProgress >= kWatchMs) {
-                const qint64 ticks = processorTicks(m_pid);
-                if (ticks != lastTicks || ticks < 0) {
-                    lastTicks = ticks;
-                    lastProgress = now;
-                } else if (now - lastProgress > CodeScanner::kStalledMs) {
-                    return endAt("is stuck");
-                }
+            switch (watch.check()) {
+            case Watch::Fine:
+                break;
+            case Watch::TooLong:
+                return giveUp("took too long");
+            case Watch::Stuck:
+                return giveUp("is stuck");
+            case Watch::Stopped:
+                endLost("was found stopped in a reading");
+                return Ending::Gone;
             }
         }
     }
@@ -470,40 +720,82 @@ private:
         return texts;
     }
 
-    // The reader closed its output in the middle of a reading: it ended,
-    // past its processor time or broken. Finds nothing.
-    QStringList endOrFinished()
+    // The reader closed its output in the middle of a reading: it ended
+    // past its processor time (the reading is given up), or by something
+    // else (it is gone, the reading tried again).
+    Ending endedInReading()
     {
-        ::kill(m_pid, SIGKILL); // in case it only closed its output
-        int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
+        const int status = endProcess(); // in case it only closed its output
         const bool overran = WIFSIGNALED(status) && (WTERMSIG(status) == SIGPROF || WTERMSIG(status) == SIGXCPU);
-        note(overran ? QStringLiteral("scanner: the code reader used up its processor time in a reading")
-                     : QStringLiteral("scanner: the code reader ended in a reading"));
+        if (!overran) {
+            forget(QStringLiteral("ended in a reading (%1)").arg(describeEnd(status)));
+            return Ending::Gone;
+        }
+        note(QStringLiteral("scanner: the code reader used up its processor time in a reading"));
         closeReader();
         const std::lock_guard locked(m_lock);
-        if (overran)
-            ++m_counts.overran;
-        else
-            ++m_counts.replaced;
-        return {};
+        ++m_counts.overran;
+        return Ending::GivenUp;
+    }
+
+    // Ends the reader past a limit of ours or out of step (why, for the
+    // log). The reading is given up.
+    Ending giveUp(const char *why)
+    {
+        endAt(why);
+        return Ending::GivenUp;
+    }
+
+    // Whether the reader has ended; it is reaped then, its status put in
+    // *status.
+    bool reaped(int *status)
+    {
+        pid_t found = 0;
+        while ((found = ::waitpid(m_pid, status, WNOHANG)) < 0 && errno == EINTR) {}
+        // Reaped by someone else (SIGCHLD ignored): ended all the same.
+        return found == m_pid || (found < 0 && errno == ECHILD);
+    }
+
+    // Ends the reader's process, which has not been reaped (a kill of one
+    // that has ended does nothing), and reaps it; its status.
+    int endProcess()
+    {
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
+        return status;
+    }
+
+    // A reader found ended (and reaped) by no limit of ours: what is left of
+    // it goes, and the next reading starts another.
+    void forget(const QString &how)
+    {
+        note(QStringLiteral("scanner: the code reader %1; another takes its place").arg(how));
+        closeReader();
+        const std::lock_guard locked(m_lock);
+        ++m_counts.gone;
+    }
+
+    // A reader found stopped: ended, and replaced as one found ended.
+    void endLost(const char *how)
+    {
+        endProcess();
+        forget(QLatin1String(how));
     }
 
     // Ends the reader's process (why: for the log and the counts; none when
-    // it is only no longer the one wanted). Finds nothing.
-    QStringList endAt(const char *why)
+    // it is only no longer the one wanted).
+    void endAt(const char *why)
     {
         if (m_pid <= 0)
-            return {};
-        ::kill(m_pid, SIGKILL);
-        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {}
+            return;
+        endProcess();
         closeReader();
         if (why) {
             note(QStringLiteral("scanner: the code reader %1 and was ended").arg(QLatin1String(why)));
             const std::lock_guard locked(m_lock);
             ++m_counts.replaced;
         }
-        return {};
     }
 
     // Nothing to read for a while: the reader's input ends, and so does the
@@ -527,37 +819,57 @@ private:
 
     void closeReader()
     {
-        if (m_toReader >= 0)
-            ::close(m_toReader);
-        if (m_fromReader >= 0)
-            ::close(m_fromReader);
-        m_toReader = m_fromReader = -1;
+        for (int *fd : {&m_toReader, &m_fromReader, &m_pidfd}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
         m_pid = 0;
         m_program.clear();
         const std::lock_guard locked(m_lock);
         m_counts.pid = 0;
     }
 
-    // How often a reading looks at the reader's processor time.
-    static constexpr int kWatchMs = 250;
     // A buffer larger than a camera frame's request is given back.
     static constexpr size_t kKeptRequestBytes = kRequestHeaderBytes + 1920 * 1080;
 
-    std::mutex m_lock; // guards the queue, the thread's flag and the counts
-    std::condition_variable m_wake;
+    std::mutex m_lock; // guards the queue and the counts
     std::deque<Job> m_queue;
-    std::atomic<int> m_pending{0}; // jobs queued or under way
-    bool m_thread = false;
+    std::atomic<int> m_pending{0}; // jobs queued, offered or under way
+    // The frame offered: written by the one who found the reader free,
+    // taken by the reader's thread once m_hasOffered says it is there.
+    Job m_offered;
+    std::atomic<bool> m_hasOffered{false};
+    std::atomic<bool> m_thread{false};
+    const int m_wake = aboveStandardFiles(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    // Until when frames do not start a reader, after starts that failed
+    // with the plugins' search of m_pauseSearch.
+    std::atomic<qint64> m_pauseUntil{0};
+    std::atomic<quint64> m_pauseSearch{~quint64(0)};
     CodeScanner::Counts m_counts;
 
     // The reader's thread's own.
     pid_t m_pid = 0;
+    int m_pidfd = -1; // a descriptor of the process, readable once it ends
     QString m_program;
     int m_toReader = -1;
     int m_fromReader = -1;
+    qint64 m_lastUsed = 0;
+    int m_failures = 0; // starts of m_failing that failed in a row
+    QString m_failing;
     std::vector<uchar> m_request;
     std::vector<uchar> m_answer;
 };
+
+// The answer, on the main thread.
+std::function<void(const CodeScanner::Reading &)> onMainThread(std::function<void(const CodeScanner::Reading &)> answer)
+{
+    if (!answer)
+        return {};
+    return [answer = std::move(answer)](const CodeScanner::Reading &reading) {
+        MainThread::post([answer, reading] { answer(reading); });
+    };
+}
 
 } // namespace
 
@@ -578,31 +890,28 @@ QSize CodeScanner::readingSize(const QSize &size)
     return scaledSize(size, factor);
 }
 
-QStringList CodeScanner::readCodes(const QImage &image, int formats)
+CodeScanner::Reading CodeScanner::readCodes(const QImage &image, int formats)
 {
     if (image.isNull())
         return {};
     const QString program = readerProgram();
     if (program.isEmpty())
-        return {};
-    auto texts = std::make_shared<std::promise<QStringList>>();
-    std::future<QStringList> answer = texts->get_future();
-    Reader::instance().give({image, formats, program, [texts](const QStringList &found) { texts->set_value(found); }},
-                            false);
+        return {Outcome::NoReader, {}};
+    auto reading = std::make_shared<std::promise<Reading>>();
+    std::future<Reading> answer = reading->get_future();
+    Reader::instance().queue(
+        {image, formats, program, false, [reading](const Reading &found) { reading->set_value(found); }});
     return answer.get();
 }
 
-bool CodeScanner::offerFrame(const QImage &frame, int formats, std::function<void(const QStringList &)> answer)
+bool CodeScanner::offerFrame(const QImage &frame, int formats, std::function<void(const Reading &)> answer)
 {
     if (frame.isNull())
         return false;
     const QString program = readerProgram();
     if (program.isEmpty())
         return false;
-    const auto done = [answer = std::move(answer)](const QStringList &texts) {
-        MainThread::post([answer, texts] { answer(texts); });
-    };
-    return Reader::instance().give({frame, formats, program, done}, true);
+    return Reader::instance().offer({frame, formats, program, true, onMainThread(std::move(answer))});
 }
 
 bool CodeScanner::isReading()
@@ -610,16 +919,26 @@ bool CodeScanner::isReading()
     return Reader::instance().isReading();
 }
 
-void CodeScanner::prepare()
+bool CodeScanner::isHeldBack()
+{
+    return Reader::instance().isHeldBack();
+}
+
+void CodeScanner::prepare(std::function<void(const Reading &)> answer)
 {
     const QString program = readerProgram();
     if (!program.isEmpty())
-        Reader::instance().give({QImage(), 0, program, {}}, true);
+        Reader::instance().offer({QImage(), 0, program, true, onMainThread(std::move(answer))});
 }
 
 CodeScanner::Counts CodeScanner::counts()
 {
     return Reader::instance().counts();
+}
+
+void CodeScanner::setFirstRetryPauseForTests(int ms)
+{
+    g_firstRetryPauseMs.store(ms);
 }
 
 QString CodeScanner::missingMessage()
@@ -630,6 +949,16 @@ QString CodeScanner::missingMessage()
 void CodeScanner::tellMissing()
 {
     AlertView::show(QStringLiteral("提示信息"), missingMessage(), QStringLiteral("确定"));
+}
+
+QString CodeScanner::cannotStartMessage()
+{
+    return QStringLiteral("扫码组件无法启动，暂时无法识别二维码和条形码");
+}
+
+void CodeScanner::tellCannotStart()
+{
+    AlertView::show(QStringLiteral("提示信息"), cannotStartMessage(), QStringLiteral("确定"));
 }
 
 CameraPreview::CameraPreview(QWidget *parent)

@@ -37,12 +37,32 @@ public:
     // programs to run still ends within it.
     static constexpr int kMaxReadWaitMs = 20000;
     // A reader that has had no processor time at all for this long while
-    // a reading waits for it is taken for stuck (stopped, or waiting for
-    // something that will not come) and ended. A busy machine gives every
-    // runnable process some time in a fraction of this.
+    // a reading waits for it is taken for stuck (waiting for something that
+    // will not come) and ended; one found stopped is replaced at once. A
+    // busy machine gives every runnable process some time in a fraction of
+    // this.
     static constexpr int kStalledMs = 2000;
     // How long the reader's process is kept with nothing to read.
     static constexpr int kIdleMs = 60000;
+    // A reader that cannot start (it does not say that it runs: a library
+    // missing, no program, or it ends at once) is not started again for
+    // this long, then for twice as long after each further try that fails,
+    // up to kMaxRetryPauseMs: the camera's frames do not start it once each.
+    static constexpr int kFirstRetryPauseMs = 1000;
+    static constexpr int kMaxRetryPauseMs = 60 * kFirstRetryPauseMs;
+
+    // How a reading ended.
+    enum class Outcome {
+        Read,        // the reader read the picture: the texts found, maybe none
+        NoReader,    // the reader's program is not there
+        CannotStart, // the reader does not start (or not yet again: see isHeldBack)
+        GivenUp,     // the reading passed a limit, or the reader broke down in it
+    };
+    struct Reading
+    {
+        Outcome outcome = Outcome::Read;
+        QStringList texts;
+    };
 
     // Whether codes can be read here: the reader's program is there.
     static bool isAvailable();
@@ -50,43 +70,64 @@ public:
     // its shape kept, to at most kMaxPixels.
     static QSize readingSize(const QSize &size);
 
-    // The texts of the codes of these formats found in the picture, read in
-    // grey at readingSize() (a larger one is scaled down first) by the
-    // reader's process, in the order found; empty when there is none, when
-    // the reading passed its limits or the reader is missing. Waits its turn
-    // behind the readings queued before it, then for the reading: call it
-    // beside the main thread. Safe from any thread; uses nothing that goes
-    // with the application object, so that a quit need not wait for it.
-    static QStringList readCodes(const QImage &image, int formats);
+    // The codes of these formats found in the picture, read in grey at
+    // readingSize() (a larger one is scaled down first) by the reader's
+    // process, in the order found. A reader found ended or stopped, before
+    // the reading or in it, is replaced and the reading tried once in the
+    // new one; a reading past kMaxReadSeconds of the reader's processor
+    // time, past kMaxReadWaitMs in all, or during which the reader had no
+    // processor time for kStalledMs, is given up (its reader ended). A
+    // picture is tried even while the frames wait for a reader that could
+    // not start (isHeldBack). Waits its turn behind the readings queued
+    // before it, then for the reading: call it beside the main thread. Safe
+    // from any thread; uses nothing that goes with the application object,
+    // so that a quit need not wait for it.
+    static Reading readCodes(const QImage &image, int formats);
 
     // The camera's way in: the frame is read when the reader has nothing to
-    // do, and its texts go to answer() on the main thread (empty when none
-    // was found or the reading passed its limits); when a reading is queued
-    // or under way the frame is skipped, and false returned. Returns at once
-    // either way: the frame is made grey and sent on the reader's thread.
-    static bool offerFrame(const QImage &frame, int formats, std::function<void(const QStringList &)> answer);
+    // do, and the reading goes to answer() on the main thread; when a
+    // reading is queued or under way the frame is skipped, and false
+    // returned. Returns at once either way, taking no lock: the frame is
+    // made grey and sent on the reader's thread. While isHeldBack(), the
+    // reader is not started for it (the answer says CannotStart).
+    static bool offerFrame(const QImage &frame, int formats, std::function<void(const Reading &)> answer);
     // Whether a reading is queued or under way, so that a frame offered now
     // would be skipped.
     static bool isReading();
+    // Whether the reader could not start and its next try has not come:
+    // a frame offered now would not be read.
+    static bool isHeldBack();
     // Starts the reader's process ahead of the first reading, aside (a
-    // scanner page does so as it appears).
-    static void prepare();
+    // scanner page does so as it appears), unless a reading is under way
+    // or isHeldBack(); answer(), when given, hears on the main thread
+    // whether it runs (Read) or not (CannotStart).
+    static void prepare(std::function<void(const Reading &)> answer = {});
 
     // What the reader's processes did so far in this run.
     struct Counts
     {
-        int started = 0;  // processes started
-        int replaced = 0; // ended by us, past a limit or out of step
-        int overran = 0;  // ended themselves past their processor time
-        qint64 readings = 0;
-        qint64 pid = 0; // the one running now, or 0
+        int started = 0;      // processes started that said they run
+        int failedStarts = 0; // tries to start one that gave none that runs
+        int replaced = 0;     // ended by us, past a limit or out of step
+        int overran = 0;      // ended themselves past their processor time
+        int gone = 0;         // found ended or stopped, by no limit of ours
+        int retried = 0;      // readings tried again in a new process
+        qint64 readings = 0;  // readings a process was given
+        qint64 pid = 0;       // the one running now, or 0
     };
     static Counts counts();
+    // Tests: the first pause after a reader that cannot start (the pauses
+    // after it grow from it as from kFirstRetryPauseMs); 0 restores that.
+    static void setFirstRetryPauseForTests(int ms);
 
     // Tells the user, in an alert, that codes cannot be read here because
     // the scanner's parts are missing.
     static void tellMissing();
     static QString missingMessage();
+    // Tells the user, in an alert, that codes cannot be read now because
+    // the reader does not start.
+    static void tellCannotStart();
+    static QString cannotStartMessage();
 };
 
 // The picture of the default camera, filling the widget; black when there is

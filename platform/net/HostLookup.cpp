@@ -1,7 +1,8 @@
 #include "platform/net/HostLookup.h"
 
-#include "platform/threads/MainThread.h"
+#include "platform/LogCategories.h"
 #include "platform/Settings.h"
+#include "platform/threads/MainThread.h"
 
 #include <QHash>
 #include <QUrl>
@@ -199,7 +200,7 @@ void callThreads(const std::shared_ptr<Shared> &shared)
         } catch (const std::system_error &) {
             // The system has no thread to give: the names wait for one
             // already there.
-            qWarning("no thread for host-name look-ups");
+            qCWarning(lcNet, "no thread for host-name look-ups");
             return;
         }
         ++shared->threads;

@@ -1,9 +1,10 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/LogCategories.h"
 #include "platform/net/HttpReplyReader.h"
 #include "platform/net/HttpSyntax.h"
-#include "platform/threads/Scheduler.h"
 #include "platform/net/TcpConnection.h"
+#include "platform/threads/Scheduler.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -114,7 +115,7 @@ private:
         m_out = requestBytes(secure);
 
         if (secure && !TcpConnection::tlsAvailable()) {
-            qWarning("TLS is not available");
+            qCWarning(lcNet, "TLS is not available");
             fail(HttpError::Kind::SecureChannelFailed, QStringLiteral("TLS is not available"));
             return;
         }

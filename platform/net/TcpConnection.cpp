@@ -1,5 +1,6 @@
 #include "platform/net/TcpConnection.h"
 
+#include "platform/LogCategories.h"
 #include "platform/net/HostLookup.h"
 #include "platform/threads/Scheduler.h"
 #include "platform/threads/SystemLibrary.h"
@@ -148,7 +149,7 @@ SSL_CTX *tlsContext()
     // the environment take their place. When none can be read, no server
     // is trusted.
     if (t.ctxSetDefaultVerifyPaths(made) != 1)
-        qWarning("TLS: the trusted certificates cannot be read");
+        qCWarning(lcNet, "TLS: the trusted certificates cannot be read");
     t.ctxSetVerify(made, SSL_VERIFY_PEER, nullptr);
     t.ctxCtrl(made, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
     // The bytes waiting to go out live in a QByteArray that may move between

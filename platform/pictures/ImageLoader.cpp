@@ -25,9 +25,9 @@ qint64 pixelBytes(const QSize &size)
 
 } // namespace
 
-void ImageLoader::setAsideDecodeHook(PictureJobs::DecodeHook hook)
+void ImageLoader::setAsideDecodeHookForTests(PictureJobs::DecodeHook hook)
 {
-    PictureJobs::setAsideDecodeHook(std::move(hook));
+    PictureJobs::setAsideDecodeHookForTests(std::move(hook));
 }
 
 ImageLoader &ImageLoader::shared()

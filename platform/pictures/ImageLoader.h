@@ -113,8 +113,8 @@ public:
     int pendingCount() const { return int(m_pending.size()); }
 
     // Tests: runs on the decoding thread before each picture decoded there
-    // (see PictureJobs::setAsideDecodeHook).
-    static void setAsideDecodeHook(PictureJobs::DecodeHook hook);
+    // (see PictureJobs::setAsideDecodeHookForTests).
+    static void setAsideDecodeHookForTests(PictureJobs::DecodeHook hook);
 
     // Shows the picture of the address in one place of a view (its image,
     // or a button's image or background of a state, named by `placeName`):

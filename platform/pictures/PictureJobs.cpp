@@ -25,7 +25,7 @@ public:
     using Work = std::function<std::function<void()>(const std::atomic<bool> &givingWay)>;
 
     Feed(int threads, bool mayGiveWay)
-        : m_lane(threads, AsideLane::AtQuit::Abandon)
+        : m_lane(threads)
         , m_threads(threads)
         , m_mayGiveWay(mayGiveWay)
     {
@@ -163,7 +163,7 @@ PictureJobs::PictureJobs()
 
 PictureJobs::~PictureJobs() = default;
 
-void PictureJobs::setAsideDecodeHook(DecodeHook hook)
+void PictureJobs::setAsideDecodeHookForTests(DecodeHook hook)
 {
     const std::lock_guard locked(g_hookLock);
     g_asideHook = std::move(hook);

@@ -72,7 +72,7 @@ public:
     // (each time it is decoded), with its address and the flag that asks
     // the decode to give way.
     using DecodeHook = std::function<void(const QString &address, const std::atomic<bool> &givingWay)>;
-    static void setAsideDecodeHook(DecodeHook hook);
+    static void setAsideDecodeHookForTests(DecodeHook hook);
 
     class Feed;
 

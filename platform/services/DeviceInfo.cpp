@@ -1,10 +1,11 @@
 #include "platform/services/DeviceInfo.h"
 
+#include "platform/LogCategories.h"
+#include "platform/Settings.h"
+#include "platform/Text.h"
 #include "platform/disk/DiskWriter.h"
 #include "platform/disk/FileUtil.h"
 #include "platform/disk/Sandbox.h"
-#include "platform/Settings.h"
-#include "platform/Text.h"
 #include "tide_version.h"
 
 #include <QDebug>
@@ -103,7 +104,7 @@ QString DeviceInfo::identifierForVendor()
     }
     DiskWriter::write(file, made.toLatin1() + '\n', [file](bool written, const QString &error) {
         if (!written) {
-            qWarning().noquote() << "device: the vendor identifier cannot be kept:" << error;
+            qCWarning(lcDevice).noquote() << "device: the vendor identifier cannot be kept:" << error;
             return;
         }
         const std::lock_guard locked(*lock);

@@ -19,14 +19,11 @@ struct AsideLane::State
 {
     std::mutex lock;
     std::condition_variable workCame;
-    std::condition_variable workEnded;
     std::deque<Work> waiting;
     int threads = 1;
     int started = 0;
     int idle = 0;
-    int running = 0;
     bool closed = false;
-    AtQuit atQuit = AtQuit::Abandon;
 
     void close();
 };
@@ -74,7 +71,6 @@ void serve(const std::shared_ptr<AsideLane::State> &state)
                 return;
             work = std::move(state->waiting.front());
             state->waiting.pop_front();
-            ++state->running;
         }
         // Work that finds no memory for itself or its answer ends without
         // one: the program goes on (the work hands its own failure back
@@ -89,11 +85,6 @@ void serve(const std::shared_ptr<AsideLane::State> &state)
             static const char line[] = "tide: work beside the main thread found no memory and was dropped\n";
             [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
         }
-        {
-            const std::lock_guard locked(state->lock);
-            --state->running;
-        }
-        state->workEnded.notify_all();
     }
 }
 
@@ -102,19 +93,16 @@ void serve(const std::shared_ptr<AsideLane::State> &state)
 void AsideLane::State::close()
 {
     std::deque<Work> dropped;
-    std::unique_lock locked(lock);
+    const std::lock_guard locked(lock);
     closed = true;
     dropped.swap(waiting);
     workCame.notify_all();
-    if (atQuit == AtQuit::Finish)
-        workEnded.wait(locked, [this] { return running == 0; });
 }
 
-AsideLane::AsideLane(int threads, AtQuit atQuit)
+AsideLane::AsideLane(int threads)
     : m_state(std::make_shared<State>())
 {
     m_state->threads = std::max(1, threads);
-    m_state->atQuit = atQuit;
     static std::once_flag registered;
     std::call_once(registered, [] { qAddPostRoutine(closeEveryLane); });
     const std::lock_guard locked(lanes().lock);

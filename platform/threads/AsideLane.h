@@ -16,13 +16,11 @@
 //
 // The threads are made the first time work is given (so after the
 // application object, never before), up to the lane's number, and stay.
-// As the application object goes, the work not started is dropped. A lane
-// that abandons its work (AtQuit::Abandon) waits for nothing: work under
-// way runs on to its end, or to the end of the process, and its answer is
-// dropped; such work must use nothing that goes with the application object
-// or the process's static objects (Qt's image readers and thread pools
-// included). A lane that finishes (AtQuit::Finish) waits for the work under
-// way, for work that uses such things and is short.
+// As the application object goes, the work not started is dropped, and the
+// quit waits for nothing: work under way runs on to its end, or to the end
+// of the process, and its answer is dropped. Work on a lane must therefore
+// use nothing that goes with the application object or the process's
+// static objects (Qt's image readers and thread pools included).
 #include <functional>
 #include <memory>
 
@@ -31,11 +29,10 @@ namespace tide {
 class AsideLane
 {
 public:
-    enum class AtQuit { Abandon, Finish };
     using Answer = std::function<void()>;
     using Work = std::function<Answer()>;
 
-    AsideLane(int threads, AtQuit atQuit);
+    explicit AsideLane(int threads);
     // The lane's threads are left to end when they have nothing to do.
     ~AsideLane();
     AsideLane(const AsideLane &) = delete;
@@ -44,8 +41,8 @@ public:
     // Queues the work; callable from any thread. Its answer, when it returns
     // one, runs on the main thread. Dropped once the lane is closed.
     void run(Work work);
-    // Drops the work not started; a lane that finishes waits for the work
-    // under way. The lane takes no more work.
+    // Drops the work not started; the work under way runs on, its answer
+    // dropped. The lane takes no more work.
     void close();
 
     // What the lane's threads share with it; they keep it as long as they

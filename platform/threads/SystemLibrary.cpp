@@ -1,5 +1,7 @@
 #include "platform/threads/SystemLibrary.h"
 
+#include "platform/LogCategories.h"
+
 #include <QDebug>
 
 namespace tide {
@@ -18,9 +20,10 @@ bool SystemLibrary::complete()
     if (!whole && !m_reported) {
         m_reported = true;
         if (!m_loaded)
-            qWarning().noquote() << "the" << m_what << "library cannot be loaded:" << m_library.errorString();
+            qCWarning(lcLibraries).noquote()
+                << "the" << m_what << "library cannot be loaded:" << m_library.errorString();
         else
-            qWarning().noquote() << "the" << m_what << "library lacks" << m_missing;
+            qCWarning(lcLibraries).noquote() << "the" << m_what << "library lacks" << m_missing;
     }
     return whole;
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/LogCategories.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -253,14 +254,14 @@ void ViewController::presentViewController(ViewController *controller, bool anim
                                            std::function<void()> completion)
 {
     if (!controller || m_presented) {
-        qWarning("tide: a controller can present only one controller at a time");
+        qCWarning(lcApp, "tide: a controller can present only one controller at a time");
         return;
     }
     QWidget *window = isViewLoaded() ? view()->window() : keyWindow();
     if (!window)
         window = keyWindow();
     if (!window) {
-        qWarning("tide: nothing to present over: no window");
+        qCWarning(lcApp, "tide: nothing to present over: no window");
         return;
     }
     ViewController *root = rootViewController(window);

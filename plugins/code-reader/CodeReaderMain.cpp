@@ -1,8 +1,9 @@
 // tide-code-reader: the program's code reader, a process of its own that
 // the program starts (platform/engines/CodeScanner.cpp) the first time a code is
-// read and keeps while codes are read. It reads requests on its standard
-// input and answers on its standard output as platform/engines/CodeReaderFraming.h
-// describes, one reading at a time, with ZXing.
+// read and keeps while codes are read. It says that it runs, then reads
+// requests on its standard input and answers on its standard output as
+// platform/engines/CodeReaderFraming.h describes, one reading at a time, with
+// ZXing.
 //
 // It is a separate program, not a fork of the program's, so that it starts
 // with nothing of the program's state: one thread, no locks held by threads
@@ -11,7 +12,7 @@
 //     it (PR_SET_PDEATHSIG) when the thread that started it goes;
 //   - when one reading takes more than kMaxReadSeconds of processor time
 //     (SIGPROF, whose default action ends the process);
-//   - when a request breaks the framing.
+//   - when a request breaks the framing (status 2).
 // The program ends it too when a reading outlasts its wall-clock limit, and
 // starts another for the next reading.
 #include "platform/engines/CodeReaderFraming.h"
@@ -101,6 +102,12 @@ int main(int argc, char **argv)
     ::signal(SIGPROF, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
 
+    // Loaded and running: the program takes this reader for one that runs.
+    unsigned char ready[kReadyBytes];
+    put32(ready, kReadyMagic);
+    if (!writeAll(1, ready, sizeof ready))
+        return 0;
+
     std::vector<unsigned char> pixels;
     std::vector<unsigned char> answer;
     while (true) {
@@ -109,8 +116,10 @@ int main(int argc, char **argv)
             return 0; // the program has gone, or no longer needs the reader
         const uint32_t formats = get32(header + 4);
         const int64_t width = get32(header + 8), height = get32(header + 12);
+        // Each side on its own first: two sides of up to 2^32 - 1 would
+        // overflow their product.
         if (get32(header) != kRequestMagic || (formats & ~kAllFormats) != 0 || width <= 0 || height <= 0
-            || width * height > kMaxPixels)
+            || width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels)
             return 2;
         pixels.resize(size_t(width * height));
         if (!readAll(0, pixels.data(), pixels.size()))

@@ -80,13 +80,13 @@ TEST_F(ProgramFiles, TheMainThreadMakesNoSyncAndOpensNoFileForWritingOverALoginT
         const QString file = box->root() + "/probe";
         ASSERT_TRUE(writeFileAtomically(file, "probe"));
         probe.start("sync", {file});
-        ASSERT_TRUE(probe.waitForFinished(60000));
+        ASSERT_TRUE(probe.waitForFinished(tide::test::scaledMs(60000)));
         const QByteArray synced = readWholeFile(mainThread);
         ASSERT_TRUE(synced.startsWith("fsync " + QFile::encodeName(file))) << synced.toStdString();
         EXPECT_TRUE(withCallersNamed(synced).contains("    in ")) << withCallersNamed(synced).toStdString();
         const QString inData = box->dataDir() + "/probe";
         probe.start("touch", {inData});
-        ASSERT_TRUE(probe.waitForFinished(60000));
+        ASSERT_TRUE(probe.waitForFinished(tide::test::scaledMs(60000)));
         EXPECT_EQ(eventsOf(readWholeFile(writes)), QStringList{"open " + inData})
             << readWholeFile(writes).toStdString();
         QFile::remove(inData);
@@ -156,7 +156,7 @@ TEST_F(ProgramFiles, AKillInTheSecondAfterALoginLeavesEveryStoreWholeAndTheLogin
         const QDeadlineTimer moment(killAfterMs);
         test::waitFor([&] { return moment.hasExpired(); }, 2000);
         tide.kill();
-        ASSERT_TRUE(tide.waitForFinished(20000));
+        ASSERT_TRUE(tide.waitForFinished(tide::test::scaledMs(20000)));
         const QString round_ = QStringLiteral("%1, killed %2 ms after the login went out").arg(name).arg(killAfterMs);
 
         // A write the kill cut short leaves its temporary file, never a torn
@@ -211,7 +211,7 @@ TEST_F(ProgramFiles, AKillDuringASyncLeavesEveryStoreWholeWhileTheScreensWentOn)
         const qsizetype at = held.indexOf("held ");
         ASSERT_GE(at, 0) << "no sync of " << file << " was held:\n" << held.toStdString();
         tide.kill();
-        ASSERT_TRUE(tide.waitForFinished(20000));
+        ASSERT_TRUE(tide.waitForFinished(tide::test::scaledMs(20000)));
         const QString heldPath = QString::fromLocal8Bit(held.mid(at + 5, held.indexOf('\n', at) - at - 5));
         EXPECT_TRUE(heldPath.contains(QString::fromLatin1(file))) << heldPath.toStdString();
         // A whole-file write stopped in its sync leaves its temporary file

@@ -54,7 +54,7 @@ protected:
         tide.start(test::binaryDir() + "/tide",
                    {"--config", config, "--offscreen", "--data-dir", box.dataDir(), "--keychain-dir",
                     box.keychainDir(), "--scenario", file, "--shot-dir", box.root()});
-        if (!tide.waitForFinished(60000))
+        if (!tide.waitForFinished(tide::test::scaledMs(60000)))
             return {-1, {}, tide.errorString()};
         return {tide.exitCode(), QString::fromUtf8(tide.readAllStandardOutput()),
                 QString::fromUtf8(tide.readAllStandardError())};

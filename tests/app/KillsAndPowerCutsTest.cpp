@@ -446,7 +446,7 @@ TEST_F(Kills, AQuitWhoseWriterIsHeldInASyncLeavesTheLoginAndTheThresholdForTheNe
     QFile mark(loginGoesOut);
     ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
     mark.close();
-    ASSERT_TRUE(tide.waitForFinished(120000)) << "the quit did not end";
+    ASSERT_TRUE(tide.waitForFinished(tide::test::scaledMs(120000))) << "the quit did not end";
     said += tide.readAll();
     EXPECT_EQ(tide.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tide.exitCode(), 0) << said.toStdString() << tide.readAllStandardError().toStdString();

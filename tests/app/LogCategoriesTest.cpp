@@ -35,13 +35,17 @@ const Category kCategories[] = {
     {lcApp, "tide.app", QtInfoMsg},
     {lcAppPush, "tide.app.push", QtInfoMsg},
     {lcBrowser, "tide.browser", QtInfoMsg},
+    {lcConfig, "tide.config", QtInfoMsg},
     {lcCredentials, "tide.credentials", QtInfoMsg},
+    {lcDevice, "tide.device", QtInfoMsg},
     {lcDisk, "tide.disk", QtInfoMsg},
     {lcImageLoader, "tide.imageloader", QtWarningMsg},
     {lcImages, "tide.images", QtWarningMsg},
+    {lcLibraries, "tide.libraries", QtInfoMsg},
     {lcLocal, "tide.localnotification", QtInfoMsg},
     {lcLocalSocket, "tide.localsocket", QtWarningMsg},
     {lcMe, "tide.usercentre", QtInfoMsg},
+    {lcNet, "tide.net", QtInfoMsg},
     {lcNotify, "tide.notify", QtInfoMsg},
     {lcPackages, "tide.packages", QtInfoMsg},
     {lcPlugins, "tide.plugins", QtInfoMsg},
@@ -55,6 +59,7 @@ const Category kCategories[] = {
     {lcStore, "tide.store", QtInfoMsg},
     {lcText, "tide.text", QtInfoMsg},
     {lcUsage, "tide.usage", QtInfoMsg},
+    {lcViews, "tide.views", QtInfoMsg},
     {lcWeb, "tide.web", QtInfoMsg},
 };
 
@@ -87,8 +92,9 @@ TEST(LogCategories, EachHasItsOwnNameAndPrintsNoDebugByDefault)
 // A first install that logs in against the simulated portal, waits for the
 // usage tab's figures and quits, run twice: as a user runs it, with no
 // logging rules from the environment or a configuration file, and with
-// debug asked for. Every line says its level and category; only the second
-// run has debug lines of the program's categories.
+// debug asked for. Every line says its level and category, none of the
+// program's outside its categories; only the second run has debug lines of
+// the program's categories.
 TEST(Program, PrintsDebugLinesOfItsCategoriesOnlyWhenAskedFor)
 {
     simtest::SimProcess sim;
@@ -118,17 +124,22 @@ TEST(Program, PrintsDebugLinesOfItsCategoriesOnlyWhenAskedFor)
         tide.start(tide::test::binaryDir() + "/tide",
                    {"--config", config, "--offscreen", "--data-dir", box.dataDir(), "--keychain-dir", box.keychainDir(),
                     "--scenario", script});
-        if (!tide.waitForFinished(120000) || tide.exitCode() != 0)
+        if (!tide.waitForFinished(tide::test::scaledMs(120000)) || tide.exitCode() != 0)
             return QStringList{"the run did not end well: " + QString::fromUtf8(tide.readAllStandardOutput())
                                + QString::fromUtf8(tide.readAllStandardError())};
         return QString::fromUtf8(tide.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
     };
     const QRegularExpression debugLine(QStringLiteral("^debug tide\\."));
+    // Qt's own lines are in its categories; a line of the program's outside
+    // the tide.* categories could not be turned off or on by them.
+    const QRegularExpression uncategorised(QStringLiteral("^\\w+ default: "));
 
     const QStringList quiet = run(QString());
     EXPECT_FALSE(quiet.filter(QRegularExpression("^info tide\\.")).isEmpty()) << quiet.join('\n').toStdString();
     EXPECT_EQ(quiet.filter(debugLine), QStringList());
+    EXPECT_EQ(quiet.filter(uncategorised), QStringList());
 
     const QStringList asked = run(QStringLiteral("tide.*.debug=true"));
     EXPECT_FALSE(asked.filter(debugLine).isEmpty()) << asked.join('\n').toStdString();
+    EXPECT_EQ(asked.filter(uncategorised), QStringList());
 }

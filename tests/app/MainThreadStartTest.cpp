@@ -66,7 +66,7 @@ TEST(ProgramStart, TheThreadRunningMainStaysQtsMainThreadAndGesturesWorkWhoeverM
         tide.start(test::binaryDir() + "/tide-held-start",
                    {QString::fromLatin1(first), "--config", config, "--offscreen", "--data-dir", box.dataDir(),
                     "--keychain-dir", box.keychainDir(), "--scenario", scenario});
-        ASSERT_TRUE(tide.waitForFinished(120000)) << tide.errorString().toStdString();
+        ASSERT_TRUE(tide.waitForFinished(tide::test::scaledMs(120000))) << tide.errorString().toStdString();
         const QString errors = QString::fromUtf8(tide.readAllStandardError());
         if (fault) {
             EXPECT_EQ(tide.exitCode(), 1) << errors.toStdString();

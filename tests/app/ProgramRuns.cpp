@@ -98,14 +98,14 @@ void ProgramFiles::start(QProcess &tide, const QString &name, const QString &scr
     tide.start(test::binaryDir() + "/tide",
                {"--config", config, "--offscreen", "--data-dir", dataDir(), "--keychain-dir", keychainDir(),
                 "--scenario", file});
-    ASSERT_TRUE(tide.waitForStarted(20000)) << tide.errorString().toStdString();
+    ASSERT_TRUE(tide.waitForStarted(tide::test::scaledMs(20000))) << tide.errorString().toStdString();
 }
 
 int ProgramFiles::run(const QString &name, const QString &script, QString *output, const QProcessEnvironment &env)
 {
     QProcess tide;
     start(tide, name, script, env);
-    if (!tide.waitForFinished(180000)) {
+    if (!tide.waitForFinished(tide::test::scaledMs(180000))) {
         tide.kill();
         tide.waitForFinished();
         *output = "the program did not end";
@@ -132,7 +132,7 @@ void ProgramFiles::kill(QProcess &tide)
     if (tide.state() == QProcess::NotRunning)
         return;
     tide.kill();
-    EXPECT_TRUE(tide.waitForFinished(20000));
+    EXPECT_TRUE(tide.waitForFinished(tide::test::scaledMs(20000)));
 }
 
 QVariantMap keyStoreOf(const QString &dataDir, const QString &round)
@@ -310,7 +310,7 @@ QHash<quint64, QString> named(const QString &module, const QList<quint64> &offse
         args << QString::number(offset ? offset - 1 : 0, 16);
     QProcess addr2line;
     addr2line.start(tool, args);
-    if (!addr2line.waitForFinished(60000))
+    if (!addr2line.waitForFinished(tide::test::scaledMs(60000)))
         return out;
     const QStringList lines = QString::fromLocal8Bit(addr2line.readAllStandardOutput()).split('\n');
     for (qsizetype i = 0; i + 1 < lines.size() && i / 2 < offsets.size(); i += 2) {

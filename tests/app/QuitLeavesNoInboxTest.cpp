@@ -58,7 +58,7 @@ TEST(Program, LeavesNoPushInboxBehindWhenItQuits)
         tide.start(
             test::binaryDir() + "/tide",
             {"--offscreen", "--quit-after", "1000", "--data-dir", c.dataDir, "--keychain-dir", box.keychainDir()});
-        ASSERT_TRUE(tide.waitForFinished(120000)) << "the program did not end";
+        ASSERT_TRUE(tide.waitForFinished(tide::test::scaledMs(120000))) << "the program did not end";
         const QString errors = QString::fromUtf8(tide.readAllStandardError());
         EXPECT_EQ(tide.exitStatus(), QProcess::NormalExit) << errors.toStdString();
         EXPECT_EQ(tide.exitCode(), 0) << errors.toStdString();
@@ -100,12 +100,13 @@ TEST(Program, EndsThroughItsQuitOnSIGINTSIGTERMAndSIGHUP)
                    {"--offscreen", "--data-dir", box.dataDir(), "--keychain-dir", box.keychainDir()});
         // Running: its push inbox open once its first frame was out.
         static const QRegularExpression registered("registered; inbox \"([^\"]+)\"");
-        ASSERT_TRUE(test::waitFor([&] { return registered.match(errors).hasMatch(); }, 120000)) << errors.toStdString();
+        ASSERT_TRUE(test::waitFor([&] { return registered.match(errors).hasMatch(); }, test::scaledMs(120000)))
+            << errors.toStdString();
         const QString inbox = registered.match(errors).captured(1);
         ASSERT_TRUE(QFileInfo::exists(inbox)) << inbox.toStdString();
 
         ASSERT_EQ(::kill(pid_t(tide.processId()), c.signal), 0);
-        ASSERT_TRUE(tide.waitForFinished(30000)) << "the program did not end";
+        ASSERT_TRUE(tide.waitForFinished(tide::test::scaledMs(30000))) << "the program did not end";
         errors += QString::fromUtf8(tide.readAllStandardError());
         EXPECT_EQ(tide.exitStatus(), QProcess::NormalExit) << errors.toStdString();
         EXPECT_EQ(tide.exitCode(), 0) << errors.toStdString();

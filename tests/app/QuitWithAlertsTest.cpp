@@ -46,7 +46,7 @@ TEST(Program, QuitsCleanlyWithAlertsWaiting)
     tide.start(test::binaryDir() + "/tide",
                {"--config", config, "--offscreen", "--data-dir", box.dataDir(), "--keychain-dir", box.keychainDir(),
                 "--scenario", script});
-    ASSERT_TRUE(tide.waitForFinished(120000)) << "the program did not end";
+    ASSERT_TRUE(tide.waitForFinished(tide::test::scaledMs(120000))) << "the program did not end";
     const QString output = QString::fromUtf8(tide.readAllStandardOutput());
     const QString errors = QString::fromUtf8(tide.readAllStandardError());
     EXPECT_TRUE(output.contains("scenario: expect 余额提醒：")) << output.toStdString() << errors.toStdString();

@@ -27,7 +27,7 @@ ScenarioRun runScenario(const test::TempSandbox &box, const QString &script)
     QProcess tide;
     tide.start(test::binaryDir() + "/tide", {"--offscreen", "--data-dir", box.dataDir(), "--keychain-dir",
                                              box.keychainDir(), "--scenario", file, "--shot-dir", box.root()});
-    if (!tide.waitForFinished(30000))
+    if (!tide.waitForFinished(tide::test::scaledMs(30000)))
         return {-1, {}, tide.errorString()};
     return {tide.exitCode(), QString::fromUtf8(tide.readAllStandardOutput()),
             QString::fromUtf8(tide.readAllStandardError())};

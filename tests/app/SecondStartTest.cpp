@@ -48,14 +48,15 @@ TEST(Program, ASecondStartOnTheSameDataFolderStopsAndLeavesTheFirstAlone)
     std::unique_ptr<QProcess> first(startProgram(box, 600000));
     const auto stopFirst = qScopeGuard([&] {
         first->kill();
-        first->waitForFinished(20000);
+        first->waitForFinished(tide::test::scaledMs(20000));
     });
     // The first is up once its push inbox is open.
-    ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(inbox); }, 60000)) << first->readAllStandardError().data();
+    ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(inbox); }, test::scaledMs(60000)))
+        << first->readAllStandardError().data();
     const quint64 firstInbox = inodeOf(inbox);
 
     std::unique_ptr<QProcess> second(startProgram(box, 0));
-    ASSERT_TRUE(second->waitForFinished(60000));
+    ASSERT_TRUE(second->waitForFinished(tide::test::scaledMs(60000)));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 2);
     const QString said = QString::fromUtf8(second->readAllStandardError());
@@ -70,9 +71,9 @@ TEST(Program, ASecondStartOnTheSameDataFolderStopsAndLeavesTheFirstAlone)
 
     // Once the first has ended, however it ended, the folder is free.
     first->kill();
-    ASSERT_TRUE(first->waitForFinished(20000));
+    ASSERT_TRUE(first->waitForFinished(tide::test::scaledMs(20000)));
     std::unique_ptr<QProcess> third(startProgram(box, 0));
-    ASSERT_TRUE(third->waitForFinished(120000));
+    ASSERT_TRUE(third->waitForFinished(tide::test::scaledMs(120000)));
     EXPECT_EQ(third->exitCode(), 0) << third->readAllStandardError().data();
 }
 
@@ -85,7 +86,7 @@ TEST(Program, AFolderThatCannotBeWrittenStopsTheStartWithAMessageInChinese)
     test::TempSandbox box;
     // A first run makes the folders.
     std::unique_ptr<QProcess> first(startProgram(box, 0));
-    ASSERT_TRUE(first->waitForFinished(120000));
+    ASSERT_TRUE(first->waitForFinished(tide::test::scaledMs(120000)));
     ASSERT_EQ(first->exitCode(), 0) << first->readAllStandardError().data();
 
     test::SmallFileSystem disk(16 * 1024 * 1024);
@@ -107,7 +108,7 @@ TEST(Program, AFolderThatCannotBeWrittenStopsTheStartWithAMessageInChinese)
     second.setProcessEnvironment(env);
     second.start(test::binaryDir() + "/tide",
                  {"--offscreen", "--quit-after", "0", "--data-dir", readOnly, "--keychain-dir", box.keychainDir()});
-    ASSERT_TRUE(second.waitForFinished(60000));
+    ASSERT_TRUE(second.waitForFinished(tide::test::scaledMs(60000)));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 2);
     const QString said = QString::fromUtf8(second.readAllStandardError());

@@ -21,11 +21,6 @@
 class LonginViewController;
 class QLineEdit;
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace shelltest {
 
 inline const QString serverNow = QStringLiteral("2024-03-15 10:00:00");

@@ -37,7 +37,7 @@ QString startAndQuit(const test::TempSandbox &box, const QString &variable, cons
     tide.setProcessEnvironment(env);
     tide.start(test::binaryDir() + "/tide", {"--offscreen", "--quit-after", "0", "--data-dir", box.dataDir(),
                                              "--keychain-dir", box.keychainDir()});
-    if (!tide.waitForFinished(120000) || tide.exitCode() != 0) {
+    if (!tide.waitForFinished(tide::test::scaledMs(120000)) || tide.exitCode() != 0) {
         ADD_FAILURE() << "the program did not start and quit: exit " << tide.exitCode() << ", "
                       << tide.readAllStandardError().right(600).toStdString();
         return {};

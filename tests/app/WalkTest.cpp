@@ -5,12 +5,16 @@
 // searches and opens the code scanner, and its log never shows the code
 // typed at the login. Every screen it takes a picture of shows its labels
 // whole (the runner fails a picture of a label that cuts its text). Run as a
-// user runs it, without logging rules, it prints no debug line.
+// user runs it, without logging rules, it prints no debug line and none
+// outside its categories, and it leaves in its folders only what it knows as
+// its own.
 #include "SimProcess.h"
 #include "TestSupport.h"
 
+#include "platform/disk/Sandbox.h"
 #include "platform/scenario/ScenarioScript.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -91,7 +95,7 @@ TEST(Walk, LogsInReadsTheMonthlyReportAndSendsFeedbackOnBothScreens)
         tide.start(test::binaryDir() + "/tide",
                    {"--config", config, "--offscreen", "--screen", screen.screen, "--data-dir", box.dataDir(),
                     "--keychain-dir", box.keychainDir(), "--scenario", walkFile(), "--shot-dir", box.root()});
-        ASSERT_TRUE(tide.waitForFinished(240000)) << "the walk did not end";
+        ASSERT_TRUE(tide.waitForFinished(tide::test::scaledMs(240000))) << "the walk did not end";
         const QString output = QString::fromUtf8(tide.readAllStandardOutput());
         const QString errors = QString::fromUtf8(tide.readAllStandardError());
         ASSERT_EQ(tide.exitCode(), 0) << errors.toStdString() << output.toStdString();
@@ -127,6 +131,19 @@ TEST(Walk, LogsInReadsTheMonthlyReportAndSendsFeedbackOnBothScreens)
         const QStringList lines = errors.split('\n', Qt::SkipEmptyParts);
         EXPECT_FALSE(lines.filter(QRegularExpression("^info tide\\.")).isEmpty()) << errors.toStdString();
         EXPECT_EQ(lines.filter(QRegularExpression("^debug tide\\.")), QStringList()) << errors.toStdString();
+        EXPECT_EQ(lines.filter(QRegularExpression("^\\w+ default: ")), QStringList()) << "outside the categories";
+
+        // Everything the walk left in the program's folders is what the
+        // program knows as its own, which a start makes owner-only again and
+        // a folder of the user's own files keeps apart from them.
+        for (const QString &folder : {box.dataDir(), box.keychainDir()}) {
+            QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                 QDirIterator::Subdirectories);
+            while (entries.hasNext()) {
+                const QString entry = entries.next();
+                EXPECT_TRUE(Sandbox::isProgramEntry(entry)) << entry.toStdString() << " is no entry of the program's";
+            }
+        }
 
         // The portal was asked for the past months and got the feedback as
         // typed, of the second kind, from the logged-in number.

@@ -114,7 +114,7 @@ TEST(Program, StartsHeadlessAndQuitsCleanly)
     QProcess tide;
     tide.start(test::binaryDir() + "/tide", {"--offscreen", "--data-dir", box.dataDir(), "--keychain-dir",
                                              box.keychainDir(), "--quit-after", "200", "--screenshot", shot});
-    ASSERT_TRUE(tide.waitForFinished(20000)) << tide.errorString().toStdString();
+    ASSERT_TRUE(tide.waitForFinished(tide::test::scaledMs(20000))) << tide.errorString().toStdString();
     EXPECT_EQ(tide.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tide.exitCode(), 0) << tide.readAllStandardError().toStdString();
     const QImage image(shot);
@@ -135,7 +135,7 @@ TEST(Program, QuitAfterZeroPaintsItsFirstFrameBeforeQuitting)
     tide.setProcessEnvironment(env);
     tide.start(test::binaryDir() + "/tide",
                {"--offscreen", "--data-dir", box.dataDir(), "--keychain-dir", box.keychainDir(), "--quit-after", "0"});
-    ASSERT_TRUE(tide.waitForFinished(60000)) << tide.errorString().toStdString();
+    ASSERT_TRUE(tide.waitForFinished(tide::test::scaledMs(60000))) << tide.errorString().toStdString();
     EXPECT_EQ(tide.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tide.exitCode(), 0);
     const QStringList lines = QString::fromUtf8(tide.readAllStandardError()).split('\n');

@@ -14,12 +14,6 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
-#include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace tide::test {
 

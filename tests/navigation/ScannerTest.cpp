@@ -3,7 +3,8 @@
 // first one handed to its delegate and the page closing; the window's event
 // loop while the camera's frames are read; its frame, dimming, hint and scan
 // line; the memory its visits keep; pictures that would hold its decoders or
-// its code reader for minutes, a reader that hangs, and a quit while it reads.
+// its code reader for minutes, a reader that hangs, ends, is stopped or
+// cannot start, the reader's own checks, and a quit while it reads.
 #include "MainThreadProbe.h"
 #include "PictureFaults.h"
 #include "PngChunks.h"
@@ -33,6 +34,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -73,7 +75,15 @@ QImage barcode(ZXing::BarcodeFormat format, const std::string &text, int w, int 
     return image;
 }
 
+const QString kResting = QStringLiteral("将二维码放入框内，即可自动扫描");
 const QString kNoCode = QStringLiteral("图片中没有可识别的二维码或条形码");
+const QString kCannotRead = QStringLiteral("这张图片无法识别，请换一张再试");
+const QString kCannotStart = QStringLiteral("扫码组件暂时无法使用，请稍后再试");
+const QString kMissing = QStringLiteral("未安装扫码组件，无法识别");
+
+// The kinds of code the page reads.
+constexpr int kFormats =
+    tide::CodeScanner::EAN13 | tide::CodeScanner::EAN8 | tide::CodeScanner::Code128 | tide::CodeScanner::QRCode;
 
 QString hintText(RootViewController *scanner)
 {
@@ -130,6 +140,12 @@ bool ended(pid_t pid)
     return !close || close[1] == '\0' || close[2] == 'Z';
 }
 
+// Whether the process has been reaped (no zombie of it is left).
+bool reaped(pid_t pid)
+{
+    return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
 const QString kCardText = QStringLiteral("会员卡 8848");
 
 QImage cardCode()
@@ -137,7 +153,114 @@ QImage cardCode()
     return scene(UIImageAddtion::qrImageWithString(kCardText, 200));
 }
 
+// The codes the reader finds in the picture, of the kinds the page reads; a
+// reading that does not end as read fails the test.
+QStringList codesIn(const QImage &image)
+{
+    const tide::CodeScanner::Reading reading = tide::CodeScanner::readCodes(image, kFormats);
+    EXPECT_EQ(reading.outcome, tide::CodeScanner::Outcome::Read);
+    return reading.texts;
+}
+
+// The build's code reader.
+QString buildReader()
+{
+    return tide::test::binaryDir() + "/plugins/" + tide::Plugins::codeReader;
+}
+
+// A stand-in for the code reader: a program under the reader's name in a
+// folder of its own, which a test puts first in the plugins' search.
+class StandInReader
+{
+public:
+    // A shell script. In its body, REAL stands for the build's reader, and
+    // ONCE for a file of the folder that the body makes on its first run:
+    // `once` runs the body's first lines on the first run only, and the
+    // build's reader from then on. The first run writes its process id into
+    // ONCE.
+    static QByteArray once(const QByteArray &firstRun)
+    {
+        return "[ -e ONCE ] && exec REAL \"$@\"\necho $$ > ONCE\n" + firstRun;
+    }
+    // The reader says that it runs, takes its request's header, notes that
+    // it holds a reading (holdsAReading) and waits: stuck, with no
+    // processor time.
+    static QByteArray hangsInItsFirstReading()
+    {
+        return once("printf TCRr\nhead -c 16 > /dev/null\n: > ONCE.held\nexec sleep 1000\n");
+    }
+    // The reader says that it runs, takes its request's header and ends by
+    // a signal (or is stopped by it).
+    static QByteArray getsInItsFirstReading(const char *signal)
+    {
+        return once(QByteArray("printf TCRr\nhead -c 16 > /dev/null\nkill -") + signal + " $$\n");
+    }
+
+    explicit StandInReader(const QByteArray &script)
+    {
+        QByteArray body = script;
+        body.replace("REAL", "'" + QFile::encodeName(buildReader()) + "'");
+        body.replace("ONCE", "'" + QFile::encodeName(m_folder.filePath("once")) + "'");
+        m_made = put("#!/bin/sh\n" + body);
+    }
+    // The build's reader, the name of its code library changed in it: the
+    // system's loader ends it before it runs, for that library is missing.
+    static StandInReader missingLibrary()
+    {
+        QFile real(buildReader());
+        QByteArray program = real.open(QIODevice::ReadOnly) ? real.readAll() : QByteArray();
+        const qsizetype at = program.indexOf("libZXing.so.");
+        if (at >= 0)
+            program[at + 3] = 'Y'; // "libYXing.so.N"
+        return StandInReader(program, at >= 0);
+    }
+    // Bytes that are no program, marked as one.
+    static StandInReader notAProgram() { return StandInReader(QByteArray("这不是程序\n").repeated(40), true); }
+
+    bool made() const { return m_made; }
+    QString folder() const { return m_folder.path(); }
+    // Whether the first run of hangsInItsFirstReading holds its reading.
+    bool holdsAReading() const { return QFileInfo::exists(m_folder.filePath("once.held")); }
+    // The process id the first run wrote down; 0 before it did.
+    pid_t firstRun() const
+    {
+        QFile file(m_folder.filePath("once"));
+        return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toLongLong()) : 0;
+    }
+
+private:
+    StandInReader(const QByteArray &program, bool ok) { m_made = ok && put(program); }
+    bool put(const QByteArray &program)
+    {
+        QFile file(m_folder.filePath(tide::Plugins::codeReader));
+        return m_folder.isValid() && file.open(QIODevice::WriteOnly) && file.write(program) == program.size()
+            && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QTemporaryDir m_folder;
+    bool m_made = false;
+};
+
+// The process state letter of /proc/PID/stat ('T' stopped); 0 when gone.
+char stateOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
 } // namespace
+
+namespace tide {
+void PrintTo(CodeScanner::Outcome outcome, std::ostream *os)
+{
+    const char *names[] = {"Read", "NoReader", "CannotStart", "GivenUp"};
+    *os << names[int(outcome)];
+}
+} // namespace tide
 
 TEST(ScannerCodes, ReadsTheFourKindsOnlyAndTellsLinksFromText)
 {
@@ -161,71 +284,111 @@ TEST(ScannerCodes, ReadsTheFourKindsOnlyAndTellsLinksFromText)
         {QImage(), {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(RootViewController::readCodes(c.image), c.expected);
+        EXPECT_EQ(codesIn(c.image), c.expected);
 }
 
 // One reader's process reads one picture after another: it is started once.
 TEST(ScannerCodes, OneReaderProcessReadsOnePictureAfterAnother)
 {
-    ASSERT_EQ(RootViewController::readCodes(cardCode()), QStringList({kCardText}));
+    ASSERT_EQ(codesIn(cardCode()), QStringList({kCardText}));
     const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
     ASSERT_GT(before.pid, 0);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(RootViewController::readCodes(cardCode()), QStringList({kCardText}));
+        EXPECT_EQ(codesIn(cardCode()), QStringList({kCardText}));
     const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
     EXPECT_EQ(after.pid, before.pid);
     EXPECT_EQ(after.started, before.started);
     EXPECT_EQ(after.readings, before.readings + 5);
 }
 
-// A reader that burns processor time on a picture (QR corners: minutes of
-// work) ends itself at its limit; one that hangs (here stopped) is ended
-// once it has had no processor time for a while. Either reading finds
-// nothing, the process is gone, and the next reading starts a new one and
-// reads as ever.
-TEST(ScannerCodes, AReaderThatBurnsOrHangsIsReplacedAndTheNextReadingWorks)
+// A reader that ends or is stopped in the middle of a reading (here a
+// stand-in that does so in its first one, then runs the build's reader) is
+// reaped and replaced, and the reading is tried in the new one: its code is
+// found.
+TEST(ScannerCodes, AReaderThatEndsOrStopsInAReadingIsReplacedAndTheReadingTriedInTheNewOne)
 {
+    const auto restore = qScopeGuard([] { tide::Plugins::setSearchPaths({}); });
+    for (const char *signal : {"KILL", "STOP"}) {
+        SCOPED_TRACE(signal);
+        const StandInReader standIn(StandInReader::getsInItsFirstReading(signal));
+        ASSERT_TRUE(standIn.made());
+        tide::Plugins::setSearchPaths({standIn.folder()});
+        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        EXPECT_EQ(codesIn(cardCode()), QStringList({kCardText}));
+        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+        EXPECT_EQ(after.started, before.started + 2);
+        EXPECT_EQ(after.gone, before.gone + 1);
+        EXPECT_EQ(after.retried, before.retried + 1);
+        EXPECT_EQ(after.replaced, before.replaced);
+        const pid_t first = standIn.firstRun();
+        ASSERT_GT(first, 0);
+        EXPECT_TRUE(reaped(first));
+        EXPECT_NE(after.pid, first);
+    }
+}
+
+// The reader's program takes no request whose header it does not take,
+// whatever its numbers: it ends with status 2 (never by a signal), having
+// said only that it runs. Sides whose product overflows included.
+TEST(ScannerCodes, TheReaderEndsWithStatusTwoAtAHeaderItDoesNotTake)
+{
+    using namespace tide::codereader;
+    const auto header = [](uint32_t magic, uint32_t formats, uint32_t width, uint32_t height) {
+        unsigned char bytes[kRequestHeaderBytes];
+        put32(bytes, magic);
+        put32(bytes + 4, formats);
+        put32(bytes + 8, width);
+        put32(bytes + 12, height);
+        return QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes);
+    };
+    // How the reader fed the input ended ("status N"), and what it wrote.
+    const auto run = [](const QByteArray &input, QByteArray *output) -> std::string {
+        QProcess reader;
+        reader.start(buildReader(), {});
+        if (!reader.waitForStarted(tide::test::kWaitMs))
+            return "did not start";
+        reader.write(input);
+        reader.closeWriteChannel();
+        if (!reader.waitForFinished(tide::test::kWaitMs))
+            return "did not end";
+        *output = reader.readAllStandardOutput();
+        return reader.exitStatus() == QProcess::NormalExit ? "status " + std::to_string(reader.exitCode())
+                                                           : "ended by a signal";
+    };
+    unsigned char readyBytes[kReadyBytes];
+    put32(readyBytes, kReadyMagic);
+    const QByteArray ready(reinterpret_cast<const char *>(readyBytes), sizeof readyBytes);
     const struct
     {
         const char *name;
-        QImage picture;
-        bool stopped; // the reader is stopped before the reading
+        QByteArray header;
     } cases[] = {
-        {"burns", qrCorners(), false},
-        {"hangs", cardCode(), true},
+        {"a wrong magic", header(kAnswerMagic, QRCode, 8, 8)},
+        {"an unknown format", header(kRequestMagic, 16, 8, 8)},
+        {"no width", header(kRequestMagic, QRCode, 0, 8)},
+        {"no height", header(kRequestMagic, QRCode, 8, 0)},
+        {"a row too many", header(kRequestMagic, QRCode, 2048, 2049)},
+        {"sides of 2^32 - 1", header(kRequestMagic, QRCode, 0xffffffffu, 0xffffffffu)},
+        {"a width of 2^32 - 1", header(kRequestMagic, QRCode, 0xffffffffu, 1)},
+        {"a height of 2^32 - 1", header(kRequestMagic, QRCode, 1, 0xffffffffu)},
+        {"sides of 2^31", header(kRequestMagic, QRCode, 0x80000000u, 0x80000000u)},
+        {"sides of 2^32 - 2^16", header(kRequestMagic, QRCode, 0xffff0000u, 0xffff0000u)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(RootViewController::readCodes(cardCode()), QStringList({kCardText}));
-        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
-        const auto reader = pid_t(before.pid);
-        ASSERT_GT(reader, 0);
-        if (c.stopped) {
-            ASSERT_EQ(::kill(reader, SIGSTOP), 0);
-        }
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_EQ(RootViewController::readCodes(c.picture), QStringList());
-        std::printf("the reader that %s was given up after %lld ms (limits: %d s of processor time, %d ms "
-                    "without any)\n",
-                    c.name, static_cast<long long>(clock.elapsed()), tide::CodeScanner::kMaxReadSeconds,
-                    tide::CodeScanner::kStalledMs);
-        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
-        const qint64 overran = after.overran - before.overran, replaced = after.replaced - before.replaced;
-        EXPECT_EQ(overran + replaced, 1);
-        if (c.stopped) {
-            // No processor time at all: the program ends it.
-            EXPECT_EQ(replaced, 1);
-        } else if (clock.elapsed() < tide::CodeScanner::kMaxReadWaitMs) {
-            // It ends itself at its processor time, unless a busy machine
-            // gave it less than that within the reading's bound in all.
-            EXPECT_EQ(overran, 1);
-        }
-        EXPECT_TRUE(ended(reader));
-        EXPECT_EQ(RootViewController::readCodes(cardCode()), QStringList({kCardText}));
-        EXPECT_EQ(tide::CodeScanner::counts().started, before.started + 1);
-        EXPECT_NE(tide::CodeScanner::counts().pid, before.pid);
+        QByteArray output;
+        EXPECT_EQ(run(c.header, &output), "status 2");
+        EXPECT_EQ(output.toHex().toStdString(), ready.toHex().toStdString());
     }
+    // A header it takes: a blank picture of 8 x 8 is read, no code in it,
+    // and the reader ends with its input.
+    QByteArray output;
+    EXPECT_EQ(run(header(kRequestMagic, QRCode, 8, 8) + QByteArray(64, char(0xff)), &output), "status 0");
+    unsigned char none[kAnswerHeaderBytes];
+    put32(none, kAnswerMagic);
+    put32(none + 4, 0);
+    EXPECT_EQ(output.toHex().toStdString(),
+              (ready + QByteArray(reinterpret_cast<const char *>(none), sizeof none)).toHex().toStdString());
 }
 
 // Five hundred readings beside a thread that loads and unloads libraries all
@@ -247,7 +410,7 @@ TEST(ScannerCodes, FiveHundredReadingsBesideAThreadLoadingLibrariesAreAllRead)
         }
     });
     const QImage code = cardCode();
-    ASSERT_EQ(RootViewController::readCodes(code), QStringList({kCardText}));
+    ASSERT_EQ(codesIn(code), QStringList({kCardText}));
     const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
     std::vector<double> ms;
     int read = 0;
@@ -256,7 +419,7 @@ TEST(ScannerCodes, FiveHundredReadingsBesideAThreadLoadingLibrariesAreAllRead)
     for (int i = 0; i < 500; ++i) {
         QElapsedTimer one;
         one.start();
-        read += RootViewController::readCodes(code) == QStringList({kCardText});
+        read += tide::CodeScanner::readCodes(code, kFormats).texts == QStringList({kCardText});
         ms.push_back(double(one.nsecsElapsed()) / 1e6);
     }
     const qint64 allMs = all.elapsed();
@@ -278,6 +441,12 @@ TEST(ScannerCodes, FiveHundredReadingsBesideAThreadLoadingLibrariesAreAllRead)
 class ScannerTest : public NavTest
 {
 protected:
+    void TearDown() override
+    {
+        NavTest::TearDown();
+        tide::Plugins::setSearchPaths({});
+        tide::CodeScanner::setFirstRetryPauseForTests(0);
+    }
     // The scanner on the stack, reporting to the results.
     RootViewController *openScanner(Results &results)
     {
@@ -293,6 +462,31 @@ protected:
         const QString file = sandbox.root() + "/code.png";
         EXPECT_TRUE(barcode(ZXing::BarcodeFormat::EAN13, "6901234567892", 400, 160).save(file));
         return file;
+    }
+    // A file of that name holding those bytes.
+    QString fileOf(const QString &name, const QByteArray &bytes)
+    {
+        const QString file = sandbox.root() + "/" + name;
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        return file;
+    }
+    // The labels of the window whose texts are cut, described; "" when none.
+    std::string cutTexts()
+    {
+        QStringList texts;
+        for (const tide::CutLabel &label : tide::cutLabels(window()))
+            texts << tide::describe(label);
+        return texts.join("; ").toStdString();
+    }
+    // The page's hint once the picture file is read (the hint changes):
+    // what it says then.
+    QString hintAfterReading(RootViewController *scanner, const QString &file, int ms = tide::test::kWaitMs)
+    {
+        const QString before = hintText(scanner);
+        scanner->decodeImageFile(file);
+        EXPECT_TRUE(waitFor([&] { return hintText(scanner) != before; }, ms)) << "the hint stayed as it was";
+        return hintText(scanner);
     }
 };
 
@@ -381,7 +575,7 @@ TEST_F(ScannerTest, ALargePictureFileIsReadWithoutHoldingThePage)
     settle();
     tide::test::MainThreadProbe probe;
     scanner->decodeImageFile(file);
-    ASSERT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }, 120000));
+    ASSERT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }, tide::test::scaledMs(120000)));
     probe.stop();
     probe.print("24-megapixel picture file");
     EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("http://m.example.com/")}));
@@ -425,12 +619,6 @@ TEST_F(ScannerTest, ThePageShowsItsLabelsWholeOnBothScreens)
     const auto restore = qScopeGuard([&] { tide::DeviceInfo::setScreenInches(smallBefore ? 3.5 : 4.0); });
     const QString blank = sandbox.root() + "/blank.png";
     ASSERT_TRUE(scene(QImage(200, 200, QImage::Format_RGB32)).save(blank));
-    const auto cutTexts = [&] {
-        QStringList texts;
-        for (const tide::CutLabel &label : tide::cutLabels(window()))
-            texts << tide::describe(label);
-        return texts.join("; ").toStdString();
-    };
     for (const double inches : {4.0, 3.5}) {
         SCOPED_TRACE(inches);
         tide::DeviceInfo::setScreenInches(inches);
@@ -491,8 +679,9 @@ TEST_F(ScannerTest, TheScannerAndItsPictureDialogKeepNothingOfTheirOwn)
         qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
-// Without the scanner plugin the page still opens and closes, tells the user
-// why no code can be read, and reads none.
+// Without the scanner plugin and the code reader the page still opens and
+// closes, tells the user why no code can be read, and reads none: a picture
+// file read then is said to be unreadable for that reason.
 TEST_F(ScannerTest, WithoutTheScannerPluginThePageSaysSoAndReadsNothing)
 {
     searchtest::WithoutPlugins missing;
@@ -506,10 +695,10 @@ TEST_F(ScannerTest, WithoutTheScannerPluginThePageSaysSoAndReadsNothing)
     EXPECT_TRUE(searchtest::shownAlertTexts().contains(message)) << searchtest::shownAlertTexts().join(" | ").toStdString();
     EXPECT_FALSE(scanner->isRunning());
 
+    // A picture file is not said to hold no code: codes cannot be read.
     const QString file = codeFile();
-    scanner->decodeImageFile(file);
-    EXPECT_TRUE(tide::test::waitFor([&] { return hintText(scanner) == kNoCode; })) << hintText(scanner).toStdString();
-    EXPECT_TRUE(RootViewController::readCodes(QImage(file)).isEmpty());
+    EXPECT_EQ(hintAfterReading(scanner, file), kMissing);
+    EXPECT_EQ(tide::CodeScanner::readCodes(QImage(file), kFormats).outcome, tide::CodeScanner::Outcome::NoReader);
     EXPECT_TRUE(results.texts.isEmpty());
     alert->pressButton(0);
     auto *back = qobject_cast<QAbstractButton *>(scanner->navigationItem()->leftItem());
@@ -517,6 +706,148 @@ TEST_F(ScannerTest, WithoutTheScannerPluginThePageSaysSoAndReadsNothing)
     back->click();
     settle();
     EXPECT_NE(nav()->topViewController(), scanner);
+}
+
+// The code reader killed, or stopped, while the page waits between
+// readings: a killed reader is reaped at once (no zombie is left until the
+// reader's idle end), and the next picture, which holds a code, is read by a
+// new reader, the code going to the delegate; a stopped one is found so as
+// the picture comes, and replaced.
+TEST_F(ScannerTest, AReaderKilledOrStoppedWhileThePageWaitsIsReplacedAndTheNextPictureRead)
+{
+    const QString file = codeFile();
+    for (const int signal : {SIGKILL, SIGSTOP}) {
+        SCOPED_TRACE(signal == SIGKILL ? "killed" : "stopped");
+        Results results;
+        RootViewController *scanner = openScanner(results);
+        ASSERT_EQ(codesIn(cardCode()), QStringList({kCardText}));
+        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        const auto reader = pid_t(before.pid);
+        ASSERT_GT(reader, 0);
+        ASSERT_EQ(::kill(reader, signal), 0);
+        if (signal == SIGKILL) {
+            EXPECT_TRUE(waitFor([&] { return reaped(reader) && tide::CodeScanner::counts().pid == 0; }))
+                << "the killed reader is left a zombie";
+        } else {
+            ASSERT_TRUE(waitFor([&] { return stateOf(reader) == 'T'; }));
+        }
+        scanner->decodeImageFile(file);
+        ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); })) << hintText(scanner).toStdString();
+        EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
+        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+        EXPECT_EQ(after.gone, before.gone + 1);
+        EXPECT_EQ(after.started, before.started + 1);
+        EXPECT_TRUE(reaped(reader));
+    }
+}
+
+// A picture whose reading passes the code reader's limits is said to be
+// unreadable, not to hold no code: QR corners, which would hold the reader
+// for minutes (it ends itself past its processor time), and a reader that
+// hangs in its reading (a stand-in that waits for good in its first one,
+// ended once it has had no processor time for a while). The reader is
+// ended either way, and the next picture read by a new one.
+TEST_F(ScannerTest, APicturePastTheReadersLimitsIsSaidToBeUnreadableAndTheNextIsRead)
+{
+    const QString corners = fileOf("corners.png", tide::test::encodedAs(qrCorners(), "PNG"));
+    const QString code = codeFile();
+    const struct
+    {
+        const char *name;
+        QString picture;
+        bool standIn; // read by a stand-in that hangs, else by the build's reader
+    } cases[] = {{"QR corners", corners, false}, {"a reader that hangs", code, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const StandInReader hangs(StandInReader::hangsInItsFirstReading());
+        ASSERT_TRUE(hangs.made());
+        if (c.standIn)
+            tide::Plugins::setSearchPaths({hangs.folder()});
+        else
+            ASSERT_EQ(codesIn(cardCode()), QStringList({kCardText}));
+        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        Results results;
+        RootViewController *scanner = openScanner(results);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(hintAfterReading(scanner, c.picture, 3 * tide::CodeScanner::kMaxReadWaitMs), kCannotRead);
+        std::printf("the reading of %s was given up after %lld ms (limits: %d s of processor time, %d ms without "
+                    "any)\n",
+                    c.name, static_cast<long long>(clock.elapsed()), tide::CodeScanner::kMaxReadSeconds,
+                    tide::CodeScanner::kStalledMs);
+        EXPECT_EQ(cutTexts(), "");
+        EXPECT_TRUE(results.texts.isEmpty());
+        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+        const pid_t reader = c.standIn ? hangs.firstRun() : pid_t(before.pid);
+        ASSERT_GT(reader, 0);
+        EXPECT_TRUE(reaped(reader));
+        const int overran = after.overran - before.overran, replaced = after.replaced - before.replaced;
+        EXPECT_EQ(overran + replaced, 1);
+        if (c.standIn) {
+            EXPECT_EQ(replaced, 1); // no processor time at all: the program ends it
+        } else if (clock.elapsed() < tide::CodeScanner::kMaxReadWaitMs) {
+            // It ends itself at its processor time, unless a busy machine
+            // gave it less than that within the reading's bound in all.
+            EXPECT_EQ(overran, 1);
+        }
+        EXPECT_EQ(after.retried, before.retried);
+
+        scanner->decodeImageFile(code);
+        EXPECT_TRUE(waitFor([&] { return !results.texts.isEmpty(); })) << hintText(scanner).toStdString();
+        EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
+        EXPECT_NE(tide::CodeScanner::counts().pid, reader);
+        tide::Plugins::setSearchPaths({});
+    }
+}
+
+// A code reader that cannot start (its library missing, no program, or one
+// that ends at once): a picture file read then is said to be unreadable for
+// now, not to hold no code, and an alert says why, once a visit, however
+// many pictures follow. Once the reader starts again, the picture is read.
+TEST_F(ScannerTest, APictureReadWhileTheReaderCannotStartSaysCodesCannotBeReadNow)
+{
+    const QString code = codeFile();
+    const QString notes = fileOf("notes.png", QStringLiteral("这不是图片").toUtf8());
+    const struct
+    {
+        const char *name;
+        StandInReader reader;
+    } cases[] = {
+        {"its library missing", StandInReader::missingLibrary()},
+        {"no program", StandInReader::notAProgram()},
+        {"it ends at once", StandInReader("exit 0\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.reader.made());
+        tide::Plugins::setSearchPaths({c.reader.folder()});
+        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        Results results;
+        RootViewController *scanner = openScanner(results);
+        EXPECT_EQ(hintAfterReading(scanner, code), kCannotStart);
+        EXPECT_EQ(cutTexts(), "");
+        tide::AlertView *alert = tide::AlertView::current();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), tide::CodeScanner::cannotStartMessage());
+        EXPECT_EQ(tide::CodeScanner::counts().failedStarts, before.failedStarts + 1);
+
+        // Another picture, after one that is no picture: the hint says so
+        // again, and no second alert follows the first.
+        EXPECT_EQ(hintAfterReading(scanner, notes), kNoCode);
+        EXPECT_EQ(hintAfterReading(scanner, code), kCannotStart);
+        EXPECT_EQ(tide::AlertView::current(), alert);
+        EXPECT_EQ(tide::AlertView::queuedCount(), 0);
+        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+        EXPECT_EQ(after.failedStarts, before.failedStarts + 2);
+        EXPECT_EQ(after.started, before.started);
+        EXPECT_TRUE(results.texts.isEmpty());
+        alert->pressButton(0);
+
+        tide::Plugins::setSearchPaths({});
+        scanner->decodeImageFile(code);
+        EXPECT_TRUE(waitFor([&] { return !results.texts.isEmpty(); })) << hintText(scanner).toStdString();
+        EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
+    }
 }
 
 namespace {
@@ -551,6 +882,7 @@ protected:
         ASSERT_TRUE(m_camera);
         m_camera->setProperty("deliver", true);
         m_camera->setProperty("picture", QImage());
+        m_camera->setProperty("interval", 33);
     }
     void TearDown() override
     {
@@ -634,6 +966,9 @@ TEST_F(ScannerCameraTest, FramesAreReadAsTheyComeWithoutHoldingTheWindow)
             offeredInTurns += counted("offered") - offered;
         }
     }
+    // No more frames, and the last one read: every frame the page was given
+    // is counted, and so is its reading.
+    m_camera->setProperty("deliver", false);
     ASSERT_TRUE(waitFor([] { return !tide::CodeScanner::isReading(); }));
     const auto list = [](const std::vector<double> &values) {
         QStringList texts;
@@ -650,37 +985,93 @@ TEST_F(ScannerCameraTest, FramesAreReadAsTheyComeWithoutHoldingTheWindow)
                 cameraFrames * 1000.0 / double(turnsMs));
     EXPECT_LE(median(with), median(without) + 5.0);
     // Every frame given to the page was read (none queued, none refused):
-    // the page wants a frame only when the reader is free.
+    // the page wants a frame only when the reader is free, and the reader
+    // takes every frame offered while it is.
     EXPECT_EQ(readings() - readAtStart, counted("offered") - offeredAtStart);
     EXPECT_GT(offeredInTurns, 0);
     EXPECT_TRUE(results.texts.isEmpty());
 }
 
-// While the reader hangs (here stopped), the camera's frames are skipped at
-// once, none queued; once the reader is ended and replaced, its frames are
-// read again, and a code is found.
+// While the reader hangs in a reading (a stand-in that waits for good in its
+// first one, then runs the build's reader), the camera's frames are skipped
+// at once, none queued; once the reader is ended and replaced, its frames
+// are read again, and a code is found.
 TEST_F(ScannerCameraTest, FramesAreSkippedWhileTheReaderHangsAndReadOnceItIsReplaced)
 {
+    const StandInReader hangs(StandInReader::hangsInItsFirstReading());
+    ASSERT_TRUE(hangs.made());
+    tide::Plugins::setSearchPaths({hangs.folder(), tide::test::binaryDir() + "/simulated-camera"});
+    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
     Results results;
     RootViewController *scanner = openScanner(results);
     ASSERT_TRUE(scanner->hasCamera());
-    const qint64 first = readings();
-    ASSERT_TRUE(waitFor([&] { return readings() >= first + 3; }));
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
-    ASSERT_GT(before.pid, 0);
-    ASSERT_EQ(::kill(pid_t(before.pid), SIGSTOP), 0);
+    ASSERT_TRUE(waitFor([&] { return hangs.holdsAReading(); }));
 
     const qint64 skipped = counted("skipped");
     ASSERT_TRUE(waitFor([&] { return counted("skipped") >= skipped + 10; }));
-    EXPECT_FALSE(tide::CodeScanner::offerFrame(cardCode(), tide::CodeScanner::QRCode, [](const QStringList &) {}));
+    EXPECT_FALSE(tide::CodeScanner::offerFrame(cardCode(), tide::CodeScanner::QRCode, {}));
 
     m_camera->setProperty("picture", cardCode());
     ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); }));
     EXPECT_EQ(results.texts, QList<tide::Text>({kCardText}));
     const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
     EXPECT_EQ(after.replaced, before.replaced + 1);
-    EXPECT_EQ(after.started, before.started + 1);
-    EXPECT_TRUE(ended(pid_t(before.pid)));
+    EXPECT_EQ(after.started, before.started + 2);
+    EXPECT_TRUE(reaped(hangs.firstRun()));
+}
+
+// A code reader that cannot start (its library missing) while the camera
+// runs: it is tried again after pauses that double from the first, not for
+// every frame: over thirty pauses of the first's length (30 s of camera at
+// the first pause of a second; here its tenth, with frames ten times as
+// often), five tries or six, where the camera gave hundreds of frames. The
+// page says once, in an alert, that codes cannot be read, and its hint says
+// so while it lasts; frames are not even asked for in a pause. Once the
+// reader is there again, the frames are read and the hint is the page's.
+TEST_F(ScannerCameraTest, AReaderThatCannotStartIsTriedAfterGrowingPausesNotForEveryFrame)
+{
+    constexpr int kFirstPauseMs = tide::CodeScanner::kFirstRetryPauseMs / 10;
+    constexpr int kCameraMs = 30 * kFirstPauseMs;
+    tide::CodeScanner::setFirstRetryPauseForTests(kFirstPauseMs);
+    m_camera->setProperty("interval", 33 / 10);
+    const StandInReader missing = StandInReader::missingLibrary();
+    ASSERT_TRUE(missing.made());
+    tide::Plugins::setSearchPaths({missing.folder(), tide::test::binaryDir() + "/simulated-camera"});
+    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const qint64 ticks = counted("ticks"), offered = counted("offered");
+    Results results;
+    RootViewController *scanner = openScanner(results);
+    ASSERT_TRUE(scanner->hasCamera());
+    QElapsedTimer camera;
+    camera.start();
+    // The camera runs its time; what is counted is what it did meanwhile.
+    waitFor([&] { return camera.elapsed() >= kCameraMs; }, 2 * kCameraMs);
+    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    const qint64 frames = counted("ticks") - ticks;
+    std::printf("a reader that cannot start, %lld ms of camera at %d ms between frames: %lld frames, %d tries "
+                "to start it, %lld frames offered\n",
+                static_cast<long long>(camera.elapsed()), m_camera->property("interval").toInt(),
+                static_cast<long long>(frames), after.failedStarts - before.failedStarts,
+                static_cast<long long>(counted("offered") - offered));
+    EXPECT_GE(frames, 100);
+    EXPECT_GE(after.failedStarts - before.failedStarts, 3);
+    EXPECT_LE(after.failedStarts - before.failedStarts, 6);
+    EXPECT_EQ(after.started, before.started);
+    EXPECT_LE(counted("offered") - offered, after.failedStarts - before.failedStarts);
+    tide::AlertView *alert = tide::AlertView::current();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), tide::CodeScanner::cannotStartMessage());
+    EXPECT_EQ(tide::AlertView::queuedCount(), 0);
+    EXPECT_EQ(hintText(scanner), kCannotStart);
+    EXPECT_EQ(cutTexts(), "");
+    alert->pressButton(0);
+
+    tide::Plugins::setSearchPaths(
+        {tide::test::binaryDir() + "/simulated-camera", tide::test::binaryDir() + "/plugins"});
+    EXPECT_TRUE(waitFor([&] { return hintText(scanner) == kResting; })) << hintText(scanner).toStdString();
+    m_camera->setProperty("picture", cardCode());
+    ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); }));
+    EXPECT_EQ(results.texts, QList<tide::Text>({kCardText}));
 }
 
 // Twelve visits of the scanner page grow the peak memory by at most 10 MB,
@@ -700,15 +1091,26 @@ TEST_F(ScannerTest, TwelveVisitsOfThePageGiveBackWhatTheyTake)
         SCOPED_TRACE(setup.name);
         tide::Plugins::setSearchPaths(setup.paths);
         const auto restore = qScopeGuard([] { tide::Plugins::setSearchPaths({}); });
+        if (QObject *camera = tide::Plugins::load(QString::fromLatin1(tide::Plugins::scanner));
+            camera && camera->property("ticks").isValid()) {
+            // The simulated camera, showing its scene (no code: the page
+            // stays) at its own pace.
+            camera->setProperty("deliver", true);
+            camera->setProperty("picture", QImage());
+            camera->setProperty("interval", 33);
+        }
         const auto visit = [&] {
             Results results;
             QPointer<RootViewController> scanner = openScanner(results);
+            ASSERT_TRUE(scanner);
             QPointer<QWidget> view = scanner->cameraView();
             EXPECT_EQ(bool(view), scanner->hasCamera());
             // The page stays while its scan line runs a third of its way,
             // painted frame after frame.
             const qreal third = tide::frame(scanner->logoImageView()).height() / 3;
-            EXPECT_TRUE(waitFor([&] { return scanner->lineTranslation() > third; }));
+            EXPECT_TRUE(waitFor([&] { return !scanner || scanner->lineTranslation() > third; }));
+            ASSERT_TRUE(scanner) << "the page closed itself";
+            EXPECT_TRUE(results.texts.isEmpty());
             nav()->popViewController(false);
             settle();
             EXPECT_TRUE(waitFor([&] { return gone(scanner) && !view; }));
@@ -824,7 +1226,7 @@ __attribute__((destructor)) void noteWhatTheEndFound()
 // Status 0 when that ends.
 [[noreturn]] void quitWhileTheScannerReads(Bomb bomb)
 {
-    ::alarm(120); // a quit that waits would take seconds to minutes
+    tide::test::endProcessAfter(120, "the quit to end"); // a quit that waits would take seconds to minutes
     const QString place = quitPlace(::getppid());
     QString why;
     if (!tide::Sandbox::setUp(place + "/data", place + "/keychain", &why)
@@ -846,15 +1248,15 @@ __attribute__((destructor)) void noteWhatTheEndFound()
     QList<qint64> readers;
     const bool underWay = tide::test::waitFor(
         [&] {
-            if (hintText(scanner) == kNoCode)
+            if (hintText(scanner) != kResting)
                 return true; // over before the quit: a fault
             if (bomb == Bomb::LargePicture)
                 return clockNs(CLOCK_PROCESS_CPUTIME_ID) - processorNs > 300 * 1000000;
             readers = codeReadersOf(::getpid());
             return !readers.isEmpty();
         },
-        60000);
-    if (!underWay || hintText(scanner) == kNoCode || (bomb == Bomb::QrCorners && readers.size() != 1))
+        tide::test::scaledMs(60000));
+    if (!underWay || hintText(scanner) != kResting || (bomb == Bomb::QrCorners && readers.size() != 1))
         std::_Exit(5);
     g_theEnd.bomb = bomb;
     g_theEnd.reader = pid_t(readers.value(0));

@@ -7,13 +7,6 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
-#include <ostream>
-
-// Readable texts in test failures.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace tide::test {
 

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -44,7 +45,7 @@ TEST(TestEnvironment, CtestGivesEveryTestTheHeadlessPlatformAndBothFolders)
     QProcess ctest;
     ctest.setWorkingDirectory(tide::test::binaryDir());
     ctest.start(QStringLiteral(TIDE_CTEST_COMMAND), {QStringLiteral("--show-only=json-v1")});
-    ASSERT_TRUE(ctest.waitForFinished(240000)) << ctest.errorString().toStdString();
+    ASSERT_TRUE(ctest.waitForFinished(tide::test::scaledMs(240000))) << ctest.errorString().toStdString();
     ASSERT_EQ(ctest.exitCode(), 0) << ctest.readAllStandardError().toStdString();
     const QJsonArray tests = QJsonDocument::fromJson(ctest.readAllStandardOutput()).object()["tests"].toArray();
 
@@ -104,8 +105,37 @@ TEST(TestEnvironment, ACopiedBuildFolderRunsItsOwnPrograms)
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(program, {QStringLiteral("--gtest_filter=TestEnvironment.TheBuildFolderIsTheOneTheProgramRunsIn")});
-    ASSERT_TRUE(child.waitForFinished(240000)) << child.errorString().toStdString();
+    ASSERT_TRUE(child.waitForFinished(tide::test::scaledMs(240000))) << child.errorString().toStdString();
     const QString said = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 1 test."))) << said.toStdString();
+}
+
+namespace {
+
+[[noreturn]] void waitForever()
+{
+    tide::test::endProcessAfter(1, "the sky to fall");
+    while (true)
+        ::pause();
+}
+
+} // namespace
+
+// A bound of the tests is raised by TIDE_TEST_TIME_SCALE, and a process a
+// death test ends at its bound says what it waited for. The child runs the
+// test program again (death tests "threadsafe"), which reads the setting
+// as it starts.
+TEST(TestEnvironmentDeathTest, ABoundGrowsWithTheTimeScaleAndSaysWhatItWaitedFor)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QByteArray before = qgetenv("TIDE_TEST_TIME_SCALE");
+    const bool wasSet = qEnvironmentVariableIsSet("TIDE_TEST_TIME_SCALE");
+    qputenv("TIDE_TEST_TIME_SCALE", "2");
+    EXPECT_EXIT(waitForever(), ::testing::KilledBySignal(SIGALRM),
+                "gave up after 2 s waiting for the sky to fall \\(TIDE_TEST_TIME_SCALE=2\\)");
+    if (wasSet)
+        qputenv("TIDE_TEST_TIME_SCALE", before);
+    else
+        qunsetenv("TIDE_TEST_TIME_SCALE");
 }

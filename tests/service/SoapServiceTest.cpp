@@ -50,7 +50,7 @@ Outcome post(SoapService &service, const QString &message)
 {
     const std::shared_ptr<Outcome> outcome = postAsync(service, message);
     EXPECT_EQ(outcome->calls, 0) << "a callback ran before PostAsync returned";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, 20000)) << "no callback";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, tide::test::scaledMs(20000))) << "no callback";
     QTest::qWait(50); // a second callback would show up here
     return *outcome;
 }
@@ -204,7 +204,7 @@ TEST_F(SoapServiceTest, AReplySlowerThanTheTimeOutFails)
     SoapService service;
     service.setPostUrl(server.url(kPath));
     const std::shared_ptr<Outcome> outcome = postAsync(service, request);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, tide::test::scaledMs(20000)));
     tide::Scheduler::instance().advance(SoapService::defaultTimeoutSeconds * 1000 - 1);
     EXPECT_EQ(outcome->calls, 0);
     tide::Scheduler::instance().advance(1);
@@ -262,7 +262,7 @@ TEST_F(SoapServiceTest, ThePostOutlivesTheServiceObject)
         service.setPostUrl(server.url(kPath));
         outcome = postAsync(service, request);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, 20000)) << "no callback";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, tide::test::scaledMs(20000))) << "no callback";
     EXPECT_EQ(outcome->calls, 1);
     EXPECT_TRUE(outcome->text);
 }

@@ -1,7 +1,7 @@
 // A scanner plugin for the tests, built as tide-scanner.so in a folder of its
 // own: a camera that is always there and gives 1280 x 720 frames thirty
-// times a second, as a camera delivers them, on the main thread, each to the
-// page when it wants it. The frames are a few pictures made once and given
+// times a second (or as often as a test asks), as a camera delivers them,
+// on the main thread, each to the page when it wants it. The frames are a few pictures made once and given
 // in turn (a camera reuses its buffers too), a grey scene with shapes and
 // noise, without a code; a test can have it give a picture of its own
 // instead, and can hold its frames back.
@@ -11,6 +11,8 @@
 //       asked, but the frame is held back (a run of the camera without
 //       readings);
 //   "picture" (QImage): given instead of the scene while set;
+//   "interval" (int, 33): the milliseconds between two frames of a camera
+//       view started from then on;
 // and reads what it did:
 //   "ticks": frames the camera had; "offered": frames given to the page;
 //   "skipped": frames the page did not want; "views": camera views alive.
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -78,7 +81,6 @@ public:
         pal.setColor(QPalette::Window, QColor(60, 60, 60));
         setPalette(pal);
         m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(33);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
         g_root->setProperty("views", g_root->property("views").toInt() + 1);
     }
@@ -90,7 +92,7 @@ public:
     {
         m_wanted = wanted;
         m_frame = frame;
-        m_timer.start();
+        m_timer.start(std::max(1, g_root->property("interval").toInt()));
         return true;
     }
 
@@ -135,6 +137,7 @@ public:
         for (const char *counter : {"ticks", "offered", "skipped"})
             setProperty(counter, qint64(0));
         setProperty("views", 0);
+        setProperty("interval", 33);
     }
 
     bool hasCamera() override { return true; }

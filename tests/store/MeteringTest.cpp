@@ -377,7 +377,7 @@ TEST(MeteringKilled, AKillRightAfterAStepsCommitNeverCountsItsTrafficTwice)
         if (killed)
             args << "killed-after-commit";
         process.start(tide::test::binaryDir() + "/tide-metering-step", args);
-        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(process.waitForFinished(tide::test::scaledMs(60000)));
         EXPECT_EQ(process.exitStatus(), killed ? QProcess::CrashExit : QProcess::NormalExit)
             << process.readAllStandardError().toStdString();
         if (!killed) {

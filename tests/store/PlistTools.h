@@ -1,6 +1,8 @@
 #pragma once
 // A second, independent property-list implementation for the tests: Python's
 // plistlib, run as a separate program.
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -36,7 +38,7 @@ inline std::optional<QByteArray> runPython(const QString &script, const QStringL
         return std::nullopt;
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(tide::test::scaledMs(60000)) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return std::nullopt;
     return p.readAllStandardOutput();
 }

@@ -10,7 +10,13 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <limits>
 #include <mutex>
+#include <unistd.h>
 
 namespace tide::test {
 
@@ -43,6 +49,57 @@ void TempSandbox::wipeData()
     DiskWriter::flush();
     QDir(dataDir()).removeRecursively();
     Sandbox::setUp(dataDir(), keychainDir());
+}
+
+double timeScale()
+{
+    static const double scale = [] {
+        const QByteArray text = qgetenv("TIDE_TEST_TIME_SCALE");
+        if (text.isEmpty())
+            return 1.0;
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        if (ok && value > 0 && value <= 1000)
+            return value;
+        std::fprintf(stderr,
+                     "TIDE_TEST_TIME_SCALE=%s is no number from 0 to 1000; the tests' bounds stay as they are\n",
+                     text.constData());
+        return 1.0;
+    }();
+    return scale;
+}
+
+int scaledMs(int ms)
+{
+    return int(std::min(double(std::numeric_limits<int>::max()), std::ceil(ms * timeScale())));
+}
+
+namespace {
+char g_alarmLine[512];
+size_t g_alarmLineLength = 0;
+
+void sayWhatWasAwaited(int)
+{
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, g_alarmLine, g_alarmLineLength);
+    ::signal(SIGALRM, SIG_DFL);
+    ::raise(SIGALRM);
+}
+} // namespace
+
+void endProcessAfter(int seconds, const char *waitingFor)
+{
+    const unsigned scaled = unsigned(std::max(1, scaledMs(seconds * 1000) / 1000));
+    const int length =
+        std::snprintf(g_alarmLine, sizeof g_alarmLine, "gave up after %u s waiting for %s (TIDE_TEST_TIME_SCALE=%g)\n",
+                      scaled, waitingFor, timeScale());
+    g_alarmLineLength = std::min(sizeof g_alarmLine - 1, size_t(std::max(0, length)));
+    struct sigaction action
+    {
+    };
+    action.sa_handler = sayWhatWasAwaited;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, nullptr);
+    ::alarm(scaled);
 }
 
 void pinNow(const QString &localTime)

@@ -43,6 +43,16 @@ QString binaryDir();
 // Renders a widget offscreen into an image at the device scale.
 QImage grabWidget(class QWidget *widget);
 
+// How much longer than on a quiet machine the tests give what they wait
+// for: the setting TIDE_TEST_TIME_SCALE (a number, 1 when unset; `make
+// test` gives ctest's time-out per test the same factor), for a slow or
+// starved machine. Every fixed bound of the tests comes from it: the waits
+// below, the simulated portal's start and its time limit, the death tests'
+// alarms. A wait that ends as it should is not made longer by it.
+double timeScale();
+// A bound of ms milliseconds on a quiet machine, on this one.
+int scaledMs(int ms);
+
 // Runs the event loop until the condition holds (false after the time-out),
 // sleeping while there is nothing to do: a timer wakes it every 10 ms to
 // look at the condition and the time. A wait that spun would keep the main
@@ -51,18 +61,19 @@ QImage grabWidget(class QWidget *widget);
 // How long a wait gives what it waits for by default: 20 s, and three times
 // that in a build with sanitizers, where every instruction runs several
 // times slower (the web engine's first page on two busy cores takes most
-// of 20 s there). A wait that ends as it should is not made longer by it.
+// of 20 s there); both scaled (timeScale()).
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-inline constexpr int kWaitMs = 60000;
+inline constexpr int kQuietWaitMs = 60000;
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-inline constexpr int kWaitMs = 60000;
+inline constexpr int kQuietWaitMs = 60000;
 #else
-inline constexpr int kWaitMs = 20000;
+inline constexpr int kQuietWaitMs = 20000;
 #endif
 #else
-inline constexpr int kWaitMs = 20000;
+inline constexpr int kQuietWaitMs = 20000;
 #endif
+inline const int kWaitMs = scaledMs(kQuietWaitMs);
 
 template <class Condition>
 bool waitFor(Condition condition, int ms = kWaitMs)
@@ -80,7 +91,7 @@ bool waitFor(Condition condition, int ms = kWaitMs)
 // processes, which took 7 to 25 s on a machine at load 30 to 50 (under a
 // second when it is quiet); a load that ends as it should is not made longer
 // by it.
-inline constexpr int kPageLoadWaitMs = 6 * kWaitMs;
+inline const int kPageLoadWaitMs = scaledMs(6 * kQuietWaitMs);
 
 // The loads a web view, or a page holding one, says it has finished, by its
 // own signal (loadFinished, loadEnded), from the making of this object on:
@@ -145,5 +156,11 @@ public:
     ~ImageLogCapture();
     QStringList logged(ImageSource source) const { return imagesLogged(all(), source); }
 };
+
+// Ends this process once `seconds` (scaled, see timeScale()) have passed,
+// by SIGALRM, saying first on its standard error what it was waiting for:
+// for the process of a death test, which nothing else ends when what it
+// waits for never comes, so that its failure says why.
+void endProcessAfter(int seconds, const char *waitingFor);
 
 } // namespace tide::test

@@ -14,18 +14,12 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
-#include <ostream>
 
 class BVNavigationController;
 class UserFlowUsageDatas;
 
 namespace tide {
 class TabBarController;
-}
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
 }
 
 namespace usagedetails {

@@ -18,12 +18,6 @@
 #include <QWidget>
 #include <memory>
 
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace hometest {
 
 using portaltest::settle;

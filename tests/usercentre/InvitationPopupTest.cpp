@@ -150,7 +150,7 @@ TEST_F(InvitationPopup, RefusedOrFailedSubmissionsStoreZeroAndKeepTheButton)
     // diagnosis goes to the log), and "0".
     addFault("confirmRelation=drop");
     submit("YZ2015");
-    ASSERT_TRUE(waitFor([] { return !alertMessage().isEmpty(); }, 40000));
+    ASSERT_TRUE(waitFor([] { return !alertMessage().isEmpty(); }, tide::test::scaledMs(40000)));
     EXPECT_EQ(alertMessage(), "网络连接已中断。");
     EXPECT_EQ(stored("isHasedYaoQing"), QStringLiteral("0"));
     EXPECT_TRUE(page->yaoqingma());

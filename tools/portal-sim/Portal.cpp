@@ -75,6 +75,45 @@ HttpResponse jsonResponse(int status, const QJsonObject &body)
     return HttpResponse::text(status, "application/json;charset=UTF-8", QJsonDocument(body).toJson(QJsonDocument::Indented));
 }
 
+// The controls under /_sim/, as GET /_sim/ lists them: the methods each
+// takes, its path (with the query it reads) and what it does.
+struct Control
+{
+    const char *methods;
+    const char *path;
+    const char *what;
+};
+const Control kControls[] = {
+    {"GET", "/_sim/", "this list"},
+    {"GET", "/_sim/status",
+     "ports, clock, subscribers, sessions, faults, held answers, requests recorded, lists served"},
+    {"GET, POST", "/_sim/clock",
+     "the server clock; POST {\"now\": \"yyyy-MM-dd HH:mm:ss\", \"advance\": SECONDS, \"frozen\": true|false}"},
+    {"GET, POST, DELETE", "/_sim/faults",
+     "the faults; POST {\"spec\": \"MATCH=KIND[:ARG][@COUNT]\"} adds one, DELETE takes all away"},
+    {"GET", "/_sim/held?match=MATCH", "the answers a hold fault keeps back"},
+    {"POST", "/_sim/release", "lets held answers go and ends their holds: {\"match\": MATCH}, all without"},
+    {"GET", "/_sim/sessions", "the sessions"},
+    {"POST", "/_sim/sessions/expire", "ends sessions: {\"device\": ID}, all without"},
+    {"GET", "/_sim/sms?phone=NUMBER", "the text messages (login codes) sent"},
+    {"GET, DELETE", "/_sim/requests?since=N&limit=N", "the requests recorded; DELETE forgets those in memory"},
+    {"POST", "/_sim/changes",
+     "changes a list now: {\"list\": NAME, \"op\": \"add\"|\"change\"|\"remove\", \"row\": {...}}"},
+    {"GET, POST", "/_sim/subscribers/NUMBER", "a subscriber; POST merges the fields given"},
+    {"POST", "/_sim/reset", "forgets state, faults and recorded requests, as at the start"},
+    {"POST", "/_sim/stop", "ends the simulator"},
+};
+
+QJsonArray controlsJson()
+{
+    QJsonArray list;
+    for (const Control &c : kControls)
+        list.append(QJsonObject{{QStringLiteral("methods"), QString::fromLatin1(c.methods)},
+                                {QStringLiteral("path"), QString::fromLatin1(c.path)},
+                                {QStringLiteral("what"), QString::fromUtf8(c.what)}});
+    return list;
+}
+
 HttpResponse controlError(int status, const QString &why)
 {
     QJsonObject o;
@@ -1281,7 +1320,9 @@ void Portal::handleControl(const HttpRequest &request, const HttpReplier &replie
         return list;
     };
 
-    if (path == u"/_sim/status" && method == "GET") {
+    if ((path == u"/_sim/" || path == u"/_sim") && method == "GET") {
+        out.insert(QStringLiteral("controls"), controlsJson());
+    } else if (path == u"/_sim/status" && method == "GET") {
         out.insert(QStringLiteral("portalPort"), portalPort());
         out.insert(QStringLiteral("pushPort"), pushPort());
         out.insert(QStringLiteral("base"), base());
@@ -1431,7 +1472,8 @@ void Portal::handleControl(const HttpRequest &request, const HttpReplier &replie
         QTimer::singleShot(50, this, &Portal::stopRequested);
         return;
     } else {
-        replier.send(controlError(404, QStringLiteral("no control %1 %2").arg(QString::fromLatin1(method), path)));
+        replier.send(controlError(
+            404, QStringLiteral("no control %1 %2; GET /_sim/ lists them").arg(QString::fromLatin1(method), path)));
         return;
     }
     replier.send(jsonResponse(200, out));

@@ -212,7 +212,7 @@ int runPortalSim(int argc, char **argv)
         out() << "portal-sim: push   http://127.0.0.1:" << portal.pushPort() << pc.pushPath << Qt::endl;
         out() << "portal-sim: server time " << clock.nowText() << (clock.frozen() ? " (frozen)" : "") << ", scenario "
               << scenarioFile << Qt::endl;
-        out() << "portal-sim: control " << portal.base() << "/_sim/status" << Qt::endl;
+        out() << "portal-sim: controls listed at " << portal.base() << "/_sim/" << Qt::endl;
         if (pc.latencyMs > 0)
             out() << "portal-sim: every answer " << pc.latencyMs << " ms late" << Qt::endl;
     }

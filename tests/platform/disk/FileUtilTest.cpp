@@ -115,29 +115,40 @@ TEST(FileUtil, TheFailedStepAndTheSystemsReasonAreReported)
                                 WriteStep::FolderSync}));
 }
 
-TEST(Sandbox, FoldersAndFilesLeftWithLooserModesAreMadeOwnerOnlyAtStart)
+TEST(Sandbox, TheProgramsFoldersAndFilesLeftWithLooserModesAreMadeOwnerOnlyAtStartAndNoOthers)
 {
     test::TempSandbox box;
     const QString data = box.dataDir();
     const QString keychain = box.keychainDir();
+    // The program's own, and what it does not make in its folders and is
+    // not its business, in its trees or beside them.
     const struct
     {
         QString path;
         bool folder;
         int mode;
+        bool own;
     } entries[] = {
-        {data, true, 0777},
-        {data + "/Documents", true, 0755},
-        {data + "/Documents/dataUsage.sqlite", false, 0666},
-        {data + "/Library/Caches", true, 0777},
-        {data + "/Library/Caches/demo.plist", false, 0644},
-        {data + "/Library/Preferences/defaults.json", false, 0666},
-        {data + "/Library/Push/device-token", false, 0640},
-        {data + "/Library/Sharing/deep/er", true, 0777},
-        {data + "/Library/Sharing/deep/er/share.png", false, 0777},
-        {data + "/Library/.hidden", false, 0666},
-        {keychain, true, 0777},
-        {keychain + "/backKey.item", false, 0666},
+        {data, true, 0777, true},
+        {data + "/Documents", true, 0755, true},
+        {data + "/Documents/dataUsage.sqlite", false, 0666, true},
+        {data + "/Library/Caches", true, 0777, true},
+        {data + "/Library/Caches/demo.plist", false, 0644, true},
+        {data + "/Library/Preferences/defaults.json", false, 0666, true},
+        {data + "/Library/Push/device-token", false, 0640, true},
+        {data + "/Library/Sharing/share-20260615-100000-000-weixin.png", false, 0777, true},
+        {data + "/Library/Analytics/usage.jsonl.tmp-a1B2c3", false, 0644, true},
+        {keychain, true, 0777, true},
+        {keychain + "/backKey.item", false, 0666, true},
+        {data + "/notes", true, 0755, false},
+        {data + "/notes/todo.txt", false, 0644, false},
+        {data + "/Documents/report.odt", false, 0664, false},
+        {data + "/Documents/Photos", true, 0755, false},
+        {data + "/Documents/Photos/beach.jpg", false, 0644, false},
+        {data + "/Library/Sharing/deep/er", true, 0777, false},
+        {data + "/Library/Sharing/deep/er/share.png", false, 0777, false},
+        {data + "/Library/.hidden", false, 0666, false},
+        {keychain + "/notes.txt", false, 0644, false},
     };
     for (const auto &e : entries)
         makeWithMode(e.path, e.folder, e.mode);
@@ -145,18 +156,12 @@ TEST(Sandbox, FoldersAndFilesLeftWithLooserModesAreMadeOwnerOnlyAtStart)
     const QString outside = box.root() + "/outside.txt";
     makeWithMode(outside, false, 0644);
     ASSERT_TRUE(QFile::link(outside, data + "/Library/link"));
-    // What the program does not keep in the data folder is not its business.
-    const QString foreign = data + "/notes/todo.txt";
-    makeWithMode(data + "/notes", true, 0755);
-    makeWithMode(foreign, false, 0644);
 
     QString error;
     ASSERT_TRUE(Sandbox::setUp(data, keychain, &error)) << error.toStdString();
     for (const auto &e : entries)
-        EXPECT_EQ(modeOf(e.path), e.folder ? 0700 : 0600) << e.path.toStdString();
+        EXPECT_EQ(modeOf(e.path), e.own ? (e.folder ? 0700 : 0600) : e.mode) << e.path.toStdString();
     EXPECT_EQ(modeOf(outside), 0644);
-    EXPECT_EQ(modeOf(data + "/notes"), 0755);
-    EXPECT_EQ(modeOf(foreign), 0644);
 }
 
 TEST(Sandbox, AnEntryOfAnotherUserStopsTheStartAndChangesNothing)

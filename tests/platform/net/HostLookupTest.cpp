@@ -115,8 +115,8 @@ protected:
         resolver->releaseAll();
         HostLookup::setResolver({});
         tide::Scheduler::instance().setManual(false);
-        EXPECT_TRUE(
-            QTest::qWaitFor([] { return HostLookup::runningCount() == 0 && HttpClient::pendingCount() == 0; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return HostLookup::runningCount() == 0 && HttpClient::pendingCount() == 0; },
+                                    tide::test::scaledMs(20000)));
         tide::Settings::instance().set("portal/host", m_portalHost);
         tide::Settings::instance().set("push/host", m_pushHost);
     }
@@ -164,10 +164,10 @@ TEST_F(HostLookupLanes, NamesThatHangHoldUpNeitherAFastNameNorThePortal)
     sendAnswered("portal.test");
 
     // Both are answered while the forty hang: none is let go before.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 2; }, tide::test::scaledMs(20000)));
     RecordProperty("fastAnsweredAfterMs", int(answered["fast.test"]));
     RecordProperty("portalAnsweredAfterMs", int(answered["portal.test"]));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return resolver->hanging() == kSlow; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resolver->hanging() == kSlow; }, tide::test::scaledMs(20000)));
     EXPECT_EQ(HostLookup::runningCount(), kSlow);
     EXPECT_EQ(HostLookup::waitingCount(), 0);
     EXPECT_LE(HostLookup::threadCount(), HostLookup::kAtOnce + HostLookup::kOwnAtOnce);
@@ -175,7 +175,7 @@ TEST_F(HostLookupLanes, NamesThatHangHoldUpNeitherAFastNameNorThePortal)
 
     // Let go, the slow names do not resolve.
     resolver->releaseAll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.size() == kSlow; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.size() == kSlow; }, tide::test::scaledMs(20000)));
     EXPECT_EQ(failures, QList<HttpError::Kind>(kSlow, HttpError::Kind::HostNotFound));
 }
 
@@ -188,7 +188,8 @@ TEST_F(HostLookupLanes, PastTheCapNamesWaitAndAnEndedRequestTakesItsNameBack)
     for (int i = 0; i < kNames; ++i)
         sendFailing(slowName(i), 1000);
     sendFailing(slowName(kNames - 1), 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return resolver->hanging() == HostLookup::kAtOnce; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return resolver->hanging() == HostLookup::kAtOnce; }, tide::test::scaledMs(20000)));
     EXPECT_EQ(HostLookup::runningCount(), HostLookup::kAtOnce);
     EXPECT_EQ(HostLookup::waitingCount(), kWaiting);
     EXPECT_LE(HostLookup::threadCount(), HostLookup::kAtOnce + HostLookup::kOwnAtOnce);
@@ -198,7 +199,7 @@ TEST_F(HostLookupLanes, PastTheCapNamesWaitAndAnEndedRequestTakesItsNameBack)
     // The portal and the push server are still answered, beside them.
     sendAnswered("portal.test");
     sendAnswered("push.test");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 2; }, tide::test::scaledMs(20000)));
     EXPECT_EQ(resolver->hanging(), HostLookup::kAtOnce);
     EXPECT_EQ(HostLookup::waitingCount(), kWaiting);
 
@@ -210,9 +211,9 @@ TEST_F(HostLookupLanes, PastTheCapNamesWaitAndAnEndedRequestTakesItsNameBack)
 
     // A name asked for now waits for a thread and gets the first one free.
     sendAnswered("served.test");
-    ASSERT_TRUE(QTest::qWaitFor([] { return HostLookup::waitingCount() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return HostLookup::waitingCount() == 1; }, tide::test::scaledMs(20000)));
     resolver->release(slowName(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 3; }, tide::test::scaledMs(20000)));
     EXPECT_TRUE(answered.count("served.test"));
 
     // Only the names that had a thread before their requests ended, the
@@ -232,14 +233,14 @@ TEST_F(HostLookupLanes, AHundredRequestsToOneNameAreOneLookUp)
         sendFailing("slow-one.test", 60000);
     // A request sent after them is answered: all hundred have asked by then.
     sendAnswered("fast.test");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answered.empty(); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return resolver->hanging() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answered.empty(); }, tide::test::scaledMs(20000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resolver->hanging() == 1; }, tide::test::scaledMs(20000)));
     EXPECT_EQ(HostLookup::runningCount(), 1);
     EXPECT_EQ(HostLookup::waitingCount(), 0);
 
     // One answer ends them all.
     resolver->release("slow-one.test");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.size() == kRequests; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.size() == kRequests; }, tide::test::scaledMs(20000)));
     EXPECT_EQ(failures, QList<HttpError::Kind>(kRequests, HttpError::Kind::HostNotFound));
     const std::vector<QByteArray> asked = resolver->asked();
     EXPECT_EQ(std::multiset<QByteArray>(asked.begin(), asked.end()),
@@ -290,7 +291,7 @@ TEST(HostLookup, TheSystemLooksLocalhostUpForSeveralPortsAtOnce)
             HttpClient::send(
                 get("localhost", server->port(), 20000), [&](const HttpResponse &r) { bodies.append(r.body); }, failed);
     }
-    ASSERT_TRUE(QTest::qWaitFor([] { return HttpClient::pendingCount() == 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return HttpClient::pendingCount() == 0; }, tide::test::scaledMs(60000)));
 
     ASSERT_EQ(bodies.size(), 2 * HostLookup::kFreshAtOnce);
     for (int i = 0; i < HostLookup::kFreshAtOnce; ++i) {
@@ -322,7 +323,7 @@ namespace {
         return HostLookup::Addresses();
     });
     HttpClient::send(get("hangs.test", 80, 120000), {}, {});
-    const bool started = QTest::qWaitFor([] { return entered.load(); }, 20000);
+    const bool started = QTest::qWaitFor([] { return entered.load(); }, tide::test::scaledMs(20000));
     // The application object goes, as when the run loop has ended; the
     // process then ends without returning to main.
     qApp->~QApplication();

@@ -75,7 +75,7 @@ std::shared_ptr<Outcome> start(const HttpRequest &request, QPointer<tide::HttpEx
 Outcome exchange(const HttpRequest &request)
 {
     const std::shared_ptr<Outcome> outcome = start(request);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, 20000)) << "no callback";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, tide::test::scaledMs(20000))) << "no callback";
     QTest::qWait(100);
     return *outcome;
 }
@@ -96,7 +96,7 @@ protected:
     void TearDown() override
     {
         tide::Scheduler::instance().setManual(false);
-        EXPECT_TRUE(QTest::qWaitFor([] { return HttpClient::pendingCount() == 0; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return HttpClient::pendingCount() == 0; }, tide::test::scaledMs(20000)));
     }
 
     tide::test::TempSandbox sandbox;
@@ -254,7 +254,7 @@ TEST_F(HttpClientTest, TheTimeOutRunsOnTheScheduler)
     HttpRequest request = post(server.url());
     request.timeoutMs = 5000;
     const std::shared_ptr<Outcome> outcome = start(request);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, tide::test::scaledMs(20000)));
     QTest::qWait(50);
     tide::Scheduler::instance().advance(4999);
     EXPECT_EQ(outcome->calls, 0);
@@ -276,11 +276,11 @@ TEST_F(HttpClientTest, AnAbortedRequestCallsNothing)
     QPointer<tide::HttpExchange> handle;
     const std::shared_ptr<Outcome> none = start(post(server.url()), &handle);
     ASSERT_TRUE(handle);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, tide::test::scaledMs(20000)));
     EXPECT_EQ(HttpClient::pendingCount(), 1);
     handle->abort();
     EXPECT_EQ(HttpClient::pendingCount(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !handle; }, 20000)); // gone
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !handle; }, tide::test::scaledMs(20000))); // gone
     QTest::qWait(100);
     EXPECT_EQ(none->calls, 0);
 }
@@ -612,7 +612,7 @@ TEST_F(HttpClientTest, HostNamesAreLookedUpWithoutHoldingTheEventLoop)
         const std::shared_ptr<Outcome> outcome = start(post(QStringLiteral("%1://nowhere.invalid/").arg(scheme)));
         bool loopWentOn = false;
         QMetaObject::invokeMethod(qApp, [&] { loopWentOn = outcome->calls == 0; }, Qt::QueuedConnection);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, tide::test::scaledMs(60000)));
         EXPECT_TRUE(loopWentOn);
         EXPECT_EQ(outcome->calls, 1);
         EXPECT_TRUE(outcome->onMainThread);
@@ -761,12 +761,12 @@ TEST_F(SecureHttpClientTest, ABodyUpToTheCloseIsWholeOnlyWhenTheConnectionEndsCl
             HttpRequest request;
             request.url = QUrl(holding.url("localhost"));
             const std::shared_ptr<Outcome> outcome = start(request);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return holding.replied(); }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return holding.replied(); }, tide::test::scaledMs(20000)));
             if (cleanly)
                 holding.endCleanly();
             else
                 holding.endAbruptly();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, tide::test::scaledMs(20000)));
             EXPECT_EQ(outcome->calls, 1);
             if (cleanly) {
                 ASSERT_TRUE(outcome->response) << outcome->error->detail.toStdString();

@@ -53,7 +53,8 @@ TEST(TcpConnectionTest, ALookUpThatEndsAfterTheConnectionWasGivenUpIsDropped)
         // The look-up ends and its result reaches the event loop, to find
         // nobody waiting for it.
         ASSERT_TRUE(QTest::qWaitFor(
-            [] { return tide::HostLookup::runningCount() == 0 && tide::HostLookup::waitingCount() == 0; }, 60000));
+            [] { return tide::HostLookup::runningCount() == 0 && tide::HostLookup::waitingCount() == 0; },
+            tide::test::scaledMs(60000)));
         QTest::qWait(200);
         EXPECT_EQ(heard, 0);
         EXPECT_EQ(server.connections, 0);
@@ -82,7 +83,7 @@ TEST(TcpConnectionTest, ANameIsConnectedAndTalkedToOnTheMainThread)
                      [](TcpConnection::Failure, const QString &detail) { ADD_FAILURE() << detail.toStdString(); });
     connection.connectToHost(QStringLiteral("localhost"), server.port(), false);
     EXPECT_FALSE(connected); // never from inside the call
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, tide::test::scaledMs(60000)));
     EXPECT_TRUE(connected);
     EXPECT_TRUE(onMainThread);
     EXPECT_TRUE(received.endsWith("\r\n\r\nhi"));
@@ -174,7 +175,7 @@ TEST(TcpConnectionTest, AnAddressThatDoesNotAnswerGivesWayToTheNext)
         std::optional<tide::HttpError> error;
         tide::HttpClient::send(
             request, [&](const tide::HttpResponse &r) { response = r; }, [&](const tide::HttpError &e) { error = e; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return response || error; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return response || error; }, tide::test::scaledMs(30000)));
         if (c.served) {
             ++served;
             ASSERT_TRUE(response) << error->detail.toStdString();

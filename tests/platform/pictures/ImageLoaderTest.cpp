@@ -134,10 +134,11 @@ private:
 };
 
 // Runs the event loop until the condition holds (false after ten seconds,
-// or the time given), sleeping while there is nothing to do.
+// or the time given, scaled as every bound of the tests), sleeping while
+// there is nothing to do.
 bool waitUntil(const std::function<bool()> &condition, int patienceMs = 10000)
 {
-    return test::waitFor(condition, patienceMs);
+    return test::waitFor(condition, test::scaledMs(patienceMs));
 }
 
 QPixmap placeholder()
@@ -511,14 +512,14 @@ TEST(ImageLoader, ALargePictureDecodesAsideAndStaysForThePageShowingIt)
     // The decoding is held until the test lets it go.
     QSemaphore entered, proceed;
     std::atomic<bool> onMainThread{false};
-    ImageLoader::setAsideDecodeHook([&](const QString &, const std::atomic<bool> &) {
+    ImageLoader::setAsideDecodeHookForTests([&](const QString &, const std::atomic<bool> &) {
         onMainThread = QThread::currentThread() == qApp->thread();
         entered.release();
         proceed.acquire();
     });
     const auto unhook = qScopeGuard([&] {
         proceed.release(100);
-        ImageLoader::setAsideDecodeHook({});
+        ImageLoader::setAsideDecodeHookForTests({});
         waitUntil([] { return ImageLoader::shared().pendingCount() == 0; });
     });
 
@@ -731,8 +732,8 @@ TEST(ImageLoader, APictureWithLargeMetadataShowsWithoutItBeingRead)
         {"/comments.gif", commentedGif(300)},
     };
     std::atomic<int> decoded{0};
-    ImageLoader::setAsideDecodeHook([&](const QString &, const std::atomic<bool> &) { ++decoded; });
-    const auto unhook = qScopeGuard([] { ImageLoader::setAsideDecodeHook({}); });
+    ImageLoader::setAsideDecodeHookForTests([&](const QString &, const std::atomic<bool> &) { ++decoded; });
+    const auto unhook = qScopeGuard([] { ImageLoader::setAsideDecodeHookForTests({}); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         server.serve(c.path, c.body);
@@ -953,7 +954,7 @@ qint64 monotonicNs()
 // process, its static objects destroyed. Status 0 when that ends.
 [[noreturn]] void quitWithADecodeUnderWay()
 {
-    ::alarm(120); // a quit that waits would never end
+    test::endProcessAfter(120, "the quit to end"); // a quit that waits would never end
     const QString place = quitPlace(::getppid());
     QString why;
     if (!Sandbox::setUp(place + "/data", place + "/keychain", &why)
@@ -962,7 +963,7 @@ qint64 monotonicNs()
     static std::atomic<bool> entered{false};
     auto *server = new ServerThread; // left for the end of the process
     server->serve("/large.png", greyPng(4000, 4000));
-    ImageLoader::setAsideDecodeHook([](const QString &, const std::atomic<bool> &) {
+    ImageLoader::setAsideDecodeHookForTests([](const QString &, const std::atomic<bool> &) {
         entered = true;
         while (true)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -1177,7 +1178,7 @@ const struct MemoryCase
 // that should show shows and the growth is within the pictures' budgets.
 [[noreturn]] void showInAFreshProcess(const MemoryCase &c)
 {
-    ::alarm(300);
+    test::endProcessAfter(300, "every picture of the case to show or fail");
     const QList<Served> pictures = c.pictures();
     ServerThread server;
     test::MainThreadProbe probe;
@@ -1237,7 +1238,7 @@ namespace {
 // small pictures. Status 0 when the large one fails and the others show.
 [[noreturn]] void showWithLittleMemory()
 {
-    ::alarm(120);
+    test::endProcessAfter(120, "the large picture to fail and the small ones to show");
     // One arena for every thread, so that the address space taken does not
     // shrink by a thread's arena given back after it is measured.
     ::mallopt(M_ARENA_MAX, 1);
@@ -1301,11 +1302,11 @@ TEST(ImageLoader, APictureWhoseDecodingThreadFindsNoMemoryFailsAndTheThreadsGoOn
         pictures.append({QStringLiteral("/no-memory-%1.png").arg(i), greyPng(64, 64, -1, quint8(0x20 + i))});
     for (int i = 0; i < 2; ++i)
         pictures.append({QStringLiteral("/after-%1.png").arg(i), greyPng(64, 64, -1, quint8(0x60 + i))});
-    ImageLoader::setAsideDecodeHook([](const QString &address, const std::atomic<bool> &) {
+    ImageLoader::setAsideDecodeHookForTests([](const QString &address, const std::atomic<bool> &) {
         if (address.contains(QStringLiteral("/no-memory-")))
             throw std::bad_alloc();
     });
-    const auto unhook = qScopeGuard([] { ImageLoader::setAsideDecodeHook({}); });
+    const auto unhook = qScopeGuard([] { ImageLoader::setAsideDecodeHookForTests({}); });
     PictureRows rows(server, pictures);
     ASSERT_TRUE(waitUntil([&] { return rows.allDone(); }));
     for (int i = 0; i < 3; ++i) {
@@ -1680,7 +1681,7 @@ TEST(ImageLoader, ADecodeOffTheScreenGivesWayToOneOnIt)
     // or until they are asked to give way.
     std::atomic<int> held{0};
     QSemaphore proceed;
-    ImageLoader::setAsideDecodeHook([&](const QString &address, const std::atomic<bool> &givingWay) {
+    ImageLoader::setAsideDecodeHookForTests([&](const QString &address, const std::atomic<bool> &givingWay) {
         if (address == onScreenAddress)
             return;
         ++held;
@@ -1689,7 +1690,7 @@ TEST(ImageLoader, ADecodeOffTheScreenGivesWayToOneOnIt)
     });
     const auto unhook = qScopeGuard([&] {
         proceed.release(1000);
-        ImageLoader::setAsideDecodeHook({});
+        ImageLoader::setAsideDecodeHookForTests({});
         waitUntil([] { return ImageLoader::shared().pendingCount() == 0; });
     });
 

@@ -53,7 +53,8 @@ public:
         if (daemon.isEmpty())
             return;
         m_process.start(daemon, {"--session", "--nofork", "--print-address=1"});
-        if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(5000))
+        if (!m_process.waitForStarted(tide::test::scaledMs(5000))
+            || !m_process.waitForReadyRead(tide::test::scaledMs(5000)))
             return;
         m_address = QString::fromUtf8(m_process.readLine()).trimmed();
     }
@@ -62,7 +63,7 @@ public:
         QDBusConnection::disconnectFromBus("tide-test-program");
         QDBusConnection::disconnectFromBus("tide-test-desktop");
         m_process.terminate();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(tide::test::scaledMs(5000));
     }
     QString address() const { return m_address; }
 
@@ -109,13 +110,14 @@ TEST_F(DesktopNotifications, ShownOverTheBusAndAClickBringsTheProgramToTheFront)
     LocalNotificationCenter::instance().scheduleLocalNotification(n);
     Scheduler::instance().advance(5000);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.calls.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.calls.isEmpty(); }, tide::test::scaledMs(5000)));
     const auto call = service.calls.first();
     EXPECT_EQ(call.appName, QStringLiteral("潮汐助手"));
     EXPECT_EQ(call.body, *n.alertBody);
     EXPECT_TRUE(call.actions.contains("default"));
     EXPECT_TRUE(call.hints.contains("sound-name"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopNotifier::instance().shown().value(0).desktopId == 42; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopNotifier::instance().shown().value(0).desktopId == 42; },
+                                tide::test::scaledMs(5000)));
     EXPECT_TRUE(DesktopNotifier::instance().shown().first().sentToDesktop);
 
     // Another program's notification being clicked changes nothing here.
@@ -124,7 +126,7 @@ TEST_F(DesktopNotifications, ShownOverTheBusAndAClickBringsTheProgramToTheFront)
     EXPECT_TRUE(delegate.localNotifications.isEmpty());
 
     emit service.ActionInvoked(42, "default");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.localNotifications.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.localNotifications.isEmpty(); }, tide::test::scaledMs(5000)));
     EXPECT_EQ(delegate.localNotifications.first().userInfo, QVariantMap({{"flowkey", "flow"}}));
     EXPECT_EQ(delegate.events, QStringList({"foreground", "local", "active"}));
     EXPECT_FALSE(window.isMinimized());
@@ -133,9 +135,10 @@ TEST_F(DesktopNotifications, ShownOverTheBusAndAClickBringsTheProgramToTheFront)
     app.enterBackground();
     LocalNotificationCenter::instance().scheduleLocalNotification(n);
     Scheduler::instance().advance(5000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopNotifier::instance().shown().value(1).desktopId == 43; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopNotifier::instance().shown().value(1).desktopId == 43; },
+                                tide::test::scaledMs(5000)));
     LocalNotificationCenter::instance().cancelAllLocalNotifications();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.closed.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.closed.isEmpty(); }, tide::test::scaledMs(5000)));
     EXPECT_EQ(service.closed, QList<uint>{43});
 
     DesktopNotifier::instance().setConnection(std::nullopt);

@@ -103,7 +103,7 @@ TEST_F(Push, APayloadWrittenToTheInboxReachesTheRunningProgram)
     sender.write("not a payload\n[1,2]\n");
     sender.write(QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson(QJsonDocument::Compact) + "\n");
     sender.flush();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.pushes.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.pushes.isEmpty(); }, tide::test::scaledMs(5000)));
     sender.disconnectFromServer();
     QTest::qWait(20);
     ASSERT_EQ(delegate.pushes.size(), 1);
@@ -115,7 +115,7 @@ TEST_F(Push, APayloadWrittenToTheInboxReachesTheRunningProgram)
     QString error;
     ASSERT_TRUE(PushService::sendToInbox(inbox, {{"action", QVariantList{QVariantMap{{"type", "4"}}}}}, &error))
         << error.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.pushes.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.pushes.size() == 2; }, tide::test::scaledMs(5000)));
 }
 
 TEST_F(Push, InTheBackTheDesktopShowsTheAlertAndTheBadgeAndTheProgramStillHearsIt)
@@ -202,7 +202,9 @@ TEST_F(Push, TheInboxDropsAnOverLongLineAndDeliversWhatFollows)
     sender.write(QByteArray(PushService::kMaxInboxLine + 1, ' ') + hidden);
     ASSERT_TRUE(sender.waitForBytesWritten(5000));
     sender.disconnectFromServer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.all().join(u'\n').count("was dropped") == 2; }, 10000)) << log.all().join(u'\n').toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return log.all().join(u'\n').count("was dropped") == 2; }, tide::test::scaledMs(10000)))
+        << log.all().join(u'\n').toStdString();
     ASSERT_EQ(delegate.pushes.size(), 1);
     EXPECT_EQ(delegate.pushes.first().value("action").toList().last().toMap().value("code").toString(), "SHOWN");
 }
@@ -232,16 +234,23 @@ TEST_F(Push, SendersAtOnceKeepTheirOwnLinesAndAHangUpEndsOnlyTheirs)
     first.write(a.left(10));
     ASSERT_TRUE(first.waitForBytesWritten(2000));
     second.write(line("B") + "\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return codes() == QStringList{"B"}; }, 10000)) << codes().join(',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codes() == QStringList{"B"}; }, tide::test::scaledMs(10000)))
+        << codes().join(',').toStdString();
     first.write(a.mid(10) + "\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return codes() == QStringList{"B", "A"}; }, 10000)) << codes().join(',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return codes() == QStringList{"B", "A"};
+        },
+        tide::test::scaledMs(10000)))
+        << codes().join(',').toStdString();
 
     // A sender that hangs up in the middle of a line: its whole lines count,
     // the broken one is no payload.
     third.write(line("C") + "\n" + line("D").left(15));
     ASSERT_TRUE(third.waitForBytesWritten(2000));
     third.disconnectFromServer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.warnings().filter("not a JSON object").isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.warnings().filter("not a JSON object").isEmpty(); },
+                                tide::test::scaledMs(10000)));
     EXPECT_EQ(codes(), (QStringList{"B", "A", "C"}));
 
     // One whose last line is whole but has no line end: it counts at the
@@ -249,9 +258,9 @@ TEST_F(Push, SendersAtOnceKeepTheirOwnLinesAndAHangUpEndsOnlyTheirs)
     first.write(line("E"));
     ASSERT_TRUE(first.waitForBytesWritten(2000));
     first.disconnectFromServer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return codes().size() == 4; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codes().size() == 4; }, tide::test::scaledMs(10000)));
     second.write(line("F") + "\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return codes().size() == 5; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codes().size() == 5; }, tide::test::scaledMs(10000)));
     EXPECT_EQ(codes(), (QStringList{"B", "A", "C", "E", "F"}));
     EXPECT_EQ(log.warnings().filter("not a JSON object").size(), 1) << log.all().join(u'\n').toStdString();
 }
@@ -295,7 +304,7 @@ TEST_F(Push, TheInboxOfACrashedRunIsReplacedAndTheInboxGoesWithTheService)
               (QStringList{"device-token", QFileInfo(path).fileName()}))
         << "nothing is left of setting it up";
     ASSERT_TRUE(PushService::sendToInbox(path, payload, &error)) << error.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.pushes.size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.pushes.size() == 1; }, tide::test::scaledMs(10000)));
 
     PushService::instance().reset();
     EXPECT_FALSE(QFileInfo::exists(path));
@@ -340,13 +349,14 @@ TEST_F(Push, AFloodOfIdleSendersDoesNotShutTheInbox)
             ASSERT_TRUE(senders[0]->waitForBytesWritten(2000));
         }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return senders[0]->state() == QLocalSocket::UnconnectedState; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return senders[0]->state() == QLocalSocket::UnconnectedState; },
+                                tide::test::scaledMs(10000)));
 
     // A sender now still gets through; the line cut off is no payload.
     QString error;
     ASSERT_TRUE(PushService::sendToInbox(inbox, {{"action", QVariantList{QVariantMap{{"code", "NEW"}}}}}, &error))
         << error.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.pushes.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.pushes.isEmpty(); }, tide::test::scaledMs(10000)));
     QTest::qWait(20);
     ASSERT_EQ(delegate.pushes.size(), 1);
     EXPECT_EQ(delegate.pushes.first().value("action").toList().first().toMap().value("code").toString(), "NEW");
@@ -372,7 +382,7 @@ TEST_F(Push, TheInboxOfADeepDataFolderIsInTheUsersOwnRuntimeFolder)
     EXPECT_EQ(QFileInfo(inbox).absolutePath(), runtime.path());
     QString error;
     ASSERT_TRUE(PushService::sendToInbox(inbox, payload, &error)) << error.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.pushes.size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.pushes.size() == 1; }, tide::test::scaledMs(10000)));
     EXPECT_EQ(QDir(QDir::tempPath()).entryList({"tide-push-*"}, QDir::System | QDir::Files), tempBefore);
 
     // A runtime folder others may enter is not used: registration fails and

@@ -1,5 +1,6 @@
 // Work handed from other threads to the main thread's event loop.
 #include "platform/threads/MainThread.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -36,7 +37,7 @@ TEST(MainThread, WorkFromOtherThreadsRunsOnTheMainThreadInTheOrderPosted)
                     return false;
             return true;
         },
-        20000));
+        tide::test::scaledMs(20000)));
     EXPECT_FALSE(elsewhere);
     for (int t = 0; t < kThreads; ++t) {
         SCOPED_TRACE(t);
@@ -49,5 +50,5 @@ TEST(MainThread, WorkFromOtherThreadsRunsOnTheMainThreadInTheOrderPosted)
     bool ran = false;
     tide::MainThread::post([&] { ran = true; });
     EXPECT_FALSE(ran);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, tide::test::scaledMs(20000)));
 }

@@ -241,7 +241,7 @@ TEST(PortalSimOptions, LatencyHoldsBackEveryAnswer)
 
     SimProcess refused({"--latency", "soon"});
     EXPECT_FALSE(refused.started());
-    refused.process().waitForFinished(10000);
+    refused.process().waitForFinished(tide::test::scaledMs(10000));
     ASSERT_EQ(refused.process().state(), QProcess::NotRunning);
     EXPECT_EQ(refused.process().exitCode(), 2);
     const QString said = refused.output() + QString::fromUtf8(refused.process().readAllStandardError());
@@ -398,20 +398,55 @@ TEST(PortalSimOptions, StopsOnSigtermAndOnItsTimeLimit)
         SimProcess sim(pinned);
         ASSERT_TRUE(sim.started());
         ::kill(pid_t(sim.process().processId()), SIGTERM);
-        ASSERT_TRUE(sim.process().waitForFinished(10000));
+        ASSERT_TRUE(sim.process().waitForFinished(tide::test::scaledMs(10000)));
         EXPECT_EQ(sim.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(sim.process().exitCode(), 0);
     }
     {
         SimProcess sim(pinned + QStringList{"--time-limit", "1"});
         ASSERT_TRUE(sim.started());
-        ASSERT_TRUE(sim.process().waitForFinished(15000));
+        ASSERT_TRUE(sim.process().waitForFinished(tide::test::scaledMs(15000)));
         EXPECT_EQ(sim.process().exitCode(), 0);
     }
     {
         SimProcess sim({"--scenario", "/nonexistent.json"});
         EXPECT_FALSE(sim.started());
-        sim.process().waitForFinished(10000);
+        // What a test that needs it prints: what its start waited for.
+        EXPECT_TRUE(sim.output().contains("portal-sim ended (status 2) before it said its ports"))
+            << sim.output().toStdString();
+        sim.process().waitForFinished(tide::test::scaledMs(10000));
         EXPECT_EQ(sim.process().exitCode(), 2);
     }
+}
+
+// GET /_sim/ lists the controls, and every control listed answers each of
+// its methods (an empty body asks for nothing, or is refused as such, never
+// "no control"); the stop goes last.
+TEST_F(PortalSim, ListsItsControlsAndEachAnswers)
+{
+    const HttpReply listed = sim->http("GET", "/_sim/");
+    ASSERT_EQ(listed.status, 200) << listed.body.toStdString();
+    const QJsonArray controls = jsonObject(listed.body)["controls"].toArray();
+    QStringList paths;
+    for (const QJsonValue &c : controls)
+        paths.append(c["path"].toString());
+    for (const char *expected : {"/_sim/status", "/_sim/faults", "/_sim/release", "/_sim/stop"})
+        EXPECT_TRUE(paths.contains(QString::fromLatin1(expected))) << paths.join(' ').toStdString();
+    for (const QJsonValue &c : controls) {
+        const QString path = c["path"].toString().section(u'?', 0, 0).replace("NUMBER", phone);
+        if (path == u"/_sim/stop")
+            continue;
+        for (const QString &method : c["methods"].toString().split(", ")) {
+            const HttpReply reply = sim->http(method.toLatin1(), path.toLatin1());
+            EXPECT_NE(reply.status, 404) << method.toStdString() << ' ' << path.toStdString() << ": "
+                                         << reply.body.toStdString();
+            EXPECT_GT(reply.status, 0) << method.toStdString() << ' ' << path.toStdString();
+        }
+    }
+    const HttpReply unknown = sim->http("GET", "/_sim/nothing");
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_TRUE(jsonObject(unknown.body)["error"].toString().contains("GET /_sim/ lists them"))
+        << unknown.body.toStdString();
+    EXPECT_EQ(sim->http("POST", "/_sim/stop").status, 200);
+    EXPECT_TRUE(sim->process().waitForFinished(tide::test::scaledMs(10000)));
 }

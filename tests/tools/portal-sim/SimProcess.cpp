@@ -26,7 +26,7 @@ QByteArray HttpReply::header(const QByteArray &name) const
 Connection::Connection(quint16 port)
 {
     m_socket.connectToHost(QHostAddress::LocalHost, port);
-    m_socket.waitForConnected(5000);
+    m_socket.waitForConnected(tide::test::scaledMs(5000));
 }
 
 bool Connection::isOpen() const
@@ -41,7 +41,7 @@ HttpReply Connection::send(const QByteArray &raw)
         m_socket.write(raw);
         m_socket.flush();
     }
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(tide::test::scaledMs(15000));
     qsizetype headEnd = -1;
     while ((headEnd = m_buffer.indexOf("\r\n\r\n")) < 0) {
         if (deadline.hasExpired()
@@ -149,7 +149,7 @@ SimProcess::SimProcess(QStringList extraArgs)
                         recordFile(),
                         "--quiet",
                         "--time-limit",
-                        "300"};
+                        QString::number(tide::test::scaledMs(300000) / 1000)};
     // A whole run of the tests against a slow portal.
     const QString latency = qEnvironmentVariable("TIDE_SIM_LATENCY_MS");
     if (!latency.isEmpty())
@@ -157,11 +157,24 @@ SimProcess::SimProcess(QStringList extraArgs)
     args += extraArgs;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(program, args);
-    if (!m_process.waitForStarted(10000))
+    const int startMs = tide::test::scaledMs(20000);
+    if (!m_process.waitForStarted(startMs)) {
+        m_output = QStringLiteral("%1 did not start within %2 ms: %3\n")
+                       .arg(program)
+                       .arg(startMs)
+                       .arg(m_process.errorString());
         return;
+    }
     static const QRegularExpression ports(QStringLiteral("PORTS portal=(\\d+) push=(\\d+)"));
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
+    QDeadlineTimer deadline(startMs);
+    while (true) {
+        if (deadline.hasExpired()) {
+            m_output += QStringLiteral("\nportal-sim did not say its ports (\"PORTS portal=N push=M\") within %1 ms "
+                                       "(TIDE_TEST_TIME_SCALE=%2)\n")
+                            .arg(startMs)
+                            .arg(tide::test::timeScale());
+            return;
+        }
         m_process.waitForReadyRead(200);
         m_output += QString::fromUtf8(m_process.readAllStandardOutput());
         m_output += QString::fromUtf8(m_process.readAllStandardError());
@@ -171,8 +184,11 @@ SimProcess::SimProcess(QStringList extraArgs)
             m_push = quint16(m.captured(2).toUInt());
             return;
         }
-        if (m_process.state() == QProcess::NotRunning)
+        if (m_process.state() == QProcess::NotRunning) {
+            m_output +=
+                QStringLiteral("\nportal-sim ended (status %1) before it said its ports\n").arg(m_process.exitCode());
             return;
+        }
     }
 }
 
@@ -180,9 +196,9 @@ SimProcess::~SimProcess()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
-        if (!m_process.waitForFinished(5000))
+        if (!m_process.waitForFinished(tide::test::scaledMs(5000)))
             m_process.kill();
-        m_process.waitForFinished(2000);
+        m_process.waitForFinished(tide::test::scaledMs(2000));
     }
 }
 

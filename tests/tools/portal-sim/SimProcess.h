@@ -3,6 +3,7 @@
 // the phone does: raw HTTP/1.1 over one socket, SOAP envelopes, the payload
 // cipher, and the control endpoint.
 #include "SimCrypto.h"
+#include "TestSupport.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -36,7 +37,7 @@ public:
     explicit Connection(quint16 port);
     bool isOpen() const;
     HttpReply send(const QByteArray &raw);
-    bool waitClosed(int ms = 5000);
+    bool waitClosed(int ms = tide::test::scaledMs(5000));
 
 private:
     QTcpSocket m_socket;
@@ -64,6 +65,8 @@ public:
     ~SimProcess();
 
     bool started() const { return m_portal != 0; }
+    // What it printed as it started; when it did not start, what the start
+    // waited for and did not get.
     QString output() const { return m_output; }
     quint16 portalPort() const { return m_portal; }
     quint16 pushPort() const { return m_push; }
@@ -103,7 +106,7 @@ public:
     // when none is held within ms. A test that holds an answer releases it
     // this way, so that it stays under way for exactly as long as the test
     // needs, however slow the machine.
-    bool releaseWhenHeld(const QString &match, int ms = 20000);
+    bool releaseWhenHeld(const QString &match, int ms = tide::test::kWaitMs);
 
     portalsim::SimCrypto crypto;
     QString sessionKey;
