@@ -4,7 +4,7 @@
 // QImageReader::read() of the same bytes, and beside that read followed by
 // the conversion to the same form. After Google Benchmark's own table, a
 // table of medians, taken in turns, and the loader's ratio to each of Qt's, and what the
-// decoders' time limit costs a decode of many short rows.
+// decoders' time limit costs a decode of many short rows, beside libpng alone.
 //
 // The pictures are made here: a painted picture with a fine grain of noise
 // (so that it compresses as a photograph does), 1920 x 1280, written by Qt
@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
+#include <png.h>
 #include <string_view>
 #include <vector>
 
@@ -123,6 +124,21 @@ void BM_QtReadAndConvert(benchmark::State &state)
         benchmark::DoNotOptimize(qtInPixmapForm(c.bytes));
 }
 
+// libpng's simplified reader alone, into a buffer of BGRA pixels: what a
+// decode of the file costs without the loader's own work.
+bool libpngAlone(const QByteArray &bytes)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.constData(), size_t(bytes.size())))
+        return false;
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return read;
+}
+
 double cpuSeconds()
 {
     timespec now{};
@@ -216,19 +232,27 @@ int main(int argc, char **argv)
     }
     // What looking at the processor time costs: a PNG of a million rows of
     // 16 pixels, whose decode looks at its limits for every row, with the
-    // decoders' limit and without one.
-    const PictureReader::Prepared tall =
-        PictureReader::walkAndTrim(tide::test::greyPngOf(QSize(16, 1000000), 0x80), 64 << 20);
+    // decoders' limit and without one, and beside libpng reading the same
+    // file alone (its simplified reader, into a buffer of its own): the
+    // decoder's own work for each row, the limits looked at among it, was
+    // ten times libpng's when it looked at the processor clock for every
+    // row; it should stay well under three times.
+    const QByteArray tallBytes = tide::test::greyPngOf(QSize(16, 1000000), 0x80);
+    const PictureReader::Prepared tall = PictureReader::walkAndTrim(tallBytes, 64 << 20);
     PictureDecoder::Limits limited;
     limited.cpuMs = 3000;
-    std::vector<double> withLimit, without, ratio;
+    std::vector<double> withLimit, without, ratio, libpng, toLibpng;
     for (int i = 0; i < 21; ++i) {
         withLimit.push_back(runMs([&] { return PictureDecoder::decode(tall, tall.size, limited).image; }));
         without.push_back(runMs([&] { return PictureDecoder::decode(tall, tall.size).image; }));
+        libpng.push_back(runMs([&] { return libpngAlone(tallBytes); }));
         ratio.push_back(withLimit.back() / without.back());
+        toLibpng.push_back(withLimit.back() / libpng.back());
     }
     std::printf("\n16 x 1,000,000 PNG: %.2f ms with the time limit, %.2f ms without (%+.1f %%, the median in turns)\n",
                 median(withLimit), median(without), (median(ratio) - 1) * 100);
+    std::printf("16 x 1,000,000 PNG: libpng alone %.2f ms; the decoder with its limit %.2f times as long%s\n",
+                median(libpng), median(toLibpng), median(toLibpng) < 3 ? "" : "  (more than three times!)");
     benchmark::Shutdown();
     return 0;
 }

@@ -438,6 +438,7 @@ private:
         job.image = QImage(); // a camera frame's memory goes back at once
         CodeScanner::Reading reading{Outcome::GivenUp, {}};
         bool given = false;
+        int lost = 0;
         // A reader found gone or stopped in the reading is replaced, and the
         // reading tried once in the new one.
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -451,10 +452,23 @@ private:
             }
             given = true;
             const Ending ending = read(&reading.texts);
-            if (ending == Ending::Answered)
+            if (ending == Ending::Answered) {
                 reading.outcome = Outcome::Read;
+                m_lostInRow = 0;
+            }
             if (ending != Ending::Gone)
                 break;
+            ++lost;
+        }
+        // A reader that starts but goes in every reading (a library that
+        // breaks at its first use) is not started again for every frame:
+        // frames wait out growing pauses as after starts that failed.
+        if (lost == 2) {
+            if (job.program != m_losing)
+                m_lostInRow = 0;
+            m_losing = job.program;
+            ++m_lostInRow;
+            holdBack(m_lostInRow, QStringLiteral("the code reader went in a reading and again in its retry"));
         }
         // A picture file's request is not kept; a camera frame's buffer is,
         // for the next frame.
@@ -485,7 +499,7 @@ private:
             m_failures = 0;
             m_failing.clear();
         }
-        if (job.waitsOutPauses && m_failures > 0 && monotonicMs() < m_pauseUntil.load())
+        if (job.waitsOutPauses && isHeldBack())
             return false;
         QString why;
         if (start(job.program, &why)) {
@@ -498,18 +512,23 @@ private:
         }
         ++m_failures;
         m_failing = job.program;
-        const int first = g_firstRetryPauseMs.load() > 0 ? g_firstRetryPauseMs.load() : CodeScanner::kFirstRetryPauseMs;
-        const qint64 pause =
-            std::min(qint64(first) << std::min(m_failures - 1, 20),
-                     qint64(first) * (CodeScanner::kMaxRetryPauseMs / CodeScanner::kFirstRetryPauseMs));
-        m_pauseSearch.store(Plugins::searchChanges());
-        m_pauseUntil.store(monotonicMs() + pause);
-        note(QStringLiteral("scanner: the code reader does not start (%1); camera frames try again in %2 ms")
-                 .arg(why)
-                 .arg(pause));
+        holdBack(m_failures, QStringLiteral("the code reader does not start (%1)").arg(why));
         const std::lock_guard locked(m_lock);
         ++m_counts.failedStarts;
         return false;
+    }
+
+    // Camera frames start no reader for a pause that doubles with each
+    // failure in a row, from the first pause up to kMaxRetryPauseMs.
+    void holdBack(int failuresInRow, const QString &why)
+    {
+        const int first = g_firstRetryPauseMs.load() > 0 ? g_firstRetryPauseMs.load() : CodeScanner::kFirstRetryPauseMs;
+        const qint64 pause =
+            std::min(qint64(first) << std::min(failuresInRow - 1, 20),
+                     qint64(first) * (CodeScanner::kMaxRetryPauseMs / CodeScanner::kFirstRetryPauseMs));
+        m_pauseSearch.store(Plugins::searchChanges());
+        m_pauseUntil.store(monotonicMs() + pause);
+        note(QStringLiteral("scanner: %1; camera frames try again in %2 ms").arg(why).arg(pause));
     }
 
     // Starts the reader's program and waits for it to say that it runs;
@@ -856,6 +875,8 @@ private:
     int m_fromReader = -1;
     qint64 m_lastUsed = 0;
     int m_failures = 0; // starts of m_failing that failed in a row
+    int m_lostInRow = 0; // readings in a row whose reader (m_losing) went twice
+    QString m_losing;
     QString m_failing;
     std::vector<uchar> m_request;
     std::vector<uchar> m_answer;

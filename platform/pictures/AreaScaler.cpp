@@ -24,36 +24,51 @@ double coveringFactor(const QSize &fullSize, const QSize &needed)
                     std::max(double(needed.width()) / fullSize.width(), double(needed.height()) / fullSize.height()));
 }
 
-// Coordinates along each direction are counted in parts of which a source
-// pixel has as many as the target has pixels, and a target pixel as many
-// as the source has: source pixel x spans [x * targetWidth, (x + 1) *
-// targetWidth), target pixel X spans [X * sourceWidth, (X + 1) *
-// sourceWidth). A source pixel weighs in a target pixel by the parts they
-// share; the weights of a target pixel add up to sourceWidth across and
-// sourceHeight down, its sums to its average times their product.
+// Coordinates along each direction are counted in parts of which a part
+// of the whole (a source pixel, or half of one when the source is halved)
+// has as many as the target has pixels, and a target pixel as many as the
+// source has parts (its extent): source pixel x spans [x * unit *
+// targetWidth, min((x + 1) * unit, extentX) * targetWidth), target pixel X
+// spans [X * extentX, (X + 1) * extentX). A source pixel weighs in a target
+// pixel by the parts they share; the weights of a target pixel add up to
+// extentX across and extentY down, its sums to its average times their
+// product.
 AreaScaler::AreaScaler(const QSize &source, const QSize &target, int channels)
+    : AreaScaler(source, target, channels, source)
+{
+}
+
+AreaScaler::AreaScaler(const QSize &source, const QSize &target, int channels, const QSize &whole)
     : m_sourceWidth(source.width())
     , m_sourceHeight(source.height())
     , m_targetWidth(target.width())
     , m_targetHeight(target.height())
     , m_channels(channels)
-    , m_same(source == target)
 {
+    // A side is halved when the whole's is longer (libjpeg's halving
+    // rounds up: 321 pixels give 161, the last standing for one).
+    const auto halved = [](int side, int wholeSide) { return wholeSide > side && (wholeSide + 1) / 2 == side; };
+    m_unitX = halved(source.width(), whole.width()) ? 2 : 1;
+    m_unitY = halved(source.height(), whole.height()) ? 2 : 1;
+    m_extentX = m_unitX == 2 ? whole.width() : m_sourceWidth;
+    m_extentY = m_unitY == 2 ? whole.height() : m_sourceHeight;
+    m_same = source == target && m_unitX == 1 && m_unitY == 1;
     if (m_same || target.isEmpty())
         return;
     const size_t width = size_t(m_targetWidth);
     m_firstColumn.resize(width);
     m_columns.resize(width);
     m_weightAt.resize(width);
+    const qint64 pixelParts = m_unitX * m_targetWidth; // of one source pixel
     for (qint64 x = 0; x < m_targetWidth; ++x) {
-        const qint64 from = x * m_sourceWidth, to = from + m_sourceWidth;
-        const qint64 first = from / m_targetWidth, last = (to - 1) / m_targetWidth;
+        const qint64 from = x * m_extentX, to = from + m_extentX;
+        const qint64 first = from / pixelParts, last = std::min((to - 1) / pixelParts, m_sourceWidth - 1);
         m_firstColumn[size_t(x)] = int(first);
         m_columns[size_t(x)] = int(last - first + 1);
         m_weightAt[size_t(x)] = int(m_weights.size());
         for (qint64 column = first; column <= last; ++column) {
-            const qint64 start = std::max(from, column * m_targetWidth);
-            const qint64 end = std::min(to, (column + 1) * m_targetWidth);
+            const qint64 start = std::max(from, column * pixelParts);
+            const qint64 end = std::min(to, std::min((column + 1) * m_unitX, m_extentX) * m_targetWidth);
             m_weights.push_back(quint32(end - start));
         }
     }
@@ -108,8 +123,9 @@ const uchar *AreaScaler::addRow(const uchar *row)
     }
     // The source row spans [from, to) down; the target row under way ends
     // at `end`. A row across its end weighs in the next one for the rest.
-    const qint64 from = qint64(m_sourceRow - 1) * m_targetHeight, to = from + m_targetHeight;
-    const qint64 end = qint64(m_targetRow + 1) * m_sourceHeight;
+    const qint64 from = qint64(m_sourceRow - 1) * m_unitY * m_targetHeight;
+    const qint64 to = std::min(qint64(m_sourceRow) * m_unitY, m_extentY) * m_targetHeight;
+    const qint64 end = qint64(m_targetRow + 1) * m_extentY;
     const size_t count = m_rowSums.size();
     if (to <= end) {
         const quint64 weight = quint64(to - from);
@@ -132,7 +148,7 @@ const uchar *AreaScaler::addRow(const uchar *row)
 
 void AreaScaler::completeRow()
 {
-    const quint64 total = quint64(m_sourceWidth) * quint64(m_sourceHeight);
+    const quint64 total = quint64(m_extentX) * quint64(m_extentY);
     const size_t count = m_sums.size();
     for (size_t i = 0; i < count; ++i) {
         m_out[i] = uchar((m_sums[i] + total / 2) / total);

@@ -30,6 +30,12 @@ public:
     // From rows of `source` to a picture of `target`, no larger in either
     // direction, of `channels` (1 to 4) bytes a pixel.
     AreaScaler(const QSize &source, const QSize &target, int channels);
+    // The same, where `source` is a picture of `whole` halved along the
+    // sides on which it is about half as long (its side the whole's halved,
+    // rounded up, as libjpeg halves): each of its pixels stands for two of
+    // the whole's, but the last of an odd side, which stands for one and
+    // weighs half. The averages are those of the whole's areas.
+    AreaScaler(const QSize &source, const QSize &target, int channels, const QSize &whole);
 
     // Takes the next row of the source; returns the row of the target it
     // completes (target.width() pixels, valid until the next call), or null
@@ -45,7 +51,11 @@ private:
     void sumRow(const uchar *row);
     void completeRow();
 
+    // Along each direction the source's pixels span `unit` parts of the
+    // whole (1, or 2 for a halved side), but the last, which may span
+    // fewer; the source spans `extent` parts in all.
     qint64 m_sourceWidth, m_sourceHeight, m_targetWidth, m_targetHeight;
+    qint64 m_unitX = 1, m_unitY = 1, m_extentX = 0, m_extentY = 0;
     int m_channels;
     bool m_same;
     int m_sourceRow = 0;

@@ -89,6 +89,7 @@ void ImageLoader::clearCache()
         dropFile(m_pictures[address]);
         forgetIfUnused(address);
     }
+    m_filesLetGo.clear();
 }
 
 void ImageLoader::setBudgetBytes(qint64 bytes)
@@ -156,6 +157,11 @@ void ImageLoader::decodeAgain(const QString &address)
 
 void ImageLoader::fetchFile(const QString &address)
 {
+    if (m_filesLetGo.remove(address)) {
+        // Its bytes were here, and went to make room: they are paid for again.
+        qCWarning(lcImageLoader) << "a picture whose file was let go for memory is fetched again";
+        qCDebug(lcImageLoader).noquote() << "fetched again:" << address;
+    }
     m_fetcher.fetch(address, [this, address](std::optional<QByteArray> file) {
         if (!file) {
             finished(address, QPixmap(), Outcome::Failed);
@@ -184,6 +190,16 @@ void ImageLoader::walked(const QString &address, const PictureReader::Prepared &
     picture.file = prepared;
     picture.fullSize = prepared.size;
     m_keptBytes += prepared.bytes.size();
+    touch(picture); // the newest file: the last to go
+    if (urgency(address) == PictureUrgency::kUnwanted) {
+        // Its download went on after the views that asked for it moved on
+        // (a list's rows reused for other rows): the file is kept, trimmed,
+        // for when the picture is asked for again; nothing is decoded.
+        qCDebug(lcImageLoader) << "a picture no view shows any more is kept for when it is asked for again";
+        m_pending.remove(address);
+        keepWithinShares();
+        return;
+    }
     decodeWhenRoom(address);
 }
 
@@ -376,8 +392,7 @@ bool ImageLoader::makeFileRoom(qint64 needed)
         const QString victim = leastRecentlyShownFile();
         if (victim.isNull())
             return false;
-        dropFile(m_pictures[victim]);
-        forgetIfUnused(victim);
+        letFileGo(victim);
     }
     return true;
 }
@@ -409,19 +424,28 @@ void ImageLoader::keepWithinShares()
         const QString victim = leastRecentlyShownFile();
         if (victim.isNull())
             break;
-        dropFile(m_pictures[victim]);
-        forgetIfUnused(victim);
+        letFileGo(victim);
     }
+}
+
+void ImageLoader::letFileGo(const QString &address)
+{
+    dropFile(m_pictures[address]);
+    if (m_filesLetGo.size() >= kRememberedLetGo)
+        m_filesLetGo.erase(m_filesLetGo.begin());
+    m_filesLetGo.insert(address);
+    forgetIfUnused(address);
 }
 
 void ImageLoader::forgetIfUnused(const QString &address)
 {
+    // A picture no view shows keeps its file while the files' share has
+    // room for it: a list's row asking for it again is served without a
+    // request.
     const auto picture = m_pictures.find(address);
-    if (picture != m_pictures.end() && picture->pixmap.isNull() && !m_views.isShown(address)
-        && !m_pending.contains(address)) {
-        dropFile(*picture);
+    if (picture != m_pictures.end() && picture->pixmap.isNull() && !picture->file.isValid() && !m_views.isShown(address)
+        && !m_pending.contains(address))
         m_pictures.erase(picture);
-    }
 }
 
 bool ImageLoader::fitsBesideTheScreen(qint64 cost) const

@@ -41,8 +41,11 @@
 // (each counted at the most it may bring, PictureFetcher::kMaxFileBytes),
 // files being walked and the files kept, trimmed, to decode pictures again
 // stay within kFileBytes together, the kept files within kKeptFileBytes; a
-// download waits for room, and kept files go, oldest first, to make it. A
-// picture whose kept file went is fetched again when it is wanted. With the
+// download waits for room, and kept files go, those of the pictures shown
+// least recently first, to make it. A picture no view shows any more keeps
+// its file as long as the share has room (a list's row that comes back
+// needs no request). A picture whose kept file went is fetched again when
+// it is wanted, and the log says that the file went for memory. With the
 // program's own memory (about 60 MB) this keeps the whole program within
 // 250 MB whatever the pictures are: 96 MiB of pixels and decoders, 64 MiB of
 // files, and the copy a reply's body may have while it grows.
@@ -51,14 +54,18 @@
 // built; what goes first is decided when a download or a thread is free,
 // by how soon each picture is wanted then (urgency(): on the screen, asked
 // for without a view, then by how far its views lie from the screen; see
-// PictureUrgency). A download or decode under way whose views have all
-// left the screen gives way to one on it that would otherwise wait: it is
-// put back, not dropped, and taken up again when nothing more urgent
-// waits (PictureFetcher, PictureJobs), so that the rest of a list still
-// fills in and each caller still hears once. A picture that no view shows
-// and nobody waits for any more is not fetched. A view that waits for its
-// picture and is painted (scrolled into sight) has the order looked at
-// again at once.
+// PictureUrgency). What gives way to the screen is what has not begun:
+// downloads not yet sent, and checks and decodes not yet started, wait
+// while more urgent ones go; and a decode under way whose views have all
+// left the screen gives way to one on it that would otherwise wait (put
+// back, not dropped, and done again when nothing more urgent waits; its
+// file is here). A download once sent is never given up to give way
+// (PictureFetcher): it ends, and its bytes serve its picture; when no view
+// shows the picture any more by then (a list's row reused for another
+// row), the file is kept, trimmed, and nothing is decoded. A picture that
+// no view shows and nobody waits for any more is not fetched. A view that
+// waits for its picture and is painted (scrolled into sight) has the order
+// looked at again at once.
 //
 // A caller passes a context object; when the context is gone by the time
 // the reply comes, nothing is called (a screen closed during a slow load is
@@ -74,6 +81,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 
 namespace tide {
@@ -196,6 +204,9 @@ private:
     // null when no file is kept.
     QString leastRecentlyShownFile() const;
     void dropFile(Picture &picture);
+    // Drops the address's kept file to make room, and remembers that it
+    // went: fetched again, it says so in the log.
+    void letFileGo(const QString &address);
     // Loads an unloaded picture again when it fits.
     void reloadIfItFits(const QString &address);
     // A picture shown smaller than a view now needs is decoded again.
@@ -210,6 +221,9 @@ private:
     // Forgets what is known of the address when nothing needs it any more.
     void forgetIfUnused(const QString &address);
 
+    // Addresses whose files were let go for memory (the last so many).
+    static constexpr qsizetype kRememberedLetGo = 4096;
+    QSet<QString> m_filesLetGo;
     QHash<QString, Picture> m_pictures;
     QHash<QString, QList<Waiter>> m_pending;
     // Those told nothing yet of a picture that waits for room.

@@ -86,10 +86,12 @@ private:
 class Output
 {
 public:
-    Output(const QSize &coded, const QSize &size, int orientation, bool transparent)
+    // `whole`: the size of the picture the rows were halved from (a JPEG
+    // that libjpeg halves), or `coded` itself.
+    Output(const QSize &coded, const QSize &size, int orientation, bool transparent, const QSize &whole)
         : m_orientation(orientation)
         , m_target(orientation >= 5 ? size.transposed() : size)
-        , m_scaler(coded, m_target, 4)
+        , m_scaler(coded, m_target, 4, whole)
     {
         image = QImage(size, transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     }
@@ -233,7 +235,9 @@ void jpegProgress(j_common_ptr info)
 // the whole. libjpeg scales in its coefficients, which blurs otherwise than
 // an average of areas does: its other scales leave a picture of fine
 // detail several levels off the exact averages; at half, the averaging of
-// four of its pixels or more into each takes that out.
+// four of its pixels or more into each takes that out. An odd side comes
+// out rounded up, its last pixel one of the whole's (the block's padding
+// repeats it): the averaging weighs it half (AreaScaler's whole).
 int jpegScale(const QSize &full, const QSize &size)
 {
     const bool eighth = qint64(size.width()) * 8 <= full.width() && qint64(size.height()) * 8 <= full.height();
@@ -297,7 +301,9 @@ bool runJpeg(jpeg_decompress_struct &info, JpegJob &job)
     const int width = int(info.output_width), height = int(info.output_height);
     if (width < codedTarget.width() || height < codedTarget.height())
         return false;
-    job.output.emplace(QSize(width, height), job.size, job.prepared->orientation, false);
+    // At half, libjpeg rounds an odd side up: its last pixel stands for one
+    // of the whole's, and weighs half in the averages.
+    job.output.emplace(QSize(width, height), job.size, job.prepared->orientation, false, coded);
     if (job.output->isNull())
         return false;
     Output &output = *job.output;
@@ -520,7 +526,7 @@ bool runPng(png_structp png, png_infop info, PngJob &job)
     const quint32 *table = rows.table;
     if (sixteen != job.prepared->sixteenBit || rowBytes != size_t(width) * (indexed ? 1 : sixteen ? 8 : 4))
         return false;
-    job.output.emplace(QSize(width, height), job.size, 1, transparent);
+    job.output.emplace(QSize(width, height), job.size, 1, transparent, QSize(width, height));
     if (job.output->isNull())
         return false;
     Output &output = *job.output;
@@ -948,7 +954,7 @@ PictureDecoder::Result decodeGif(const PictureReader::Prepared &prepared, const 
     const int frameWidth = gif.Image.Width, frameHeight = gif.Image.Height;
     const bool interlaced = gif.Image.Interlace;
     const GifColours colours = gifColours(gif, reading.transparentIndex());
-    Output output(prepared.size, size, 1, colours.transparent);
+    Output output(prepared.size, size, 1, colours.transparent, prepared.size);
     if (output.isNull())
         return {};
     GifScreen screen(prepared.size, gif, colours, output);

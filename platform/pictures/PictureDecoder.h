@@ -3,8 +3,9 @@
 // thread, at the size it is shown at, with the formats' own libraries:
 // libjpeg, libpng and giflib. libjpeg decodes a JPEG shown at an eighth of
 // its size or less at half its size (scaling its coefficients, not its
-// pixels), and every picture is then averaged down (AreaScaler), row by row
-// as the rows come, to the size asked for, and turned as its Exif
+// pixels; the last pixel of an odd side stands for one of the whole's and
+// weighs half), and every picture is then averaged down (AreaScaler), row by
+// row as the rows come, to the size asked for, and turned as its Exif
 // orientation says. A picture of its own size goes into its memory
 // straight. Only an interlaced picture, whose rows come in passes, is read
 // whole into a buffer first: all its pixels when it is shown smaller or of

@@ -87,43 +87,12 @@ void PictureFetcher::pump()
     std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
         return a.first != b.first ? a.first < b.first : a.second.order < b.second.order;
     });
-    // Downloads under way off the screen give way to as many on it as would
-    // otherwise wait, the least urgent first.
-    const qsizetype free = kMaxDownloads - qsizetype(m_underWay.size());
-    const qsizetype onScreen =
-        std::count_if(ranked.begin(), ranked.end(), [](const auto &r) { return r.first == PictureUrgency::kOnScreen; });
-    if (onScreen > free) {
-        std::vector<std::pair<qint64, quint64>> offScreen;
-        for (const UnderWay &u : m_underWay) {
-            const qint64 urgency = urgencyOf(u.download.address);
-            if (urgency != PictureUrgency::kOnScreen)
-                offScreen.emplace_back(urgency, u.download.order);
-        }
-        std::sort(offScreen.begin(), offScreen.end(), std::greater<>());
-        const qsizetype yielding = std::min(onScreen - std::max<qsizetype>(free, 0), qsizetype(offScreen.size()));
-        for (qsizetype i = 0; i < yielding; ++i) {
-            const quint64 order = offScreen[size_t(i)].second;
-            UnderWay *u = underWayOf(order);
-            qCDebug(lcImageLoader) << "a picture's download off the screen gives way to one on it";
-            if (u->exchange)
-                u->exchange->abort(); // neither of its callbacks runs
-            Download download = std::move(u->download);
-            std::erase_if(m_underWay, [order](const UnderWay &w) { return w.download.order == order; });
-            const qint64 urgency = offScreen[size_t(i)].first;
-            const auto at =
-                std::upper_bound(ranked.begin(), ranked.end(), std::pair(urgency, download.order),
-                                 [](const std::pair<qint64, quint64> &key, const auto &r) {
-                                     return key.first != r.first ? key.first < r.first : key.second < r.second.order;
-                                 });
-            ranked.emplace(at, urgency, std::move(download));
-        }
-    }
     size_t next = 0;
     while (next < ranked.size() && m_underWay.size() < size_t(kMaxDownloads) && (!m_mayStart || m_mayStart())) {
         Download download = std::move(ranked[next++].second);
         const quint64 order = download.order;
         const QUrl url(download.address.trimmed());
-        m_underWay.push_back({std::move(download), nullptr});
+        m_underWay.push_back(std::move(download));
         start(order, url, 0);
     }
     for (; next < ranked.size(); ++next)
@@ -137,20 +106,13 @@ void PictureFetcher::pump()
     }
 }
 
-PictureFetcher::UnderWay *PictureFetcher::underWayOf(quint64 order)
-{
-    const auto it = std::find_if(m_underWay.begin(), m_underWay.end(),
-                                 [order](const UnderWay &u) { return u.download.order == order; });
-    return it == m_underWay.end() ? nullptr : &*it;
-}
-
 void PictureFetcher::start(quint64 order, const QUrl &url, int redirects)
 {
     HttpRequest request;
     request.url = url;
     request.timeoutMs = kTimeoutMs;
     request.maxBodyBytes = kMaxFileBytes;
-    HttpExchange *exchange = HttpClient::send(
+    HttpClient::send(
         request,
         [this, order, url, redirects](const HttpResponse &reply) {
             if (isRedirect(reply.status)) {
@@ -174,17 +136,16 @@ void PictureFetcher::start(quint64 order, const QUrl &url, int redirects)
             qCDebug(lcImageLoader).noquote() << "a picture could not be fetched:" << error.detail;
             ended(order, std::nullopt);
         });
-    if (UnderWay *u = underWayOf(order))
-        u->exchange = exchange;
 }
 
 void PictureFetcher::ended(quint64 order, std::optional<QByteArray> file)
 {
-    UnderWay *u = underWayOf(order);
-    if (!u)
+    const auto it =
+        std::find_if(m_underWay.begin(), m_underWay.end(), [order](const Download &d) { return d.order == order; });
+    if (it == m_underWay.end())
         return;
-    const Done done = std::move(u->download.done);
-    std::erase_if(m_underWay, [order](const UnderWay &w) { return w.download.order == order; });
+    const Done done = std::move(it->done);
+    m_underWay.erase(it);
     if (done)
         done(std::move(file));
     pump();

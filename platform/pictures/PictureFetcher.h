@@ -14,18 +14,18 @@
 //
 // The screen first: when a download may start, the most urgent one waiting
 // goes (see PictureUrgency: the pictures shown on the screen, then those
-// nearest to it, then in the order asked). A download for a picture that
-// nothing wants any more is not started: it fails. And one under way whose
-// views have all left the screen gives way to a picture on it that would
-// otherwise wait: it is ended and put back among those waiting, to start
-// again from the beginning when nothing more urgent waits. A slow network's
-// time goes mostly to waiting for the first byte, so little is lost; the
-// list behind the screen still fills in, and every caller still hears once.
+// nearest to it, then in the order asked). Only a download not yet sent
+// gives way: it waits while more urgent ones go, and one for a picture that
+// nothing wants any more is not started (it fails). A download once sent
+// is never ended to give way, whatever the screen does meanwhile: it
+// finishes, and its bytes serve its picture (on a phone's network the bytes
+// already received would be paid for again). So where a scroll stops, the
+// screen's pictures wait at most for the downloads under way to end, then
+// for their own: two download times.
 #include "platform/pictures/PictureUrgency.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -33,8 +33,6 @@
 #include <vector>
 
 namespace tide {
-
-class HttpExchange;
 
 class PictureFetcher
 {
@@ -55,16 +53,14 @@ public:
     // Asked before a download starts: true when its bytes fit, which counts
     // them from then on (bytesInFlight).
     void setMayStart(std::function<bool()> mayStart) { m_mayStart = std::move(mayStart); }
-    // Asked of each download waiting or under way when one may start.
+    // Asked of each download waiting when one may start.
     void setUrgency(PictureUrgency::Of urgency) { m_urgency = std::move(urgency); }
     // Starts the downloads waiting, the most urgent first, as far as they
-    // may start; downloads under way off the screen give way to those on it.
+    // may start; those nothing wants any more fail.
     void pump();
 
-    // Downloads under way, and the bytes they may bring.
-    int underWay() const { return int(m_underWay.size()); }
+    // The bytes the downloads under way may bring.
     qint64 bytesInFlight() const { return qint64(m_underWay.size()) * kMaxFileBytes; }
-    int waiting() const { return int(m_waiting.size()); }
 
 private:
     struct Download
@@ -73,19 +69,13 @@ private:
         Done done;
         quint64 order = 0; // the order asked, among equally urgent ones
     };
-    struct UnderWay
-    {
-        Download download;
-        QPointer<HttpExchange> exchange; // the request of the hop under way
-    };
     qint64 urgencyOf(const QString &address) const;
     void pumpSoon();
     void start(quint64 order, const QUrl &url, int redirects);
     void ended(quint64 order, std::optional<QByteArray> file);
-    UnderWay *underWayOf(quint64 order);
 
     std::vector<Download> m_waiting;
-    std::vector<UnderWay> m_underWay;
+    std::vector<Download> m_underWay;
     std::function<bool()> m_mayStart;
     PictureUrgency::Of m_urgency;
     quint64 m_asked = 0;

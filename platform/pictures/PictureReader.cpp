@@ -121,6 +121,7 @@ PictureReader::Prepared walkPng(const QByteArray &bytes, qint64 maxDecodedBytes)
     bool sixteenBit = false;
     qint64 rowBytes = 0; // of the image data inflated, filter bytes included
     qint64 imageData = 0;
+    bool seenImageData = false, imageDataEnded = false; // IDAT met; another chunk after it
     for (bool first = true;; first = false) {
         if (size - at < 12)
             return {};
@@ -167,11 +168,20 @@ PictureReader::Prepared walkPng(const QByteArray &bytes, qint64 maxDecodedBytes)
             out.keep(at, end);
         }
         if (name == "IDAT") {
+            // The image data run in one row of chunks: libpng refuses a
+            // picture whose data go on after a chunk of another kind. Left
+            // out, that chunk would join the two runs into one a decoder
+            // takes.
+            if (imageDataEnded)
+                return {};
+            seenImageData = true;
             // Interlacing adds a filter byte to each row of each pass: at
             // most about twice the rows; deflate, at worst, stores.
             imageData += length;
             if (imageData > 2 * rowBytes + kSpareCodedBytes)
                 return {};
+        } else {
+            imageDataEnded = seenImageData;
         }
         at = end;
         if (name == "IEND") {
@@ -275,9 +285,10 @@ bool readFrameHeader(const uchar *data, qsizetype at, int length, uchar code, qi
     return frame.coefficientBytes >= 0;
 }
 
-// The orientation an Exif block gives (the data of the application
-// segments 1 before the first scan, one after the other, as a camera's
-// viewer reads them): 1 to 8, 1 when it gives none or cannot be read. The
+// The orientation an Exif block gives (the data of the first application
+// segment 1 before the first scan that starts as Exif's does, wherever it
+// lies among the others: XMP, its extensions and other makers' data share
+// the marker): 1 to 8, 1 when it gives none or cannot be read. The
 // first entry 0x0112 of the image directories, linked from the first, that
 // is one short value; a directory is never sought before the place reached.
 int exifOrientation(const QByteArray &exif)
@@ -340,7 +351,7 @@ PictureReader::Prepared walkJpeg(const QByteArray &bytes, qint64 maxDecodedBytes
     JpegFrame frame;
     bool inScan = false;
     int scans = 0;
-    QByteArray exif; // the application segments 1 before the first scan
+    QByteArray exif; // the first Exif block before the first scan
     while (true) {
         if (inScan) {
             const qsizetype start = at;
@@ -395,8 +406,9 @@ PictureReader::Prepared walkJpeg(const QByteArray &bytes, qint64 maxDecodedBytes
                 frame.coefficientBytes = 0;
         }
         const bool metadata = (code >= 0xe0 && code <= 0xef && code != 0xe0 && code != 0xee) || code == 0xfe;
-        if (code == 0xe1 && !inScan)
-            exif.append(reinterpret_cast<const char *>(data + at + 2), length - 2);
+        if (code == 0xe1 && !inScan && exif.isEmpty()
+            && QByteArrayView(data + at + 2, length - 2).startsWith(QByteArrayView("Exif\0\0", 6)))
+            exif = QByteArray(reinterpret_cast<const char *>(data + at + 2), length - 2);
         if (!metadata) {
             out.keep(markerAt, end);
         } else if (inScan) {

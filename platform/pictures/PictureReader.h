@@ -21,8 +21,10 @@
 // - of a GIF, every frame after the first (an animation shows its first
 //   frame) and the extensions but that frame's graphic control (its
 //   transparent colour).
-// A JPEG's Exif orientation is read on the way (orientation): the picture
-// is shown as the camera held it, its size that of the picture so turned.
+// A JPEG's Exif orientation is read on the way (orientation), from the
+// first application segment 1 that holds Exif, after XMP's or any other:
+// the picture is shown as the camera held it, its size that of the picture
+// so turned.
 //
 // What a decode will cost is bounded there too, before any decoder runs,
 // so that the costliest picture taken of each kind decodes within half the
@@ -31,6 +33,9 @@
 // - its pixels would take more than the limit given, at four bytes a pixel;
 // - a PNG's image data are far more than its rows can need: beyond twice
 //   its rows' bytes with 64 KiB to spare (a decoder would inflate all);
+// - a PNG's image data are cut in two by a chunk of another kind, which
+//   libpng refuses (leaving that chunk out would join them: the trimmed
+//   bytes must be refused wherever the original is);
 // - a GIF's first frame would cost giflib more than kMaxGifWork: every
 //   pixel of the rows read up to the last one that shows on the logical
 //   screen (the frame clipped to it), and kGifClearCodeCost for each clear

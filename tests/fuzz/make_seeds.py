@@ -329,15 +329,18 @@ def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
 
 
-def png(width, height, depth, colour, rows, extra=b"", interlace=0, palette=b"", after=b""):
+def png(width, height, depth, colour, rows, extra=b"", interlace=0, palette=b"", after=b"", cut_by=b"", cut_at=0):
     """A PNG of the rows given (each with its filter byte), with chunks of
-    its own before the image data and after it."""
+    its own before the image data and after it; its image data cut in two
+    chunks at cut_at bytes, cut_by between them, when cut_by is given."""
     header = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace)
     body = png_chunk(b"IHDR", header)
     if palette:
         body += png_chunk(b"PLTE", palette)
-    return (b"\x89PNG\r\n\x1a\n" + body + extra + png_chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
-            + after + png_chunk(b"IEND", b""))
+    data = zlib.compress(b"".join(rows), 9)
+    image = (png_chunk(b"IDAT", data[:cut_at]) + cut_by + png_chunk(b"IDAT", data[cut_at:]) if cut_by
+             else png_chunk(b"IDAT", data))
+    return b"\x89PNG\r\n\x1a\n" + body + extra + image + after + png_chunk(b"IEND", b"")
 
 
 def gif(width, height, blocks, table=b"\xff\x00\x00\x00\x00\xff"):
@@ -505,6 +508,14 @@ def picture_seeds():
         write("picture", name, gif(4, 4, [b"\x2c" + struct.pack("<HHHHB", 0, 0, 65535, 65535, flags)
                                          + expanding_codes(3000)]))
     write("picture", "animated.png", apng(40))
+    # Image data cut in two by a chunk the trimmer leaves out (a text, an
+    # animation's frame control): libpng refuses them, and the trimmed bytes
+    # must not join the two halves into a picture that decodes.
+    write("picture", "image-data-cut-by-text.png",
+          png(1, 1, 8, 0, [b"\x00\x80"], cut_by=png_chunk(b"tEXt", b"a\x00bcd"), cut_at=5))
+    write("picture", "image-data-cut-by-a-frame.png",
+          png(8, 8, 8, 0, grey, cut_by=png_chunk(b"fcTL", struct.pack(">IIIIIHHBB", 0, 8, 8, 0, 0, 1, 10, 0, 0)),
+              cut_at=12))
     write("picture", "image-data-too-much.png",
           png(4, 4, 8, 0, grey[:4]).replace(b"IEND", b"IEND")[:-12]
           + png_chunk(b"IDAT", bytes(70000)) + png_chunk(b"IEND", b""))

@@ -196,6 +196,10 @@ public:
         return once(QByteArray("printf TCRr\nhead -c 16 > /dev/null\nkill -") + signal + " $$\n");
     }
 
+    // The reader says that it runs, takes its request's header and ends by
+    // SIGKILL, in every reading.
+    static QByteArray endsInEveryReading() { return "printf TCRr\nhead -c 16 > /dev/null\nkill -KILL $$\n"; }
+
     explicit StandInReader(const QByteArray &script)
     {
         QByteArray body = script;
@@ -1018,6 +1022,49 @@ TEST_F(ScannerCameraTest, FramesAreSkippedWhileTheReaderHangsAndReadOnceItIsRepl
     EXPECT_EQ(after.replaced, before.replaced + 1);
     EXPECT_EQ(after.started, before.started + 2);
     EXPECT_TRUE(reaped(hangs.firstRun()));
+}
+
+// A code reader that starts but goes in every reading (each frame's reading
+// and its retry in a new reader): the camera's frames wait out pauses that
+// double from the first, as after a reader that cannot start, rather than
+// starting two readers a frame: over thirty pauses of the first's length, at
+// most six frames' readings, where the camera gave hundreds of frames.
+TEST_F(ScannerCameraTest, AReaderThatGoesInEveryReadingIsTriedAfterGrowingPausesNotForEveryFrame)
+{
+    constexpr int kFirstPauseMs = tide::CodeScanner::kFirstRetryPauseMs / 10;
+    constexpr int kCameraMs = 30 * kFirstPauseMs;
+    tide::CodeScanner::setFirstRetryPauseForTests(kFirstPauseMs);
+    m_camera->setProperty("interval", 33 / 10);
+    const StandInReader breaks(StandInReader::endsInEveryReading());
+    ASSERT_TRUE(breaks.made());
+    tide::Plugins::setSearchPaths({breaks.folder(), tide::test::binaryDir() + "/simulated-camera"});
+    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const qint64 ticks = counted("ticks");
+    Results results;
+    RootViewController *scanner = openScanner(results);
+    ASSERT_TRUE(scanner->hasCamera());
+    QElapsedTimer camera;
+    camera.start();
+    // The camera runs its time; what is counted is what it did meanwhile.
+    waitFor([&] { return camera.elapsed() >= kCameraMs; }, 2 * kCameraMs);
+    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    const qint64 frames = counted("ticks") - ticks;
+    std::printf("a reader that goes in every reading, %lld ms of camera: %lld frames, %d readers started, %lld "
+                "readings\n",
+                static_cast<long long>(camera.elapsed()), static_cast<long long>(frames),
+                after.started - before.started, static_cast<long long>(after.readings - before.readings));
+    EXPECT_GE(frames, 100);
+    EXPECT_GE(after.readings - before.readings, 3);
+    EXPECT_LE(after.readings - before.readings, 6);
+    EXPECT_EQ(after.started - before.started, after.gone - before.gone + (after.pid ? 1 : 0));
+    EXPECT_TRUE(results.texts.isEmpty());
+
+    // Once a reader that reads is there, the frames are read.
+    tide::Plugins::setSearchPaths(
+        {tide::test::binaryDir() + "/simulated-camera", tide::test::binaryDir() + "/plugins"});
+    m_camera->setProperty("picture", cardCode());
+    ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); }));
+    EXPECT_EQ(results.texts, QList<tide::Text>({kCardText}));
 }
 
 // A code reader that cannot start (its library missing) while the camera

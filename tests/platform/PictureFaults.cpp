@@ -333,20 +333,21 @@ QByteArray appSegment(int n, const QByteArray &data)
 
 QByteArray photoJpeg(const QImage &picture, const PhotoMetadata &metadata)
 {
-    QByteArray segments;
+    QByteArray segments, exifSegment, xmpSegment;
     if (metadata.orientation > 0) {
         // A TIFF block of big-endian values: its first directory holds the
         // orientation alone, and links no other.
         QByteArray exif = QByteArray("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 25)
             + char(metadata.orientation) + QByteArray(6, '\0');
         exif += QByteArray(std::max<qsizetype>(0, metadata.exifBytes - exif.size()), 'e');
-        segments += appSegment(1, exif);
+        exifSegment = appSegment(1, exif);
     }
     if (metadata.xmpBytes > 0) {
         QByteArray xmp = QByteArray("http://ns.adobe.com/xap/1.0/", 29) + "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">";
         xmp += QByteArray(std::max<qsizetype>(0, metadata.xmpBytes - xmp.size() - 13), ' ') + "</x:xmpmeta>";
-        segments += appSegment(1, xmp);
+        xmpSegment = appSegment(1, xmp);
     }
+    segments = metadata.xmpFirst ? xmpSegment + exifSegment : exifSegment + xmpSegment;
     for (int i = 0; i < metadata.extendedXmpSegments; ++i) {
         const quint32 total = quint32(metadata.extendedXmpSegments) * 65000, offset = quint32(i) * 65000;
         segments += appSegment(1,

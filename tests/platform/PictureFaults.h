@@ -57,6 +57,7 @@ struct PhotoMetadata
     qsizetype xmpBytes = 0;      // an XMP segment's; 0: none
     int extendedXmpSegments = 0; // segments of extended XMP, 65,000 bytes each
     int iccSegments = 0;         // segments of a colour profile, 65,000 bytes each
+    bool xmpFirst = false;       // the XMP segment before the Exif one (both application segments 1)
 };
 // The picture as Qt writes a JPEG of it, with that metadata.
 QByteArray photoJpeg(const QImage &picture, const PhotoMetadata &metadata);

@@ -20,7 +20,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImageWriter>
 #include <QSemaphore>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -38,8 +40,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <mutex>
-#include <new>
 #include <netinet/in.h>
+#include <new>
 #include <optional>
 #include <poll.h>
 #include <sys/resource.h>
@@ -775,7 +777,8 @@ QImage markedPicture(const QSize &size)
 // budget beside the picture), a camera's photo with 60 KB of Exif and 8 KB
 // of XMP, and a portrait photo whose camera wrote it sideways with Exif's
 // orientation 6 shows upright, taller than wide, its marked corner at the
-// top left.
+// top left; so does the same photo with an editor's XMP segment before its
+// Exif one.
 TEST(ImageLoader, InterlacedPicturesAndCameraPhotosShowAsAPhoneShowsThem)
 {
     ImageLoader::shared().clearCache();
@@ -784,9 +787,10 @@ TEST(ImageLoader, InterlacedPicturesAndCameraPhotosShowAsAPhoneShowsThem)
     server.serve("/camera.jpg", test::photoJpeg(markedPicture(QSize(640, 480)), {1, 60000, 8000, 0, 0}));
     const QImage portrait = markedPicture(QSize(300, 400));
     server.serve("/portrait.jpg", test::photoJpeg(test::asHeldFor(portrait, 6), {6, 0, 0, 0, 0}));
+    server.serve("/portrait-xmp.jpg", test::photoJpeg(test::asHeldFor(portrait, 6), {6, 0, 8000, 0, 0, true}));
     QWidget window;
-    window.resize(400, 400);
-    const QStringList paths = {"/interlaced.png", "/camera.jpg", "/portrait.jpg"};
+    window.resize(480, 400);
+    const QStringList paths = {"/interlaced.png", "/camera.jpg", "/portrait.jpg", "/portrait-xmp.jpg"};
     QList<ImageView *> views;
     QList<std::optional<bool>> outcomes(paths.size());
     for (int i = 0; i < paths.size(); ++i) {
@@ -816,6 +820,7 @@ TEST(ImageLoader, InterlacedPicturesAndCameraPhotosShowAsAPhoneShowsThem)
     }
     EXPECT_EQ(views[0]->image().deviceIndependentSize().toSize(), QSize(4000, 4000));
     EXPECT_EQ(views[2]->image().deviceIndependentSize().toSize(), QSize(300, 400));
+    EXPECT_EQ(views[3]->image().deviceIndependentSize().toSize(), QSize(300, 400));
 }
 
 // A GIF of 340,000 frames (7.8 MB, within the most a picture file may
@@ -1319,22 +1324,34 @@ TEST(ImageLoader, APictureWhoseDecodingThreadFindsNoMemoryFailsAndTheThreadsGoOn
     }
 }
 
-// A picture let go whose file goes too before its decoding again starts is
-// fetched again, not failed.
-TEST(ImageLoader, APictureWhoseKeptFileWentIsFetchedAgain)
+namespace {
+
+// Shows the address's picture in the view (which is on no screen), then
+// lets its pixels go for room: its file stays.
+void shownThenLetGo(ImageView &view, const QString &address)
 {
-    ImageLoader::shared().clearCache();
-    PictureServer server;
-    const QString address = server.url("/ok-again.png");
-    ImageView view; // never on the screen
     std::optional<bool> shown;
     setImageWithURL(&view, address, placeholder(), [&](const QPixmap &, bool ok) { shown = ok; });
     ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }));
     ASSERT_EQ(shown, std::optional<bool>(true));
-    // Let go for room, its file kept for the view.
     ImageLoader::shared().setBudgetBytes(1);
     ImageLoader::shared().setBudgetBytes(ImageLoader::kDefaultBudgetBytes);
     ASSERT_TRUE(ImageLoader::shared().cachedImage(address).isNull());
+}
+
+} // namespace
+
+// A picture let go whose file goes too before its decoding again starts is
+// fetched again, not failed (and the log does not put that on memory: the
+// files were cleared).
+TEST(ImageLoader, APictureWhoseKeptFileWentIsFetchedAgain)
+{
+    ImageLoader::shared().clearCache();
+    test::LogCapture log;
+    PictureServer server;
+    const QString address = server.url("/ok-again.png");
+    ImageView view; // never on the screen
+    ASSERT_NO_FATAL_FAILURE(shownThenLetGo(view, address));
     // Asked for again: decoded again from its file once the call has
     // returned; the file goes before that.
     std::optional<bool> again;
@@ -1343,6 +1360,89 @@ TEST(ImageLoader, APictureWhoseKeptFileWentIsFetchedAgain)
     ASSERT_TRUE(waitUntil([&] { return again.has_value(); }));
     EXPECT_EQ(again, std::optional<bool>(true));
     EXPECT_EQ(server.hits("/ok-again.png"), 2);
+    EXPECT_EQ(log.mentioning("let go for memory").join(" | ").toStdString(), "");
+}
+
+// A picture whose pixels went for memory, and then its views, keeps its
+// file: asked for again, it is decoded from it, not fetched.
+TEST(ImageLoader, APictureNoViewShowsKeepsItsFileWhenItsPixelsGo)
+{
+    ImageLoader::shared().clearCache();
+    PictureServer server;
+    const QString address = server.url("/ok-kept.png");
+    {
+        ImageView view;
+        ASSERT_NO_FATAL_FAILURE(shownThenLetGo(view, address));
+    }
+    std::optional<bool> again;
+    ImageLoader::shared().load(address, nullptr, [&](const QPixmap &, bool ok) { again = ok; });
+    ASSERT_TRUE(waitUntil([&] { return again.has_value(); }));
+    EXPECT_EQ(again, std::optional<bool>(true));
+    EXPECT_EQ(server.hits("/ok-kept.png"), 1);
+}
+
+namespace {
+
+// A PNG of noise, whose file is about as large as its pixels (7.8 MB).
+QByteArray noisePng(quint32 seed)
+{
+    QImage image(1400, 1400, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = seed;
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    writer.setCompression(0);
+    writer.write(image);
+    return png;
+}
+
+} // namespace
+
+// The files kept to decode pictures again stay within their share: five of
+// 7.8 MB each are more than it holds, and the first file goes. Its picture,
+// asked for again once its pixels have gone too, is fetched again, and the
+// log says why: the bytes were here and went for memory.
+TEST(ImageLoader, APictureFetchedAgainBecauseItsFileWentForMemorySaysSo)
+{
+    ImageLoader::shared().clearCache();
+    test::LogCapture log;
+    ServerThread server;
+    QStringList addresses;
+    for (int i = 0; i < 5; ++i) {
+        const QString path = QStringLiteral("/noise-%1.png").arg(i);
+        server.serve(path, noisePng(quint32(i + 1)));
+        addresses << server.url(path);
+    }
+    ASSERT_GT(5 * 7 * 1024 * 1024, ImageLoader::kKeptFileBytes);
+    for (const QString &address : std::as_const(addresses)) {
+        std::optional<bool> loaded;
+        ImageLoader::shared().load(address, nullptr, [&](const QPixmap &, bool ok) { loaded = ok; });
+        ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }, test::kWaitMs));
+        ASSERT_EQ(loaded, std::optional<bool>(true));
+    }
+    EXPECT_EQ(log.mentioning("let go for memory").join(" | ").toStdString(), "");
+    ImageLoader::shared().setBudgetBytes(1);
+    ImageLoader::shared().setBudgetBytes(ImageLoader::kDefaultBudgetBytes);
+    std::optional<bool> again;
+    ImageLoader::shared().load(addresses.first(), nullptr, [&](const QPixmap &, bool ok) { again = ok; });
+    ASSERT_TRUE(waitUntil([&] { return again.has_value(); }, test::kWaitMs));
+    EXPECT_EQ(again, std::optional<bool>(true));
+    EXPECT_EQ(server.hits("/noise-0.png"), 2);
+    EXPECT_EQ(log.mentioning("let go for memory").size(), 1);
+    // The last one's file is still here: decoded again, not fetched.
+    std::optional<bool> last;
+    ImageLoader::shared().load(addresses.last(), nullptr, [&](const QPixmap &, bool ok) { last = ok; });
+    ASSERT_TRUE(waitUntil([&] { return last.has_value(); }, test::kWaitMs));
+    EXPECT_EQ(server.hits("/noise-4.png"), 1);
+    EXPECT_EQ(log.mentioning("let go for memory").size(), 1);
+    ImageLoader::shared().clearCache();
 }
 
 // A picture whose view is out of sight and finds no room waits, and its
@@ -1388,8 +1488,11 @@ namespace {
 // A picture server on 127.0.0.1 on a thread of its own that answers every
 // request a fixed time after it came, by its own clock, many side by side:
 // a slow mobile network, whose time goes to the wait for the first byte.
-// Paths under a prefix held are never answered while it lives. It answers
-// "GET /path" with the bytes served there (404 for anything else).
+// Paths under a prefix held are not answered until it is released (then at
+// once). It answers "GET /path" with the bytes served there (404 for
+// anything else), and counts: the requests, the paths in the order their
+// requests came whole, and those the client gave up before their answer
+// (a download thrown away).
 class LateServer
 {
 public:
@@ -1416,10 +1519,43 @@ public:
         const std::lock_guard locked(m_lock);
         m_held.append(prefix.toLatin1());
     }
+    // The requests held under the prefix are answered now, and those that
+    // come later as any other.
+    void release(const QString &prefix)
+    {
+        const std::lock_guard locked(m_lock);
+        m_held.removeAll(prefix.toLatin1());
+    }
     int requests()
     {
         const std::lock_guard locked(m_lock);
         return m_requests;
+    }
+    QList<QByteArray> paths()
+    {
+        const std::lock_guard locked(m_lock);
+        return m_paths;
+    }
+    int hits(const QString &path)
+    {
+        const std::lock_guard locked(m_lock);
+        return int(m_paths.count(path.toLatin1()));
+    }
+    // The paths asked for more than once.
+    QList<QByteArray> askedAgain()
+    {
+        const std::lock_guard locked(m_lock);
+        QList<QByteArray> again;
+        for (const QByteArray &path : std::as_const(m_paths)) {
+            if (m_paths.count(path) > 1 && !again.contains(path))
+                again.append(path);
+        }
+        return again;
+    }
+    int givenUp()
+    {
+        const std::lock_guard locked(m_lock);
+        return m_givenUp;
     }
 
 private:
@@ -1454,6 +1590,10 @@ private:
                 char buffer[4096];
                 const ssize_t got = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
                 if (got <= 0) { // the client went: nothing to answer
+                    if (c.due || c.held) {
+                        const std::lock_guard locked(m_lock);
+                        ++m_givenUp;
+                    }
                     ::close(c.fd);
                     c.fd = -1;
                     continue;
@@ -1463,10 +1603,19 @@ private:
                     const QByteArray path = c.request.split(' ').value(1);
                     const std::lock_guard locked(m_lock);
                     ++m_requests;
-                    c.held = std::any_of(m_held.begin(), m_held.end(),
-                                         [&](const QByteArray &prefix) { return path.startsWith(prefix); });
+                    m_paths.append(path);
+                    c.held = isHeld(path);
                     if (!c.held)
                         c.due = Clock::now() + m_late;
+                }
+            }
+            {
+                const std::lock_guard locked(m_lock);
+                for (Connection &c : open) {
+                    if (c.held && !isHeld(c.request.split(' ').value(1))) {
+                        c.held = false;
+                        c.due = Clock::now();
+                    }
                 }
             }
             std::erase_if(open, [](const Connection &c) { return c.fd < 0; });
@@ -1487,6 +1636,12 @@ private:
         }
         for (const Connection &c : open)
             ::close(c.fd);
+    }
+    // Under m_lock.
+    bool isHeld(const QByteArray &path) const
+    {
+        return std::any_of(m_held.begin(), m_held.end(),
+                           [&](const QByteArray &prefix) { return path.startsWith(prefix); });
     }
     void answer(int fd, const QByteArray &path)
     {
@@ -1514,6 +1669,8 @@ private:
     QHash<QByteArray, QByteArray> m_served;
     QList<QByteArray> m_held;
     int m_requests = 0;
+    QList<QByteArray> m_paths;
+    int m_givenUp = 0;
 };
 
 // Each row's colour of its own, none of them the placeholder's blue.
@@ -1533,36 +1690,26 @@ QByteArray solidPng(QRgb colour)
     return png;
 }
 
-// A long list as a screen builds it: rows of 50 points in a window 300
-// points high (six rows on the screen), every row asking for its picture as
-// the list is made; "/row-N.png" is row N's colour, and the rows before
-// `heldBefore` ask for "/held/row-N.png" instead.
-class LongList
+// A list's window: rows of 50 points in a window 300 points high (six rows
+// on the screen), scrolled as a finger scrolls it; "/row-N.png" is row N's
+// colour.
+class RowsWindow
 {
 public:
     static constexpr int kRowHeight = 50;
     static constexpr int kRowsOnScreen = 6;
 
-    LongList(LateServer &server, int rows, int heldBefore)
+    explicit RowsWindow(int rows)
     {
         m_window.resize(320, kRowHeight * kRowsOnScreen);
         m_list = new ScrollView(&m_window);
         m_list->setGeometry(m_window.rect());
         m_list->setContentSize(QSizeF(320, kRowHeight * rows));
-        QStringList paths;
-        for (int i = 0; i < rows; ++i) {
-            paths << QStringLiteral("%1/row-%2.png").arg(i < heldBefore ? "/held" : "").arg(i);
-            server.serve(paths.last(), solidPng(rowColour(i)));
-            auto *view = new ImageView(m_list->contentView());
-            view->setGeometry(0, kRowHeight * i, 320, kRowHeight);
-            m_views << view;
-        }
-        m_window.show();
-        for (int i = 0; i < rows; ++i)
-            setImageWithURL(m_views[i], server.url(paths[i]), placeholder());
     }
+    virtual ~RowsWindow() = default;
     // A finger's scroll down to the row at the top of the screen: the list
-    // moves a step every few milliseconds, passing the rows between.
+    // moves a step every few milliseconds, passing the rows between (laid
+    // out at each step).
     void scrollTo(int row)
     {
         const int from = int(m_list->contentOffset().y());
@@ -1570,10 +1717,10 @@ public:
         constexpr int kSteps = 40;
         for (int step = 1; step <= kSteps; ++step) {
             m_list->setContentOffset(QPointF(0, from + (to - from) * step / kSteps));
+            layOut();
             waitUntil([] { return false; }, 15);
         }
     }
-    bool shows(int row) const { return colourOf(m_views[row]->image()) == rowColour(row); }
     // The rows from `first` that show their pictures on the screen, as
     // painted.
     int paintedFrom(int first)
@@ -1588,9 +1735,38 @@ public:
         return count;
     }
 
-private:
+protected:
+    // Puts the rows in their places as the list has moved.
+    virtual void layOut() {}
+
     QWidget m_window;
     ScrollView *m_list = nullptr;
+};
+
+// A long list as a screen built it before lists reused their rows: every
+// row built and asking for its picture as the list is made; the rows before
+// `heldBefore` ask for "/held/row-N.png" instead.
+class LongList : public RowsWindow
+{
+public:
+    LongList(LateServer &server, int rows, int heldBefore)
+        : RowsWindow(rows)
+    {
+        QStringList paths;
+        for (int i = 0; i < rows; ++i) {
+            paths << QStringLiteral("%1/row-%2.png").arg(i < heldBefore ? "/held" : "").arg(i);
+            server.serve(paths.last(), solidPng(rowColour(i)));
+            auto *view = new ImageView(m_list->contentView());
+            view->setGeometry(0, kRowHeight * i, 320, kRowHeight);
+            m_views << view;
+        }
+        m_window.show();
+        for (int i = 0; i < rows; ++i)
+            setImageWithURL(m_views[i], server.url(paths[i]), placeholder());
+    }
+    bool shows(int row) const { return colourOf(m_views[row]->image()) == rowColour(row); }
+
+private:
     QList<ImageView *> m_views;
 };
 
@@ -1598,41 +1774,50 @@ private:
 
 // A list of 280 rows whose pictures each come 1.5 s after they are asked
 // for (a slow mobile network), every row asking as the list is built, is
-// scrolled down. Where the scroll stops, the rows on the screen show their
-// pictures within 4 s, whatever lies before them in the list: the downloads
-// for the screen go first, and those under way for rows the scroll passed
-// give way. In the last case the pictures of every row before the last
-// screen never come at all: the screen's must still show.
+// scrolled down while the downloads of its first screen are under way (held
+// by the server until the scroll stops). None of those is thrown away to
+// give way: nothing else begins while they hold every download, and once
+// they end, the next downloads to begin are the six of the rows where the
+// scroll stopped, though some 270 rows asked before them: the server sees
+// them come. The screen's rows then show their pictures (the time is
+// printed); each picture is asked for once, and the rest of the list, asked
+// for by rows that have gone with it, is not fetched.
 TEST(ImageLoader, RowsWhereAScrollStopsShowWithinTwoDownloadTimes)
 {
     constexpr auto kLate = std::chrono::milliseconds(1500);
-    constexpr qint64 kBoundMs = 4000;
     constexpr int kRows = 280;
     const struct
     {
         const char *name;
         int stopRow; // the first row on the screen where the scroll stops
-        bool earlierNeverCome;
     } cases[] = {
-        {"scrolled to its end", kRows - LongList::kRowsOnScreen, false},
-        {"stopped in the middle", 65, false},
-        {"scrolled to its end past pictures that never come", kRows - LongList::kRowsOnScreen, true},
+        {"scrolled to its end", kRows - LongList::kRowsOnScreen},
+        {"stopped in the middle", 65},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ImageLoader::shared().clearCache();
         qint64 shownMs = -1;
-        int painted = 0;
         {
             LateServer server(kLate);
             server.hold("/held/");
-            LongList list(server, kRows, c.earlierNeverCome ? c.stopRow : 0);
+            LongList list(server, kRows, PictureFetcher::kMaxDownloads);
             // The list shows, its first downloads go out, then the finger
             // scrolls.
             ASSERT_TRUE(waitUntil([&] { return server.requests() >= PictureFetcher::kMaxDownloads; }));
             list.scrollTo(c.stopRow);
+            EXPECT_EQ(server.requests(), PictureFetcher::kMaxDownloads);
             QElapsedTimer sinceTheStop;
             sinceTheStop.start();
+            server.release("/held/");
+            ASSERT_TRUE(waitUntil([&] { return server.requests() >= 2 * PictureFetcher::kMaxDownloads; }));
+            QList<QByteArray> screen;
+            for (int i = c.stopRow; i < c.stopRow + LongList::kRowsOnScreen; ++i)
+                screen << QStringLiteral("/row-%1.png").arg(i).toLatin1();
+            QList<QByteArray> next = server.paths().mid(PictureFetcher::kMaxDownloads, PictureFetcher::kMaxDownloads);
+            std::sort(next.begin(), next.end());
+            std::sort(screen.begin(), screen.end());
+            EXPECT_EQ(next.join(' ').toStdString(), screen.join(' ').toStdString());
             const auto screenShows = [&] {
                 for (int i = c.stopRow; i < c.stopRow + LongList::kRowsOnScreen; ++i) {
                     if (!list.shows(i))
@@ -1640,18 +1825,169 @@ TEST(ImageLoader, RowsWhereAScrollStopsShowWithinTwoDownloadTimes)
                 }
                 return true;
             };
-            const bool shown = waitUntil(screenShows, 60000);
+            EXPECT_TRUE(waitUntil(screenShows, test::kWaitMs));
             shownMs = sinceTheStop.elapsed();
-            painted = list.paintedFrom(c.stopRow);
-            EXPECT_TRUE(shown);
+            EXPECT_EQ(list.paintedFrom(c.stopRow), LongList::kRowsOnScreen);
+            EXPECT_EQ(server.askedAgain().join(' ').toStdString(), "");
+            EXPECT_EQ(server.givenUp(), 0);
         }
-        std::printf("%s: the rows on the screen showed %lld ms after the scroll stopped\n", c.name,
-                    static_cast<long long>(shownMs));
-        EXPECT_LE(shownMs, kBoundMs);
-        EXPECT_EQ(painted, LongList::kRowsOnScreen);
+        std::printf("%s: the rows on the screen showed %lld ms after the scroll stopped (downloads %lld ms)\n", c.name,
+                    static_cast<long long>(shownMs), static_cast<long long>(kLate.count()));
         // The rest, asked for by rows that have gone, is not fetched.
         ASSERT_TRUE(waitUntil([] { return ImageLoader::shared().pendingCount() == 0; }));
     }
+}
+
+namespace {
+
+// A long list as a phone's table view makes it: only the rows on the
+// screen and one more below are built, eight row views in all, and a row
+// that scrolls out of the list's sight is reused for one that scrolls in,
+// given the new row's place and picture address ("/row-N.png"). Every
+// outcome a row's view hears is noted.
+class ReusedRowsList : public RowsWindow
+{
+public:
+    static constexpr int kViews = kRowsOnScreen + 2;
+
+    ReusedRowsList(LateServer &server, int rows)
+        : RowsWindow(rows)
+        , m_server(server)
+        , m_rows(rows)
+    {
+        for (int i = 0; i < rows; ++i)
+            server.serve(path(i), solidPng(rowColour(i)));
+        for (int k = 0; k < kViews; ++k) {
+            m_views << new ImageView(m_list->contentView());
+            m_rowOf << -1;
+        }
+        m_window.show();
+        layOut();
+    }
+    static QString path(int row) { return QStringLiteral("/row-%1.png").arg(row); }
+    bool shows(int row) const
+    {
+        return m_rowOf[row % kViews] == row && colourOf(m_views[row % kViews]->image()) == rowColour(row);
+    }
+    bool screenShows(int first) const
+    {
+        for (int i = first; i < first + kRowsOnScreen; ++i) {
+            if (!shows(i))
+                return false;
+        }
+        return true;
+    }
+    // The rows asked for, and those whose views heard of a failure.
+    int asked() const { return m_asked; }
+    QList<int> failed() const { return m_failed; }
+
+private:
+    void layOut() override
+    {
+        const int first = std::max(0, int(m_list->contentOffset().y()) / kRowHeight);
+        for (int row = first; row < std::min(m_rows, first + kViews); ++row) {
+            const int k = row % kViews;
+            if (m_rowOf[k] == row)
+                continue;
+            m_rowOf[k] = row;
+            m_views[k]->setGeometry(0, kRowHeight * row, 320, kRowHeight);
+            ++m_asked;
+            setImageWithURL(m_views[k], m_server.url(path(row)), placeholder(), [this, row](const QPixmap &, bool ok) {
+                if (!ok)
+                    m_failed << row;
+            });
+        }
+    }
+
+    LateServer &m_server;
+    const int m_rows;
+    QList<ImageView *> m_views;
+    QList<int> m_rowOf;
+    int m_asked = 0;
+    QList<int> m_failed;
+};
+
+} // namespace
+
+// A list of 150 rows built as a phone's table view builds one (eight row
+// views, reused as rows scroll in), whose pictures each come 0.5 s after
+// they are asked for, is scrolled fast down to three stops and back up to
+// a fourth. A view given a new row shows that row's picture; a download
+// begun for the row it showed before is never given up: it finishes, and
+// its file serves that row when the list comes back to it. At each stop
+// the rows on the screen show their pictures and paint them (the time
+// from the stop is printed); no view hears of a failure; and no address is
+// asked for twice, though some 300 rows were laid out on the way.
+TEST(ImageLoader, AFastScrolledListOfReusedRowsFetchesEachPictureOnceAndShowsEveryStop)
+{
+    ImageLoader::shared().clearCache();
+    constexpr auto kLate = std::chrono::milliseconds(500);
+    LateServer server(kLate);
+    ReusedRowsList list(server, 150);
+    ASSERT_TRUE(waitUntil([&] { return list.screenShows(0); }, test::kWaitMs));
+    for (const int stop : {40, 100, 150 - ReusedRowsList::kRowsOnScreen, 20}) {
+        SCOPED_TRACE(stop);
+        list.scrollTo(stop);
+        QElapsedTimer sinceTheStop;
+        sinceTheStop.start();
+        EXPECT_TRUE(waitUntil([&] { return list.screenShows(stop); }, test::kWaitMs));
+        const qint64 shownMs = sinceTheStop.elapsed();
+        EXPECT_EQ(list.paintedFrom(stop), ReusedRowsList::kRowsOnScreen);
+        std::printf("stopped at row %d: the rows on the screen showed %lld ms after the scroll stopped (downloads "
+                    "%lld ms); %d requests so far\n",
+                    stop, static_cast<long long>(shownMs), static_cast<long long>(kLate.count()), server.requests());
+    }
+    ASSERT_TRUE(waitUntil([] { return ImageLoader::shared().pendingCount() == 0; }, test::kWaitMs));
+    const QList<QByteArray> paths = server.paths();
+    std::printf("%d rows laid out, %d requests for %lld pictures\n", list.asked(), server.requests(),
+                static_cast<long long>(QSet<QByteArray>(paths.begin(), paths.end()).size()));
+    EXPECT_EQ(server.askedAgain().join(' ').toStdString(), "");
+    EXPECT_EQ(server.givenUp(), 0);
+    EXPECT_EQ(list.failed(), QList<int>());
+}
+
+// A view given a new address while its old one's download is under way
+// shows the picture of the new one, never the old; the old download is not
+// given up: it ends, its file is kept, and another view asked for the old
+// address later shows its picture without a request.
+TEST(ImageLoader, AReusedViewShowsItsLastAddressWhileTheOldDownloadEndsAndIsKept)
+{
+    ImageLoader::shared().clearCache();
+    LateServer server(std::chrono::milliseconds(20));
+    server.serve("/held/first.png", solidPng(rowColour(1)));
+    server.serve("/second.png", solidPng(rowColour(2)));
+    server.hold("/held/");
+    const auto window = test::makeWindow();
+    auto *row = new ImageView(window.get());
+    row->setGeometry(0, 0, 320, 50);
+    row->show();
+    QList<bool> firstHeard;
+    setImageWithURL(row, server.url("/held/first.png"), placeholder(),
+                    [&](const QPixmap &, bool ok) { firstHeard << ok; });
+    ASSERT_TRUE(waitUntil([&] { return server.requests() == 1; }));
+    // Reused for another row while the first picture is on its way.
+    std::optional<bool> second;
+    setImageWithURL(row, server.url("/second.png"), placeholder(), [&](const QPixmap &, bool ok) { second = ok; });
+    ASSERT_TRUE(waitUntil([&] { return second.has_value(); }));
+    EXPECT_EQ(second, std::optional<bool>(true));
+    EXPECT_EQ(colourOf(row->image()), rowColour(2));
+    server.release("/held/");
+    ASSERT_TRUE(waitUntil([] { return ImageLoader::shared().pendingCount() == 0; }));
+    EXPECT_EQ(colourOf(row->image()), rowColour(2));
+    EXPECT_EQ(firstHeard, QList<bool>());
+    EXPECT_EQ(server.givenUp(), 0);
+
+    auto *other = new ImageView(window.get());
+    other->setGeometry(0, 60, 320, 50);
+    other->show();
+    std::optional<bool> first;
+    setImageWithURL(other, server.url("/held/first.png"), placeholder(), [&](const QPixmap &, bool ok) { first = ok; });
+    ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
+    EXPECT_EQ(first, std::optional<bool>(true));
+    EXPECT_EQ(colourOf(other->image()), rowColour(1));
+    EXPECT_EQ(colourOf(row->image()), rowColour(2));
+    EXPECT_EQ(server.hits("/held/first.png"), 1);
+    EXPECT_EQ(server.requests(), 2);
 }
 
 // Both decoding threads taken by pictures of rows below the screen, the

@@ -18,9 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -308,19 +306,43 @@ std::vector<double> areaAverage(const QImage &full, const QSize &size)
     return out;
 }
 
-// The mean difference of a reduced picture's bytes from the exact averages.
-double meanErrorFromAreaAverage(const QImage &reduced, const QImage &full)
+// How far a reduced picture's bytes lie from the exact averages: the mean
+// difference and the largest.
+struct AreaAverageError
+{
+    double mean = 0;
+    double edges = 0; // the mean of the last column and row
+    double most = 0;
+};
+
+AreaAverageError errorFromAreaAverage(const QImage &reduced, const QImage &full)
 {
     const std::vector<double> exact = areaAverage(full, reduced.size());
-    double total = 0;
+    AreaAverageError error;
+    int atEdges = 0;
     for (int y = 0; y < reduced.height(); ++y) {
         const auto *row = reinterpret_cast<const quint32 *>(reduced.constScanLine(y));
         for (int x = 0; x < reduced.width(); ++x)
-            for (int c = 0; c < 4; ++c)
-                total += std::abs(double((row[x] >> (8 * c)) & 0xff)
-                                  - exact[(size_t(y) * size_t(reduced.width()) + size_t(x)) * 4 + size_t(c)]);
+            for (int c = 0; c < 4; ++c) {
+                const double off = std::abs(double((row[x] >> (8 * c)) & 0xff)
+                                            - exact[(size_t(y) * size_t(reduced.width()) + size_t(x)) * 4 + size_t(c)]);
+                error.mean += off;
+                error.most = std::max(error.most, off);
+                if (x == reduced.width() - 1 || y == reduced.height() - 1) {
+                    error.edges += off;
+                    ++atEdges;
+                }
+            }
     }
-    return total / (double(reduced.width()) * reduced.height() * 4);
+    error.mean /= double(reduced.width()) * reduced.height() * 4;
+    error.edges /= std::max(1, atEdges);
+    return error;
+}
+
+// The mean difference of a reduced picture's bytes from the exact averages.
+double meanErrorFromAreaAverage(const QImage &reduced, const QImage &full)
+{
+    return errorFromAreaAverage(reduced, full).mean;
 }
 
 // A picture whose detail runs both ways: the painted picture under fine
@@ -376,9 +398,51 @@ TEST(PictureDecoder, ReducedSizesAreExactAreaAverages)
     }
 }
 
+// A JPEG shown at an eighth of its size or less, which libjpeg first
+// halves, is the exact average up to its far edges, whatever its size: of
+// an odd side libjpeg's last pixel stands for one pixel of the picture, not
+// two, and weighs as much. A picture of squares of 8 pixels over the
+// painted one, reduced to 40 x 30, comes within one level of the exact
+// averages of the areas of the picture decoded whole, on the whole and in
+// its last column and row alike (weighing that last pixel as two, the
+// squares shifted by up to a pixel towards the far edges: 321 x 241 came
+// 7.6 levels off on the whole, 20 in its last column and row).
+TEST(PictureDecoder, AHalvedJpegOfOddSidesIsTheExactAverageUpToItsEdges)
+{
+    for (const QSize full : {QSize(320, 240), QSize(321, 241), QSize(327, 247), QSize(335, 255)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(full.width()).arg(full.height()).toStdString());
+        QImage squares = tide::test::paintedPicture(full);
+        for (int y = 0; y < full.height(); ++y) {
+            for (int x = 0; x < full.width(); ++x) {
+                const bool light = (x / 8 + y / 8) % 2 == 0;
+                const QRgb p = squares.pixel(x, y);
+                const auto shade = [light](int c) { return std::clamp(c + (light ? 50 : -50), 0, 255); };
+                squares.setPixel(x, y, qRgb(shade(qRed(p)), shade(qGreen(p)), shade(qBlue(p))));
+            }
+        }
+        const PictureReader::Prepared prepared =
+            PictureReader::walkAndTrim(tide::test::encodedAs(squares, "JPEG"), kLimit);
+        ASSERT_TRUE(prepared.isValid());
+        const QImage whole = PictureDecoder::decode(prepared, full).image;
+        ASSERT_EQ(whole.size(), full);
+        const PictureDecoder::Result reduced = PictureDecoder::decode(prepared, QSize(40, 30));
+        ASSERT_EQ(reduced.outcome, PictureDecoder::Outcome::Decoded);
+        ASSERT_EQ(reduced.image.size(), QSize(40, 30));
+        const AreaAverageError error = errorFromAreaAverage(reduced.image, whole);
+        std::printf("%d x %d to 40 x 30: mean error %.3f (last column and row %.3f), largest %.2f, from the exact "
+                    "area average\n",
+                    full.width(), full.height(), error.mean, error.edges, error.most);
+        EXPECT_LE(error.mean, 1.0);
+        EXPECT_LE(error.edges, 1.0);
+    }
+}
+
 // A JPEG that Exif's orientation says to turn shows as Qt shows it when
 // asked to turn it, which is upright: each of the eight, at full size and
-// at half, where it is the average of the areas of the turned picture.
+// at half, where it is the average of the areas of the turned picture. An
+// editor's XMP segment before the Exif one (both application segments 1)
+// changes nothing: the photo shows upright all the same (Exif read in the
+// first segment alone, a portrait photo showed on its side).
 TEST(PictureDecoder, ExifOrientationTurnsThePictureUpright)
 {
     const QImage upright = tide::test::paintedPicture(QSize(64, 40));
@@ -404,53 +468,36 @@ TEST(PictureDecoder, ExifOrientationTurnsThePictureUpright)
         const PictureDecoder::Result half = PictureDecoder::decode(prepared, QSize(32, 20));
         ASSERT_EQ(half.outcome, PictureDecoder::Outcome::Decoded);
         EXPECT_LE(meanErrorFromAreaAverage(half.image, result.image), 1.0);
+
+        const QByteArray afterXmp = tide::test::photoJpeg(tide::test::asHeldFor(upright, orientation),
+                                                          {orientation, 0, 2000, 0, 0, true});
+        ASSERT_LT(afterXmp.indexOf("http://ns.adobe.com/xap/1.0/"), afterXmp.indexOf("Exif"));
+        const PictureReader::Prepared turned = PictureReader::walkAndTrim(afterXmp, kLimit);
+        ASSERT_TRUE(turned.isValid());
+        EXPECT_EQ(turned.orientation, orientation);
+        EXPECT_EQ(turned.size, upright.size());
+        const PictureDecoder::Result shown = PictureDecoder::decode(turned, turned.size);
+        ASSERT_EQ(shown.outcome, PictureDecoder::Outcome::Decoded);
+        EXPECT_TRUE(shown.image == result.image);
     }
 }
 
-// A PNG of 16 x 1,000,000 pixels, a row of 16 pixels a million times:
-// what the decoder does for each row (the limits looked at among it) costs
-// little beside libpng's own work. The processor time is set against
-// libpng reading the same file alone on this thread, in turns, the least of
-// three each, so that a busy machine slows both alike; looking at the
-// processor clock for every row made the decode ten times libpng's.
-TEST(PictureDecoder, AMillionShortRowsCostLittleBesideLibpngsOwnWork)
+// A PNG of 16 x 1,000,000 pixels, a row of 16 pixels a million times,
+// decodes whole under the decoders' limit: the limits looked at among its
+// rows stop nothing. (What that looking costs beside libpng's own work is
+// bench_picture's to measure.)
+TEST(PictureDecoder, AMillionShortRowsDecodeUnderTheLimit)
 {
-    const QByteArray bytes = tide::test::greyPngOf(QSize(16, 1000000), 0x80);
-    const PictureReader::Prepared tall = PictureReader::walkAndTrim(bytes, kLimit);
+    const PictureReader::Prepared tall =
+        PictureReader::walkAndTrim(tide::test::greyPngOf(QSize(16, 1000000), 0x80), kLimit);
     ASSERT_TRUE(tall.isValid());
-    const auto cpuMs = [](const auto &work) {
-        timespec start{}, end{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-        work();
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-        return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
-    };
-    double ours = 1e9, alone = 1e9;
-    for (int turn = 0; turn < 3; ++turn) {
-        PictureDecoder::Limits limits;
-        limits.cpuMs = 30000;
-        PictureDecoder::Result result;
-        ours = std::min(ours, cpuMs([&] { result = PictureDecoder::decode(tall, tall.size, limits); }));
-        ASSERT_EQ(result.outcome, PictureDecoder::Outcome::Decoded);
-        EXPECT_EQ(result.image.pixel(7, 999999), qRgb(0x80, 0x80, 0x80));
-        result = {};
-        bool read = false;
-        alone = std::min(alone, cpuMs([&] {
-            png_image image{};
-            image.version = PNG_IMAGE_VERSION;
-            if (!png_image_begin_read_from_memory(&image, bytes.constData(), size_t(bytes.size())))
-                return;
-            image.format = PNG_FORMAT_BGRA;
-            std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-            read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-            png_image_free(&image);
-        }));
-        ASSERT_TRUE(read);
-    }
-    std::printf("16 x 1,000,000 PNG decoded in %.0f ms of processor time; libpng alone %.0f ms\n", ours, alone);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    EXPECT_LT(ours, 3 * alone);
-#endif
+    PictureDecoder::Limits limits;
+    limits.cpuMs = 30000;
+    const PictureDecoder::Result result = PictureDecoder::decode(tall, tall.size, limits);
+    ASSERT_EQ(result.outcome, PictureDecoder::Outcome::Decoded);
+    EXPECT_EQ(result.image.size(), QSize(16, 1000000));
+    EXPECT_EQ(result.image.pixel(7, 999999), qRgb(0x80, 0x80, 0x80));
+    EXPECT_EQ(result.image.pixel(15, 0), qRgb(0x80, 0x80, 0x80));
 }
 
 namespace {

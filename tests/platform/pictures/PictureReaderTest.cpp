@@ -220,6 +220,61 @@ TEST(PictureReader, RefusesWhatDoesNotWalkOrIsTooLarge)
     }
 }
 
+namespace {
+
+// The PNG with its one image data chunk cut in two at `at` bytes of its
+// data, `between` put between the two halves.
+QByteArray withImageDataCut(const QByteArray &png, qsizetype at, const QByteArray &between)
+{
+    const qsizetype start = png.indexOf("IDAT") - 4;
+    const auto *p = reinterpret_cast<const uchar *>(png.constData() + start);
+    const qsizetype length = qsizetype(p[0]) << 24 | qsizetype(p[1]) << 16 | qsizetype(p[2]) << 8 | p[3];
+    const QByteArray data = png.mid(start + 8, length);
+    return png.left(start) + chunk("IDAT", data.left(at)) + between + chunk("IDAT", data.mid(at))
+        + png.mid(start + 12 + length);
+}
+
+} // namespace
+
+// A PNG's image data may come in many chunks, one after the other; libpng
+// refuses a picture whose image data go on after a chunk of another kind,
+// and so does the reader, though the chunk between is one it leaves out:
+// left out, it joined the two runs into one that decodes. Whatever the
+// chunk between, the original and the trimmed bytes are refused alike.
+TEST(PictureReader, ImageDataCutInTwoByAnotherChunkIsRefusedAsLibpngRefusesIt)
+{
+    const QByteArray png = encoded(tide::test::paintedPicture(QSize(40, 30)), "PNG");
+    const QByteArray cut = withImageDataCut(png, 40, {});
+    ASSERT_GT(cut.size(), png.size());
+    const PictureReader::Prepared inRow = PictureReader::walkAndTrim(cut, kLimit);
+    ASSERT_TRUE(inRow.isValid());
+    EXPECT_EQ(shown(inRow), decodedAsIs(png, "png"));
+
+    const struct
+    {
+        const char *name;
+        QByteArray between;
+    } cases[] = {
+        {"a text", chunk("tEXt", QByteArray("Comment\0between", 15))},
+        {"a chunk no decoder knows", chunk("abCD", "x")},
+        {"an animation's frame", chunk("fcTL", QByteArray(26, '\0'))},
+        {"an empty chunk", chunk("zzZZ", {})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray split = withImageDataCut(png, 40, c.between);
+        QByteArray copy = split;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        QImage partly;
+        EXPECT_FALSE(QImageReader(&buffer, "png").read(&partly)); // libpng, through Qt: "Not enough image data"
+        EXPECT_FALSE(PictureReader::walkAndTrim(split, kLimit).isValid());
+        PictureReader::Prepared forced = inRow;
+        forced.bytes = split;
+        EXPECT_EQ(tide::PictureDecoder::decode(forced, forced.size).outcome, tide::PictureDecoder::Outcome::Failed);
+    }
+}
+
 // What a decode will cost is bounded before any decoder runs: a JPEG of
 // more scans than encoders write, a GIF of more clear codes than its pixels
 // could pay for or whose frame, far larger than its screen, must be read
