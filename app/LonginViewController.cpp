@@ -6,6 +6,7 @@
 #include "common/IconButton.h"
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
+#include "platform/disk/WriteGroup.h"
 #include "platform/ui/AlertView.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/ui/Animation.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/threads/MainThread.h"
 #include "platform/threads/Scheduler.h"
 #include "platform/ui/View.h"
 #include "service/LoginPortModels.h"
@@ -445,11 +447,20 @@ void LonginViewController::sendLogin(const QString &phoneNumber, const QString &
 {
     m_HUD = tide::ProgressHUD::showHUDAddedTo(view(), true);
     QPointer<LonginViewController> self(this);
-    auto success = [self](const QString &tips) {
+    // What an accepted login keeps, the remembered login with it, heard as
+    // one: when the disk does not take it (full, or a keychain folder that
+    // cannot be written), the login goes on and an alert says so, once,
+    // over whatever screen shows by then.
+    const tide::WriteGroup kept([](bool written, const QString &) {
+        if (!written)
+            tide::MainThread::post([] { tide::AlertView::show(QString(), kLoginNotKept, QStringLiteral("确定")); });
+    });
+    auto success = [self, kept](const QString &tips) {
+        if (self && self->m_ifLogin)
+            MyKeyChainHelper::saveValue(QStringLiteral("1"), keychainName(tide::keychain::rember), kept.part());
+        kept.close();
         if (!self)
             return;
-        if (self->m_ifLogin)
-            MyKeyChainHelper::saveValue(QStringLiteral("1"), keychainName(tide::keychain::rember));
         if (self->m_HUD) {
             self->m_HUD->setMode(tide::ProgressHUD::CustomView);
             self->m_HUD->hide(true, kHandOverMs);
@@ -470,7 +481,7 @@ void LonginViewController::sendLogin(const QString &phoneNumber, const QString &
         self->alert(text);
     };
     if (byPassword)
-        LoginSeverKeyModels::loginWithPhoneNumber(phoneNumber, secret, success, failure);
+        LoginSeverKeyModels::loginWithPhoneNumber(phoneNumber, secret, success, failure, kept.part());
     else
-        LoginPortModels::loginWithPhoneNumber(phoneNumber, secret, success, failure);
+        LoginPortModels::loginWithPhoneNumber(phoneNumber, secret, success, failure, kept.part());
 }

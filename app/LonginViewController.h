@@ -3,7 +3,8 @@
 // (with a 30-second resend countdown) or the account's service password.
 // On a successful login it remembers the login when asked to and hands over
 // to the application delegate, which puts the tab shell in its place. The
-// agreement box must be ticked for the buttons to act.
+// agreement box must be ticked for the buttons to act. When what the login
+// keeps does not reach the disk, the login goes on and an alert says so.
 #include "common/InvateAndRankSeg.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -26,6 +27,8 @@ public:
     // The get-code button's states.
     enum CodeButtonState { Idle = 1, CountingDown = 2 };
     static constexpr int kCountdownSeconds = 30;
+    // The alert after an accepted login whose items the disk did not take.
+    static inline const QString kLoginNotKept = QStringLiteral("登录信息未能保存，请检查手机存储空间后重新登录。");
 
     explicit LonginViewController(QObject *parent = nullptr);
     ~LonginViewController() override;

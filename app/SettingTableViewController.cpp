@@ -154,12 +154,16 @@ SettingTableCell *SettingTableViewController::cellForRowAtIndexPath(int section,
         disconnect(toggle, &tide::Switch::valueChanged, this, nullptr);
         if (row == 0) {
             cell->titleLabel()->setText(QStringLiteral("流量实时提醒"));
-            // The switch's value is stored as shown (on when unset), unless
-            // a flip of it is still on its way to the disk.
+            // On unless stored off. The value shown is stored as the cell is
+            // made, unless a flip of it is still on its way to the disk;
+            // once it has been written, or not (a full disk: the switch
+            // shows what is stored, on all the same), the pages show what
+            // is stored, which takes the switch out of its dimmed wait.
             const bool on = BVEncryptionKeyStore::stored(tide::keys::realTimes) != QStringLiteral("0");
             toggle->setOn(on, false);
-            if (!isWaitingForDisk(0))
-                BVEncryptionKeyStore::store(on ? QStringLiteral("1") : QStringLiteral("0"), tide::keys::realTimes);
+            if (!reused && !isWaitingForDisk(0))
+                BVEncryptionKeyStore::store(on ? QStringLiteral("1") : QStringLiteral("0"), tide::keys::realTimes,
+                                            whenStored());
             connect(toggle, &tide::Switch::valueChanged, this, &SettingTableViewController::changeRealTimes);
         } else {
             cell->titleLabel()->setText(QStringLiteral("自动登录"));
@@ -228,13 +232,23 @@ tide::DiskWriter::Done SettingTableViewController::whenSaved(std::function<void(
             } else if (written) {
                 written();
             }
-            // Every settings page shows what is on the disk now: the new
-            // value, or after a failed write the one there was.
-            for (const QPointer<SettingTableViewController> &page : shownPages())
-                if (page)
-                    page->showStoredValues();
+            showStoredValuesOnEveryPage();
         });
     };
+}
+
+tide::DiskWriter::Done SettingTableViewController::whenStored()
+{
+    return [](bool, const QString &) { tide::MainThread::post(showStoredValuesOnEveryPage); };
+}
+
+void SettingTableViewController::showStoredValuesOnEveryPage()
+{
+    // Every settings page shows what is on the disk now: the new value, or
+    // after a failed write the one there was.
+    for (const QPointer<SettingTableViewController> &page : shownPages())
+        if (page)
+            page->showStoredValues();
 }
 
 QList<QPointer<SettingTableViewController>> &SettingTableViewController::shownPages()
@@ -258,7 +272,9 @@ void SettingTableViewController::didSelectRowAtIndexPath(int section, int row)
 {
     if (section == 1) {
         auto *cell = qobject_cast<SettingRemindTableViewCell *>(cellAt(section, row));
-        if (BVEncryptionKeyStore::stored(tide::keys::realTimes) == QStringLiteral("1")) {
+        // The thresholds open while the real-time reminders are on, as the
+        // switch shows them: on unless stored off.
+        if (BVEncryptionKeyStore::stored(tide::keys::realTimes) != QStringLiteral("0")) {
             m_remindCell = cell;
             // The dialog lies over the whole window, its dimming over the
             // navigation bar and the bottom of the screen as well, so that

@@ -98,10 +98,15 @@ private:
     static bool isWaitingForDisk(int switchRow);
     // Every row again from the stores.
     void showStoredValues();
+    static void showStoredValuesOnEveryPage();
     // The done callback of a choice: on the main thread, an alert when it
     // was not written, else written(); then every settings page shows
     // what is stored.
     static tide::DiskWriter::Done whenSaved(std::function<void()> written = {});
+    // The done callback of a value stored without the user's choice (the
+    // switch's value as shown): every settings page shows what is stored
+    // once it has been written, or not, without an alert.
+    static tide::DiskWriter::Done whenStored();
     static QList<QPointer<SettingTableViewController>> &shownPages();
     void selectRow(int section, int row);
     // The balance figures asked for, and the balance test run on them,

@@ -1,5 +1,6 @@
 #include "service/InteractiveLogin.h"
 
+#include "platform/disk/WriteGroup.h"
 #include "service/MyKeyChainHelper.h"
 #include "service/SessionKeys.h"
 #include "service/SoapCreateJSON.h"
@@ -8,27 +9,26 @@
 
 namespace tide {
 
-namespace {
-
-} // namespace
-
 void InteractiveLogin::send(const QString &phoneNumber, const QString &secret, PortSuccessBlock<QString> success,
-                            PortFailureBlock failure) const
+                            PortFailureBlock failure, DiskWriter::Done kept) const
 {
+    // What an accepted login keeps, heard as one; a login turned down
+    // never closes the group, and kept hears nothing.
+    const WriteGroup keeping(std::move(kept));
     // The number is kept whatever the portal answers, so the login screen
     // offers it again.
-    MyKeyChainHelper::saveValue(phoneNumber, QString::fromLatin1(keychain::usename));
-    SessionKeys::storeSubscriber(phoneNumber);
+    MyKeyChainHelper::saveValue(phoneNumber, QString::fromLatin1(keychain::usename), keeping.part());
+    SessionKeys::storeSubscriber(phoneNumber, keeping.part());
 
     const QVariantMap payload{{QStringLiteral("usertel"), phoneNumber}, {secretName, secret}};
     PortRequest request = PortRequest::login(
         kind, SoapCreateJSON::createMessageJSON(payload, BVEncryptionKeyStore::stored(keys::loginKey)));
 
     const bool replaces = replacesSimIdentity;
-    request.accepted = [success, failure, replaces](const PortReply &reply) {
+    request.accepted = [success, failure, replaces, keeping](const PortReply &reply) {
         // The session key of an accepted code is kept even when the login
         // itself is then turned down.
-        BVEncryptionKeyStore::store(reply.soap.SOAPXMLDataKey(), keys::backKey);
+        BVEncryptionKeyStore::store(reply.soap.SOAPXMLDataKey(), keys::backKey, keeping.part());
         const JsonValue json = reply.json.value_or(JsonValue());
         if (json.memberText(u"message") != QStringLiteral("success")) {
             BVEncryptionKeyStore::store(QString(), keys::loginState);
@@ -39,13 +39,18 @@ void InteractiveLogin::send(const QString &phoneNumber, const QString &secret, P
         // A reply without a SIM identity keeps the one stored: the silent
         // re-login still has something to log in with.
         if (const Text imsi = json.memberText(u"imsi")) {
-            if (replaces)
-                MyKeyChainHelper::deleteWithService(QString::fromLatin1(keychain::imes));
-            MyKeyChainHelper::saveValue(imsi, QString::fromLatin1(keychain::imes));
-            BVEncryptionKeyStore::store(imsi, keys::imisKey);
+            // The item is replaced by the save; deleted first only when it
+            // holds another identity, so that a save the disk does not take
+            // never costs the identity it held already.
+            const QString service = QString::fromLatin1(keychain::imes);
+            if (replaces && MyKeyChainHelper::getValueWithService(service) != imsi)
+                MyKeyChainHelper::deleteWithService(service);
+            MyKeyChainHelper::saveValue(imsi, service, keeping.part());
+            BVEncryptionKeyStore::store(imsi, keys::imisKey, keeping.part());
         }
         const QString tips = json.memberFormatted(u"tips");
-        BVEncryptionKeyStore::store(QStringLiteral("1"), keys::loginState);
+        BVEncryptionKeyStore::store(QStringLiteral("1"), keys::loginState, keeping.part());
+        keeping.close();
         if (success)
             success(tips);
     };

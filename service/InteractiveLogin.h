@@ -1,6 +1,7 @@
 #pragma once
 // What the code login and the password login share: both send the phone
 // number and one secret under the login key and treat the reply alike.
+#include "platform/disk/DiskWriter.h"
 #include "service/PortRequest.h"
 
 #include <QString>
@@ -13,8 +14,9 @@ struct InteractiveLogin
     QString secretName;  // the payload member of the secret: "randomcode", "password"
     bool replacesSimIdentity = false; // delete the stored SIM identity before saving the new one
 
+    // kept: see LoginPortModels::loginWithPhoneNumber.
     void send(const QString &phoneNumber, const QString &secret, PortSuccessBlock<QString> success,
-              PortFailureBlock failure) const;
+              PortFailureBlock failure, DiskWriter::Done kept = {}) const;
 };
 
 } // namespace tide

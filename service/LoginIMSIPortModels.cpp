@@ -43,7 +43,9 @@ void LoginIMSIPortModels::loginIMSIWithSuccess(PortSuccessBlock<QString> Success
         BVEncryptionKeyStore::store(reply.soap.SOAPXMLDataKey(), tide::keys::backKey);
         const tide::JsonValue json = reply.json.value_or(tide::JsonValue());
         const QString tips = json.memberFormatted(u"tips");
-        // A reply without a SIM identity keeps the one stored.
+        // A reply without a SIM identity keeps the one stored; one equal to
+        // it writes nothing (platform/disk/CredentialStore.h), so a disk
+        // that takes no write (full) cannot cost the remembered login.
         if (const tide::Text newImsi = json.memberText(u"imsi")) {
             MyKeyChainHelper::saveValue(newImsi, QString::fromLatin1(tide::keychain::imes));
             BVEncryptionKeyStore::store(newImsi, tide::keys::imisKey);

@@ -29,7 +29,7 @@ bool SessionKeys::hasRememberedLogin()
         && MyKeyChainHelper::getValueWithService(name(tide::keychain::imes)).has_value();
 }
 
-void SessionKeys::storeSubscriber(const QString &phoneNumber)
+void SessionKeys::storeSubscriber(const QString &phoneNumber, tide::DiskWriter::Done done)
 {
     if (BVEncryptionKeyStore::stored(tide::keys::userKey) != phoneNumber) {
         for (const char *key : {tide::keys::pageAllUse, tide::keys::pageHasUse, tide::keys::mianFeiYuYinZongShiJian,
@@ -37,7 +37,7 @@ void SessionKeys::storeSubscriber(const QString &phoneNumber)
                                 tide::keys::mianFeiDuanXinYiYing})
             BVEncryptionKeyStore::remove(key);
     }
-    BVEncryptionKeyStore::store(phoneNumber, tide::keys::userKey);
+    BVEncryptionKeyStore::store(phoneNumber, tide::keys::userKey, std::move(done));
 }
 
 void SessionKeys::forgetSession()

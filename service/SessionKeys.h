@@ -6,6 +6,8 @@
 // remembered login is what lets the program log in again by itself: the
 // keychain's remember item "1" together with the SIM identity of the last
 // login. The silent re-login runs only while a login is remembered.
+#include "platform/disk/DiskWriter.h"
+
 #include <QString>
 
 class SessionKeys
@@ -21,7 +23,8 @@ public:
     // another number than the one stored, what the portal told about the
     // earlier subscriber goes first: the balance, the bill and the free
     // message and minute counts, so none of it shows as the new subscriber's.
-    static void storeSubscriber(const QString &phoneNumber);
+    // done hears, on the writer thread, whether the number reached the disk.
+    static void storeSubscriber(const QString &phoneNumber, tide::DiskWriter::Done done = {});
 
     // Ends the session on log-out: the session key, the SIM identity (the
     // key-store copy and the keychain item) and the remember item go, so no

@@ -4,6 +4,7 @@
 #include "platform/disk/DiskWriter.h"
 #include "platform/disk/FileUtil.h"
 #include "platform/disk/PendingWrites.h"
+#include "platform/disk/WriteGroup.h"
 #include "store/BVAppUtil.h"
 #include "store/KeyStoreKeys.h"
 #include "store/LogCategories.h"
@@ -209,38 +210,6 @@ std::optional<QVariant> listValue(const QString &path, const QString &key)
     return fileValue(path, key);
 }
 
-// Tells done how several writes went, once all of them have: written when
-// every one was.
-tide::DiskWriter::Done joined(int parts, tide::DiskWriter::Done done)
-{
-    if (!done || parts <= 1)
-        return done;
-    struct Join
-    {
-        std::mutex lock;
-        int left = 0;
-        bool written = true;
-        QString error;
-        tide::DiskWriter::Done done;
-    };
-    auto join = std::make_shared<Join>();
-    join->left = parts;
-    join->done = std::move(done);
-    return [join](bool written, const QString &error) {
-        bool last = false;
-        {
-            const std::lock_guard locked(join->lock);
-            if (!written && join->written) {
-                join->written = false;
-                join->error = error;
-            }
-            last = --join->left == 0;
-        }
-        if (last)
-            join->done(join->written, join->error);
-    };
-}
-
 // Notes the changes (value, or none to remove; key) whose entry differs from
 // what the file holds, or which have a change still waiting, and queues the
 // list's write for them.
@@ -346,10 +315,12 @@ void BVEncryptionKeyStore::storeKeysForeEncryption(const QList<std::pair<QString
             listed.append({value, key});
         }
     }
-    const tide::DiskWriter::Done all = joined(int(secrets.size()) + 1, std::move(done));
+    // done hears once, whether every value reached the disk.
+    const tide::WriteGroup all(std::move(done));
     for (const auto &[value, key] : secrets)
-        tide::CredentialStore::storeText(key, value, all);
-    changeList(listed, all);
+        tide::CredentialStore::storeText(key, value, all.part());
+    changeList(listed, all.part());
+    all.close();
 }
 
 void BVEncryptionKeyStore::deleteValueForKey(const Text &key)

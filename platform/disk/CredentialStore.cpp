@@ -154,7 +154,19 @@ bool CredentialStore::isWaitingForDisk(const QString &name)
 
 void CredentialStore::store(const QString &name, const QByteArray &value, DiskWriter::Done done)
 {
-    pending().change(itemPath(name), {{QString(), value}}, std::move(done));
+    const QString path = itemPath(name);
+    // A value the item's file holds already is not written again: a write
+    // that failed (a full disk) would remove the item, which had the value
+    // all along. A change still waiting is not the file's value, so a store
+    // after one is queued as usual.
+    if (!pending().find(path) && !isWithheld(path) && QFileInfo(path).isFile()) {
+        bool ok = false;
+        if (readWholeFile(path, &ok) == value && ok) {
+            pending().change(path, {}, std::move(done));
+            return;
+        }
+    }
+    pending().change(path, {{QString(), value}}, std::move(done));
 }
 
 void CredentialStore::remove(const QString &name, DiskWriter::Done done)

@@ -16,6 +16,8 @@
 // item of that name (never the older value) once the writer has found out:
 // the older file is removed, or, when it cannot be, no longer read for the
 // rest of the run; a delete that cannot remove leaves things as they were.
+// A store of the value the item's file holds already writes nothing, so it
+// cannot fail and never removes the item.
 // Callers that care hear it through the done callback; nothing has to
 // listen.
 //
@@ -36,7 +38,8 @@ public:
     // The item stored under the name, or nothing.
     static std::optional<QByteArray> find(const QString &name);
     // Stores (or replaces) the item. done hears whether its file was
-    // written; when it was not, the item of that name has been removed.
+    // written (or held the value already); when it was not, the item of
+    // that name has been removed.
     static void store(const QString &name, const QByteArray &value, DiskWriter::Done done = {});
     // Deletes the item. done hears whether no file of that name is left.
     static void remove(const QString &name, DiskWriter::Done done = {});

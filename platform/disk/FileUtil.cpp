@@ -46,6 +46,8 @@ QString stepName(WriteStep step)
     case WriteStep::Rename: return QStringLiteral("rename");
     case WriteStep::Remove:
         return QStringLiteral("remove");
+    case WriteStep::FolderSync:
+        return QStringLiteral("sync of the folder");
     }
     return QString();
 }
@@ -61,7 +63,7 @@ QString systemReason(int error)
 // no sync.
 void syncFolder(const QString &folder)
 {
-    if (!DiskWriter::syncs())
+    if (!DiskWriter::syncs() || injected(WriteStep::FolderSync, folder))
         return;
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -256,8 +258,9 @@ bool appendToFile(const QString &path, const QByteArray &bytes, QString *error, 
         }
         writeError = n < 0 ? errno : ENOSPC;
         if (n > 0 && ::ftruncate(fd, before.st_size) != 0) {
-            // Nothing more can be done: the line stays cut short, and a
-            // reader skips it.
+            // Nothing more can be done here: the line stays cut short
+            // until the next append of lines cuts it off
+            // (cutToWholeLines).
         }
         return false;
     });
@@ -277,6 +280,80 @@ bool appendToFile(const QString &path, const QByteArray &bytes, QString *error, 
     if (!existed)
         syncFolder(folder);
     return true;
+}
+
+qint64 cutToWholeLines(const QString &path, QString *error)
+{
+    const auto fail = [&](const QString &step, int e) {
+        if (error)
+            *error = QStringLiteral("%1 %2: %3").arg(step, path, systemReason(e));
+        return qint64(-1);
+    };
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : fail(QStringLiteral("open"), errno);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail(QStringLiteral("read"), e);
+    }
+    // Walks back from the end, a block at a time: the file keeps what ends
+    // in the last line feed before which a line without a NUL byte ends.
+    const off_t size = st.st_size;
+    off_t keep = -1;    // the length kept, once known
+    off_t lineEnd = -1; // the end of the line looked at (after its line feed)
+    bool nul = false;   // whether that line holds a NUL byte so far
+    char block[16384];
+    for (off_t end = size; end > 0 && keep < 0;) {
+        const off_t start = end > off_t(sizeof block) ? end - off_t(sizeof block) : 0;
+        ssize_t n;
+        do
+            n = ::pread(fd, block, size_t(end - start), start);
+        while (n < 0 && errno == EINTR);
+        if (n != end - start) {
+            const int e = n < 0 ? errno : EIO;
+            ::close(fd);
+            return fail(QStringLiteral("read"), e);
+        }
+        for (off_t i = end - 1; i >= start && keep < 0; --i) {
+            const char c = block[i - start];
+            if (c == '\n') {
+                if (lineEnd >= 0 && !nul)
+                    keep = lineEnd;
+                lineEnd = i + 1;
+                nul = false;
+            } else if (c == '\0') {
+                nul = true;
+            }
+        }
+        end = start;
+    }
+    // At the file's start: its first line is whole when it ends in a line
+    // feed and holds no NUL byte.
+    if (keep < 0)
+        keep = lineEnd >= 0 && !nul ? lineEnd : 0;
+    if (keep == size) {
+        ::close(fd);
+        return 0;
+    }
+    int cutError = 0;
+    const bool cut = DiskWriter::putInPlace([&] {
+        if (::ftruncate(fd, keep) == 0)
+            return true;
+        cutError = errno;
+        return false;
+    });
+    ::close(fd);
+    if (!cut) {
+        if (error)
+            *error = QStringLiteral("cut %1: %2").arg(path, cutError ? systemReason(cutError) : replacedReason());
+        return -1;
+    }
+    return qint64(size - keep);
 }
 
 bool isTemporaryFileName(const QString &name)

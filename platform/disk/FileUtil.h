@@ -44,6 +44,15 @@ bool removeFileDurably(const QString &path, QString *error = nullptr);
 bool appendToFile(const QString &path, const QByteArray &bytes, QString *error = nullptr, std::mutex *guard = nullptr,
                   const std::function<void()> &appended = {});
 
+// Cuts a file of lines back to the end of its last whole line: what follows
+// its last line feed (a line a kill or a full disk cut short) goes, and so do
+// the lines at its end that hold a NUL byte (a tail a power cut left
+// zero-filled: lines of text hold none). A file that ends in a whole line,
+// or is missing, is left alone. The number of bytes cut (0 when none), or -1
+// with *error saying why the file could not be read or cut. For the writer
+// thread, before it appends; the cut is synced with the append.
+qint64 cutToWholeLines(const QString &path, QString *error = nullptr);
+
 // Whether the name is one of a whole-file write's temporary files.
 bool isTemporaryFileName(const QString &name);
 // The name of the file a whole-file write's temporary file was to become;
@@ -70,8 +79,10 @@ bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone 
                       const OwnEntries &own = {});
 
 // The steps of a whole-file write, and the removal of a file, for injected
-// faults.
-enum class WriteStep { Open, Write, Flush, Sync, Rename, Remove };
+// faults. FolderSync is the sync of a folder after one of its entries was
+// made, replaced or removed (the path is the folder's); a fault there skips
+// the sync, whose outcome is not looked at.
+enum class WriteStep { Open, Write, Flush, Sync, Rename, Remove, FolderSync };
 
 // A fault to inject into whole-file writes (tests): called before each step
 // with the target path; a non-zero answer is taken as the system's error

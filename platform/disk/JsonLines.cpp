@@ -1,10 +1,13 @@
 #include "platform/disk/JsonLines.h"
 
 #include "platform/disk/FileUtil.h"
+#include "platform/LogCategories.h"
 
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QSet>
 #include <limits>
 #include <mutex>
 
@@ -63,6 +66,19 @@ bool appendUpTo(const QString &path, quint64 upTo, QString *error)
     const QByteArray bytes = waitingBytes(all, path, after, upTo);
     if (bytes.isEmpty())
         return true;
+    {
+        // A line left unfinished at the file's end (a kill in the middle of
+        // an append, a power cut before its sync) would take the first new
+        // line into it: it goes first, and the new lines start a line of
+        // their own.
+        const std::lock_guard locked(all.fileLock);
+        const qint64 cut = cutToWholeLines(path, error);
+        if (cut < 0)
+            return false;
+        if (cut > 0)
+            qCWarning(lcDisk).noquote() << "the last" << cut << "bytes of" << path
+                                        << "were no whole line and were cut off before the next line";
+    }
     // Only this thread appends: what is in the file moves under the file's
     // lock, with the write, and never waits for the sync.
     return appendToFile(path, bytes, error, &all.fileLock, [&] { all.inFile.insert(path, upTo); });
@@ -81,17 +97,53 @@ void settle(const QString &path, quint64 upTo)
         all.waiting.erase(file);
 }
 
-QList<QJsonObject> parsed(const QByteArray &bytes)
+// The lines found unreadable so far, by file, place and length: each is
+// logged once.
+struct Unreadable
+{
+    std::mutex lock;
+    QSet<QString> logged;
+};
+
+void logUnreadable(const QString &path, qsizetype at, qsizetype length, bool whole)
+{
+    static auto *unreadable = new Unreadable;
+    {
+        const std::lock_guard locked(unreadable->lock);
+        const QString key = QStringLiteral("%1:%2:%3").arg(path).arg(at).arg(length);
+        if (unreadable->logged.contains(key))
+            return;
+        unreadable->logged.insert(key);
+    }
+    // What the line holds may be the user's own: it is not logged.
+    if (whole)
+        qCWarning(lcDisk).noquote() << "the line of" << length << "bytes at byte" << at << "of" << path
+                                    << "is no JSON object and is left out";
+    else
+        qCWarning(lcDisk).noquote() << "the last" << length << "bytes of" << path
+                                    << "are no whole line (cut short) and are left out";
+}
+
+// The objects of the lines; a line that holds none is logged (once) and left
+// out, and so are bytes after the last line feed. file: whether the bytes
+// are the file's (from its start), whose places the log names.
+QList<QJsonObject> parsed(const QByteArray &bytes, const QString &path, bool file)
 {
     QList<QJsonObject> out;
-    const QList<QByteArray> lines = bytes.split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.trimmed().isEmpty())
-            continue;
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject())
-            out << doc.object();
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const qsizetype feed = bytes.indexOf('\n', at);
+        const bool whole = feed >= 0;
+        const QByteArray line = bytes.mid(at, (whole ? feed : bytes.size()) - at);
+        if (!line.trimmed().isEmpty()) {
+            QJsonParseError error{};
+            const QJsonDocument doc = whole ? QJsonDocument::fromJson(line, &error) : QJsonDocument();
+            if (whole && error.error == QJsonParseError::NoError && doc.isObject())
+                out << doc.object();
+            else if (file)
+                logUnreadable(path, at, line.size(), whole);
+        }
+        at = whole ? feed + 1 : bytes.size();
     }
     return out;
 }
@@ -120,15 +172,17 @@ void JsonLines::append(const QString &path, const QJsonObject &object, DiskWrite
 QList<QJsonObject> JsonLines::readAll(const QString &path)
 {
     Lines &all = lines();
-    QByteArray bytes;
+    QByteArray inFile, waiting;
     {
         const std::lock_guard locked(all.fileLock);
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        bytes += waitingBytes(all, path, all.inFile.value(path), std::numeric_limits<quint64>::max());
+            inFile = file.readAll();
+        waiting = waitingBytes(all, path, all.inFile.value(path), std::numeric_limits<quint64>::max());
     }
-    return parsed(bytes);
+    // The lines waiting start lines of their own, as they will in the file:
+    // a line the file ends without finishing is cut off before them.
+    return parsed(inFile, path, true) + parsed(waiting, path, false);
 }
 
 } // namespace tide

@@ -4,9 +4,16 @@
 //
 // Lines are appended by the writer thread (platform/disk/DiskWriter.h), in the
 // order they were given, each run of them in one write followed by a sync
-// of the file (and of its folder when the file is new): a line reaches the
-// disk whole or not at all. Until then the line is kept in memory, and
-// readAll() finds it after the file's lines.
+// of the file (and of its folder when the file is new). Until then the line
+// is kept in memory, and readAll() finds it after the file's lines.
+//
+// A line is found whole or not at all, also after a kill or a power cut: a
+// kill in the middle of a long write can leave a run of lines cut at a block
+// boundary, a power cut before the sync a tail cut short or filled with NUL
+// bytes. Before each append the writer cuts the file back to the end of its
+// last whole line (platform/disk/FileUtil.h, cutToWholeLines), so the new
+// lines never join such a tail; readers leave it out, and any line that
+// holds no JSON object, logging each such line once.
 #include "platform/disk/DiskWriter.h"
 
 #include <QJsonObject>
@@ -23,8 +30,9 @@ public:
     // is dropped and logged by whoever hears it).
     static void append(const QString &path, const QJsonObject &object, DiskWriter::Done done = {});
     // Every line that holds a JSON object, in file order, then those not yet
-    // written; lines that do not parse are skipped. Empty when there are
-    // none.
+    // written. Lines that hold none, and bytes after the file's last line
+    // feed, are left out and logged (once each, without what they hold).
+    // Empty when there are none.
     static QList<QJsonObject> readAll(const QString &path);
 };
 

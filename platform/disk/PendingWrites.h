@@ -62,17 +62,6 @@ public:
         return entry->change;
     }
 
-    // Every change still waiting for the file, by key.
-    Changes waiting(const QString &path) const
-    {
-        const std::lock_guard locked(m_lock);
-        Changes out;
-        const QHash<QString, Entry> file = m_byFile.value(path);
-        for (auto it = file.cbegin(); it != file.cend(); ++it)
-            out.insert(it.key(), it->change);
-        return out;
-    }
-
     // Notes the changes (key, value or none) of the file and queues its
     // write; done hears how it went. Changes of several keys go to the disk
     // in one write. For no change nothing is written, and done hears so

@@ -10,6 +10,7 @@
 
 #include "platform/disk/CredentialStore.h"
 #include "platform/disk/FileUtil.h"
+#include "platform/disk/JsonLines.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
@@ -19,6 +20,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -90,6 +92,15 @@ protected:
         ASSERT_TRUE(copyTree(box->dataDir(), loggedIn + "/data"));
         ASSERT_TRUE(copyTree(box->keychainDir(), loggedIn + "/keychain"));
     }
+    // The folders on a file system of their own, small enough to fill
+    // (the test skips where none can be mounted).
+    void onASmallDisk()
+    {
+        disk = std::make_unique<test::SmallFileSystem>(64 * 1024 * 1024);
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->skipReason().toStdString();
+        useFolders(disk->path() + "/data", disk->path() + "/keychain");
+    }
     // A round's folders: a copy of the logged-in ones.
     void fromLoggedIn(const QString &round)
     {
@@ -100,6 +111,7 @@ protected:
     }
 
     QString loggedIn;
+    std::unique_ptr<test::SmallFileSystem> disk;
 };
 
 } // namespace
@@ -151,10 +163,9 @@ TEST_F(Kills, AKillRightAfterSavingAThresholdLeavesItSavedOrNeverShownAsSaved)
 
 TEST_F(Kills, AFullDiskAtSaveShowsAnAlertAndTheValueThereWasAlsoAfterARestart)
 {
-    test::SmallFileSystem disk(64 * 1024 * 1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.skipReason().toStdString();
-    useFolders(disk.path() + "/data", disk.path() + "/keychain");
+    onASmallDisk();
+    if (IsSkipped())
+        return;
     // A login, and the data threshold set to 105MB.
     QString output;
     ASSERT_EQ(run("login",
@@ -168,7 +179,7 @@ TEST_F(Kills, AFullDiskAtSaveShowsAnAlertAndTheValueThereWasAlsoAfterARestart)
 
     // The disk full: the threshold typed is not saved; the page says so
     // and shows the value there was.
-    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(disk->fill());
     EXPECT_EQ(run("full",
                   "expect tab4\nexpect 今日已用\ntap 设置\ntap 剩余流量不足提醒\ntype 剩余流量不足提醒 7\ntap 保存\n"
                   "expect 设置未能保存\nexpect 105MB\nquit\n",
@@ -179,8 +190,86 @@ TEST_F(Kills, AFullDiskAtSaveShowsAnAlertAndTheValueThereWasAlsoAfterARestart)
     EXPECT_EQ(readWholeFile(BVEncryptionKeyStore::plistPathIn(dataDir() + "/Library/Caches")), list);
 
     // And after a restart, with room again.
-    disk.release();
+    disk->release();
     EXPECT_EQ(run("after", "expect tab4\ntap 设置\nexpect 105MB\nquit\n", &output), 0) << output.toStdString();
+}
+
+// The portal's session gone stale (no server time kept) and the disk full:
+// the start logs in again silently, and the disk takes none of it. The
+// SIM identity it was given again is the one kept, which is not written
+// again: the login stays remembered, and once the disk has room the next
+// start shows the usage tab.
+TEST_F(Kills, AFullDiskAtAStaleStartsSilentReLoginKeepsTheLoginForWhenThereIsRoomAgain)
+{
+    onASmallDisk();
+    if (IsSkipped())
+        return;
+    QString output;
+    ASSERT_EQ(run("login", firstInstallScript() + "expect 今日已用\nquit\n", &output), 0) << output.toStdString();
+    const QString listPath = BVEncryptionKeyStore::plistPathIn(dataDir() + "/Library/Caches");
+    QVariantMap list = keyStoreOf(dataDir(), "after the login");
+    ASSERT_TRUE(list.remove(QString::fromLatin1(keys::finallyTimes)));
+    ASSERT_TRUE(writeFileAtomically(listPath, *PropertyList::writeXml(list)));
+    ASSERT_TRUE(remembersTheLogin(keychainOf(keychainDir(), "after the login")));
+
+    ASSERT_TRUE(disk->fill());
+    EXPECT_EQ(run("full", "expect tab4\nexpect 今日已用\nquit\n", &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("No space left on device")) << "the disk took a write:\n" << output.toStdString();
+    EXPECT_TRUE(remembersTheLogin(keychainOf(keychainDir(), "after the full start")));
+
+    disk->release();
+    EXPECT_EQ(run("room again", "expect tab4\nexpect 今日已用\nquit\n", &output), 0) << output.toStdString();
+}
+
+// A login on a full disk: the usage tab comes, and an alert says the login
+// was not kept; the next start asks for the password again, as it said.
+TEST_F(Kills, ALoginOnAFullDiskGoesOnAndSaysItIsNotKept)
+{
+    onASmallDisk();
+    if (IsSkipped())
+        return;
+    QString output;
+    ASSERT_EQ(run("introduction", "expect 潮汐助手\nswipe left\nswipe left\nexpect 请输入11位云泽通信手机号码\nquit\n",
+                  &output),
+              0)
+        << output.toStdString();
+
+    ASSERT_TRUE(disk->fill());
+    const QString logIn = "type 请输入11位云泽通信手机号码 " + kPhone + "\ntap 服务密码登录\ntype 请输入服务密码 "
+        + QString::fromLatin1(simtest::password) + "\ntap 登录\n";
+    EXPECT_EQ(run("full",
+                  logIn + "expect 登录信息未能保存，请检查手机存储空间后重新登录。\ntap 确定\nexpect 今日已用\nquit\n",
+                  &output),
+              0)
+        << output.toStdString();
+    EXPECT_EQ(output.count("scenario: expect 登录信息未能保存"), 1);
+
+    disk->release();
+    EXPECT_EQ(run("room again", "expect 服务密码登录\nquit\n", &output), 0) << output.toStdString();
+}
+
+// A user who never opened the settings, on a full disk: both threshold rows
+// open their dialogs, and a save the disk refuses says so and shows the
+// value there was.
+TEST_F(Kills, OnAFullDiskTheSettingsRowsOfAUserWhoNeverOpenedThemOpen)
+{
+    onASmallDisk();
+    if (IsSkipped())
+        return;
+    QString output;
+    ASSERT_EQ(run("login", firstInstallScript() + "expect 今日已用\nquit\n", &output), 0) << output.toStdString();
+    ASSERT_FALSE(keyStoreOf(dataDir(), "after the login").contains(QString::fromLatin1(keys::realTimes)));
+
+    ASSERT_TRUE(disk->fill());
+    EXPECT_EQ(
+        run("full",
+            "expect tab4\nexpect 今日已用\ntap 设置\n"
+            "tap 余额不足提醒充值\ntype 余额不足提醒充值 5\ntap 保存\nexpect 设置未能保存\ntap 确定\nexpect 10元\n"
+            "tap 剩余流量不足提醒\ntype 剩余流量不足提醒 5\ntap 保存\nexpect 设置未能保存\ntap 确定\nexpect 10MB\n"
+            "quit\n",
+            &output),
+        0)
+        << output.toStdString();
 }
 
 namespace {
@@ -263,6 +352,71 @@ TEST_F(Kills, ALogoutStaysALogoutThroughAPowerCut)
         useFolders(here + "/data", here + "/keychain");
         EXPECT_EQ(run("next", "expect 服务密码登录\nquit\n", &output), 0) << output.toStdString();
         useFolders(data, keychain);
+    }
+}
+
+// The analytics log through a power cut: the recorder's states hold its
+// lines as synced (each state whole lines, each the one before and more,
+// the last all of them). A power cut in the middle of an append leaves a
+// line cut short or blocks of NUL bytes after them; the next start cuts
+// that tail off, and its first line reads back after the synced ones.
+TEST_F(Kills, ThePowerCutModelHoldsTheAnalyticsLogAndTheNextStartsLinesReadBackAfterATornTail)
+{
+    if (sanitized())
+        GTEST_SKIP() << "the sanitizer's runtime must come first among the libraries of the program";
+    makeLoggedIn();
+    fromLoggedIn("walk");
+    const QString analytics = dataDir() + "/Library/Analytics";
+    const QString log = analytics + "/usage.jsonl";
+    const QByteArray before = readWholeFile(log);
+    const QString states = box->root() + "/power-cut-states";
+    ASSERT_TRUE(QDir().mkpath(states));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", syncRecorder());
+    env.insert("TIDE_POWER_CUT_DIRS", analytics);
+    env.insert("TIDE_POWER_CUT_STATES", states);
+    QString output;
+    ASSERT_EQ(run("walk", QStringLiteral("expect tab4\n") + kTheFourTabs + "quit\n", &output, env), 0)
+        << output.toStdString();
+    const QByteArray after = readWholeFile(log);
+    ASSERT_GT(after.size(), before.size());
+
+    QByteArray last;
+    const QStringList names = QDir(states).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        const QByteArray held = readWholeFile(states + "/" + name + "/0/usage.jsonl");
+        EXPECT_TRUE(held.isEmpty() || held.endsWith('\n'))
+            << "state " << name.toStdString() << " ends in a part of a line";
+        EXPECT_TRUE(held.startsWith(last)) << "state " << name.toStdString() << " lost lines of the one before";
+        last = held;
+    }
+    EXPECT_EQ(last, after) << "the last of " << names.size() << " states holds " << last.size() << " of the log's "
+                           << after.size() << " bytes";
+    std::printf("%lld power-cut states; the last holds the analytics log's %lld lines\n",
+                static_cast<long long>(names.size()), static_cast<long long>(after.count('\n')));
+
+    // What a power cut in the middle of the next append may leave after
+    // the synced lines: the first half of a line, or zeros.
+    const QByteArray aLine = after.mid(after.lastIndexOf('\n', after.size() - 2) + 1);
+    const struct
+    {
+        const char *name;
+        QByteArray tail;
+    } tails[] = {{"a line cut short", aLine.left(aLine.size() / 2)}, {"a zero-filled block", QByteArray(4096, '\0')}};
+    for (const auto &t : tails) {
+        SCOPED_TRACE(t.name);
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(last + t.tail), last.size() + t.tail.size());
+        file.close();
+        EXPECT_EQ(run("next", "expect tab4\nexpect 今日已用\nquit\n", &output), 0) << output.toStdString();
+        const QByteArray next = readWholeFile(log);
+        EXPECT_TRUE(next.startsWith(last));
+        EXPECT_FALSE(next.contains('\0'));
+        const QList<QJsonObject> lines = JsonLines::readAll(log);
+        ASSERT_GT(lines.size(), last.count('\n'));
+        EXPECT_EQ(lines.size(), next.count('\n')) << "every line reads";
+        EXPECT_EQ(lines[last.count('\n')].value("kind").toString(), "start") << "the next start's first line";
     }
 }
 

@@ -7,6 +7,8 @@
 #include "app/LonginViewController.h"
 #include "common/IconButton.h"
 #include "common/InvateAndRankSeg.h"
+#include "platform/disk/DiskWriter.h"
+#include "platform/disk/FileUtil.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -59,6 +61,18 @@ protected:
     bool waitForAlert()
     {
         return waitFor([] { return tide::AlertView::current() != nullptr; });
+    }
+    // Logs in by the service password from the open screen, and waits for
+    // the shell it hands over to.
+    void logInByPassword()
+    {
+        tap(screen->waySelector()->segmentButton(1));
+        screen->phoneNumberTextField()->setText(phone);
+        screen->randomCodeTextField()->setText(QString::fromLatin1(simtest::password));
+        tap(screen->orderButtons());
+        ASSERT_TRUE(waitFor([&] { return countLogins("toPassWord") == 1; }));
+        advance(1100);
+        ASSERT_TRUE(waitFor([&] { return showsShell(); }));
     }
     int codeRequests() const
     {
@@ -353,20 +367,64 @@ TEST_F(LoginScreen, LoginByPasswordWithoutRemembering)
 {
     saveKeychain("1", tide::keychain::rember);
     ASSERT_TRUE(open());
-    tap(screen->waySelector()->segmentButton(1));
     tap(screen->rememberBox());
     EXPECT_FALSE(screen->ifLogin());
     EXPECT_EQ(keychain(tide::keychain::rember), std::nullopt); // deleted at once
-    screen->phoneNumberTextField()->setText(phone);
-    screen->randomCodeTextField()->setText(QString::fromLatin1(simtest::password));
-    tap(screen->orderButtons());
-    ASSERT_TRUE(waitFor([&] { return countLogins("toPassWord") == 1; }));
-    advance(1100);
-    ASSERT_TRUE(waitFor([&] { return showsShell(); }));
+    logInByPassword();
     EXPECT_EQ(keychain(tide::keychain::rember), std::nullopt);
     EXPECT_FALSE(app->iFRemmberLogin());
     EXPECT_EQ(QJsonDocument::fromJson(lastLogin("toPassWord")["plain"].toString().toUtf8()).object(),
               QJsonObject({{"password", QString::fromLatin1(simtest::password)}, {"usertel", phone}}));
+}
+
+// A login whose items the disk does not take (a full disk, a keychain
+// folder that takes no file): the shell comes all the same, and one alert
+// says the login was not kept. Where the disk takes them, no alert.
+TEST_F(LoginScreen, ALoginTheDiskDoesNotKeepGoesOnAndSaysSoOnce)
+{
+    const QString keychainFolder = sandbox.keychainDir();
+    const struct
+    {
+        const char *name;
+        tide::WriteFault fault;
+        bool kept;
+    } cases[] = {
+        {"a full disk",
+         [](tide::WriteStep step, const QString &) { return step == tide::WriteStep::Write ? ENOSPC : 0; }, false},
+        {"a keychain folder that takes no file",
+         [keychainFolder](tide::WriteStep step, const QString &path) {
+             return step == tide::WriteStep::Open && path.startsWith(keychainFolder) ? EROFS : 0;
+         },
+         false},
+        {"a disk that takes them", {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open());
+        tide::setWriteFault(c.fault);
+        logInByPassword();
+        if (HasFatalFailure())
+            return;
+        // Every write of the login heard, what it posted run, and the
+        // tab's requests answered (without a session key kept, they fail
+        // and say so too).
+        tide::DiskWriter::flush();
+        waitForQuietNetwork();
+        advance(100);
+        tide::setWriteFault({});
+        QStringList alerts;
+        while (tide::AlertView::current()) {
+            alerts << alertText();
+            closeAlert();
+            advance(400);
+        }
+        EXPECT_EQ(alerts.count(LonginViewController::kLoginNotKept), c.kept ? 0 : 1) << alerts.join('\n').toStdString();
+        EXPECT_TRUE(showsShell());
+        EXPECT_EQ(app->iFRemmberLogin(), c.kept);
+        TearDown();
+        ShellTest::SetUp();
+        introductionSeen();
+    }
 }
 
 TEST_F(LoginScreen, FailedLoginShowsThePortalsText)

@@ -202,9 +202,20 @@ bool ProgramFiles::storesAreWholeAndTheNextStartShowsTheLogin(const QString &rou
 {
     const QVariantMap list = keyStoreOf(dataDir(), round);
     const QMap<QString, QByteArray> items = keychainOf(keychainDir(), round);
-    QStringList tables;
-    EXPECT_EQ(checkDatabase(dataDir(), &tables), QStringList{"ok"}) << round.toStdString();
-    EXPECT_EQ(tables.size(), DataBaseManager::allTableNames().size()) << round.toStdString();
+    // The database is whole, with every table; or, after a first start
+    // killed before its check had committed the schema, not made yet: no
+    // file, or one without a table, which the next start makes.
+    const auto databaseIsWhole = [&](bool madeYet) {
+        QStringList tables;
+        if (!madeYet && !QFileInfo::exists(dataDir() + "/Documents/dataUsage.sqlite"))
+            return false;
+        EXPECT_EQ(checkDatabase(dataDir(), &tables), QStringList{"ok"}) << round.toStdString();
+        if (!madeYet && tables.isEmpty())
+            return false;
+        EXPECT_EQ(tables.size(), DataBaseManager::allTableNames().size()) << round.toStdString();
+        return true;
+    };
+    const bool databaseMade = databaseIsWhole(false);
     // Each item holds what the program put in it, never a part of it.
     const QList<std::pair<const char *, QByteArrayList>> whole = {
         {keychain::usename, {kPhone.toUtf8()}},
@@ -230,6 +241,8 @@ bool ProgramFiles::storesAreWholeAndTheNextStartShowsTheLogin(const QString &rou
     QString output;
     EXPECT_EQ(run("next", next, &output, nextStartEnvironment), 0)
         << round.toStdString() << (isRemembered ? ", remembered:\n" : ", not remembered:\n") << output.toStdString();
+    if (!databaseMade)
+        EXPECT_TRUE(databaseIsWhole(true)) << round.toStdString() << ": the next start made no database";
     return isRemembered;
 }
 

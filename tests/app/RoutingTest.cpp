@@ -4,8 +4,12 @@
 
 #include "app/IntroduceVC.h"
 #include "app/LonginViewController.h"
+#include "platform/disk/CredentialStore.h"
+#include "platform/disk/DiskWriter.h"
+#include "platform/disk/FileUtil.h"
 #include "platform/threads/Clock.h"
 #include "platform/ui/PhoneApp.h"
+#include "service/LoginIMSIPortModels.h"
 #include "service/MyKeyChainHelper.h"
 
 #include <QImage>
@@ -246,6 +250,30 @@ TEST_F(Routing, SilentReLoginKeepsTheScreenUntilItEnds)
     ASSERT_TRUE(reply.contains("tips"));
     EXPECT_EQ(app->respondString(), tide::Text(reply["tips"].toString()));
     EXPECT_EQ(stored("finallyTimes"), tide::Text(serverNow));
+}
+
+// A stale start's silent re-login on a disk that takes no write (full):
+// the portal gives the SIM identity kept already, which is not written
+// again, so its item stays and the login stays remembered for the next
+// start; the new session key is not kept.
+TEST_F(Routing, AStaleStartsReLoginOnAFullDiskLeavesTheLoginRemembered)
+{
+    introductionSeen();
+    rememberLogin(secondsBeforeNow(3 * 3600));
+    // What every start keeps, kept by the earlier ones.
+    store(LoginIMSIPortModels::loginKeyWithDeviceId(device), "loginKey");
+    store(device, "IDFA");
+    tide::setWriteFault(
+        [](tide::WriteStep step, const QString &) { return step == tide::WriteStep::Write ? ENOSPC : 0; });
+    launch();
+    ASSERT_TRUE(waitFor([&] { return showsShell(); }));
+    EXPECT_EQ(countLogins("toImsi"), 1);
+    tide::DiskWriter::flush();
+    tide::setWriteFault({});
+    EXPECT_TRUE(app->iFRemmberLogin());
+    EXPECT_EQ(keychain(tide::keychain::imes), tide::Text(imsi));
+    EXPECT_EQ(tide::readWholeFile(tide::CredentialStore::itemPath(QString::fromLatin1(tide::keychain::imes))),
+              imsi.toUtf8());
 }
 
 TEST_F(Routing, AStaleRememberedStartShowsTheNetworkActivityFromItsFirstFrameUntilTheReLoginEnds)

@@ -326,6 +326,54 @@ TEST_F(SettingsScreen, AThresholdTheDiskRefusesBringsAnAlertAndTheValueThereWas)
     }
 }
 
+// A user who never opened the page, on a full disk: the real-time switch,
+// on as it shows, stored as it is shown, which the disk refuses; it is
+// dimmed only while that write is under way. Each threshold row opens its
+// dialog, and a save brings the alert of a failed save.
+TEST_F(SettingsScreen, OnAFullDiskEveryRowOfAUserWhoNeverOpenedThePageWorks)
+{
+    put("realTimes", std::nullopt);
+    tide::setWriteFault(
+        [](tide::WriteStep step, const QString &) { return step == tide::WriteStep::Write ? ENOSPC : 0; });
+    SettingTableViewController *settings = openSettings();
+    auto *realTime = cell<SettingTableViewCell>(settings, 0, 0);
+    ASSERT_TRUE(realTime);
+    EXPECT_TRUE(realTime->smallSwitch()->isOn());
+    ASSERT_TRUE(waitFor([&] { return realTime->smallSwitch()->isEnabled(); })) << "the switch stays dimmed";
+    EXPECT_EQ(stored("realTimes"), std::nullopt) << "not on the disk";
+    EXPECT_EQ(tide::AlertView::current(), nullptr) << "the user chose nothing";
+
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row == 0 ? "balance" : "data");
+        tap(cell<SettingRemindTableViewCell>(settings, 1, row));
+        if (row == 0) {
+            SettingPageView *dialog = openDialog<SettingPageView>();
+            ASSERT_TRUE(dialog) << "the row opens its dialog";
+            dialog->pageTextField()->setText("30");
+            dialog->saveButton()->click();
+        } else {
+            SettingFlowView *dialog = openDialog<SettingFlowView>();
+            ASSERT_TRUE(dialog) << "the row opens its dialog";
+            dialog->flowTextField()->setText("300");
+            dialog->saveButton()->click();
+        }
+        ASSERT_TRUE(waitFor([] { return tide::AlertView::current() != nullptr; }));
+        EXPECT_EQ(tide::AlertView::current()->message(), SettingTableViewController::kSaveFailed);
+        tide::AlertView::current()->pressButton(0);
+        advance(250);
+    }
+    EXPECT_EQ(cell<SettingRemindTableViewCell>(settings, 1, 0)->numberLabel()->text(), "10元");
+    EXPECT_EQ(cell<SettingRemindTableViewCell>(settings, 1, 1)->numberLabel()->text(), "10MB");
+
+    // The switch turned off: not saved either, and said so.
+    tap(realTime->smallSwitch());
+    ASSERT_TRUE(waitFor([] { return tide::AlertView::current() != nullptr; }));
+    EXPECT_EQ(tide::AlertView::current()->message(), SettingTableViewController::kSaveFailed);
+    tide::AlertView::current()->pressButton(0);
+    EXPECT_TRUE(realTime->smallSwitch()->isOn());
+    tide::setWriteFault({});
+}
+
 TEST_F(SettingsScreen, ThresholdRowsNeedRealTimeReminders)
 {
     put("realTimes", "0");

@@ -32,8 +32,10 @@
 // power cut would leave, by the rule the system keeps: a file's bytes are on
 // the disk as of its last sync (fsync, fdatasync), and a folder's entries
 // (a file made, renamed into place or removed) as of the folder's last sync;
-// a file whose bytes never reached the disk comes back empty. At the start
-// the folders as they are count as on the disk. Each time that changes, the
+// a file whose bytes never reached the disk comes back empty. A synced
+// file's bytes are read through a descriptor of the library's own, whatever
+// the program opened it for (an appended file is opened for writing only).
+// At the start the folders as they are count as on the disk. Each time that changes, the
 // state is written whole to a new folder of TIDE_POWER_CUT_STATES, numbered
 // from 000001 in order, holding one folder per watched folder ("0", "1"...)
 // with its files as a power cut at that moment would leave them. Only the
@@ -359,7 +361,15 @@ void synced(int fd)
         // A temporary file beside its file, or the file itself.
         if (watchedFolderOf(model, path) < 0)
             return;
-        model.bytes[st.st_ino] = Kept{readAll(fd), st.st_mtim};
+        // Read through a descriptor of the model's own: the program's may
+        // not read (a file appended to is opened for writing only).
+        char own[64];
+        std::snprintf(own, sizeof own, "/proc/self/fd/%d", fd);
+        const int readable = realOpen(own, O_RDONLY | O_CLOEXEC, 0);
+        if (readable < 0)
+            return;
+        model.bytes[st.st_ino] = Kept{readAll(readable), st.st_mtim};
+        ::close(readable);
     } else {
         return;
     }

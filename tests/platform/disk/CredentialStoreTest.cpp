@@ -2,6 +2,7 @@
 #include "WriteFailures.h"
 
 #include "platform/disk/CredentialStore.h"
+#include "platform/disk/FileUtil.h"
 #include "platform/disk/Sandbox.h"
 
 #include <QDir>
@@ -157,6 +158,28 @@ TEST_P(CredentialWrite, AReplacementThatFailsLeavesNoOlderCopy)
     writes->disarm();
     ASSERT_TRUE(storeTextNow("backKey", "new-session-key"));
     EXPECT_EQ(CredentialStore::findText("backKey"), std::optional<QString>("new-session-key"));
+}
+
+// The silent re-login stores the SIM identity the portal gives again, the
+// same as the one kept: on a disk that takes no write, the item stays.
+TEST_P(CredentialWrite, AValueTheItemHoldsAlreadyIsNotWrittenAgainAndStays)
+{
+    ASSERT_TRUE(storeTextNow("com.brevond.app.imes", "460001234567890"));
+    writes->arm();
+    EXPECT_TRUE(storeTextNow("com.brevond.app.imes", "460001234567890")) << "held already";
+    writes->disarm();
+    EXPECT_EQ(tide::readWholeFile(CredentialStore::itemPath("com.brevond.app.imes")), "460001234567890");
+    EXPECT_EQ(CredentialStore::findText("com.brevond.app.imes"), std::optional<QString>("460001234567890"));
+
+    // After a change still on its way to the disk, the value is written
+    // again: the item ends with it, not with the change.
+    {
+        tide::test::HeldWriter held;
+        CredentialStore::storeText("com.brevond.app.imes", "460009999999999");
+        CredentialStore::storeText("com.brevond.app.imes", "460001234567890");
+    }
+    tide::DiskWriter::flush();
+    EXPECT_EQ(tide::readWholeFile(CredentialStore::itemPath("com.brevond.app.imes")), "460001234567890");
 }
 
 TIDE_EVERY_WRITE_FAILURE(CredentialWrite);

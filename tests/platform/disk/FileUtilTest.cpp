@@ -101,7 +101,8 @@ TEST(FileUtil, TheFailedStepAndTheSystemsReasonAreReported)
         EXPECT_EQ(seen.last(), c.step) << "no step runs after the one that failed";
         EXPECT_FALSE(QFile::exists(path));
     }
-    // Without a fault every step is asked in order.
+    // Without a fault every step is asked in order, the folder's sync
+    // after the rename last.
     QList<WriteStep> seen;
     setWriteFault([&](WriteStep step, const QString &) {
         seen.append(step);
@@ -109,8 +110,9 @@ TEST(FileUtil, TheFailedStepAndTheSystemsReasonAreReported)
     });
     EXPECT_TRUE(writeFileAtomically(path, "x"));
     setWriteFault({});
-    EXPECT_EQ(seen, (QList<WriteStep>{WriteStep::Open, WriteStep::Write, WriteStep::Flush, WriteStep::Sync,
-                                      WriteStep::Rename}));
+    EXPECT_EQ(seen,
+              (QList<WriteStep>{WriteStep::Open, WriteStep::Write, WriteStep::Flush, WriteStep::Sync, WriteStep::Rename,
+                                WriteStep::FolderSync}));
 }
 
 TEST(Sandbox, TheProgramsFoldersAndFilesLeftWithLooserModesAreMadeOwnerOnlyAtStartAndNoOthers)

@@ -172,26 +172,20 @@ TEST(PendingWrites, ChangesOfTwoThreadsReachTheFileInTheOrderOfTheirNumbers)
          }},
     };
     // Then rounds in which the first thread to queue its job is held as it
-    // queues, until the other thread queues its own (at most 50 ms), and
-    // then a moment more: a change numbered under the lock but queued after
-    // it would let the other's later number into the queue first every
-    // such round, where the lock keeps the other from numbering meanwhile.
+    // queues, until the other thread's change has returned, its job queued
+    // (at most 50 ms): a change numbered under the lock but queued after it
+    // would let the other's later number into the queue first every such
+    // round, where the lock keeps the other from numbering meanwhile.
     constexpr int kRounds = 200, kHeldRounds = 10;
     std::mutex hookLock;
     std::condition_variable hookMoved;
-    int queuing = 0;
+    int queuing = 0, changed = 0;
     const auto holdTheFirst = [&](const QString &name) {
         if (name.isEmpty()) // the held writer's own job
             return;
         std::unique_lock locked(hookLock);
-        const int order = ++queuing;
-        hookMoved.notify_all();
-        if (order != 1)
-            return;
-        if (hookMoved.wait_for(locked, std::chrono::milliseconds(50), [&] { return queuing >= 2; })) {
-            locked.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        if (++queuing == 1)
+            hookMoved.wait_for(locked, std::chrono::milliseconds(50), [&] { return changed > 0; });
     };
     for (const Store &store : stores) {
         SCOPED_TRACE(store.name);
@@ -199,7 +193,7 @@ TEST(PendingWrites, ChangesOfTwoThreadsReachTheFileInTheOrderOfTheirNumbers)
             const bool held = round >= kRounds;
             {
                 const std::lock_guard locked(hookLock);
-                queuing = 0;
+                queuing = changed = 0;
             }
             if (held)
                 DiskWriter::setQueueHook(holdTheFirst);
@@ -212,6 +206,9 @@ TEST(PendingWrites, ChangesOfTwoThreadsReachTheFileInTheOrderOfTheirNumbers)
                 auto change = [&](int value) {
                     both.arrive_and_wait();
                     store.set(value, {});
+                    const std::lock_guard locked(hookLock);
+                    ++changed;
+                    hookMoved.notify_all();
                 };
                 std::thread other(change, 2 * round + 1);
                 change(2 * round + 2);
@@ -225,15 +222,19 @@ TEST(PendingWrites, ChangesOfTwoThreadsReachTheFileInTheOrderOfTheirNumbers)
     }
 }
 
-TEST(PendingWrites, ARemovalIsFoundAtOnceAndMadeByTheWriter)
+TEST(PendingWrites, ARemovalIsFoundAtOnceAndMadeByTheWriterWhichSyncsTheFolder)
 {
     test::TempSandbox box;
     CredentialStore::storeText("com.example.session", "1");
     DiskWriter::flush();
-    QStringList removed;
+    // The steps the writer takes, in order: the removal, then the sync of
+    // the folder that makes it outlive a power cut.
+    QStringList steps;
     setWriteFault([&](WriteStep step, const QString &path) {
         if (step == WriteStep::Remove)
-            removed << QFileInfo(path).fileName();
+            steps << "remove " + QFileInfo(path).fileName();
+        else if (step == WriteStep::FolderSync)
+            steps << "sync " + path;
         return 0;
     });
     {
@@ -245,8 +246,9 @@ TEST(PendingWrites, ARemovalIsFoundAtOnceAndMadeByTheWriter)
     }
     DiskWriter::flush();
     setWriteFault({});
-    // Removed by the writer, through the removal that syncs the folder.
-    EXPECT_EQ(removed, QStringList{CredentialStore::fileNameFor("com.example.session")});
+    EXPECT_EQ(steps,
+              (QStringList{"remove " + CredentialStore::fileNameFor("com.example.session"),
+                           "sync " + Sandbox::keychainDir()}));
     EXPECT_FALSE(QFileInfo::exists(CredentialStore::itemPath("com.example.session")));
     EXPECT_FALSE(CredentialStore::isWaitingForDisk("com.example.session"));
 }
