@@ -15,6 +15,7 @@ void InteractiveLogin::send(const QString &phoneNumber, const QString &secret, P
     // What an accepted login keeps, heard as one; a login turned down
     // never closes the group, and kept hears nothing.
     const WriteGroup keeping(std::move(kept));
+    SessionKeys::goOnWithTheSessionForTheRun();
     // The number is kept whatever the portal answers, so the login screen
     // offers it again.
     MyKeyChainHelper::saveValue(phoneNumber, QString::fromLatin1(keychain::usename), keeping.part());

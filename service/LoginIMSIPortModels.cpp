@@ -2,6 +2,7 @@
 
 #include "platform/Settings.h"
 #include "service/MyKeyChainHelper.h"
+#include "service/SessionKeys.h"
 #include "service/SoapCreateJSON.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
@@ -31,6 +32,7 @@ void LoginIMSIPortModels::loginIMSIWithSuccess(PortSuccessBlock<QString> Success
         return;
     }
 
+    SessionKeys::goOnWithTheSessionForTheRun();
     BVEncryptionKeyStore::store(loginKeyWithDeviceId(*deviceId), tide::keys::loginKey);
     BVEncryptionKeyStore::store(deviceId, tide::keys::IDFA);
     const QString loginKeyName = QString::fromLatin1(tide::keys::loginKey);

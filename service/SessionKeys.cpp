@@ -1,5 +1,6 @@
 #include "service/SessionKeys.h"
 
+#include "platform/disk/CredentialStore.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
@@ -38,6 +39,13 @@ void SessionKeys::storeSubscriber(const QString &phoneNumber, tide::DiskWriter::
             BVEncryptionKeyStore::remove(key);
     }
     BVEncryptionKeyStore::store(phoneNumber, tide::keys::userKey, std::move(done));
+}
+
+void SessionKeys::goOnWithTheSessionForTheRun()
+{
+    BVEncryptionKeyStore::goOnForTheRunWhenNotWritten(
+        {tide::keys::userKey, tide::keys::backKey, tide::keys::loginKey, tide::keys::imisKey, tide::keys::loginState});
+    tide::CredentialStore::goOnForTheRunWhenNotWritten({name(tide::keychain::imes), name(tide::keychain::usename)});
 }
 
 void SessionKeys::forgetSession()

@@ -26,6 +26,12 @@ public:
     // done hears, on the writer thread, whether the number reached the disk.
     static void storeSubscriber(const QString &phoneNumber, tide::DiskWriter::Done done = {});
 
+    // A login's session items (the number, the session and login keys, the
+    // SIM identity, the login state) that the disk does not take are still
+    // used until the program ends: the login goes on for the run, and the
+    // next start asks for it again. Called before a login stores them.
+    static void goOnWithTheSessionForTheRun();
+
     // Ends the session on log-out: the session key, the SIM identity (the
     // key-store copy and the keychain item) and the remember item go, so no
     // request can renew the session by itself. The phone number stays for

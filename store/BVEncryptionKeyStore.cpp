@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QVariantMap>
 
 #include <memory>
@@ -195,9 +196,27 @@ bool writeList(const QString &path, const tide::PendingWrites<QString>::Changes 
 // Look-ups find them first, so a value stored is found at once; the
 // writer's job forgets them once it has run, written or not, so that after
 // a failed write readers find the file's values again.
+// The list's keys whose change the run goes on with when the disk does not
+// take it.
+struct ForTheRun
+{
+    std::mutex lock;
+    QSet<QString> keys;
+};
+
+ForTheRun &forTheRun()
+{
+    static ForTheRun *keys = new ForTheRun;
+    return *keys;
+}
+
 tide::PendingWrites<QString> &pending()
 {
-    static auto *changes = new tide::PendingWrites<QString>(writeList);
+    static auto *changes = new tide::PendingWrites<QString>(writeList, [](const QString &, const QString &key) {
+        ForTheRun &kept = forTheRun();
+        const std::lock_guard locked(kept.lock);
+        return kept.keys.contains(key);
+    });
     return *changes;
 }
 
@@ -356,8 +375,25 @@ void BVEncryptionKeyStore::remove(const char *key)
 bool BVEncryptionKeyStore::isWaitingForDisk(const char *key)
 {
     const QString name = QString::fromLatin1(key);
-    return pending().find(plistPath(), name).has_value()
+    return pending().isWaiting(plistPath(), name)
         || (isCredentialKey(name) && tide::CredentialStore::isWaitingForDisk(name));
+}
+
+void BVEncryptionKeyStore::goOnForTheRunWhenNotWritten(const QList<const char *> &keys)
+{
+    QStringList secrets;
+    {
+        ForTheRun &kept = forTheRun();
+        const std::lock_guard locked(kept.lock);
+        for (const char *key : keys) {
+            const QString name = QString::fromLatin1(key);
+            if (isCredentialKey(name))
+                secrets << name;
+            else
+                kept.keys.insert(name);
+        }
+    }
+    tide::CredentialStore::goOnForTheRunWhenNotWritten(secrets);
 }
 
 void BVEncryptionKeyStore::storeOrRemove(const Text &value, const char *key)

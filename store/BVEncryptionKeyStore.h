@@ -71,6 +71,10 @@ public:
     // Whether a change of the key is still waiting for the writer thread:
     // what readers find for it is not yet on the disk.
     static bool isWaitingForDisk(const char *key);
+    // The keys whose change the run goes on with when the disk does not take
+    // it: readers find it until the program ends (the next start finds the
+    // file's). Others that are not written are dropped at once.
+    static void goOnForTheRunWhenNotWritten(const QList<const char *> &keys);
 
     // Whether a key's value is a secret kept in the credential store.
     static bool isCredentialKey(const QString &key);

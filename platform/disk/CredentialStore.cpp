@@ -87,6 +87,20 @@ bool removeItem(const QString &path, QString *error)
     return false;
 }
 
+// The items (by file name) whose change the run goes on with when the disk
+// does not take it.
+struct ForTheRun
+{
+    std::mutex lock;
+    QSet<QString> fileNames;
+};
+
+ForTheRun &forTheRun()
+{
+    static ForTheRun *items = new ForTheRun;
+    return *items;
+}
+
 // The changes made to items whose files the writer thread has not yet
 // written or removed, by the item's file: the value to find meanwhile (none
 // for a deleted item).
@@ -96,6 +110,11 @@ PendingWrites<QByteArray> &pending()
         [](const QString &path, const PendingWrites<QByteArray>::Changes &carried, QString *error) {
             const std::optional<QByteArray> value = carried.value(QString());
             return value ? writeItem(path, *value, error) : removeItem(path, error);
+        },
+        [](const QString &path, const QString &) {
+            ForTheRun &items = forTheRun();
+            const std::lock_guard locked(items.lock);
+            return items.fileNames.contains(QFileInfo(path).fileName());
         });
     return *changes;
 }
@@ -149,7 +168,15 @@ std::optional<QByteArray> CredentialStore::find(const QString &name)
 
 bool CredentialStore::isWaitingForDisk(const QString &name)
 {
-    return pending().find(itemPath(name)).has_value();
+    return pending().isWaiting(itemPath(name));
+}
+
+void CredentialStore::goOnForTheRunWhenNotWritten(const QStringList &names)
+{
+    ForTheRun &items = forTheRun();
+    const std::lock_guard locked(items.lock);
+    for (const QString &name : names)
+        items.fileNames.insert(fileNameFor(name));
 }
 
 void CredentialStore::store(const QString &name, const QByteArray &value, DiskWriter::Done done)

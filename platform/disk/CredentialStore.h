@@ -17,7 +17,11 @@
 // the older file is removed, or, when it cannot be, no longer read for the
 // rest of the run; a delete that cannot remove leaves things as they were.
 // A store of the value the item's file holds already writes nothing, so it
-// cannot fail and never removes the item.
+// cannot fail and never removes the item. Items named to
+// goOnForTheRunWhenNotWritten are the exception to "no item": a change
+// their file does not take is still found for the rest of the run (the
+// older file is removed all the same), so that a session the portal has
+// just opened works until the program ends; the next start finds no item.
 // Callers that care hear it through the done callback; nothing has to
 // listen.
 //
@@ -28,6 +32,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tide {
@@ -46,6 +51,9 @@ public:
     static bool contains(const QString &name) { return find(name).has_value(); }
     // Whether a change of the item is still waiting for the writer thread.
     static bool isWaitingForDisk(const QString &name);
+    // The items whose change the run goes on with when the disk does not
+    // take it (see above).
+    static void goOnForTheRunWhenNotWritten(const QStringList &names);
 
     // The same for items that hold a text (kept as UTF-8).
     static std::optional<QString> findText(const QString &name);

@@ -15,7 +15,11 @@
 // it has run, written or not, those changes are forgotten, unless a later
 // change of the same key has taken their place. Readers then find what the
 // file holds: a failed write's values are dropped, and the done callback
-// hears of it.
+// hears of it. The one exception is a key the store names to keepsForTheRun
+// (a session the portal has just opened): its change that did not reach the
+// disk is still found for the rest of the run, until a later change of the
+// key is written, so that what depends on it works until the program ends;
+// the next start finds the file's.
 #include "platform/disk/DiskWriter.h"
 
 #include <QHash>
@@ -41,8 +45,13 @@ public:
     // the disk, and when not, why (DiskWriter::Work).
     using Write = std::function<bool(const QString &path, const Changes &carried, QString *error)>;
 
-    explicit PendingWrites(Write write)
+    // Whether the run goes on with a change of the key (of the file at the
+    // path) that its write did not take; asked on the writer thread.
+    using KeepsForTheRun = std::function<bool(const QString &path, const QString &key)>;
+
+    explicit PendingWrites(Write write, KeepsForTheRun keepsForTheRun = {})
         : m_write(std::move(write))
+        , m_keepsForTheRun(std::move(keepsForTheRun))
     {
     }
     PendingWrites(const PendingWrites &) = delete;
@@ -50,16 +59,22 @@ public:
 
     // The change of the key still waiting for the file: none when there is
     // none; else the value, none for a removal.
+    // A change the run goes on with after its write failed is found too.
     std::optional<Change> find(const QString &path, const QString &key = QString()) const
     {
         const std::lock_guard locked(m_lock);
-        const auto file = m_byFile.constFind(path);
-        if (file == m_byFile.cend())
-            return std::nullopt;
-        const auto entry = file->constFind(key);
-        if (entry == file->cend())
-            return std::nullopt;
-        return entry->change;
+        if (const auto entry = entryOf(m_byFile, path, key))
+            return entry->change;
+        if (const auto entry = entryOf(m_forTheRun, path, key))
+            return entry->change;
+        return std::nullopt;
+    }
+
+    // Whether a change of the key still waits for the writer.
+    bool isWaiting(const QString &path, const QString &key = QString()) const
+    {
+        const std::lock_guard locked(m_lock);
+        return entryOf(m_byFile, path, key).has_value();
     }
 
     // Notes the changes (key, value or none) of the file and queues its
@@ -84,7 +99,7 @@ public:
         DiskWriter::queue(
             path, [this, path, upTo](QString *error) { return writeUpTo(path, upTo, error); },
             [this, path, upTo, done = std::move(done)](bool written, const QString &error) {
-                settle(path, upTo);
+                settle(path, upTo, written);
                 if (done)
                     done(written, error);
             });
@@ -113,22 +128,49 @@ private:
         return m_write(path, carried, error);
     }
 
+    using ByFile = QHash<QString, QHash<QString, Entry>>;
+
+    static std::optional<Entry> entryOf(const ByFile &byFile, const QString &path, const QString &key)
+    {
+        const auto file = byFile.constFind(path);
+        if (file == byFile.cend())
+            return std::nullopt;
+        const auto entry = file->constFind(key);
+        if (entry == file->cend())
+            return std::nullopt;
+        return *entry;
+    }
+
     // Forgets the changes a job carried, unless a later change of the same
-    // key has taken their place.
-    void settle(const QString &path, quint64 upTo)
+    // key has taken their place; those of keys the run goes on with are
+    // kept apart when they were not written.
+    void settle(const QString &path, quint64 upTo, bool written)
     {
         const std::lock_guard locked(m_lock);
         const auto file = m_byFile.find(path);
         if (file == m_byFile.end())
             return;
-        file->removeIf([upTo](const auto &entry) { return entry.value().number <= upTo; });
+        for (auto it = file->begin(); it != file->end();) {
+            if (it->number > upTo) {
+                ++it;
+                continue;
+            }
+            if (!written && m_keepsForTheRun && m_keepsForTheRun(path, it.key()))
+                m_forTheRun[path].insert(it.key(), *it);
+            else if (const auto kept = m_forTheRun.find(path);
+                     kept != m_forTheRun.end() && kept->remove(it.key()) && kept->isEmpty())
+                m_forTheRun.erase(kept);
+            it = file->erase(it);
+        }
         if (file->isEmpty())
             m_byFile.erase(file);
     }
 
     const Write m_write;
+    const KeepsForTheRun m_keepsForTheRun;
     mutable std::mutex m_lock;
-    QHash<QString, QHash<QString, Entry>> m_byFile;
+    ByFile m_byFile;
+    ByFile m_forTheRun; // changes not written that the run goes on with
     quint64 m_last = 0;
 };
 

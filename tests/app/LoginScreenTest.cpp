@@ -406,8 +406,7 @@ TEST_F(LoginScreen, ALoginTheDiskDoesNotKeepGoesOnAndSaysSoOnce)
         if (HasFatalFailure())
             return;
         // Every write of the login heard, what it posted run, and the
-        // tab's requests answered (without a session key kept, they fail
-        // and say so too).
+        // tab's requests answered.
         tide::DiskWriter::flush();
         waitForQuietNetwork();
         advance(100);
@@ -418,7 +417,19 @@ TEST_F(LoginScreen, ALoginTheDiskDoesNotKeepGoesOnAndSaysSoOnce)
             closeAlert();
             advance(400);
         }
-        EXPECT_EQ(alerts.count(LonginViewController::kLoginNotKept), c.kept ? 0 : 1) << alerts.join('\n').toStdString();
+        EXPECT_EQ(alerts, c.kept ? QStringList() : QStringList{LonginViewController::kLoginNotKept});
+        // The login goes on for the run: the portal finds the session's
+        // number and key in every request that follows it.
+        int followed = 0;
+        for (const QJsonValue &request : requests()) {
+            const QJsonObject entry = request.toObject();
+            if (entry["action"].toString().isEmpty())
+                continue;
+            ++followed;
+            EXPECT_EQ(entry["note"].toString(), "") << entry["action"].toString().toStdString();
+            EXPECT_EQ(entry["decryptError"].toString(), "") << entry["action"].toString().toStdString();
+        }
+        EXPECT_GT(followed, 0);
         EXPECT_TRUE(showsShell());
         EXPECT_EQ(app->iFRemmberLogin(), c.kept);
         TearDown();

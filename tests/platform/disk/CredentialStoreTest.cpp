@@ -182,4 +182,30 @@ TEST_P(CredentialWrite, AValueTheItemHoldsAlreadyIsNotWrittenAgainAndStays)
     EXPECT_EQ(tide::readWholeFile(CredentialStore::itemPath("com.brevond.app.imes")), "460001234567890");
 }
 
+// A session the portal has just opened goes on for the run when its item's
+// file is not written: it is found until the program ends (and the older
+// copy is not), where other items that fail are gone (above); a later
+// change that reaches the disk takes its place, and a removal forgets it.
+TEST_P(CredentialWrite, AnItemTheRunGoesOnWithIsFoundForTheRunThoughNotWritten)
+{
+    CredentialStore::goOnForTheRunWhenNotWritten({"runSessionKey"});
+    ASSERT_TRUE(storeTextNow("runSessionKey", "old-session-key"));
+
+    writes->arm();
+    EXPECT_FALSE(storeTextNow("runSessionKey", "new-session-key"));
+    EXPECT_EQ(CredentialStore::findText("runSessionKey"), std::optional<QString>("new-session-key"));
+    EXPECT_FALSE(CredentialStore::isWaitingForDisk("runSessionKey"));
+    EXPECT_NE(tide::readWholeFile(CredentialStore::itemPath("runSessionKey")), "new-session-key");
+    writes->disarm();
+
+    ASSERT_TRUE(storeTextNow("runSessionKey", "newer-session-key"));
+    EXPECT_EQ(tide::readWholeFile(CredentialStore::itemPath("runSessionKey")), "newer-session-key");
+    EXPECT_EQ(CredentialStore::findText("runSessionKey"), std::optional<QString>("newer-session-key"));
+    writes->arm();
+    EXPECT_FALSE(storeTextNow("runSessionKey", "newest-session-key"));
+    writes->disarm();
+    EXPECT_TRUE(removeNow("runSessionKey"));
+    EXPECT_FALSE(CredentialStore::find("runSessionKey").has_value());
+}
+
 TIDE_EVERY_WRITE_FAILURE(CredentialWrite);
