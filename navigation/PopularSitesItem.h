@@ -2,7 +2,7 @@
 // One group of the popular-sites card: the group's name on the left (not
 // tappable) and up to three of its sites, hot sites titled in red.
 #include "common/WeakInterface.h"
-#include "navigation/FlowCollectionView.h"
+#include "platform/ui/CollectionView.h"
 #include "navigation/PopularWebSiteButton.h"
 #include "store/WebSiteListDatas.h"
 
@@ -17,7 +17,7 @@ public:
     virtual void WebSiteBtnClick(PopularWebSiteButton *button) = 0;
 };
 
-class PopularSitesItem : public tide::FlowCollectionCell
+class PopularSitesItem : public tide::CollectionViewCell
 {
     Q_OBJECT
 public:

@@ -4,7 +4,7 @@
 // into the store, and the counted events read back.
 #include "TestSupport.h"
 
-#include "navigation/FlowCollectionView.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/Text.h"
 #include "store/HistoryWebDatas.h"
 #include "store/ManageDatasPort.h"
