@@ -27,6 +27,7 @@
 #include "usercentre/GetSharePatform.h"
 #include "usercentre/InvateCode.h"
 #include "usercentre/LogCategories.h"
+#include "platform/ui/TableView.h"
 #include "usercentre/ShareTableView.h"
 #include "usercentre/SpreadRankCell.h"
 
@@ -327,7 +328,14 @@ int MeShareViewController::rankingRowCount() const
 QWidget *MeShareViewController::rankingCell(int row) const
 {
     static const char *const medals[] = {"big_gun_one.png", "big_gun_two.png", "big_gun_three.png"};
-    auto *cell = new SpreadRankCell;
+    static const QString kRankID = QStringLiteral("SpeadRank");
+    auto *cell = qobject_cast<SpreadRankCell *>(m_speadRankTable->dequeueReusableCell(kRankID, row));
+    if (!cell) {
+        cell = new SpreadRankCell;
+        ShareTableView::setReuseIdentifier(cell, kRankID);
+    }
+    // A reused row shows no medal of the row it showed before.
+    delete cell->findChild<tide::ImageView *>(QStringLiteral("medal"));
     const bool own = !NSStringAddition::isEmpty(m_myExpendRank.ranknoData);
     if (own && row == 0) {
         cell->paiMingLabel()->setText(m_myExpendRank.ranknoData);
@@ -353,8 +361,13 @@ QWidget *MeShareViewController::rankingCell(int row) const
 
 QWidget *MeShareViewController::invitationCell(int row) const
 {
-    auto *cell = new SpreadRankCell;
-    cell->useSmallFont();
+    static const QString kInvitationID = QStringLiteral("MySpeadRank");
+    auto *cell = qobject_cast<SpreadRankCell *>(m_mySpeadTable->dequeueReusableCell(kInvitationID, row));
+    if (!cell) {
+        cell = new SpreadRankCell;
+        cell->useSmallFont();
+        ShareTableView::setReuseIdentifier(cell, kInvitationID);
+    }
     const MySpreadDatas &data = m_mySpeadArray->at(row);
     cell->paiMingLabel()->setText(data.phonenoData);
     cell->haoMaLabel()->setText(data.stateData);
