@@ -5,9 +5,9 @@
 // button in its top right corner.
 #include "common/LineLabel.h"
 #include "common/WeakInterface.h"
-#include "platform/ui/CollectionView.h"
 #include "navigation/LongPressGestureRecognizer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "store/HistoryWebDatas.h"
 

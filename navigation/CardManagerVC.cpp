@@ -35,7 +35,8 @@ void CardManagerVC::viewDidLoad()
     const bool seven = tide::DeviceInfo::systemVersionNumber() >= 7.0;
     m_cardSortTableView = new tide::TableView(QRectF(0, 0, W, seven ? H - 20 : H));
     m_cardSortTableView->setRowHeight(kRowHeight);
-    m_cardSortTableView->setNumberOfRowsInSection([this](int section) { return tableView_numberOfRowsInSection(section); });
+    m_cardSortTableView->setNumberOfRowsInSection(
+        [this](int section) { return tableView_numberOfRowsInSection(section); });
     m_cardSortTableView->setCellForRow(
         [this](tide::TableView &, const tide::IndexPath &path) { return tableView_cellForRowAtIndexPath(path.row()); });
     tide::setBackgroundColor(m_cardSortTableView, Qt::white);

@@ -201,7 +201,8 @@ void HotAndHistoryVC::createLists()
     m_classificTableView = new tide::SearchTableView(m_tableViewRect1);
     m_classificTableView->setScrollEnabled(false);
     m_classificTableView->setRowHeight(48);
-    m_classificTableView->setNumberOfRowsInSection([this](int) { return m_searchArray ? int(m_searchArray->size()) : 0; });
+    m_classificTableView->setNumberOfRowsInSection(
+        [this](int) { return m_searchArray ? int(m_searchArray->size()) : 0; });
     m_classificTableView->setCellForRow(
         [this](tide::TableView &, const tide::IndexPath &path) { return engineCell(path.row()); });
     m_classificTableView->setDidSelectRow(

@@ -1,8 +1,8 @@
 #pragma once
 // The bar after the last card of the navigation page: one button across it,
 // "定制我的首页", that opens the card management screen.
-#include "platform/ui/CollectionView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 
 class OrderMyTitleView : public tide::CollectionReusableView
 {

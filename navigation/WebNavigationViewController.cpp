@@ -354,7 +354,8 @@ QMarginsF WebNavigationViewController::collectionView_insetForSectionAtIndex(tid
 
 tide::CollectionViewCell *WebNavigationViewController::plainCell(const tide::IndexPath &indexPath)
 {
-    auto *cell = static_cast<tide::CollectionViewCell *>(m_webCollectionView->dequeueReusableCell(kGeneralID, indexPath));
+    auto *cell =
+        static_cast<tide::CollectionViewCell *>(m_webCollectionView->dequeueReusableCell(kGeneralID, indexPath));
     // Emptied: a card view it held goes back to the shelf, anything else goes.
     const QList<QWidget *> children = tide::subviews(cell->contentView());
     for (QWidget *child : children) {
@@ -510,7 +511,7 @@ WebNavigationViewController::collectionView_viewForHeaderAtIndexPath(tide::Colle
 }
 
 void WebNavigationViewController::collectionView_didSelectItemAtIndexPath(tide::CollectionView *,
-                                                                         const tide::IndexPath &indexPath)
+                                                                          const tide::IndexPath &indexPath)
 {
     if (m_alwaysVisitedArray.isEmpty())
         return;

@@ -12,12 +12,12 @@
 #include "navigation/AlwaysUsedTools.h"
 #include "navigation/AlwaysVisitedCellItem.h"
 #include "navigation/FilmAndNovelVIewItem.h"
-#include "platform/ui/CollectionView.h"
 #include "navigation/FreeGamesViewItem.h"
 #include "navigation/HotRecommandViewItem.h"
 #include "navigation/PopularSitesItem.h"
 #include "navigation/searchBarView.h"
 #include "platform/Text.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/ViewController.h"
 #include "store/HistoryWebDatas.h"
 #include "store/NavCardModelDatas.h"
@@ -96,12 +96,10 @@ public:
                                                                     const tide::IndexPath &indexPath);
     tide::CollectionReusableView *collectionView_viewForHeaderAtIndexPath(tide::CollectionView *view,
                                                                           const tide::IndexPath &indexPath);
-    QSizeF collectionView_sizeForItemAtIndexPath(tide::CollectionView *view,
-                                                 const tide::IndexPath &indexPath);
+    QSizeF collectionView_sizeForItemAtIndexPath(tide::CollectionView *view, const tide::IndexPath &indexPath);
     QSizeF collectionView_referenceSizeForHeaderInSection(tide::CollectionView *view, int section);
     QMarginsF collectionView_insetForSectionAtIndex(tide::CollectionView *view, int section);
-    void collectionView_didSelectItemAtIndexPath(tide::CollectionView *view,
-                                                 const tide::IndexPath &indexPath);
+    void collectionView_didSelectItemAtIndexPath(tide::CollectionView *view, const tide::IndexPath &indexPath);
     int getNumberWithNavCardSort(const std::optional<NavCardSortDatas> &card) const;
     // The card a section shows; none for section 0 and the last section.
     std::optional<NavCardSortDatas> cardOfSection(int section) const;

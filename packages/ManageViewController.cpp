@@ -9,10 +9,10 @@
 #include "packages/LogCategories.h"
 #include "packages/ManageOrderViewController.h"
 #include "packages/TheMoreRecommandVC.h"
+#include "platform/images/Images.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/ui/Fonts.h"
-#include "platform/images/Images.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneApp.h"
@@ -196,7 +196,8 @@ QWidget *ManageViewController::cellForItemAtIndexPath(int section, int row)
     }
 
     static const QString kCellID = QStringLiteral("cell");
-    auto *cell = qobject_cast<ManageCollectionCell *>(m_mainCollectionView->dequeueReusableCell(kCellID, {section, row}));
+    auto *cell =
+        qobject_cast<ManageCollectionCell *>(m_mainCollectionView->dequeueReusableCell(kCellID, {section, row}));
     if (!cell) {
         cell = new ManageCollectionCell(QRectF(QPointF(0, 0), sizeForItemAtIndexPath(section, row)));
         tide::CollectionView::setReuseIdentifier(cell, kCellID);

@@ -55,9 +55,11 @@ void MealDetailVC::viewDidLoad()
     m_mealDetailTableView->setNumberOfRowsInSection([this](int section) { return numberOfRowsInSection(section); });
     m_mealDetailTableView->setHeightForRow(
         [this](const tide::IndexPath &path) { return heightForRowAtIndexPath(path.row()); });
-    m_mealDetailTableView->setCellForRow(
-        [this](tide::TableView &table, const tide::IndexPath &path) { return cellForRowAtIndexPath(table, path.row()); });
-    m_mealDetailTableView->setDidSelectRow([this](const tide::IndexPath &path) { didSelectRowAtIndexPath(path.row()); });
+    m_mealDetailTableView->setCellForRow([this](tide::TableView &table, const tide::IndexPath &path) {
+        return cellForRowAtIndexPath(table, path.row());
+    });
+    m_mealDetailTableView->setDidSelectRow(
+        [this](const tide::IndexPath &path) { didSelectRowAtIndexPath(path.row()); });
     tide::addSubview(view(), m_mealDetailTableView);
     downUserFlowUsagePorit();
     SetWenXinTiShiView();

@@ -6,9 +6,9 @@
 // the kinds of data are used up stands under the list. Each appearance counts
 // one use of the page in the usage statistics and one "MealDetail" event.
 #include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "store/UserFlowUsageDatas.h"
-#include "platform/ui/TableView.h"
 #include "usage/UseflowUsageCellDatas.h"
 
 #include <QList>

@@ -2,11 +2,11 @@
 
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
+#include "platform/images/Images.h"
 #include "platform/threads/Clock.h"
 #include "platform/ui/Fonts.h"
-#include "platform/images/Images.h"
-#include "platform/ui/View.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/View.h"
 
 #include <QDateTime>
 #include <QPainter>

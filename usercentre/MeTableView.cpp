@@ -89,11 +89,13 @@ MeTableView::MeTableView(QWidget *parent)
     : tide::TableView(parent)
 {
     setNumberOfSections([this] { return m_source.numberOfSections ? m_source.numberOfSections() : 0; });
-    setNumberOfRowsInSection([this](int section) { return m_source.numberOfRows ? m_source.numberOfRows(section) : 0; });
+    setNumberOfRowsInSection(
+        [this](int section) { return m_source.numberOfRows ? m_source.numberOfRows(section) : 0; });
     setHeightForRow([this](const tide::IndexPath &path) {
         return m_source.heightForRow ? m_source.heightForRow({path.section, path.row()}) : 44;
     });
-    setHeightForHeaderInSection([this](int section) { return m_source.heightForHeader ? m_source.heightForHeader(section) : 0; });
+    setHeightForHeaderInSection(
+        [this](int section) { return m_source.heightForHeader ? m_source.heightForHeader(section) : 0; });
     setViewForHeaderInSection([this](tide::TableView &, int section) {
         return m_source.viewForHeader ? m_source.viewForHeader(section) : nullptr;
     });
