@@ -345,6 +345,14 @@ void AppDelegate::show()
     tabBar->setSelectedIndex(0);
     if (previous && previous != tabBar)
         previous->deleteLater();
+    // The other tabs' pictures are decoded on another core once the shell's
+    // first frame is out, so that a tab's first opening reads no picture
+    // file.
+    tide::afterFirstPaint(bar, [] {
+        tide::prefetchImages(ManageViewController::pictureNames() + WebNavigationViewController::pictureNames()
+                                 + MeViewController::pictureNames(),
+                             tide::PictureWait::Ahead);
+    });
 }
 
 void AppDelegate::selectWithViewWithTag(int tag)

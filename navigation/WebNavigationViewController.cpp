@@ -90,6 +90,13 @@ void tallyNavCard(const tide::Text &key, const tide::Text &value)
 
 } // namespace
 
+QStringList WebNavigationViewController::pictureNames()
+{
+    return {QStringLiteral("SearchWebTiao.png"), QStringLiteral("TitleViewBG.png"), QStringLiteral("Delet01.png"),
+            QStringLiteral("Delet02.png"),       QStringLiteral("TobeTop01.png"),   QStringLiteral("TobeTop02.png"),
+            QStringLiteral("eye.png"),           QStringLiteral("navChahao.png")};
+}
+
 WebNavigationViewController::WebNavigationViewController(QObject *parent)
     : tide::ViewController(parent)
 {
@@ -159,23 +166,64 @@ void WebNavigationViewController::initSearchBar()
 
 void WebNavigationViewController::initPartView()
 {
+    // The card views wait here while no cell shows them; each is made when
+    // its section first shows.
     m_cardViewShelf = new QWidget(view());
     m_cardViewShelf->hide();
-    const auto sizeOf = [](const char *cardId) {
-        return QRectF(QPointF(0, 0), NavCardSortDatas::getSizeWithNavCardSort(cardWithId(QString::fromLatin1(cardId))));
-    };
-    m_filmView = new FilmAndNovelVIewItem(sizeOf("1"), m_cardViewShelf);
-    m_filmView->setDelegate(this);
-    m_novelView = new FilmAndNovelVIewItem(sizeOf("0"), m_cardViewShelf);
-    m_novelView->setDelegate(this);
-    m_gamesView = new FreeGamesViewItem(sizeOf("3"), m_cardViewShelf);
-    m_gamesView->setDelegate(this);
-    m_gamesView->setWenziColum(3);
-    m_appRecomView = new FreeGamesViewItem(sizeOf("4"), m_cardViewShelf);
-    m_appRecomView->setDelegate(this);
-    m_appRecomView->setWenziColum(4);
-    m_hotRecomView = new HotRecommandViewItem(QRectF(0, 0, navpage::screenWidth() - 14, 134), m_cardViewShelf);
-    m_hotRecomView->setDelegate(this);
+}
+
+namespace {
+QRectF cardFrame(const char *cardId)
+{
+    return QRectF(QPointF(0, 0), NavCardSortDatas::getSizeWithNavCardSort(cardWithId(QString::fromLatin1(cardId))));
+}
+} // namespace
+
+FilmAndNovelVIewItem *WebNavigationViewController::filmView()
+{
+    if (!m_filmView) {
+        m_filmView = new FilmAndNovelVIewItem(cardFrame("1"), m_cardViewShelf);
+        m_filmView->setDelegate(this);
+    }
+    return m_filmView;
+}
+
+FilmAndNovelVIewItem *WebNavigationViewController::novelView()
+{
+    if (!m_novelView) {
+        m_novelView = new FilmAndNovelVIewItem(cardFrame("0"), m_cardViewShelf);
+        m_novelView->setDelegate(this);
+    }
+    return m_novelView;
+}
+
+FreeGamesViewItem *WebNavigationViewController::gamesView()
+{
+    if (!m_gamesView) {
+        m_gamesView = new FreeGamesViewItem(cardFrame("3"), m_cardViewShelf);
+        m_gamesView->setDelegate(this);
+        m_gamesView->setWenziColum(3);
+    }
+    return m_gamesView;
+}
+
+FreeGamesViewItem *WebNavigationViewController::appRecomView()
+{
+    if (!m_appRecomView) {
+        m_appRecomView = new FreeGamesViewItem(cardFrame("4"), m_cardViewShelf);
+        m_appRecomView->setDelegate(this);
+        m_appRecomView->setWenziColum(4);
+    }
+    return m_appRecomView;
+}
+
+HotRecommandViewItem *WebNavigationViewController::hotRecomView()
+{
+    if (!m_hotRecomView) {
+        m_hotRecomView = new HotRecommandViewItem(QRectF(0, 0, navpage::screenWidth() - 14, 134), m_cardViewShelf);
+        m_hotRecomView->setDelegate(this);
+    }
+    return m_hotRecomView;
 }
 
 void WebNavigationViewController::getMyCollectionView()
@@ -421,7 +469,7 @@ WebNavigationViewController::collectionView_cellForItemAtIndexPath(tide::Collect
     // with.
     if (id == QStringLiteral("0") || id == QStringLiteral("1")) {
         tide::CollectionViewCell *cell = plainCell(indexPath);
-        FilmAndNovelVIewItem *item = id == QStringLiteral("0") ? m_novelView.data() : m_filmView.data();
+        FilmAndNovelVIewItem *item = id == QStringLiteral("0") ? novelView() : filmView();
         putCardView(cell, item);
         if (takeFill(item)) {
             if (item->theMoreBtn())
@@ -432,7 +480,7 @@ WebNavigationViewController::collectionView_cellForItemAtIndexPath(tide::Collect
     }
     if (id == QStringLiteral("3") || id == QStringLiteral("4")) {
         tide::CollectionViewCell *cell = plainCell(indexPath);
-        FreeGamesViewItem *item = id == QStringLiteral("3") ? m_gamesView.data() : m_appRecomView.data();
+        FreeGamesViewItem *item = id == QStringLiteral("3") ? gamesView() : appRecomView();
         putCardView(cell, item);
         if (takeFill(item)) {
             if (item->theMoreBtn())
@@ -443,9 +491,10 @@ WebNavigationViewController::collectionView_cellForItemAtIndexPath(tide::Collect
     }
     if (id == QStringLiteral("8")) {
         tide::CollectionViewCell *cell = plainCell(indexPath);
-        if (takeFill(m_hotRecomView))
-            m_hotRecomView->setTuiJianSouceArray(contents.promotions);
-        putCardView(cell, m_hotRecomView);
+        HotRecommandViewItem *item = hotRecomView();
+        if (takeFill(item))
+            item->setTuiJianSouceArray(contents.promotions);
+        putCardView(cell, item);
         return cell;
     }
     if (id == QStringLiteral("7")) {

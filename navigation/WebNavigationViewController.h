@@ -29,6 +29,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QRectF>
+#include <QStringList>
 
 class CardSortTitileButton;
 namespace tide {
@@ -56,6 +57,10 @@ public:
     explicit WebNavigationViewController(QObject *parent = nullptr);
     ~WebNavigationViewController() override;
 
+    // The pictures the tab shows when it first opens: the tab shell decodes
+    // them ahead once its first frame is out.
+    static QStringList pictureNames();
+
     // ---- Fields ----
     tide::CollectionView *webCollectionView() const { return m_webCollectionView; }
     searchBarView *searchBarV() const { return m_searchBarV; }
@@ -68,11 +73,13 @@ public:
     const QList<NavCardSortDatas> &cardSortArray() const { return m_cardSortArray; }
     const QList<NavCardSortDatas> &haveDatasCardSortArray() const { return m_haveDatasCardSortArray; }
     const QMap<QString, NavCardContents> &sourceDic() const { return m_sourceDic; }
-    FilmAndNovelVIewItem *filmView() const { return m_filmView; }
-    FilmAndNovelVIewItem *novelView() const { return m_novelView; }
-    FreeGamesViewItem *gamesView() const { return m_gamesView; }
-    FreeGamesViewItem *appRecomView() const { return m_appRecomView; }
-    HotRecommandViewItem *hotRecomView() const { return m_hotRecomView; }
+    // The card views, made the first time they are needed (their section
+    // first shows) and kept.
+    FilmAndNovelVIewItem *filmView();
+    FilmAndNovelVIewItem *novelView();
+    FreeGamesViewItem *gamesView();
+    FreeGamesViewItem *appRecomView();
+    HotRecommandViewItem *hotRecomView();
     YuanProgress *ring() const { return m_ring; }
     tide::Button *ringButton() const { return m_ringButton; }
     tide::Button *navTitleButton() const { return m_navTitleButton; }

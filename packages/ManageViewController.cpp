@@ -29,6 +29,11 @@ namespace {
 const QString kPageName = QStringLiteral("ManageViewController");
 }
 
+QStringList ManageViewController::pictureNames()
+{
+    return {QStringLiteral("BannerBg.png"), QStringLiteral("taocanicon.png"), QStringLiteral("fire.png")};
+}
+
 ManageViewController::ManageViewController(QObject *parent)
     : PromotionRoutingController(parent)
 {

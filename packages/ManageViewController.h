@@ -25,6 +25,7 @@
 #include <QMarginsF>
 #include <QPointer>
 #include <QSizeF>
+#include <QStringList>
 
 class ManageViewController : public PromotionRoutingController, public UIPageScrollViewDelegate
 {
@@ -35,6 +36,10 @@ public:
 
     explicit ManageViewController(QObject *parent = nullptr);
     ~ManageViewController() override;
+
+    // The pictures the tab shows when it first opens: the tab shell decodes
+    // them ahead once its first frame is out.
+    static QStringList pictureNames();
 
     const QList<ManageDatasPort> &SourceArray() const { return m_SourceArray; }
     void setSourceArray(const QList<ManageDatasPort> &array) { m_SourceArray = array; }
