@@ -1,6 +1,7 @@
 // Reading reply JSON into texts, and writing request JSON.
 #include "service/JsonValue.h"
 
+#include <QDateTime>
 #include <QUrl>
 #include <QVariantMap>
 #include <gtest/gtest.h>
