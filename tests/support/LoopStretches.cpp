@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,14 +30,16 @@ using GetPollFunc = PollFunc (*)(void *context);
 using SetPollFunc = void (*)(void *context, PollFunc poll);
 
 LoopStretches *g_watch = nullptr;
+pthread_t g_mainThread;
 PollFunc g_realPoll = nullptr;
 void *g_context = nullptr;
 SetPollFunc g_setPoll = nullptr;
 
-// The main context's poll: a timeout other than 0 is the loop waiting.
+// The main context's poll: a timeout other than 0 is the loop waiting (on
+// the main thread: another thread may iterate that context too).
 int watchedPoll(PollFd *fds, unsigned count, int timeout)
 {
-    const bool waits = timeout != 0;
+    const bool waits = timeout != 0 && ::pthread_equal(::pthread_self(), g_mainThread);
     if (waits && g_watch)
         g_watch->waiting();
     const int result = g_realPoll(fds, count, timeout);
@@ -64,6 +67,7 @@ LoopStretches::LoopStretches()
         std::abort();
     }
     g_watch = this;
+    g_mainThread = ::pthread_self();
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     if (dispatcher && dispatcher->inherits("QEventDispatcherGlib")) {
         const auto defaultContext = glibCall<DefaultContext>("g_main_context_default");
@@ -125,12 +129,23 @@ void LoopStretches::reset()
     }
 }
 
+qint64 LoopStretches::stretchUnderWayNs() const
+{
+    if (!m_inStretch)
+        return 0;
+    return (m_clock.nsecsElapsed() - m_startNs) - (runDelayNs() - m_startDelayNs);
+}
+
+double LoopStretches::longestMs() const
+{
+    return double(std::max(m_longestNs, stretchUnderWayNs())) / 1e6;
+}
+
 void LoopStretches::waiting()
 {
     if (!m_inStretch)
         return;
-    const qint64 worked = (m_clock.nsecsElapsed() - m_startNs) - (runDelayNs() - m_startDelayNs);
-    m_longestNs = std::max(m_longestNs, worked);
+    m_longestNs = std::max(m_longestNs, stretchUnderWayNs());
     ++m_count;
     m_inStretch = false;
 }

@@ -33,9 +33,9 @@ public:
     // Forgets what was measured: the next figures count from now (a
     // stretch under way counts from now on).
     void reset();
-    // The longest stretch that has ended since the start or the last reset,
-    // in milliseconds.
-    double longestMs() const { return double(m_longestNs) / 1e6; }
+    // The longest stretch since the start or the last reset, in
+    // milliseconds; one under way counts up to now.
+    double longestMs() const;
     // The stretches that have ended since then.
     int count() const { return m_count; }
     // Whether the watch sees the loop wait (it hooked the loop's dispatcher).
@@ -47,6 +47,8 @@ public:
 
 private:
     qint64 runDelayNs() const;
+    // The stretch under way so far, in nanoseconds (0 when the loop waits).
+    qint64 stretchUnderWayNs() const;
 
     QElapsedTimer m_clock;
     int m_schedstat = -1;
