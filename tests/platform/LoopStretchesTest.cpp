@@ -36,20 +36,28 @@ void work(double ms)
 
 TEST(LoopStretches, ManyEventsHandledWithoutAWaitAreOneStretch)
 {
-    // Thirty calls queued at once, as a page built in steps posts them,
-    // each 5 ms of work: the loop hands them out one after another without
-    // waiting, so the user waits for all of them at once.
+    // Thirty calls, each 5 ms of work, handed to the loop as a page built in
+    // steps hands them: fifteen queued at once, and fifteen each queued by
+    // the one before (each in a turn of the loop of its own). The loop runs
+    // them one after another without waiting, so the user waits for all of
+    // them at once.
     QObject receiver;
     tide::test::LoopStretches watch;
     ASSERT_TRUE(watch.isWatching());
     int handled = 0;
+    std::function<void()> chained = [&] {
+        work(5);
+        if (++handled < 30)
+            QMetaObject::invokeMethod(&receiver, chained, Qt::QueuedConnection);
+    };
     QTimer::singleShot(0, &receiver, [&] {
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; i < 15; ++i)
             QMetaObject::invokeMethod(
                 &receiver,
                 [&] {
                     work(5);
-                    ++handled;
+                    if (++handled == 15)
+                        QMetaObject::invokeMethod(&receiver, chained, Qt::QueuedConnection);
                 },
                 Qt::QueuedConnection);
     });
@@ -58,7 +66,8 @@ TEST(LoopStretches, ManyEventsHandledWithoutAWaitAreOneStretch)
     bool later = false;
     QTimer::singleShot(20, &receiver, [&] { later = true; });
     ASSERT_TRUE(tide::test::waitFor([&] { return later; }));
-    std::printf("thirty queued calls of 5 ms: longest stretch between waits %.1f ms\n", watch.longestMs());
+    std::printf("thirty calls of 5 ms, queued and chained: longest stretch between waits %.1f ms\n",
+                watch.longestMs());
     EXPECT_GE(watch.longestMs(), 145);
 }
 
