@@ -32,6 +32,7 @@
 
 #include <QLabel>
 #include <algorithm>
+#include <type_traits>
 
 const QString WebNavigationViewController::kPageName = QStringLiteral("WebNavigationViewController");
 
@@ -177,53 +178,44 @@ QRectF cardFrame(const char *cardId)
 {
     return QRectF(QPointF(0, 0), NavCardSortDatas::getSizeWithNavCardSort(cardWithId(QString::fromLatin1(cardId))));
 }
+
+// The card view kept, made on the shelf the first time it is asked for.
+template <class Card, class Delegate>
+Card *keptCard(QPointer<Card> &kept, const QRectF &frame, QWidget *shelf, Delegate *delegate, int textColumns = 0)
+{
+    if (!kept) {
+        kept = new Card(frame, shelf);
+        kept->setDelegate(delegate);
+        if constexpr (std::is_same_v<Card, FreeGamesViewItem>)
+            kept->setWenziColum(textColumns);
+    }
+    return kept;
+}
 } // namespace
 
 FilmAndNovelVIewItem *WebNavigationViewController::filmView()
 {
-    if (!m_filmView) {
-        m_filmView = new FilmAndNovelVIewItem(cardFrame("1"), m_cardViewShelf);
-        m_filmView->setDelegate(this);
-    }
-    return m_filmView;
+    return keptCard(m_filmView, cardFrame("1"), m_cardViewShelf, this);
 }
 
 FilmAndNovelVIewItem *WebNavigationViewController::novelView()
 {
-    if (!m_novelView) {
-        m_novelView = new FilmAndNovelVIewItem(cardFrame("0"), m_cardViewShelf);
-        m_novelView->setDelegate(this);
-    }
-    return m_novelView;
+    return keptCard(m_novelView, cardFrame("0"), m_cardViewShelf, this);
 }
 
 FreeGamesViewItem *WebNavigationViewController::gamesView()
 {
-    if (!m_gamesView) {
-        m_gamesView = new FreeGamesViewItem(cardFrame("3"), m_cardViewShelf);
-        m_gamesView->setDelegate(this);
-        m_gamesView->setWenziColum(3);
-    }
-    return m_gamesView;
+    return keptCard(m_gamesView, cardFrame("3"), m_cardViewShelf, this, 3);
 }
 
 FreeGamesViewItem *WebNavigationViewController::appRecomView()
 {
-    if (!m_appRecomView) {
-        m_appRecomView = new FreeGamesViewItem(cardFrame("4"), m_cardViewShelf);
-        m_appRecomView->setDelegate(this);
-        m_appRecomView->setWenziColum(4);
-    }
-    return m_appRecomView;
+    return keptCard(m_appRecomView, cardFrame("4"), m_cardViewShelf, this, 4);
 }
 
 HotRecommandViewItem *WebNavigationViewController::hotRecomView()
 {
-    if (!m_hotRecomView) {
-        m_hotRecomView = new HotRecommandViewItem(QRectF(0, 0, navpage::screenWidth() - 14, 134), m_cardViewShelf);
-        m_hotRecomView->setDelegate(this);
-    }
-    return m_hotRecomView;
+    return keptCard(m_hotRecomView, QRectF(0, 0, navpage::screenWidth() - 14, 134), m_cardViewShelf, this);
 }
 
 void WebNavigationViewController::getMyCollectionView()

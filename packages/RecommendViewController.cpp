@@ -223,20 +223,8 @@ QWidget *RecommendViewController::cellForRowAtIndexPath(int row)
     // Each kind of row is reused under its identifier; a reused row keeps
     // its picture view and is given its new row's address.
     if (m_selected == 0) {
-        auto *activity = qobject_cast<RecommendActiyTableViewCell *>(
-            m_tableView->dequeueReusableCell(RecommendActiyTableViewCell::reuseIdentifier, {0, row}));
-        if (!activity) {
-            activity = new RecommendActiyTableViewCell;
-            tide::TableView::setReuseIdentifier(activity, RecommendActiyTableViewCell::reuseIdentifier);
-            auto *picture = new tide::ImageView;
-            tide::setFrame(picture, QRectF(10, 10, 120, 50));
-            activity->setImageViews(picture);
-        }
-        activity->labelMessage()->setText(data.managepname.value_or(QString()));
-        activity->labelTimes()->setText(QStringLiteral("%1-%2").arg(tide::formatObject(data.manageBegindate),
-                                                                    tide::formatObject(data.manageEnddate)));
-        tide::loadPromotionPicture(qobject_cast<tide::ImageView *>(activity->imageViews()), data.managepicaddress,
-                                   placeholder);
+        RecommendActiyTableViewCell *activity = RecommendActiyTableViewCell::dequeueFrom(*m_tableView, row);
+        activity->showPromotion(data);
         return activity;
     }
     if (m_selected == 1) {

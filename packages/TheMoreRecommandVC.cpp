@@ -6,12 +6,9 @@
 #include "common/PushedPage.h"
 #include "common/UIColorColorHex.h"
 #include "packages/LogCategories.h"
-#include "packages/PromotionPicture.h"
-#include "platform/images/Images.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/threads/Scheduler.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/PhoneApp.h"
 #include "platform/ui/View.h"
 #include "service/RecommendNewFavorable.h"
@@ -128,24 +125,9 @@ int TheMoreRecommandVC::numberOfRowsInSection() const
 
 RecommendActiyTableViewCell *TheMoreRecommandVC::cellForRowAtIndexPath(int row)
 {
-    auto *cell = qobject_cast<RecommendActiyTableViewCell *>(
-        m_tableView->dequeueReusableCell(RecommendActiyTableViewCell::reuseIdentifier, {0, row}));
-    if (!cell) {
-        cell = new RecommendActiyTableViewCell;
-        tide::TableView::setReuseIdentifier(cell, RecommendActiyTableViewCell::reuseIdentifier);
-        auto *picture = new tide::ImageView;
-        tide::setFrame(picture, QRectF(10, 10, 120, 50));
-        cell->setImageViews(picture);
-    }
+    RecommendActiyTableViewCell *cell = RecommendActiyTableViewCell::dequeueFrom(*m_tableView, row);
     cell->row = row;
-    const ManageDatasPort &data = m_rows[row];
-    cell->labelMessage()->setText(data.managepname.value_or(QString()));
-    cell->labelTimes()->setText(
-        QStringLiteral("%1-%2").arg(tide::formatObject(data.manageBegindate), tide::formatObject(data.manageEnddate)));
-    // The row's picture view, given the row's address (a reused row's
-    // picture gives way to it).
-    tide::loadPromotionPicture(qobject_cast<tide::ImageView *>(cell->imageViews()), data.managepicaddress,
-                               tide::imageNamed(QStringLiteral("jiazai.png")));
+    cell->showPromotion(m_rows[row]);
     return cell;
 }
 
