@@ -91,7 +91,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/services/LocalNotificationCenter.h"
 #include "platform/ui/PhoneApp.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/services/PushService.h"
 #include "platform/disk/Sandbox.h"
 #include "platform/scenario/ScenarioRunner.h"
@@ -707,7 +707,7 @@ int openTabsOnce(const QString &config, int promotions)
     // The list of further promotions scrolled 200 points every 50 ms, as a
     // finger moves it, to its end.
     const auto scrollToEnd = [window] {
-        auto *list = window->findChild<tide::TableView *>(QStringLiteral("tableView"));
+        auto *list = window->findChild<tide::ScrollView *>(QStringLiteral("tableView"));
         if (!list || list->contentOffset().y() >= list->maximumOffset().y())
             return false;
         list->setContentOffset(
