@@ -82,22 +82,22 @@
 #include "app/AppDelegate.h"
 #include "app/BVNavigationController.h"
 #include "navigation/BrowserViewController.h"
-#include "platform/services/AnalyticsKit.h"
-#include "platform/ui/Animation.h"
-#include "platform/threads/Clock.h"
-#include "platform/services/DesktopNotifier.h"
+#include "platform/Settings.h"
 #include "platform/disk/DiskWriter.h"
-#include "platform/threads/Environment.h"
-#include "platform/ui/Fonts.h"
-#include "platform/services/LocalNotificationCenter.h"
-#include "platform/ui/PhoneApp.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/services/PushService.h"
 #include "platform/disk/Sandbox.h"
 #include "platform/scenario/ScenarioRunner.h"
-#include "platform/Settings.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/services/DesktopNotifier.h"
+#include "platform/services/LocalNotificationCenter.h"
+#include "platform/services/PushService.h"
 #include "platform/services/ShareKit.h"
 #include "platform/services/SystemBrowser.h"
+#include "platform/threads/Clock.h"
+#include "platform/threads/Environment.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/PhoneApp.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "store/BVDataUsageDB.h"
@@ -710,8 +710,7 @@ int openTabsOnce(const QString &config, int promotions)
         auto *list = window->findChild<tide::ScrollView *>(QStringLiteral("tableView"));
         if (!list || list->contentOffset().y() >= list->maximumOffset().y())
             return false;
-        list->setContentOffset(
-            QPointF(0, std::min(list->contentOffset().y() + 200, list->maximumOffset().y())));
+        list->setContentOffset(QPointF(0, std::min(list->contentOffset().y() + 200, list->maximumOffset().y())));
         return true;
     };
     const MeasuredStep steps[] = {loginStep(app.get()),

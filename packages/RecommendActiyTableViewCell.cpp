@@ -2,10 +2,10 @@
 
 #include "common/UIColorColorHex.h"
 #include "packages/PromotionPicture.h"
+#include "platform/images/Images.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 #include "store/ManageDatasPort.h"

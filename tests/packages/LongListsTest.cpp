@@ -50,7 +50,10 @@ public:
         });
         m_server.listen(QHostAddress::LocalHost, 0);
     }
-    QString url(int n) const { return QStringLiteral("http://127.0.0.1:%1/row/%2.png").arg(m_server.serverPort()).arg(n); }
+    QString url(int n) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/row/%2.png").arg(m_server.serverPort()).arg(n);
+    }
     QHash<QString, int> requests;
 
 private:
@@ -71,8 +74,7 @@ private:
             buffer.open(QIODevice::WriteOnly);
             image.save(&buffer, "PNG");
         }
-        socket->write((m.hasMatch() ? "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
-                                    : "HTTP/1.1 404 Not Found\r\n")
+        socket->write((m.hasMatch() ? "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n" : "HTTP/1.1 404 Not Found\r\n")
                       + QByteArray("Content-Length: ") + QByteArray::number(body.size())
                       + "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
@@ -174,7 +176,8 @@ TEST_F(LongLists, TheListOf280PromotionsShowsEveryRowAndPictureWithAScreenOrTwoO
                     return false;
             }
             return true;
-        })) << "at " << y;
+        })) << "at "
+            << y;
         for (RecommendActiyTableViewCell *cell : page->visibleCells()) {
             const int row = rowOf(cell);
             if (row < 0) {
@@ -217,9 +220,8 @@ TEST_F(LongLists, TheBannerPagerOf283BannersBuildsThePicturesAboutTheOneShown)
         const ManageDatasPort *promotion = pager->recordAt<ManageDatasPort>(page);
         if (!picture || !promotion || !picture->isVisible())
             return false;
-        const int row = QString(promotion->managepcode.value_or("")).startsWith('L')
-                            ? promotion->managepcode->mid(1).toInt()
-                            : -1;
+        const int row =
+            QString(promotion->managepcode.value_or("")).startsWith('L') ? promotion->managepcode->mid(1).toInt() : -1;
         if (row < 0)
             return true; // a portal promotion: its picture is not served here
         return picture->image().cacheKey() != placeholder.cacheKey() && colourOf(picture->image()) == rowColour(row);
@@ -251,9 +253,7 @@ TEST_F(LongLists, TheBannerPagerOf283BannersBuildsThePicturesAboutTheOneShown)
     EXPECT_TRUE(runUntil([&] { return showsItsBanner(banners - 1); }));
     mostViews = std::max(mostViews, pictureViews());
     QList<int> during;
-    QObject::connect(pager->scrollView(), &tide::ScrollView::didScroll, [&] {
-        during << pictureViews();
-    });
+    QObject::connect(pager->scrollView(), &tide::ScrollView::didScroll, [&] { during << pictureViews(); });
     advance(UIPageScrollView::kTurnIntervalMs + 400);
     EXPECT_EQ(pager->pageControl()->currentPage(), 0);
     EXPECT_TRUE(runUntil([&] { return showsItsBanner(0); }));

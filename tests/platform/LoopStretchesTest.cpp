@@ -66,8 +66,7 @@ TEST(LoopStretches, ManyEventsHandledWithoutAWaitAreOneStretch)
     bool later = false;
     QTimer::singleShot(20, &receiver, [&] { later = true; });
     ASSERT_TRUE(tide::test::waitFor([&] { return later; }));
-    std::printf("thirty calls of 5 ms, queued and chained: longest stretch between waits %.1f ms\n",
-                watch.longestMs());
+    std::printf("thirty calls of 5 ms, queued and chained: longest stretch between waits %.1f ms\n", watch.longestMs());
     EXPECT_GE(watch.longestMs(), 145);
 }
 
