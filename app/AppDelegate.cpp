@@ -24,6 +24,7 @@
 #include "platform/ui/View.h"
 #include "service/LoginIMSIPortModels.h"
 #include "service/MyKeyChainHelper.h"
+#include "service/NSDataAES256.h"
 #include "service/SessionKeys.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/BVTransformUsage.h"
@@ -191,6 +192,18 @@ void AppDelegate::showLoginScreen(const tide::Text &phoneNumber)
     if (phoneNumber)
         login->setIphoneNumber(phoneNumber);
     setRoot(new BVNavigationController(login));
+    // While the login screen shows, once its first frame is out, other
+    // cores load the cipher its login encrypts with, and decode the pictures
+    // and look up the font of the tab shell the login leads to: the tap on
+    // 登录 loads no library, and the answer builds the shell without reading
+    // a picture file, as a remembered start does.
+    tide::afterFirstPaint(login->view(), [] {
+        NSDataAES256::prepareCipher();
+        tide::prefetchImages(FlowViewController::pictureNames(), tide::PictureWait::Ahead);
+        tide::prefetchImages(BVNavigationController::pictureNames() + AnimateTabbarView::pictureNames(),
+                             tide::PictureWait::Ahead);
+        tide::Fonts::warmUp();
+    });
 }
 
 void AppDelegate::ShowMainView()
@@ -332,6 +345,14 @@ void AppDelegate::show()
     tabBar->setSelectedIndex(0);
     if (previous && previous != tabBar)
         previous->deleteLater();
+    // The other tabs' pictures are decoded on another core once the shell's
+    // first frame is out, so that a tab's first opening reads no picture
+    // file.
+    tide::afterFirstPaint(bar, [] {
+        tide::prefetchImages(ManageViewController::pictureNames() + WebNavigationViewController::pictureNames()
+                                 + MeViewController::pictureNames(),
+                             tide::PictureWait::Ahead);
+    });
 }
 
 void AppDelegate::selectWithViewWithTag(int tag)

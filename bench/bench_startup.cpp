@@ -35,32 +35,36 @@
 //                               measured by run_measured)
 //   BM_LoginLongestStretch/D    in this process, past the introduction: a
 //                               login by service password, the usage tab's
-//                               figures and the four tabs, walked by the
-//                               scenario runner; the longest time the main
-//                               thread spent on one event from the tap on
-//                               登录 to the end, with the events it sent on
-//                               its way (elapsed time less the waits for a
-//                               processor: a wait for the disk counts), on a
-//                               quiet disk (D = 0) and
-//                               on a busy one (D = 1: a loop of "dd
-//                               if=/dev/zero of=FILE bs=1M count=50
-//                               oflag=dsync" beside it, in the data folder's
-//                               file system); beside it, how long the
-//                               writer thread then takes to put on the disk
-//                               what it still holds (writer_left_ms) and how
-//                               long the disk takes to sync a small file
-//                               meanwhile (disk_sync_ms)
-//   BM_TabFirstOpening          a fresh process logs in and opens each tab
-//                               by its button: the longest the main thread
-//                               took over one event, with all that its
-//                               handlers did and sent on the way, while each
-//                               tab opened for the first time (the usage tab
-//                               from the tap on 登录, each other from the tap
-//                               on its button, to the next tap, a second
-//                               after its page shows), less the time it
-//                               waited for a processor (usage_ms,
-//                               packages_ms, navigation_ms, usercentre_ms:
-//                               medians; *_worst_ms: the longest)
+//                               figures and the four tabs, each tap coming
+//                               from the event loop as a touch does: the
+//                               longest stretch of the main thread between
+//                               two waits of its event loop (every event
+//                               handled in between, however many, and what
+//                               they sent on their way; elapsed time less
+//                               the waits for a processor: a wait for the
+//                               disk counts) from the tap on 登录 to the end,
+//                               on a quiet disk (D = 0) and on a busy one
+//                               (D = 1: a loop of "dd if=/dev/zero of=FILE
+//                               bs=1M count=50 oflag=dsync" beside it, in
+//                               the data folder's file system); beside it,
+//                               how long the writer thread then takes to
+//                               put on the disk what it still holds
+//                               (writer_left_ms) and how long the disk
+//                               takes to sync a small file meanwhile
+//                               (disk_sync_ms)
+//   BM_TabFirstOpening/N        a fresh process with N promotions stored
+//                               besides the portal's logs in and opens each
+//                               tab by its button, then the list of further
+//                               promotions (精彩推荐, by "查看更多" on the
+//                               packages tab), which it scrolls to its end:
+//                               the longest stretch between two waits of the
+//                               event loop of each, from its tap until a
+//                               second after its page shows (what its first
+//                               opening started included: the answers to its
+//                               requests), the scroll's from its first step
+//                               to its last (login_ms, packages_ms,
+//                               navigation_ms, usercentre_ms, promotions_ms,
+//                               scroll_ms: medians; *_worst_ms: the longest)
 //   BM_BrowserFirstOpening      a fresh process opens the in-app browser for
 //                               the first time on a page of a local server:
 //                               the time from the push to the page loaded
@@ -73,27 +77,30 @@
 // figures are stored).
 #include "BenchLog.h"
 #include "BenchPortal.h"
+#include "LoopStretches.h"
 
 #include "app/AppDelegate.h"
 #include "app/BVNavigationController.h"
 #include "navigation/BrowserViewController.h"
-#include "platform/services/AnalyticsKit.h"
-#include "platform/ui/Animation.h"
-#include "platform/threads/Clock.h"
-#include "platform/services/DesktopNotifier.h"
+#include "platform/Settings.h"
 #include "platform/disk/DiskWriter.h"
-#include "platform/threads/Environment.h"
-#include "platform/ui/Fonts.h"
-#include "platform/services/LocalNotificationCenter.h"
-#include "platform/ui/PhoneApp.h"
-#include "platform/services/PushService.h"
 #include "platform/disk/Sandbox.h"
 #include "platform/scenario/ScenarioRunner.h"
-#include "platform/Settings.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/services/DesktopNotifier.h"
+#include "platform/services/LocalNotificationCenter.h"
+#include "platform/services/PushService.h"
 #include "platform/services/ShareKit.h"
 #include "platform/services/SystemBrowser.h"
+#include "platform/threads/Clock.h"
+#include "platform/threads/Environment.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/PhoneApp.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/DataBaseManager.h"
 #include "store/KeyStoreKeys.h"
@@ -104,6 +111,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -426,95 +434,109 @@ void BM_BesideBareWindow(benchmark::State &state)
 }
 BENCHMARK(BM_BesideBareWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// ---- A login's longest stretch on the main thread ----
+// ---- Stretches between two waits of the event loop ----
 
-// The application of the benchmarks' process: it times each
-// event the event loop (or code outside any event, such as the scenario
-// runner's) hands to an object, from the start of its handling to its end,
-// with whatever the handlers send on the way at once (a widget's show,
-// polish, resize and layout events while a page is built, a click from a
-// release). An application's event filter sees those sent events one by
-// one, which would cut the one long stretch of building a page into many
-// short ones.
-class TimedApplication : public QApplication
+// Lets the event loop run for ms of real time: it waits whenever it has
+// nothing to do.
+void runLoop(qint64 ms)
 {
-public:
-    using QApplication::QApplication;
-    ~TimedApplication() override
-    {
-        if (m_schedstat >= 0)
-            ::close(m_schedstat);
-    }
-    // Called with the time the event's handling took, in nanoseconds, less
-    // the time the thread waited for a processor meanwhile.
-    std::function<void(qint64)> handled;
+    QEventLoop loop;
+    QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth > 0 || !handled)
-            return nestedNotify(receiver, event);
-        const qint64 delay = runDelayNs();
-        QElapsedTimer clock;
-        clock.start();
-        const bool result = nestedNotify(receiver, event);
-        handled(clock.nsecsElapsed() - (runDelayNs() - delay));
-        return result;
+// Lets the loop run until the condition holds (asked every 20 ms), at most
+// ms; whether it held.
+bool runLoopUntil(const std::function<bool()> &condition, qint64 ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() >= ms)
+            return false;
+        runLoop(20);
     }
+    return true;
+}
 
-private:
-    bool nestedNotify(QObject *receiver, QEvent *event)
-    {
-        ++m_depth;
-        const bool result = QApplication::notify(receiver, event);
-        --m_depth;
-        return result;
-    }
-    // The main thread's time waiting for a processor so far
-    // (/proc/thread-self/schedstat: time run, time waited, times run).
-    qint64 runDelayNs() const
-    {
-        if (m_schedstat < 0)
-            return 0;
-        char text[128];
-        const ssize_t got = ::pread(m_schedstat, text, sizeof text - 1, 0);
-        if (got <= 0)
-            return 0;
-        text[got] = 0;
-        char *end = nullptr;
-        std::strtoll(text, &end, 10);
-        return std::strtoll(end, nullptr, 10);
-    }
+// What shows the text where a finger can touch it, waited for (up to 20 s).
+std::optional<tide::ScenarioRunner::Target> waitForText(QWidget *window, const QString &text)
+{
+    std::optional<tide::ScenarioRunner::Target> found;
+    runLoopUntil(
+        [&] {
+            found = tide::ScenarioRunner::findTarget(window, text, tide::ScenarioRunner::Purpose::Tap);
+            return found.has_value();
+        },
+        20000);
+    return found;
+}
 
-    int m_schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    int m_depth = 0;
+// One measured step of a walk: a tap on what shows `tap`, delivered from the
+// event loop as a touch is, then the loop left to run until `until` holds
+// (when given) and for runMs more; at the end something shows `expect`.
+struct MeasuredStep
+{
+    QString tap;
+    QString expect;
+    qint64 runMs = 1000;
+    std::function<bool()> until = {};
 };
 
-// The longest time the main thread spent on one event the event loop handed
-// out, with the events sent on its way, counted from reset() (see
-// TimedApplication): elapsed time less the waits for a processor, so that a
-// wait for the disk counts.
-class Stretches
+// The longest stretch between two waits of the event loop from the tap to
+// the end of the step, in milliseconds; -1 (and why) when the step could not
+// be made. Finding what to tap, and what shows at the end, is not measured.
+double measureStep(QWidget *window, tide::test::LoopStretches &watch, const MeasuredStep &step, QString *why)
 {
-public:
-    Stretches()
-    {
-        static_cast<TimedApplication *>(QCoreApplication::instance())->handled = [this](qint64 ns) {
-            if (m_on)
-                m_longest = std::max(m_longest, ns);
-        };
+    const std::optional<tide::ScenarioRunner::Target> target = waitForText(window, step.tap);
+    if (!target) {
+        *why = QStringLiteral("nothing shows %1").arg(step.tap);
+        return -1;
     }
-    ~Stretches() { static_cast<TimedApplication *>(QCoreApplication::instance())->handled = nullptr; }
-    void reset()
-    {
-        m_longest = 0;
-        m_on = true;
+    QWidget *touched = target->window;
+    const QPointF at = target->area.center();
+    watch.reset();
+    QTimer::singleShot(0, touched, [touched, at] { tide::ScenarioRunner::tapAt(touched, at); });
+    if (step.until && !runLoopUntil(step.until, 30000)) {
+        *why = QStringLiteral("%1 did not lead on").arg(step.tap);
+        return -1;
     }
-    double longestMs() const { return double(m_longest) / 1e6; }
+    runLoop(step.runMs);
+    const double longest = watch.longestMs();
+    if (!step.expect.isEmpty() && !waitForText(window, step.expect)) {
+        *why = QStringLiteral("%1 does not show after %2").arg(step.expect, step.tap);
+        return -1;
+    }
+    return longest;
+}
 
-private:
-    qint64 m_longest = 0;
-    bool m_on = false;
-};
+// Past the introduction, the login screen filled in for a login by service
+// password (not measured).
+const char kLoginForm[] = R"(expect 请输入11位云泽通信手机号码
+type 请输入11位云泽通信手机号码 13957121234
+tap 服务密码登录
+type 请输入服务密码 135790
+)";
+
+bool fillLoginForm(QWidget *window, QString *why)
+{
+    tide::ScenarioRunner runner(window);
+    QString error;
+    runner.setScript(QString::fromUtf8(kLoginForm), &error);
+    runner.setLog([](const QString &) {});
+    if (runner.run() != 0) {
+        *why = runner.failure();
+        return false;
+    }
+    return true;
+}
+
+// The login: the tap on 登录, until the tab shell shows and the usage tab's
+// figures are in.
+MeasuredStep loginStep(AppDelegate *app)
+{
+    return {QStringLiteral("登录"), QStringLiteral("35.6M"), 1000, [app] { return app->tabBar() != nullptr; }};
+}
 
 // A loop of synced writes in the folder ("dd if=/dev/zero of=FILE bs=1M
 // count=50 oflag=dsync", again and again), until stopped.
@@ -570,23 +592,6 @@ double syncLatencyMs(const QString &folder)
     return median(took);
 }
 
-const char kLoginAndTabs[] = R"(expect 请输入11位云泽通信手机号码
-type 请输入11位云泽通信手机号码 13957121234
-tap 服务密码登录
-type 请输入服务密码 135790
-tap 登录
-expect 35.6M
-tap tab2
-expect 流量办理
-tap tab4
-expect 意见反馈
-tap tab3
-expect 最常访问
-tap 流量
-expect 今日已用
-wait 1000
-)";
-
 void BM_LoginLongestStretch(benchmark::State &state)
 {
     std::vector<double> longest;
@@ -606,16 +611,21 @@ void BM_LoginLongestStretch(benchmark::State &state)
         auto app = std::make_unique<AppDelegate>();
         tide::PhoneApp::instance().setDelegate(app.get());
         tide::PhoneApp::instance().launch();
-        Stretches probe;
-        tide::ScenarioRunner runner(app->window());
-        QString error;
-        runner.setScript(QString::fromUtf8(kLoginAndTabs), &error);
-        runner.setLog([&probe](const QString &line) {
-            if (line == QStringLiteral("scenario: tap 登录"))
-                probe.reset();
-        });
-        const int status = runner.run();
-        longest.push_back(probe.longestMs());
+        tide::test::LoopStretches watch;
+        QString why;
+        double worst = fillLoginForm(app->window(), &why) ? 0 : -1;
+        const MeasuredStep steps[] = {loginStep(app.get()),
+                                      {QStringLiteral("tab2"), QStringLiteral("流量办理")},
+                                      {QStringLiteral("tab4"), QStringLiteral("意见反馈")},
+                                      {QStringLiteral("tab3"), QStringLiteral("最常访问")},
+                                      {QStringLiteral("流量"), QStringLiteral("今日已用")}};
+        for (const MeasuredStep &step : steps) {
+            if (worst < 0)
+                break;
+            const double ms = measureStep(app->window(), watch, step, &why);
+            worst = ms < 0 ? -1 : std::max(worst, ms);
+        }
+        longest.push_back(worst);
         // What the writer thread still has to put on the disk when the walk
         // ends (a quit then waits for it).
         QElapsedTimer backlog;
@@ -627,9 +637,9 @@ void BM_LoginLongestStretch(benchmark::State &state)
         tide::DiskWriter::flush();
         resetServices();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (status != 0) {
-            const std::string why = ("the login did not end well: " + runner.failure()).toStdString();
-            state.SkipWithError(why.c_str());
+        if (worst < 0) {
+            const std::string text = ("the login did not end well: " + why).toStdString();
+            state.SkipWithError(text.c_str());
             return;
         }
         state.SetIterationTime(longest.back() / 1000.0);
@@ -643,32 +653,39 @@ BENCHMARK(BM_LoginLongestStretch)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5
 
 // ---- Each tab's first opening ----
 
+// Promotions of type Y0 besides the portal's, current, as the portal's
+// promotion list stores them: banners on the packages tab and rows of the
+// list of further promotions.
+void storePromotions(int n)
+{
+    BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
+    for (int i = 0; i < n; ++i) {
+        ManageDatasPort p;
+        p.managepcode = QStringLiteral("B%1").arg(i, 3, 10, QChar('0'));
+        p.managepname = QStringLiteral("流量加油包限时特惠%1").arg(i);
+        p.manageptype = QStringLiteral("Y0");
+        p.manageOrderway = QStringLiteral("1");
+        p.manageOrdercode = QStringLiteral("JYB5");
+        p.manageBegindate = QStringLiteral("2024年03月01日");
+        p.manageEnddate = QStringLiteral("2099年12月31日");
+        p.managesequencing = QString::number(10 + i);
+        p.managereleasedate = QStringLiteral("2024-03-01 10:00:00");
+        // A picture that does not come: the list is measured, not the
+        // network (pictures are read and decoded beside the main thread).
+        p.managepicaddress = QStringLiteral("http://127.0.0.1:9/banner-%1.png").arg(i);
+        db.insertrecommandTableWithmanageData(p);
+    }
+}
 
-// The login, then each tab by its button, each given a second to finish
-// what its first opening started (pictures, the answers to its requests);
-// the navigation tab last, as it covers the tab bar.
-const char kTabsOneByOne[] = R"(expect 请输入11位云泽通信手机号码
-type 请输入11位云泽通信手机号码 13957121234
-tap 服务密码登录
-type 请输入服务密码 135790
-tap 登录
-expect 35.6M
-wait 1000
-tap tab2
-expect 流量办理
-wait 1000
-tap tab4
-expect 意见反馈
-wait 1000
-tap tab3
-expect 最常访问
-wait 1000
-)";
+// The figures of the walk, in this order.
+const char *const kOpenings[] = {"login", "packages", "promotions", "scroll", "usercentre", "navigation"};
 
-// Run in a child process, against the portal of the settings file: the
-// login and each tab's first opening; prints the longest stretch of each tab
-// in milliseconds, in the order of the tab bar, on one line.
-int openTabsOnce(const QString &config)
+// Run in a child process, against the portal of the settings file, with n
+// promotions stored besides the portal's: the login, the packages tab, the
+// list of further promotions opened and scrolled to its end, the user
+// centre and the navigation tab (last, as it covers the tab bar); prints the
+// longest stretch of each, in milliseconds, on one line.
+int openTabsOnce(const QString &config, int promotions)
 {
     tide::Settings::instance().load(config);
     QTemporaryDir dir;
@@ -679,32 +696,59 @@ int openTabsOnce(const QString &config)
     auto app = std::make_unique<AppDelegate>();
     tide::PhoneApp::instance().setDelegate(app.get());
     tide::PhoneApp::instance().launch();
-    // The longest event of each phase (-1: none).
-    int phase = -1;
-    qint64 longest[4] = {};
-    auto *timed = static_cast<TimedApplication *>(QCoreApplication::instance());
-    timed->handled = [&](qint64 ns) {
-        if (phase >= 0)
-            longest[phase] = std::max(longest[phase], ns);
-    };
-    // The step that opens each tab, in the order of the tab bar.
-    const QString opening[] = {QStringLiteral("scenario: tap 登录"), QStringLiteral("scenario: tap tab2"),
-                               QStringLiteral("scenario: tap tab3"), QStringLiteral("scenario: tap tab4")};
-    tide::ScenarioRunner runner(app->window());
-    QString error;
-    runner.setScript(QString::fromUtf8(kTabsOneByOne), &error);
-    runner.setLog([&](const QString &line) {
-        for (int tab = 0; tab < 4; ++tab)
-            if (line == opening[tab])
-                phase = tab;
-    });
-    const int status = runner.run();
-    timed->handled = nullptr;
-    if (status != 0) {
-        std::fprintf(stderr, "the walk did not end well: %s\n", qPrintable(runner.failure()));
+    storePromotions(promotions);
+    tide::test::LoopStretches watch;
+    QWidget *window = app->window();
+    QString why;
+    if (!fillLoginForm(window, &why)) {
+        std::fprintf(stderr, "the login form could not be filled: %s\n", qPrintable(why));
         return 1;
     }
-    std::printf("%.2f %.2f %.2f %.2f\n", longest[0] / 1e6, longest[1] / 1e6, longest[2] / 1e6, longest[3] / 1e6);
+    // The list of further promotions scrolled 200 points every 50 ms, as a
+    // finger moves it, to its end.
+    const auto scrollToEnd = [window] {
+        auto *list = window->findChild<tide::ScrollView *>(QStringLiteral("tableView"));
+        if (!list || list->contentOffset().y() >= list->maximumOffset().y())
+            return false;
+        list->setContentOffset(QPointF(0, std::min(list->contentOffset().y() + 200, list->maximumOffset().y())));
+        return true;
+    };
+    const MeasuredStep steps[] = {loginStep(app.get()),
+                                  {QStringLiteral("tab2"), QStringLiteral("流量办理")},
+                                  {QStringLiteral("查看更多"), QStringLiteral("精彩推荐")},
+                                  {},
+                                  {QStringLiteral("返回"), QStringLiteral("流量办理")},
+                                  {QStringLiteral("tab4"), QStringLiteral("意见反馈")},
+                                  {QStringLiteral("tab3"), QStringLiteral("最常访问")}};
+    QList<double> figures;
+    for (const MeasuredStep &step : steps) {
+        double ms;
+        if (step.tap.isEmpty()) {
+            // The scroll, from the event loop.
+            watch.reset();
+            QEventLoop loop;
+            QTimer frames;
+            QObject::connect(&frames, &QTimer::timeout, &loop, [&] {
+                if (!scrollToEnd())
+                    loop.quit();
+            });
+            frames.start(50);
+            loop.exec();
+            runLoop(500);
+            ms = watch.longestMs();
+        } else {
+            ms = measureStep(window, watch, step, &why);
+        }
+        if (ms < 0) {
+            std::fprintf(stderr, "the walk did not end well: %s\n", qPrintable(why));
+            return 1;
+        }
+        if (step.tap != QStringLiteral("返回"))
+            figures << ms;
+    }
+    for (const double ms : figures)
+        std::printf("%.2f ", ms);
+    std::printf("\n");
     std::fflush(stdout);
     app.reset();
     tide::DiskWriter::flush();
@@ -713,35 +757,36 @@ int openTabsOnce(const QString &config)
 
 void BM_TabFirstOpening(benchmark::State &state)
 {
-    const char *names[] = {"usage", "packages", "navigation", "usercentre"};
-    std::vector<double> longest[4];
+    constexpr int kFigures = int(std::size(kOpenings));
+    std::vector<double> longest[kFigures];
     for (auto _ : state) {
         QProcess walk;
         walk.setProcessChannelMode(QProcess::SeparateChannels);
-        walk.start(QCoreApplication::applicationFilePath(), {"--open-tabs-once", g_portal->configFile()});
-        const bool ended = walk.waitForFinished(120000);
+        walk.start(QCoreApplication::applicationFilePath(),
+                   {"--open-tabs-once", g_portal->configFile(), QString::number(state.range(0))});
+        const bool ended = walk.waitForFinished(180000);
         const QList<QByteArray> figures = walk.readAllStandardOutput().trimmed().split(' ');
-        if (!ended || walk.exitCode() != 0 || figures.size() != 4) {
+        if (!ended || walk.exitCode() != 0 || figures.size() != kFigures) {
             const std::string why =
                 ("the tabs did not open: " + QString::fromUtf8(walk.readAllStandardError())).toStdString();
             state.SkipWithError(why.c_str());
             return;
         }
-        // The iteration's time: the longest stretch of the four.
+        // The iteration's time: the longest stretch of them all.
         double worst = 0;
-        for (int tab = 0; tab < 4; ++tab) {
-            longest[tab].push_back(figures[tab].toDouble());
-            worst = std::max(worst, longest[tab].back());
+        for (int i = 0; i < kFigures; ++i) {
+            longest[i].push_back(figures[i].toDouble());
+            worst = std::max(worst, longest[i].back());
         }
         state.SetIterationTime(worst / 1000.0);
     }
-    for (int tab = 0; tab < 4; ++tab) {
-        state.counters[std::string(names[tab]) + "_ms"] = median(longest[tab]);
-        state.counters[std::string(names[tab]) + "_worst_ms"] =
-            *std::max_element(longest[tab].begin(), longest[tab].end());
+    for (int i = 0; i < kFigures; ++i) {
+        state.counters[std::string(kOpenings[i]) + "_ms"] = median(longest[i]);
+        state.counters[std::string(kOpenings[i]) + "_worst_ms"] =
+            *std::max_element(longest[i].begin(), longest[i].end());
     }
 }
-BENCHMARK(BM_TabFirstOpening)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TabFirstOpening)->Arg(0)->Arg(280)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // ---- The browser's first opening ----
 
@@ -832,13 +877,13 @@ int main(int argc, char **argv)
 {
     bench::quietProgramLog();
     tide::prepareEnvironment(/*forceOffscreen=*/true);
-    TimedApplication app(argc, argv);
+    QApplication app(argc, argv);
     tide::Fonts::install();
     tide::Settings::instance().load(tide::Settings::defaultFile());
     if (argc > 1 && std::strcmp(argv[1], "--open-browser-once") == 0)
         return openBrowserOnce();
-    if (argc > 2 && std::strcmp(argv[1], "--open-tabs-once") == 0)
-        return openTabsOnce(QString::fromLocal8Bit(argv[2]));
+    if (argc > 3 && std::strcmp(argv[1], "--open-tabs-once") == 0)
+        return openTabsOnce(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
 
     bench::BenchPortal portal;
     if (!portal.started()) {

@@ -57,6 +57,9 @@ void UIPageScrollView::updateView()
     // The views of an earlier build give way to the new ones.
     discard(m_scrollView);
     discard(m_pageControl);
+    m_pages.clear();
+    m_spares.clear();
+    m_placedPages.clear();
 
     auto *scroll = new tide::ScrollView(this);
     tide::setFrame(scroll, QRectF(0, 0, W, H));
@@ -90,21 +93,61 @@ void UIPageScrollView::updateView()
     m_pageControl = indicator;
     tide::addSubview(this, indicator);
 
-    const QPixmap placeholder = tide::imageNamed(kPlaceholder);
-    for (int i = 0; i < n; ++i) {
-        auto *picture = new tide::ImageView(tide::imageNamed(m_slideImages[i]));
-        tide::setFrame(picture, QRectF(W * i, 0, W, H));
-        tide::setTag(picture, kFirstPictureTag + i);
-        tide::addSubview(scroll->contentView(), picture);
-        // A failed load leaves the placeholder; a view gone by then is left alone.
-        tide::setImageWithURL(picture, (*m_dataSouceArray)[i].managepicaddress.value_or(QString()), placeholder);
-    }
-
     scroll->setContentSize(QSizeF(W * n, 0));
     scroll->setContentOffset(QPointF(0, 0));
     scroll->scrollRectToVisible(QRectF(0, 0, W, H), false);
 
     new tide::TapGestureRecognizer(scroll, [this](const QPointF &) { Tap(); });
+    tilePages();
+}
+
+void UIPageScrollView::tilePages()
+{
+    if (!m_scrollView)
+        return;
+    const int n = bannerCount();
+    const QRectF bounds = tide::bounds(this);
+    const qreal W = bounds.width();
+    QList<int> wanted;
+    if (n > 0 && W > 0) {
+        const int current = qBound(0, currentScrollPage(), n - 1);
+        wanted << current << (current + 1) % n << (current + n - 1) % n;
+        // And every banner on the screen while the pager moves.
+        const qreal x = m_scrollView->contentOffset().x();
+        const int from = qBound(0, int(std::floor(x / W)), n - 1);
+        const int to = qBound(0, int(std::ceil((x + W) / W)) - 1, n - 1);
+        for (int page = from; page <= to; ++page)
+            wanted << page;
+    }
+    for (auto it = m_pages.begin(); it != m_pages.end();) {
+        if (wanted.contains(it.key()) && it.value()) {
+            ++it;
+            continue;
+        }
+        if (tide::ImageView *view = it.value()) {
+            view->hide();
+            tide::setTag(view, 0);
+            m_spares << view;
+        }
+        it = m_pages.erase(it);
+    }
+    const QPixmap placeholder = tide::imageNamed(kPlaceholder);
+    for (const int page : std::as_const(wanted)) {
+        if (m_pages.contains(page) || m_placedPages.contains(page))
+            continue;
+        tide::ImageView *picture = nullptr;
+        while (!picture && !m_spares.isEmpty())
+            picture = m_spares.takeLast();
+        if (!picture)
+            picture = new tide::ImageView(placeholder);
+        tide::setFrame(picture, QRectF(W * page, 0, W, bounds.height()));
+        tide::setTag(picture, kFirstPictureTag + page);
+        tide::addSubview(m_scrollView->contentView(), picture);
+        picture->show();
+        m_pages.insert(page, picture);
+        // A failed load leaves the placeholder; a view gone by then is left alone.
+        tide::setImageWithURL(picture, (*m_dataSouceArray)[page].managepicaddress.value_or(QString()), placeholder);
+    }
 }
 
 void UIPageScrollView::invalidateTimer()
@@ -157,6 +200,7 @@ void UIPageScrollView::scrollViewDidScroll()
 {
     if (m_pageControl)
         m_pageControl->setCurrentPage(currentScrollPage());
+    tilePages();
 }
 
 void UIPageScrollView::scrollViewWillBeginDragging()
@@ -192,6 +236,10 @@ void UIPageScrollView::placeImageView(tide::ImageView *view, int page)
         if (tide::tag(child) == tag && child != view)
             discard(child);
     }
+    // The page is this view's from now on.
+    m_pages.remove(page);
+    if (!m_placedPages.contains(page))
+        m_placedPages << page;
     const QRectF bounds = tide::bounds(this);
     tide::setFrame(view, QRectF(bounds.width() * page, 0, bounds.width(), bounds.height()));
     tide::setTag(view, tag);

@@ -8,7 +8,11 @@
 //
 // Built by updateView() from the data array; the scroll area carries the tag
 // 707 and the picture of banner i the tag 100 + i, so that other code finds
-// them. A later updateView() replaces the views of the earlier one.
+// them. Pictures exist only for the banners around the current one (the one
+// before it and the one after it, the first and the last being neighbours
+// as the turning goes round) and those on the screen while it scrolls: as
+// the pager turns, the picture views of banners left behind show the ones
+// that come. A later updateView() replaces the views of the earlier one.
 #include "common/UIPageScrollViewDelegate.h"
 #include "common/WeakInterface.h"
 #include "platform/ui/ImageView.h"
@@ -18,6 +22,7 @@
 #include "platform/Text.h"
 
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QRectF>
 #include <QStringList>
@@ -90,6 +95,9 @@ public:
     // pages: it turns to the next page once x passes a 1/n of the way there.
     static int pageAt(double x, double w, int n);
 
+    // The banners whose pictures are built now, in order.
+    QList<int> builtPages() const { return m_pages.keys(); }
+
     // ---- fields ----
     tide::PageControl *pageControl() const { return m_pageControl; }
     void setPageControl(tide::PageControl *pageControl) { m_pageControl = pageControl; }
@@ -118,6 +126,9 @@ private:
     int currentScrollPage() const;
     void invalidateTimer();
     void placeImageView(tide::ImageView *view, int page);
+    // Builds the pictures of the banners around the current one and on the
+    // screen, and lets the others go.
+    void tilePages();
     int bannerCount() const { return m_dataSouceArray ? int(m_dataSouceArray->size()) : 0; }
 
     QPointer<tide::PageControl> m_pageControl;
@@ -126,6 +137,11 @@ private:
     QPointer<tide::ImageView> m_thidImageView;
     QPointer<tide::ImageView> m_threeImageView;
     QPointer<tide::ScrollView> m_scrollView;
+    // The picture views of the banners built now, and those set aside.
+    QMap<int, QPointer<tide::ImageView>> m_pages;
+    QList<QPointer<tide::ImageView>> m_spares;
+    // Banners shown by a view set from outside (setFirstImageView...).
+    QList<int> m_placedPages;
     std::optional<QList<Banner>> m_dataSouceArray;
     tide::WeakInterface<UIPageScrollViewDelegate> m_delegate;
     QPointer<tide::Timer> m_timer;

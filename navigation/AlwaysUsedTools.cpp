@@ -7,7 +7,7 @@
 #include "platform/ui/View.h"
 
 AlwaysUsedTools::AlwaysUsedTools(const QRectF &frame, QWidget *parent)
-    : tide::FlowCollectionCell(frame, parent)
+    : tide::CollectionViewCell(frame, parent)
 {
     const qreal w = frame.width();
     m_toolBtn = new BrowerButton(contentView());

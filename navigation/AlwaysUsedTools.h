@@ -2,7 +2,7 @@
 // One tool of the tools card: its icon button over its name.
 #include "common/WeakInterface.h"
 #include "navigation/BrowerButton.h"
-#include "navigation/FlowCollectionView.h"
+#include "platform/ui/CollectionView.h"
 #include "store/NavCardModelDatas.h"
 
 #include <QLabel>
@@ -16,7 +16,7 @@ public:
     virtual void toolBtnCLick(BrowerButton *button) = 0;
 };
 
-class AlwaysUsedTools : public tide::FlowCollectionCell
+class AlwaysUsedTools : public tide::CollectionViewCell
 {
     Q_OBJECT
 public:

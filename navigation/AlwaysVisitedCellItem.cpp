@@ -72,7 +72,7 @@ constexpr qreal kCountCentre = 38.25;
 } // namespace
 
 AlwaysVisitedCellItem::AlwaysVisitedCellItem(const QRectF &frame, QWidget *parent)
-    : tide::FlowCollectionCell(frame, parent)
+    : tide::CollectionViewCell(frame, parent)
 {
     const qreal w = frame.width();
     m_animationVIew = new QWidget(contentView());
@@ -124,7 +124,7 @@ void AlwaysVisitedCellItem::layoutForSize(const QSizeF &size)
 
 void AlwaysVisitedCellItem::resizeEvent(QResizeEvent *event)
 {
-    tide::FlowCollectionCell::resizeEvent(event);
+    tide::CollectionViewCell::resizeEvent(event);
     layoutForSize(tide::frame(this).size());
 }
 

@@ -5,9 +5,9 @@
 // button in its top right corner.
 #include "common/LineLabel.h"
 #include "common/WeakInterface.h"
-#include "navigation/FlowCollectionView.h"
 #include "navigation/LongPressGestureRecognizer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "store/HistoryWebDatas.h"
 
@@ -31,7 +31,7 @@ public:
     virtual void shanchuBtnClickDelegate(AlwaysVisitedCellItem *) {}
 };
 
-class AlwaysVisitedCellItem : public tide::FlowCollectionCell
+class AlwaysVisitedCellItem : public tide::CollectionViewCell
 {
     Q_OBJECT
 public:

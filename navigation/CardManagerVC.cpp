@@ -32,10 +32,13 @@ void CardManagerVC::viewDidLoad()
 
     m_dataSouceArray = BVDataUsageDB::sharedBVDataUsageDB().queryNavCardSortingTable();
 
-    m_cardSortTableView = new tide::ScrollView;
     const bool seven = tide::DeviceInfo::systemVersionNumber() >= 7.0;
-    tide::setFrame(m_cardSortTableView, QRectF(0, 0, W, seven ? H - 20 : H));
-    m_cardSortTableView->setAlwaysBounceVertical(true);
+    m_cardSortTableView = new tide::TableView(QRectF(0, 0, W, seven ? H - 20 : H));
+    m_cardSortTableView->setRowHeight(kRowHeight);
+    m_cardSortTableView->setNumberOfRowsInSection(
+        [this](int section) { return tableView_numberOfRowsInSection(section); });
+    m_cardSortTableView->setCellForRow(
+        [this](tide::TableView &, const tide::IndexPath &path) { return tableView_cellForRowAtIndexPath(path.row()); });
     tide::setBackgroundColor(m_cardSortTableView, Qt::white);
     tide::addSubview(view(), m_cardSortTableView);
     reloadData();
@@ -61,15 +64,15 @@ int CardManagerVC::tableView_numberOfRowsInSection(int) const
 
 CardSortCell *CardManagerVC::tableView_cellForRowAtIndexPath(int row)
 {
-    CardSortCell *cell = nullptr;
-    while (!m_reuseQueue.isEmpty() && !cell)
-        cell = m_reuseQueue.takeFirst();
+    auto *cell = qobject_cast<CardSortCell *>(m_cardSortTableView->dequeueReusableCell(kCellID, {0, row}));
     if (!cell) {
+        // The cell keeps its parts where it laid them out when it was made
+        // (44 points high); the row is taller.
         cell = new CardSortCell(kCellID, m_cardSortTableView->contentView());
+        tide::TableView::setReuseIdentifier(cell, kCellID);
         connect(cell->sortSwitch(), &tide::Switch::valueChanged, this, [this, cell](bool on) {
-            const int at = int(m_rows.indexOf(cell));
-            if (at >= 0)
-                switchChanged(at, on);
+            if (const std::optional<tide::IndexPath> at = m_cardSortTableView->indexPathForCell(cell))
+                switchChanged(at->row(), on);
         });
     }
     const NavCardSortDatas &card = (*m_dataSouceArray)[row];
@@ -82,29 +85,12 @@ CardSortCell *CardManagerVC::tableView_cellForRowAtIndexPath(int row)
 
 void CardManagerVC::reloadData()
 {
-    for (const auto &row : std::as_const(m_rows)) {
-        if (row) {
-            row->hide();
-            m_reuseQueue << row;
-        }
-    }
-    m_rows.clear();
-    const qreal W = tide::frame(m_cardSortTableView).width();
-    const int count = tableView_numberOfRowsInSection(0);
-    for (int row = 0; row < count; ++row) {
-        CardSortCell *cell = tableView_cellForRowAtIndexPath(row);
-        // The cell keeps its parts where it laid them out when it was made
-        // (44 points high); the row is taller.
-        tide::setFrame(cell, QRectF(0, row * kRowHeight, W, kRowHeight));
-        cell->show();
-        m_rows << cell;
-    }
-    m_cardSortTableView->setContentSize(QSizeF(W, count * kRowHeight));
+    m_cardSortTableView->reloadData();
 }
 
 CardSortCell *CardManagerVC::cellForRow(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows[row].data() : nullptr;
+    return qobject_cast<CardSortCell *>(m_cardSortTableView->cellForRow({0, row}));
 }
 
 void CardManagerVC::switchChanged(int row, bool on)

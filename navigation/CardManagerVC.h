@@ -4,11 +4,10 @@
 // once and the navigation page shows it when it next appears.
 #include "common/MyNavgationView.h"
 #include "navigation/CardSortCell.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "store/NavCardSortDatas.h"
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <optional>
@@ -22,7 +21,7 @@ public:
     explicit CardManagerVC(QObject *parent = nullptr);
     ~CardManagerVC() override;
 
-    tide::ScrollView *cardSortTableView() const { return m_cardSortTableView; }
+    tide::TableView *cardSortTableView() const { return m_cardSortTableView; }
     const std::optional<QList<NavCardSortDatas>> &dataSouceArray() const { return m_dataSouceArray; }
 
     // The table's data source.
@@ -30,7 +29,8 @@ public:
     CardSortCell *tableView_cellForRowAtIndexPath(int row);
     // Fills the table again from dataSouceArray.
     void reloadData();
-    // The row shown for a card of the list, nullptr when none.
+    // The row built for a card of the list, nullptr when none (it lies away
+    // from the screen).
     CardSortCell *cellForRow(int row) const;
 
     // A row's switch was flipped by the user.
@@ -42,8 +42,6 @@ protected:
     void viewWillDisappear(bool animated) override;
 
 private:
-    QPointer<tide::ScrollView> m_cardSortTableView;
+    QPointer<tide::TableView> m_cardSortTableView;
     std::optional<QList<NavCardSortDatas>> m_dataSouceArray;
-    QList<QPointer<CardSortCell>> m_rows;
-    QList<QPointer<CardSortCell>> m_reuseQueue;
 };

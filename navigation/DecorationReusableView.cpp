@@ -3,7 +3,7 @@
 #include "platform/ui/View.h"
 
 DecorationReusableView::DecorationReusableView(const QRectF &frame, QWidget *parent)
-    : tide::FlowReusableView(frame, parent)
+    : tide::CollectionReusableView(frame, parent)
 {
     // Made with the view's own frame, as the phone's version does.
     m_decorationInsetView = new QWidget(this);

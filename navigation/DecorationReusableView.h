@@ -1,8 +1,8 @@
 #pragma once
 // The framed white panel that the decoration layout puts behind a section.
-#include "navigation/FlowCollectionView.h"
+#include "platform/ui/CollectionView.h"
 
-class DecorationReusableView : public tide::FlowReusableView
+class DecorationReusableView : public tide::CollectionReusableView
 {
     Q_OBJECT
 public:

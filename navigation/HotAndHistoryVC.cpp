@@ -201,18 +201,22 @@ void HotAndHistoryVC::createLists()
     m_classificTableView = new tide::SearchTableView(m_tableViewRect1);
     m_classificTableView->setScrollEnabled(false);
     m_classificTableView->setRowHeight(48);
-    m_classificTableView->setNumberOfRows([this] { return m_searchArray ? int(m_searchArray->size()) : 0; });
-    m_classificTableView->setCellForRow([this](int row) { return engineCell(row); });
-    m_classificTableView->setDidSelectRow([this](int row) { classificTableViewDidSelectRow(row); });
+    m_classificTableView->setNumberOfRowsInSection(
+        [this](int) { return m_searchArray ? int(m_searchArray->size()) : 0; });
+    m_classificTableView->setCellForRow(
+        [this](tide::TableView &, const tide::IndexPath &path) { return engineCell(path.row()); });
+    m_classificTableView->setDidSelectRow(
+        [this](const tide::IndexPath &path) { classificTableViewDidSelectRow(path.row()); });
     m_classificTableView->setParent(view());
     m_classificTableView->hide();
     m_classificTableView->reloadData();
 
     m_matchTableView = new tide::SearchTableView(m_matchTVRect);
     m_matchTableView->setRowHeight(60);
-    m_matchTableView->setNumberOfRows([this] { return m_matchArray ? int(m_matchArray->size()) : 0; });
-    m_matchTableView->setCellForRow([this](int row) { return matchCell(row); });
-    m_matchTableView->setDidSelectRow([this](int row) { matchTableViewDidSelectRow(row); });
+    m_matchTableView->setNumberOfRowsInSection([this](int) { return m_matchArray ? int(m_matchArray->size()) : 0; });
+    m_matchTableView->setCellForRow(
+        [this](tide::TableView &, const tide::IndexPath &path) { return matchCell(path.row()); });
+    m_matchTableView->setDidSelectRow([this](const tide::IndexPath &path) { matchTableViewDidSelectRow(path.row()); });
     m_matchTableView->setParent(view());
     m_matchTableView->hide();
     m_matchTableView->reloadData();
@@ -222,13 +226,20 @@ void HotAndHistoryVC::createLists()
 
 QWidget *HotAndHistoryVC::engineCell(int row)
 {
-    auto *cell = new SortSearchCell(0, QStringLiteral("Cell"));
+    static const QString kCellID = QStringLiteral("Cell");
+    auto *cell = qobject_cast<SortSearchCell *>(m_classificTableView->dequeueReusableCell(kCellID, {0, row}));
+    if (!cell) {
+        cell = new SortSearchCell(0, kCellID);
+        tide::TableView::setReuseIdentifier(cell, kCellID);
+    }
     const SearchModesDatas &engine = m_searchArray->at(row);
     cell->nameLabel()->setText(engine.searchnameData.value_or(QString()));
+    // A built-in engine's own picture is given as an address-less one, so
+    // that what a reused row was fetching for another engine shows no more.
     if (engine.searchnameData == kBaidu)
-        cell->imgV()->setImage(tide::imageNamed(QStringLiteral("bigBaiDu.png")));
+        tide::setImageWithURL(cell->imgV(), QString(), tide::imageNamed(QStringLiteral("bigBaiDu.png")));
     else if (engine.searchnameData == kSogou)
-        cell->imgV()->setImage(tide::imageNamed(QStringLiteral("sogouIcon.png")));
+        tide::setImageWithURL(cell->imgV(), QString(), tide::imageNamed(QStringLiteral("sogouIcon.png")));
     else
         tide::setImageWithURL(cell->imgV(), engine.multicolourData.value_or(QString()));
     return cell;
@@ -236,10 +247,15 @@ QWidget *HotAndHistoryVC::engineCell(int row)
 
 QWidget *HotAndHistoryVC::matchCell(int row)
 {
-    auto *cell = new MatchCell(0, QStringLiteral("mCell"));
+    static const QString kCellID = QStringLiteral("mCell");
+    auto *cell = qobject_cast<MatchCell *>(m_matchTableView->dequeueReusableCell(kCellID, {0, row}));
+    if (!cell) {
+        cell = new MatchCell(0, kCellID);
+        tide::TableView::setReuseIdentifier(cell, kCellID);
+    }
     const MatchObject &match = m_matchArray->at(row);
     if (std::holds_alternative<NavhotwordDatas>(match)) {
-        cell->imgV()->setImage(tide::imageNamed(QStringLiteral("historyWebIconDefault.png")));
+        tide::setImageWithURL(cell->imgV(), QString(), tide::imageNamed(QStringLiteral("historyWebIconDefault.png")));
     } else if (const auto *history = std::get_if<HistoryWebDatas>(&match)) {
         tide::setImageWithURL(cell->imgV(), history->imageData.value_or(QString()));
     } else {

@@ -5,7 +5,7 @@
 #include "platform/ui/View.h"
 
 ItemTitleVIew::ItemTitleVIew(const QRectF &frame, QWidget *parent)
-    : tide::FlowReusableView(frame, parent)
+    : tide::CollectionReusableView(frame, parent)
 {
     const qreal w = frame.width();
     const qreal h = frame.height();

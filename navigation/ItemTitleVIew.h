@@ -3,11 +3,11 @@
 // picture and one small button at the right end (delete-all on the
 // always-visited section, move-to-top on a card).
 #include "navigation/CardSortTitileButton.h"
-#include "navigation/FlowCollectionView.h"
+#include "platform/ui/CollectionView.h"
 
 #include <QLabel>
 
-class ItemTitleVIew : public tide::FlowReusableView
+class ItemTitleVIew : public tide::CollectionReusableView
 {
     Q_OBJECT
 public:

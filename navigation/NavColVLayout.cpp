@@ -9,7 +9,7 @@
 
 const QString NavColVLayout::kDecorationKind = QStringLiteral("NDV");
 
-NavColVLayout::NavColVLayout(tide::FlowCollectionView *collectionView)
+NavColVLayout::NavColVLayout(tide::CollectionView *collectionView)
     : m_collectionView(collectionView)
 {
 }

@@ -2,7 +2,7 @@
 // A layout for the navigation page's list that puts a framed panel behind
 // the always-visited section and each card. It only sizes the panels; the
 // page itself lays out its cards with the plain flow layout.
-#include "navigation/FlowCollectionView.h"
+#include "platform/ui/CollectionView.h"
 #include "store/NavCardSortDatas.h"
 
 #include <QList>
@@ -24,7 +24,7 @@ class NavColVLayout
 public:
     static const QString kDecorationKind; // "NDV"
 
-    explicit NavColVLayout(tide::FlowCollectionView *collectionView = nullptr);
+    explicit NavColVLayout(tide::CollectionView *collectionView = nullptr);
 
     // Reads the shown cards that have something to show.
     void prepareLayout();
@@ -41,7 +41,7 @@ public:
     bool isDecorationRegistered() const { return m_registered; }
 
 private:
-    QPointer<tide::FlowCollectionView> m_collectionView;
+    QPointer<tide::CollectionView> m_collectionView;
     QList<NavCardSortDatas> m_sortArray;
     bool m_registered = false;
 };

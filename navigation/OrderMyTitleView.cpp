@@ -7,7 +7,7 @@
 #include "platform/ui/View.h"
 
 OrderMyTitleView::OrderMyTitleView(const QRectF &frame, QWidget *parent)
-    : tide::FlowReusableView(frame, parent)
+    : tide::CollectionReusableView(frame, parent)
 {
     const qreal w = frame.width();
     const qreal h = frame.height();

@@ -1,10 +1,10 @@
 #pragma once
 // The bar after the last card of the navigation page: one button across it,
 // "定制我的首页", that opens the card management screen.
-#include "navigation/FlowCollectionView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 
-class OrderMyTitleView : public tide::FlowReusableView
+class OrderMyTitleView : public tide::CollectionReusableView
 {
     Q_OBJECT
 public:

@@ -11,7 +11,7 @@ const QColor kPlatformBlue(0, 122, 255);
 } // namespace
 
 PopularSitesItem::PopularSitesItem(const QRectF &frame, QWidget *parent)
-    : tide::FlowCollectionCell(frame, parent)
+    : tide::CollectionViewCell(frame, parent)
 {
     QWidget *content = contentView();
     tide::setBackgroundColor(this, Qt::white);

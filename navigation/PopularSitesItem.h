@@ -2,8 +2,8 @@
 // One group of the popular-sites card: the group's name on the left (not
 // tappable) and up to three of its sites, hot sites titled in red.
 #include "common/WeakInterface.h"
-#include "navigation/FlowCollectionView.h"
 #include "navigation/PopularWebSiteButton.h"
+#include "platform/ui/CollectionView.h"
 #include "store/WebSiteListDatas.h"
 
 #include <QList>
@@ -17,7 +17,7 @@ public:
     virtual void WebSiteBtnClick(PopularWebSiteButton *button) = 0;
 };
 
-class PopularSitesItem : public tide::FlowCollectionCell
+class PopularSitesItem : public tide::CollectionViewCell
 {
     Q_OBJECT
 public:

@@ -3,7 +3,7 @@
 #include "platform/ui/View.h"
 
 WebNavCollectionReusableView::WebNavCollectionReusableView(const QRectF &frame, QWidget *parent)
-    : tide::FlowReusableView(frame, parent)
+    : tide::CollectionReusableView(frame, parent)
 {
     tide::setBackgroundColor(this, Qt::white);
     m_HeadtitleName = new QLabel(this);

@@ -1,10 +1,10 @@
 #pragma once
 // A plain section header with one label.
-#include "navigation/FlowCollectionView.h"
+#include "platform/ui/CollectionView.h"
 
 #include <QLabel>
 
-class WebNavCollectionReusableView : public tide::FlowReusableView
+class WebNavCollectionReusableView : public tide::CollectionReusableView
 {
     Q_OBJECT
 public:

@@ -32,6 +32,7 @@
 
 #include <QLabel>
 #include <algorithm>
+#include <type_traits>
 
 const QString WebNavigationViewController::kPageName = QStringLiteral("WebNavigationViewController");
 
@@ -56,7 +57,7 @@ void clearPageLines(QWidget *cell)
 
 enum Edge { Top = 1, Bottom = 2, Left = 4, Right = 8 };
 
-void addPageLines(tide::FlowCollectionCell *cell, int edges)
+void addPageLines(tide::CollectionViewCell *cell, int edges)
 {
     const QRectF b = tide::bounds(cell);
     QWidget *content = cell->contentView();
@@ -89,6 +90,13 @@ void tallyNavCard(const tide::Text &key, const tide::Text &value)
 }
 
 } // namespace
+
+QStringList WebNavigationViewController::pictureNames()
+{
+    return {QStringLiteral("SearchWebTiao.png"), QStringLiteral("TitleViewBG.png"), QStringLiteral("Delet01.png"),
+            QStringLiteral("Delet02.png"),       QStringLiteral("TobeTop01.png"),   QStringLiteral("TobeTop02.png"),
+            QStringLiteral("eye.png"),           QStringLiteral("navChahao.png")};
+}
 
 WebNavigationViewController::WebNavigationViewController(QObject *parent)
     : tide::ViewController(parent)
@@ -159,29 +167,61 @@ void WebNavigationViewController::initSearchBar()
 
 void WebNavigationViewController::initPartView()
 {
+    // The card views wait here while no cell shows them; each is made when
+    // its section first shows.
     m_cardViewShelf = new QWidget(view());
     m_cardViewShelf->hide();
-    const auto sizeOf = [](const char *cardId) {
-        return QRectF(QPointF(0, 0), NavCardSortDatas::getSizeWithNavCardSort(cardWithId(QString::fromLatin1(cardId))));
-    };
-    m_filmView = new FilmAndNovelVIewItem(sizeOf("1"), m_cardViewShelf);
-    m_filmView->setDelegate(this);
-    m_novelView = new FilmAndNovelVIewItem(sizeOf("0"), m_cardViewShelf);
-    m_novelView->setDelegate(this);
-    m_gamesView = new FreeGamesViewItem(sizeOf("3"), m_cardViewShelf);
-    m_gamesView->setDelegate(this);
-    m_gamesView->setWenziColum(3);
-    m_appRecomView = new FreeGamesViewItem(sizeOf("4"), m_cardViewShelf);
-    m_appRecomView->setDelegate(this);
-    m_appRecomView->setWenziColum(4);
-    m_hotRecomView = new HotRecommandViewItem(QRectF(0, 0, navpage::screenWidth() - 14, 134), m_cardViewShelf);
-    m_hotRecomView->setDelegate(this);
+}
+
+namespace {
+QRectF cardFrame(const char *cardId)
+{
+    return QRectF(QPointF(0, 0), NavCardSortDatas::getSizeWithNavCardSort(cardWithId(QString::fromLatin1(cardId))));
+}
+
+// The card view kept, made on the shelf the first time it is asked for.
+template <class Card, class Delegate>
+Card *keptCard(QPointer<Card> &kept, const QRectF &frame, QWidget *shelf, Delegate *delegate, int textColumns = 0)
+{
+    if (!kept) {
+        kept = new Card(frame, shelf);
+        kept->setDelegate(delegate);
+        if constexpr (std::is_same_v<Card, FreeGamesViewItem>)
+            kept->setWenziColum(textColumns);
+    }
+    return kept;
+}
+} // namespace
+
+FilmAndNovelVIewItem *WebNavigationViewController::filmView()
+{
+    return keptCard(m_filmView, cardFrame("1"), m_cardViewShelf, this);
+}
+
+FilmAndNovelVIewItem *WebNavigationViewController::novelView()
+{
+    return keptCard(m_novelView, cardFrame("0"), m_cardViewShelf, this);
+}
+
+FreeGamesViewItem *WebNavigationViewController::gamesView()
+{
+    return keptCard(m_gamesView, cardFrame("3"), m_cardViewShelf, this, 3);
+}
+
+FreeGamesViewItem *WebNavigationViewController::appRecomView()
+{
+    return keptCard(m_appRecomView, cardFrame("4"), m_cardViewShelf, this, 4);
+}
+
+HotRecommandViewItem *WebNavigationViewController::hotRecomView()
+{
+    return keptCard(m_hotRecomView, QRectF(0, 0, navpage::screenWidth() - 14, 134), m_cardViewShelf, this);
 }
 
 void WebNavigationViewController::getMyCollectionView()
 {
     auto *collection =
-        new tide::FlowCollectionView(m_ifShowSearchBar ? m_webCollVRect : m_WebCollVHiddenSearchBarRect, view());
+        new tide::CollectionView(m_ifShowSearchBar ? m_webCollVRect : m_WebCollVHiddenSearchBarRect, view());
     collection->setMinimumLineSpacing(0);
     collection->setMinimumInteritemSpacing(0);
     tide::setBackgroundColor(collection, Qt::white);
@@ -189,11 +229,29 @@ void WebNavigationViewController::getMyCollectionView()
     collection->registerHeader(kTitleHeaderID, [](const QRectF &f) { return new ItemTitleVIew(f); });
     collection->registerHeader(kOrderHeaderID, [](const QRectF &f) { return new OrderMyTitleView(f); });
     collection->registerCell(kAlwaysVisitedID, [](const QRectF &f) { return new AlwaysVisitedCellItem(f); });
-    collection->registerCell(kGeneralID, [](const QRectF &f) { return new tide::FlowCollectionCell(f); });
+    collection->registerCell(kGeneralID, [](const QRectF &f) { return new tide::CollectionViewCell(f); });
     collection->registerCell(kPopularSitesID, [](const QRectF &f) { return new PopularSitesItem(f); });
     collection->registerCell(kToolsID, [](const QRectF &f) { return new AlwaysUsedTools(f); });
-    collection->setDelegate(this);
-    collection->setDataSource(this);
+    collection->setNumberOfSections([this, collection] { return numberOfSectionsInCollectionView(collection); });
+    collection->setNumberOfItemsInSection(
+        [this, collection](int section) { return collectionView_numberOfItemsInSection(collection, section); });
+    collection->setSizeForItem([this, collection](const tide::IndexPath &path) {
+        return collectionView_sizeForItemAtIndexPath(collection, path);
+    });
+    collection->setHeaderSizeForSection([this, collection](int section) {
+        return collectionView_referenceSizeForHeaderInSection(collection, section);
+    });
+    collection->setInsetForSection(
+        [this, collection](int section) { return collectionView_insetForSectionAtIndex(collection, section); });
+    collection->setCellForItem([this](tide::CollectionView &view, const tide::IndexPath &path) -> QWidget * {
+        return collectionView_cellForItemAtIndexPath(&view, path);
+    });
+    collection->setViewForHeader([this](tide::CollectionView &view, int section) -> QWidget * {
+        return collectionView_viewForHeaderAtIndexPath(&view, {section, 0});
+    });
+    collection->setDidSelectItem(
+        [this, collection](const tide::IndexPath &path) { collectionView_didSelectItemAtIndexPath(collection, path); });
+    connect(collection, &tide::ScrollView::didScroll, this, [this, collection] { scrollViewDidScroll(collection); });
     // Over the search bar: when the bar has no height, the list covers it.
     collection->show();
     collection->raise();
@@ -227,6 +285,8 @@ QList<HistoryWebDatas> WebNavigationViewController::getAlwaysVisuteArray() const
 
 void WebNavigationViewController::getArrays()
 {
+    // The card views are filled again from this assembly as they show.
+    ++m_arraysGeneration;
     m_sourceDic.clear();
     m_haveDatasCardSortArray.clear();
     m_alwaysVisitedArray = getAlwaysVisuteArray();
@@ -273,7 +333,7 @@ std::optional<NavCardSortDatas> WebNavigationViewController::cardOfSection(int s
     return m_haveDatasCardSortArray[section - 1];
 }
 
-int WebNavigationViewController::numberOfSectionsInCollectionView(tide::FlowCollectionView *)
+int WebNavigationViewController::numberOfSectionsInCollectionView(tide::CollectionView *)
 {
     if (m_alwaysVisitedArray.isEmpty())
         return 1;
@@ -292,7 +352,7 @@ int WebNavigationViewController::getNumberWithNavCardSort(const std::optional<Na
     return at == m_sourceDic.constEnd() ? 0 : int(at->count());
 }
 
-int WebNavigationViewController::collectionView_numberOfItemsInSection(tide::FlowCollectionView *, int section)
+int WebNavigationViewController::collectionView_numberOfItemsInSection(tide::CollectionView *, int section)
 {
     if (section == 0)
         return int(m_alwaysVisitedArray.size());
@@ -307,7 +367,7 @@ int WebNavigationViewController::collectionView_numberOfItemsInSection(tide::Flo
 // The list's own width, not the page's: the page's view has its size only
 // once its container has placed it, which can come after the list is laid
 // out for the frame that first shows it (the tab opening).
-QSizeF WebNavigationViewController::collectionView_sizeForItemAtIndexPath(tide::FlowCollectionView *list,
+QSizeF WebNavigationViewController::collectionView_sizeForItemAtIndexPath(tide::CollectionView *list,
                                                                           const tide::IndexPath &indexPath)
 {
     const qreal width = tide::frame(list).width();
@@ -318,7 +378,7 @@ QSizeF WebNavigationViewController::collectionView_sizeForItemAtIndexPath(tide::
     return QSizeF(0, 0);
 }
 
-QSizeF WebNavigationViewController::collectionView_referenceSizeForHeaderInSection(tide::FlowCollectionView *list,
+QSizeF WebNavigationViewController::collectionView_referenceSizeForHeaderInSection(tide::CollectionView *list,
                                                                                    int section)
 {
     const qreal width = tide::frame(list).width();
@@ -327,14 +387,15 @@ QSizeF WebNavigationViewController::collectionView_referenceSizeForHeaderInSecti
     return QSizeF(width, 41);
 }
 
-QMarginsF WebNavigationViewController::collectionView_insetForSectionAtIndex(tide::FlowCollectionView *, int)
+QMarginsF WebNavigationViewController::collectionView_insetForSectionAtIndex(tide::CollectionView *, int)
 {
     return QMarginsF(0, 0, 0, 0);
 }
 
-tide::FlowCollectionCell *WebNavigationViewController::plainCell(const tide::IndexPath &indexPath)
+tide::CollectionViewCell *WebNavigationViewController::plainCell(const tide::IndexPath &indexPath)
 {
-    tide::FlowCollectionCell *cell = m_webCollectionView->dequeueReusableCell(kGeneralID, indexPath);
+    auto *cell =
+        static_cast<tide::CollectionViewCell *>(m_webCollectionView->dequeueReusableCell(kGeneralID, indexPath));
     // Emptied: a card view it held goes back to the shelf, anything else goes.
     const QList<QWidget *> children = tide::subviews(cell->contentView());
     for (QWidget *child : children) {
@@ -347,13 +408,21 @@ tide::FlowCollectionCell *WebNavigationViewController::plainCell(const tide::Ind
     return cell;
 }
 
-void WebNavigationViewController::putCardView(tide::FlowCollectionCell *cell, QWidget *cardView)
+bool WebNavigationViewController::takeFill(QWidget *cardView)
+{
+    if (m_filledIn.value(cardView) == m_arraysGeneration)
+        return false;
+    m_filledIn.insert(cardView, m_arraysGeneration);
+    return true;
+}
+
+void WebNavigationViewController::putCardView(tide::CollectionViewCell *cell, QWidget *cardView)
 {
     tide::addSubview(cell->contentView(), cardView);
 }
 
-tide::FlowCollectionCell *
-WebNavigationViewController::collectionView_cellForItemAtIndexPath(tide::FlowCollectionView *view,
+tide::CollectionViewCell *
+WebNavigationViewController::collectionView_cellForItemAtIndexPath(tide::CollectionView *view,
                                                                    const tide::IndexPath &indexPath)
 {
     const int s = indexPath.section;
@@ -387,28 +456,37 @@ WebNavigationViewController::collectionView_cellForItemAtIndexPath(tide::FlowCol
     const QString id = navpage::textOf(card->cardidData);
     const NavCardContents contents = m_sourceDic.value(id);
     auto &db = BVDataUsageDB::sharedBVDataUsageDB();
+    // A card view is filled once from each assembly of the lists, when it
+    // first shows; scrolled out and in again it shows what it was filled
+    // with.
     if (id == QStringLiteral("0") || id == QStringLiteral("1")) {
-        tide::FlowCollectionCell *cell = plainCell(indexPath);
-        FilmAndNovelVIewItem *item = id == QStringLiteral("0") ? m_novelView.data() : m_filmView.data();
+        tide::CollectionViewCell *cell = plainCell(indexPath);
+        FilmAndNovelVIewItem *item = id == QStringLiteral("0") ? novelView() : filmView();
         putCardView(cell, item);
-        if (item->theMoreBtn())
-            item->theMoreBtn()->hide(); // taken out; the fill puts one back
-        item->setFilmAndNovelSourceArray(db.queryNavCardModelsTableWithMtype(id));
+        if (takeFill(item)) {
+            if (item->theMoreBtn())
+                item->theMoreBtn()->hide(); // taken out; the fill puts one back
+            item->setFilmAndNovelSourceArray(db.queryNavCardModelsTableWithMtype(id));
+        }
         return cell;
     }
     if (id == QStringLiteral("3") || id == QStringLiteral("4")) {
-        tide::FlowCollectionCell *cell = plainCell(indexPath);
-        FreeGamesViewItem *item = id == QStringLiteral("3") ? m_gamesView.data() : m_appRecomView.data();
+        tide::CollectionViewCell *cell = plainCell(indexPath);
+        FreeGamesViewItem *item = id == QStringLiteral("3") ? gamesView() : appRecomView();
         putCardView(cell, item);
-        if (item->theMoreBtn())
-            item->theMoreBtn()->hide();
-        item->setGamesSourceArray(db.queryNavCardModelsTableWithMtype(id));
+        if (takeFill(item)) {
+            if (item->theMoreBtn())
+                item->theMoreBtn()->hide();
+            item->setGamesSourceArray(db.queryNavCardModelsTableWithMtype(id));
+        }
         return cell;
     }
     if (id == QStringLiteral("8")) {
-        tide::FlowCollectionCell *cell = plainCell(indexPath);
-        m_hotRecomView->setTuiJianSouceArray(contents.promotions);
-        putCardView(cell, m_hotRecomView);
+        tide::CollectionViewCell *cell = plainCell(indexPath);
+        HotRecommandViewItem *item = hotRecomView();
+        if (takeFill(item))
+            item->setTuiJianSouceArray(contents.promotions);
+        putCardView(cell, item);
         return cell;
     }
     if (id == QStringLiteral("7")) {
@@ -441,13 +519,13 @@ WebNavigationViewController::collectionView_cellForItemAtIndexPath(tide::FlowCol
     return plainCell(indexPath);
 }
 
-tide::FlowReusableView *
-WebNavigationViewController::collectionView_viewForHeaderAtIndexPath(tide::FlowCollectionView *view,
+tide::CollectionReusableView *
+WebNavigationViewController::collectionView_viewForHeaderAtIndexPath(tide::CollectionView *view,
                                                                      const tide::IndexPath &indexPath)
 {
     const int s = indexPath.section;
     if (s == 0 || cardOfSection(s)) {
-        auto *bar = static_cast<ItemTitleVIew *>(view->dequeueReusableHeader(kTitleHeaderID, indexPath));
+        auto *bar = static_cast<ItemTitleVIew *>(view->dequeueReusableHeader(kTitleHeaderID, s));
         CardSortTitileButton *button = bar->toBeTop();
         button->disconnect(this);
         button->setCardsortData(std::nullopt);
@@ -466,15 +544,15 @@ WebNavigationViewController::collectionView_viewForHeaderAtIndexPath(tide::FlowC
         }
         return bar;
     }
-    auto *bar = static_cast<OrderMyTitleView *>(view->dequeueReusableHeader(kOrderHeaderID, indexPath));
+    auto *bar = static_cast<OrderMyTitleView *>(view->dequeueReusableHeader(kOrderHeaderID, s));
     tide::Button *button = bar->orderBtn();
     button->disconnect(this);
     connect(button, &QAbstractButton::clicked, this, [this, button] { orderBtnClick(button); });
     return bar;
 }
 
-void WebNavigationViewController::collectionView_didSelectItemAtIndexPath(tide::FlowCollectionView *,
-                                                                         const tide::IndexPath &indexPath)
+void WebNavigationViewController::collectionView_didSelectItemAtIndexPath(tide::CollectionView *,
+                                                                          const tide::IndexPath &indexPath)
 {
     if (m_alwaysVisitedArray.isEmpty())
         return;

@@ -12,22 +12,24 @@
 #include "navigation/AlwaysUsedTools.h"
 #include "navigation/AlwaysVisitedCellItem.h"
 #include "navigation/FilmAndNovelVIewItem.h"
-#include "navigation/FlowCollectionView.h"
 #include "navigation/FreeGamesViewItem.h"
 #include "navigation/HotRecommandViewItem.h"
 #include "navigation/PopularSitesItem.h"
 #include "navigation/searchBarView.h"
 #include "platform/Text.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/ViewController.h"
 #include "store/HistoryWebDatas.h"
 #include "store/NavCardModelDatas.h"
 #include "store/NavCardSortDatas.h"
 #include "store/SearchModesDatas.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QRectF>
+#include <QStringList>
 
 class CardSortTitileButton;
 namespace tide {
@@ -36,8 +38,6 @@ class Button;
 } // namespace tide
 
 class WebNavigationViewController : public tide::ViewController,
-                                    public tide::FlowCollectionDataSource,
-                                    public tide::FlowCollectionDelegate,
                                     public searchBarViewDelegate,
                                     public FilmAndNovelVIewItemDelegate,
                                     public FreeGamesViewItemDelegate,
@@ -57,8 +57,12 @@ public:
     explicit WebNavigationViewController(QObject *parent = nullptr);
     ~WebNavigationViewController() override;
 
+    // The pictures the tab shows when it first opens: the tab shell decodes
+    // them ahead once its first frame is out.
+    static QStringList pictureNames();
+
     // ---- Fields ----
-    tide::FlowCollectionView *webCollectionView() const { return m_webCollectionView; }
+    tide::CollectionView *webCollectionView() const { return m_webCollectionView; }
     searchBarView *searchBarV() const { return m_searchBarV; }
     bool ifShowSearchBar() const { return m_ifShowSearchBar; }
     QRectF searchBarRect() const { return m_searchBarRect; }
@@ -69,11 +73,13 @@ public:
     const QList<NavCardSortDatas> &cardSortArray() const { return m_cardSortArray; }
     const QList<NavCardSortDatas> &haveDatasCardSortArray() const { return m_haveDatasCardSortArray; }
     const QMap<QString, NavCardContents> &sourceDic() const { return m_sourceDic; }
-    FilmAndNovelVIewItem *filmView() const { return m_filmView; }
-    FilmAndNovelVIewItem *novelView() const { return m_novelView; }
-    FreeGamesViewItem *gamesView() const { return m_gamesView; }
-    FreeGamesViewItem *appRecomView() const { return m_appRecomView; }
-    HotRecommandViewItem *hotRecomView() const { return m_hotRecomView; }
+    // The card views, made the first time they are needed (their section
+    // first shows) and kept.
+    FilmAndNovelVIewItem *filmView();
+    FilmAndNovelVIewItem *novelView();
+    FreeGamesViewItem *gamesView();
+    FreeGamesViewItem *appRecomView();
+    HotRecommandViewItem *hotRecomView();
     YuanProgress *ring() const { return m_ring; }
     tide::Button *ringButton() const { return m_ringButton; }
     tide::Button *navTitleButton() const { return m_navTitleButton; }
@@ -91,24 +97,22 @@ public:
     void reloadPage();
 
     // ---- Collection view ----
-    int numberOfSectionsInCollectionView(tide::FlowCollectionView *view) override;
-    int collectionView_numberOfItemsInSection(tide::FlowCollectionView *view, int section) override;
-    tide::FlowCollectionCell *collectionView_cellForItemAtIndexPath(tide::FlowCollectionView *view,
-                                                                    const tide::IndexPath &indexPath) override;
-    tide::FlowReusableView *collectionView_viewForHeaderAtIndexPath(tide::FlowCollectionView *view,
-                                                                    const tide::IndexPath &indexPath) override;
-    QSizeF collectionView_sizeForItemAtIndexPath(tide::FlowCollectionView *view,
-                                                 const tide::IndexPath &indexPath) override;
-    QSizeF collectionView_referenceSizeForHeaderInSection(tide::FlowCollectionView *view, int section) override;
-    QMarginsF collectionView_insetForSectionAtIndex(tide::FlowCollectionView *view, int section) override;
-    void collectionView_didSelectItemAtIndexPath(tide::FlowCollectionView *view,
-                                                 const tide::IndexPath &indexPath) override;
+    int numberOfSectionsInCollectionView(tide::CollectionView *view);
+    int collectionView_numberOfItemsInSection(tide::CollectionView *view, int section);
+    tide::CollectionViewCell *collectionView_cellForItemAtIndexPath(tide::CollectionView *view,
+                                                                    const tide::IndexPath &indexPath);
+    tide::CollectionReusableView *collectionView_viewForHeaderAtIndexPath(tide::CollectionView *view,
+                                                                          const tide::IndexPath &indexPath);
+    QSizeF collectionView_sizeForItemAtIndexPath(tide::CollectionView *view, const tide::IndexPath &indexPath);
+    QSizeF collectionView_referenceSizeForHeaderInSection(tide::CollectionView *view, int section);
+    QMarginsF collectionView_insetForSectionAtIndex(tide::CollectionView *view, int section);
+    void collectionView_didSelectItemAtIndexPath(tide::CollectionView *view, const tide::IndexPath &indexPath);
     int getNumberWithNavCardSort(const std::optional<NavCardSortDatas> &card) const;
     // The card a section shows; none for section 0 and the last section.
     std::optional<NavCardSortDatas> cardOfSection(int section) const;
 
     // ---- Sliding search bar ----
-    void scrollViewDidScroll(tide::ScrollView *scrollView) override;
+    void scrollViewDidScroll(tide::ScrollView *scrollView);
     void setIfShowSearchBar(bool show);
     void showSearchBar();
     void hiddenSearchBar();
@@ -144,10 +148,13 @@ protected:
     void viewWillDisappear(bool animated) override;
 
 private:
-    tide::FlowCollectionCell *plainCell(const tide::IndexPath &indexPath);
-    void putCardView(tide::FlowCollectionCell *cell, QWidget *cardView);
+    tide::CollectionViewCell *plainCell(const tide::IndexPath &indexPath);
+    void putCardView(tide::CollectionViewCell *cell, QWidget *cardView);
+    // Whether the card view is still to be filled from the lists as last
+    // assembled (it then counts as filled).
+    bool takeFill(QWidget *cardView);
 
-    QPointer<tide::FlowCollectionView> m_webCollectionView;
+    QPointer<tide::CollectionView> m_webCollectionView;
     QPointer<searchBarView> m_searchBarV;
     bool m_ifShowSearchBar = true;
     QRectF m_searchBarRect;
@@ -165,6 +172,9 @@ private:
     QPointer<HotRecommandViewItem> m_hotRecomView;
     // Where the card views wait while no cell shows them.
     QPointer<QWidget> m_cardViewShelf;
+    // The assembly of the lists (getArrays) each card view was filled from.
+    int m_arraysGeneration = 0;
+    QHash<QWidget *, int> m_filledIn;
     QPointer<YuanProgress> m_ring;
     QPointer<tide::Button> m_ringButton;
     QPointer<tide::Button> m_navTitleButton;

@@ -9,14 +9,13 @@
 #include "packages/LogCategories.h"
 #include "packages/ManageOrderViewController.h"
 #include "packages/TheMoreRecommandVC.h"
+#include "platform/images/Images.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/ui/Fonts.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/images/Images.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneApp.h"
-#include "platform/pictures/RemoteImage.h"
 #include "platform/ui/View.h"
 #include "service/ManageFlowPortModels.h"
 #include "service/RecommendNewFavorable.h"
@@ -28,6 +27,11 @@
 
 namespace {
 const QString kPageName = QStringLiteral("ManageViewController");
+}
+
+QStringList ManageViewController::pictureNames()
+{
+    return {QStringLiteral("BannerBg.png"), QStringLiteral("taocanicon.png"), QStringLiteral("fire.png")};
 }
 
 ManageViewController::ManageViewController(QObject *parent)
@@ -77,11 +81,26 @@ void ManageViewController::showNavgationTitle()
 
 void ManageViewController::showCollectionViews()
 {
-    m_mainCollectionView = new tide::ScrollView;
+    m_mainCollectionView = new tide::CollectionView(tide::bounds(m_backGroundView));
     m_mainCollectionView->setObjectName(QStringLiteral("mainCollectionView"));
     m_mainCollectionView->setAlwaysBounceVertical(true);
+    m_mainCollectionView->setMinimumLineSpacing(1);
+    m_mainCollectionView->setMinimumInteritemSpacing(1);
+    m_mainCollectionView->setNumberOfSections([this] { return numberOfSectionsInCollectionView(); });
+    m_mainCollectionView->setNumberOfItemsInSection([this](int section) { return numberOfItemsInSection(section); });
+    m_mainCollectionView->setSizeForItem(
+        [this](const tide::IndexPath &path) { return sizeForItemAtIndexPath(path.section, path.item); });
+    m_mainCollectionView->setInsetForSection([this](int section) { return insetForSectionAtIndex(section); });
+    m_mainCollectionView->setHeaderSizeForSection(
+        [this](int section) { return referenceSizeForHeaderInSection(section); });
+    m_mainCollectionView->setCellForItem([this](tide::CollectionView &, const tide::IndexPath &path) {
+        return cellForItemAtIndexPath(path.section, path.item);
+    });
+    m_mainCollectionView->setViewForHeader(
+        [this](tide::CollectionView &, int section) { return viewForSupplementaryElementOfKind(section); });
+    m_mainCollectionView->setDidSelectItem(
+        [this](const tide::IndexPath &path) { didSelectItemAtIndexPath(path.section, path.item); });
     tide::setBackgroundColor(m_mainCollectionView, Qt::white);
-    tide::setFrame(m_mainCollectionView, tide::bounds(m_backGroundView));
     tide::addSubview(m_backGroundView, m_mainCollectionView);
     reloadData();
 }
@@ -181,18 +200,12 @@ QWidget *ManageViewController::cellForItemAtIndexPath(int section, int row)
         return m_pageCell;
     }
 
-    ManageCollectionCell *cell = nullptr;
-    while (m_cellsUsed < m_cellPool.size() && !cell)
-        cell = m_cellPool[m_cellsUsed++];
+    static const QString kCellID = QStringLiteral("cell");
+    auto *cell =
+        qobject_cast<ManageCollectionCell *>(m_mainCollectionView->dequeueReusableCell(kCellID, {section, row}));
     if (!cell) {
         cell = new ManageCollectionCell(QRectF(QPointF(0, 0), sizeForItemAtIndexPath(section, row)));
-        QPointer<ManageCollectionCell> weak(cell);
-        new tide::TapGestureRecognizer(cell, [this, weak](const QPointF &) {
-            if (weak)
-                didSelectItemAtIndexPath(weak->section, weak->row);
-        });
-        m_cellPool.append(cell);
-        m_cellsUsed = int(m_cellPool.size());
+        tide::CollectionView::setReuseIdentifier(cell, kCellID);
     }
     cell->section = section;
     cell->row = row;
@@ -220,13 +233,12 @@ QWidget *ManageViewController::viewForSupplementaryElementOfKind(int section)
 {
     if (section == 0)
         return nullptr;
-    ManageCollectionReusableView *header = nullptr;
-    while (m_headersUsed < m_headerPool.size() && !header)
-        header = m_headerPool[m_headersUsed++];
+    static const QString kHeaderID = QStringLiteral("CollectionHeaderView");
+    auto *header =
+        qobject_cast<ManageCollectionReusableView *>(m_mainCollectionView->dequeueReusableHeader(kHeaderID, section));
     if (!header) {
         header = new ManageCollectionReusableView(QRectF(QPointF(0, 0), referenceSizeForHeaderInSection(section)));
-        m_headerPool.append(header);
-        m_headersUsed = int(m_headerPool.size());
+        tide::CollectionView::setReuseIdentifier(header, kHeaderID);
     }
     header->section = section;
     const QList<ManageFlowData> *group =
@@ -242,79 +254,30 @@ QWidget *ManageViewController::viewForSupplementaryElementOfKind(int section)
 
 void ManageViewController::reloadData()
 {
-    if (!m_mainCollectionView)
-        return;
-    m_cellsUsed = 0;
-    m_headersUsed = 0;
-    QWidget *content = m_mainCollectionView->contentView();
-    const qreal width = screenWidth();
-    const qreal minimumLineSpacing = 1;
-    const qreal minimumInteritemSpacing = 1;
-    qreal y = 0;
-    const int sections = numberOfSectionsInCollectionView();
-    for (int s = 0; s < sections; ++s) {
-        const QSizeF headerSize = referenceSizeForHeaderInSection(s);
-        if (headerSize.height() > 0) {
-            if (QWidget *header = viewForSupplementaryElementOfKind(s)) {
-                tide::setFrame(header, QRectF(0, y, width, headerSize.height()));
-                tide::addSubview(content, header);
-            }
-            y += headerSize.height();
-        }
-        const QMarginsF inset = insetForSectionAtIndex(s);
-        y += inset.top();
-        const qreal lineWidth = width - inset.left() - inset.right();
-        const int items = numberOfItemsInSection(s);
-        // A flow layout: as many items to a line as fit with the least
-        // spacing, the lines spread over the whole width.
-        int perLine = 1;
-        qreal spacing = 0;
-        if (items > 0) {
-            const QSizeF item = sizeForItemAtIndexPath(s, 0);
-            perLine = qMax(1, int((lineWidth + minimumInteritemSpacing) / (item.width() + minimumInteritemSpacing)));
-            if (perLine > 1)
-                spacing = (lineWidth - perLine * item.width()) / (perLine - 1);
-        }
-        qreal lineHeight = 0;
-        for (int r = 0; r < items; ++r) {
-            const int column = r % perLine;
-            if (column == 0 && r > 0) {
-                y += lineHeight + minimumLineSpacing;
-                lineHeight = 0;
-            }
-            const QSizeF size = sizeForItemAtIndexPath(s, r);
-            QWidget *cell = cellForItemAtIndexPath(s, r);
-            tide::setFrame(cell, QRectF(inset.left() + column * (size.width() + spacing), y, size.width(), size.height()));
-            tide::addSubview(content, cell);
-            lineHeight = qMax(lineHeight, size.height());
-        }
-        y += lineHeight + inset.bottom();
-    }
-    // Cells and headers left over from a larger grid wait out of sight.
-    for (int i = m_cellsUsed; i < m_cellPool.size(); ++i)
-        if (m_cellPool[i])
-            m_cellPool[i]->hide();
-    for (int i = m_headersUsed; i < m_headerPool.size(); ++i)
-        if (m_headerPool[i])
-            m_headerPool[i]->hide();
-    m_mainCollectionView->setContentSize(QSizeF(width, y));
+    if (m_mainCollectionView)
+        m_mainCollectionView->reloadData();
 }
 
 QList<ManageCollectionCell *> ManageViewController::visibleCells() const
 {
     QList<ManageCollectionCell *> cells;
-    for (int i = 0; i < m_cellsUsed && i < m_cellPool.size(); ++i)
-        if (m_cellPool[i])
-            cells << m_cellPool[i];
+    if (!m_mainCollectionView)
+        return cells;
+    for (int s = 1; s < m_mainCollectionView->numberOfSections(); ++s)
+        for (int r = 0; r < m_mainCollectionView->numberOfItemsInSection(s); ++r)
+            if (auto *cell = qobject_cast<ManageCollectionCell *>(m_mainCollectionView->cellForItemAtIndexPath({s, r})))
+                cells << cell;
     return cells;
 }
 
 QList<ManageCollectionReusableView *> ManageViewController::visibleHeaders() const
 {
     QList<ManageCollectionReusableView *> headers;
-    for (int i = 0; i < m_headersUsed && i < m_headerPool.size(); ++i)
-        if (m_headerPool[i])
-            headers << m_headerPool[i];
+    if (!m_mainCollectionView)
+        return headers;
+    for (int s = 0; s < m_mainCollectionView->numberOfSections(); ++s)
+        if (auto *header = qobject_cast<ManageCollectionReusableView *>(m_mainCollectionView->headerForSection(s)))
+            headers << header;
     return headers;
 }
 
@@ -417,16 +380,8 @@ void ManageViewController::showMangeScrollView()
             self->refillSourceArray();
             pager->setDataSouceArray(self->m_SourceArray);
             pager->updateView();
+            // The pager asks for the pictures of the banners it builds.
             pager->addTimer();
-            const QPixmap placeholder = tide::imageNamed(QStringLiteral("BannerBg.png"));
-            for (int i = 0; i < self->m_SourceArray.size(); ++i) {
-                QWidget *page = pager->scrollView()
-                                    ? tide::viewWithTag(pager->scrollView(), UIPageScrollView::kFirstPictureTag + i)
-                                    : nullptr;
-                if (auto *picture = qobject_cast<tide::ImageView *>(page))
-                    tide::setImageWithURL(picture, tide::formatObject(self->m_SourceArray[i].managepicaddress),
-                                          placeholder);
-            }
             self->bringStripToFront();
         },
         [self](const QString &text) {

@@ -17,7 +17,7 @@
 #include "packages/ManagePageCell.h"
 #include "packages/PromotionRoutingController.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/CollectionView.h"
 #include "store/ManageDatasPort.h"
 #include "store/ManageFlowData.h"
 
@@ -25,6 +25,7 @@
 #include <QMarginsF>
 #include <QPointer>
 #include <QSizeF>
+#include <QStringList>
 
 class ManageViewController : public PromotionRoutingController, public UIPageScrollViewDelegate
 {
@@ -35,6 +36,10 @@ public:
 
     explicit ManageViewController(QObject *parent = nullptr);
     ~ManageViewController() override;
+
+    // The pictures the tab shows when it first opens: the tab shell decodes
+    // them ahead once its first frame is out.
+    static QStringList pictureNames();
 
     const QList<ManageDatasPort> &SourceArray() const { return m_SourceArray; }
     void setSourceArray(const QList<ManageDatasPort> &array) { m_SourceArray = array; }
@@ -64,7 +69,7 @@ public:
     QMarginsF insetForSectionAtIndex(int section) const;
     QSizeF referenceSizeForHeaderInSection(int section) const;
     void didSelectItemAtIndexPath(int section, int row);
-    // Lays the grid out anew from the data source.
+    // Lays the grid out anew from the data source and fills what shows.
     void reloadData();
 
     // The banner pager's delegate.
@@ -72,9 +77,10 @@ public:
 
     // Views, for tests and screenshots.
     QWidget *backGroundView() const { return m_backGroundView; }
-    tide::ScrollView *mainCollectionView() const { return m_mainCollectionView; }
+    tide::CollectionView *mainCollectionView() const { return m_mainCollectionView; }
     UIPageScrollView *pageScrollViews() const { return m_pageScrollViews; }
-    // The cells and headers on show, in section and row order.
+    // The cells and headers built (on the screen and about it), in section
+    // and row order.
     QList<ManageCollectionCell *> visibleCells() const;
     QList<ManageCollectionReusableView *> visibleHeaders() const;
     // The "查看更多" strip on the pager.
@@ -94,13 +100,9 @@ private:
     QList<ManageDatasPort> m_SourceArray;
     QList<QList<ManageFlowData>> m_CollectionSourceArray;
     QPointer<QWidget> m_backGroundView;
-    QPointer<tide::ScrollView> m_mainCollectionView;
+    QPointer<tide::CollectionView> m_mainCollectionView;
     QPointer<UIPageScrollView> m_pageScrollViews;
 
-    // Reusable cells, made once and handed out again at every layout.
+    // The section-0 cell that carries the pager, made once.
     QPointer<ManagePageCell> m_pageCell;
-    QList<QPointer<ManageCollectionCell>> m_cellPool;
-    QList<QPointer<ManageCollectionReusableView>> m_headerPool;
-    int m_cellsUsed = 0;
-    int m_headersUsed = 0;
 };

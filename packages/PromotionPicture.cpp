@@ -24,15 +24,18 @@ Text unescapedPictureAddress(const Text &address)
 
 void loadPromotionPicture(ImageView *view, const Text &address, const QPixmap &placeholder)
 {
+    static const char *const kGiven = "tidePromotionAddress";
     if (!view)
         return;
-    view->setImage(placeholder);
     const Text unescaped = unescapedPictureAddress(address);
-    if (!unescaped || unescaped->isEmpty()) {
-        qCInfo(lcPackages) << "image Failure";
+    const bool fetchable = unescaped && !unescaped->isEmpty();
+    if (fetchable && view->property(kGiven).toString() == *unescaped)
         return;
-    }
-    setImageWithURL(view, *unescaped, placeholder, [](const QPixmap &, bool ok) {
+    view->setProperty(kGiven, fetchable ? *unescaped : QString());
+    view->setImage(placeholder);
+    // Bound even without an address, so that a picture the view was given
+    // before (a reused row's) shows no more.
+    setImageWithURL(view, fetchable ? *unescaped : QString(), placeholder, [](const QPixmap &, bool ok) {
         if (!ok)
             qCInfo(lcPackages) << "image Failure";
     });

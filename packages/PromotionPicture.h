@@ -15,7 +15,9 @@ class ImageView;
 Text unescapedPictureAddress(const Text &address);
 
 // Shows the placeholder, then the picture once loaded; a failed load (or an
-// address that does not decode) keeps the placeholder and is logged.
+// address that does not decode) keeps the placeholder and is logged. A view
+// given the address it was last given (a row filled again for a refresh)
+// keeps what it shows, or waits for it as before.
 void loadPromotionPicture(ImageView *view, const Text &address, const QPixmap &placeholder);
 
 } // namespace tide

@@ -1,11 +1,14 @@
 #include "packages/RecommendActiyTableViewCell.h"
 
 #include "common/UIColorColorHex.h"
+#include "packages/PromotionPicture.h"
+#include "platform/images/Images.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
+#include "store/ManageDatasPort.h"
 
 #include <QPainter>
 
@@ -63,4 +66,27 @@ void RecommendActiyTableViewCell::setImageViews(QWidget *view)
         tide::setTag(view, kPictureTag);
         tide::addSubview(this, view);
     }
+}
+
+RecommendActiyTableViewCell *RecommendActiyTableViewCell::dequeueFrom(tide::TableView &table, int row)
+{
+    if (auto *cell = qobject_cast<RecommendActiyTableViewCell *>(table.dequeueReusableCell(reuseIdentifier, {0, row})))
+        return cell;
+    auto *cell = new RecommendActiyTableViewCell;
+    tide::TableView::setReuseIdentifier(cell, reuseIdentifier);
+    auto *picture = new tide::ImageView;
+    tide::setFrame(picture, QRectF(10, 10, 120, 50));
+    cell->setImageViews(picture);
+    return cell;
+}
+
+void RecommendActiyTableViewCell::showPromotion(const ManageDatasPort &promotion)
+{
+    m_labelMessage->setText(promotion.managepname.value_or(QString()));
+    m_labelTimes->setText(QStringLiteral("%1-%2").arg(tide::formatObject(promotion.manageBegindate),
+                                                      tide::formatObject(promotion.manageEnddate)));
+    // The row's picture view is given the row's address: a reused row's
+    // picture gives way to it.
+    tide::loadPromotionPicture(qobject_cast<tide::ImageView *>(m_imageViews.data()), promotion.managepicaddress,
+                               tide::imageNamed(QStringLiteral("jiazai.png")));
 }

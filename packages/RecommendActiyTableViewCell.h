@@ -6,6 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
+class ManageDatasPort;
+namespace tide {
+class TableView;
+}
+
 class RecommendActiyTableViewCell : public QWidget
 {
     Q_OBJECT
@@ -14,6 +19,15 @@ public:
     static inline const QString reuseIdentifier = QStringLiteral("cell");
 
     explicit RecommendActiyTableViewCell(QWidget *parent = nullptr);
+
+    // A row for the table: one it set aside for reuse (the row's own when
+    // there is one), or a new one with a picture view of its own at (10, 10),
+    // 120 by 50, in place of the one it is built with.
+    static RecommendActiyTableViewCell *dequeueFrom(tide::TableView &table, int row);
+    // Shows a promotion: its name, its dates ("begin-end") and its picture
+    // over the placeholder "jiazai.png", everything a reused row showed
+    // before replaced.
+    void showPromotion(const ManageDatasPort &promotion);
 
     // The picture (always tagged 1000).
     QWidget *imageViews() const { return m_imageViews; }

@@ -11,16 +11,15 @@
 #include "packages/PromotionPicture.h"
 #include "packages/RecommendActiyTableViewCell.h"
 #include "packages/RecommendDownTableViewCell.h"
-#include "platform/services/AnalyticsKit.h"
-#include "platform/threads/Clock.h"
-#include "platform/services/DeviceInfo.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
 #include "platform/images/Images.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/services/SystemBrowser.h"
+#include "platform/threads/Clock.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneApp.h"
-#include "platform/threads/Scheduler.h"
-#include "platform/services/SystemBrowser.h"
 #include "platform/ui/View.h"
 #include "service/RecommendNewFavorable.h"
 #include "store/BVDataUsageDB.h"
@@ -30,12 +29,6 @@
 
 namespace {
 const QString kPageName = QStringLiteral("RecommendViewController");
-
-// A cell that knows the row it shows.
-int rowOf(const QWidget *cell)
-{
-    return cell ? cell->property("row").toInt() : -1;
-}
 } // namespace
 
 RecommendViewController::RecommendViewController(QObject *parent)
@@ -108,11 +101,14 @@ void RecommendViewController::viewDidLoad()
     rebuildLists();
     showNavgationTitle();
     const QSize screen = tide::DeviceInfo::screenSize();
-    m_tableView = new tide::ScrollView;
+    m_tableView = new tide::TableView(QRectF(0, 50, screen.width(), tide::frame(m_backGroundView).height() - 50));
     m_tableView->setObjectName(QStringLiteral("tableView"));
-    m_tableView->setAlwaysBounceVertical(true);
+    m_tableView->setNumberOfRowsInSection([this](int) { return numberOfRowsInSection(); });
+    m_tableView->setHeightForRow([this](const tide::IndexPath &) { return heightForRowAtIndexPath(); });
+    m_tableView->setCellForRow(
+        [this](tide::TableView &, const tide::IndexPath &path) { return cellForRowAtIndexPath(path.row()); });
+    m_tableView->setDidSelectRow([this](const tide::IndexPath &path) { didSelectRowAtIndexPath(path.row()); });
     tide::setBackgroundColor(m_tableView, Qt::white);
-    tide::setFrame(m_tableView, QRectF(0, 50, screen.width(), tide::frame(m_backGroundView).height() - 50));
     tide::addSubview(m_backGroundView, m_tableView);
     showSegmenSelect();
     m_selected = 1;
@@ -223,75 +219,55 @@ qreal RecommendViewController::heightForRowAtIndexPath() const
 QWidget *RecommendViewController::cellForRowAtIndexPath(int row)
 {
     const ManageDatasPort &data = m_displayed[row];
-    const qreal width = tide::DeviceInfo::screenSize().width();
-    QWidget *cell = nullptr;
+    const QPixmap placeholder = tide::imageNamed(QStringLiteral("jiazai.png"));
+    // Each kind of row is reused under its identifier; a reused row keeps
+    // its picture view and is given its new row's address.
     if (m_selected == 0) {
-        auto *activity = new RecommendActiyTableViewCell;
-        activity->labelMessage()->setText(data.managepname.value_or(QString()));
-        activity->labelTimes()->setText(QStringLiteral("%1-%2").arg(tide::formatObject(data.manageBegindate),
-                                                                    tide::formatObject(data.manageEnddate)));
-        auto *picture = new tide::ImageView;
-        tide::setFrame(picture, QRectF(10, 10, 120, 50));
-        tide::loadPromotionPicture(picture, data.managepicaddress, tide::imageNamed(QStringLiteral("jiazai.png")));
-        activity->setImageViews(picture);
-        cell = activity;
-    } else if (m_selected == 1) {
-        cell = new QWidget;
-        tide::setBackgroundColor(cell, Qt::white);
-        auto *picture = new tide::ImageView;
-        tide::setFrame(picture, QRectF(10, 10, 300, 125));
-        tide::loadPromotionPicture(picture, data.managepicaddress, tide::imageNamed(QStringLiteral("jiazai.png")));
-        tide::addSubview(cell, picture);
-    } else {
-        auto *download = new RecommendDownTableViewCell;
-        download->titleLabel()->setText(data.managepname.value_or(QString()));
-        download->nameLabel()->setText(tide::formatObject(data.managesubname));
+        RecommendActiyTableViewCell *activity = RecommendActiyTableViewCell::dequeueFrom(*m_tableView, row);
+        activity->showPromotion(data);
+        return activity;
+    }
+    if (m_selected == 1) {
+        static const QString kContentID = QStringLiteral("cell1");
+        QWidget *cell = m_tableView->dequeueReusableCell(kContentID, {0, row});
+        if (!cell) {
+            cell = new QWidget;
+            tide::TableView::setReuseIdentifier(cell, kContentID);
+            tide::setBackgroundColor(cell, Qt::white);
+            auto *picture = new tide::ImageView(cell);
+            tide::setFrame(picture, QRectF(10, 10, 300, 125));
+        }
+        tide::loadPromotionPicture(cell->findChild<tide::ImageView *>(), data.managepicaddress, placeholder);
+        return cell;
+    }
+    auto *download = qobject_cast<RecommendDownTableViewCell *>(
+        m_tableView->dequeueReusableCell(RecommendDownTableViewCell::reuseIdentifier, {0, row}));
+    if (!download) {
+        download = new RecommendDownTableViewCell;
+        tide::TableView::setReuseIdentifier(download, RecommendDownTableViewCell::reuseIdentifier);
         auto *picture = new tide::ImageView;
         tide::setFrame(picture, QRectF(10, 8, 86, 75));
-        tide::loadPromotionPicture(picture, data.managesmallpicaddress, tide::imageNamed(QStringLiteral("touxiang.png")));
         download->setImageViews(picture);
         tide::Button *install = download->installBtn();
-        tide::setTag(install, row + 100);
         connect(install, &QAbstractButton::clicked, this, [this, install] { installBtnClick(install); });
-        cell = download;
     }
-    cell->setProperty("row", row);
-    tide::setFrame(cell, QRectF(0, 0, width, heightForRowAtIndexPath()));
-    QPointer<QWidget> weak(cell);
-    new tide::TapGestureRecognizer(cell, [this, weak](const QPointF &) {
-        if (weak)
-            didSelectRowAtIndexPath(rowOf(weak));
-    });
-    return cell;
+    download->titleLabel()->setText(data.managepname.value_or(QString()));
+    download->nameLabel()->setText(tide::formatObject(data.managesubname));
+    tide::loadPromotionPicture(qobject_cast<tide::ImageView *>(download->imageViews()), data.managesmallpicaddress,
+                               tide::imageNamed(QStringLiteral("touxiang.png")));
+    tide::setTag(download->installBtn(), row + 100);
+    return download;
 }
 
 void RecommendViewController::reloadData()
 {
-    if (!m_tableView)
-        return;
-    // Every row is made anew, so no row keeps the picture of another.
-    for (const QPointer<QWidget> &cell : m_cells)
-        delete cell;
-    m_cells.clear();
-    const qreal width = tide::DeviceInfo::screenSize().width();
-    const qreal height = heightForRowAtIndexPath();
-    const int rows = numberOfRowsInSection();
-    for (int r = 0; r < rows; ++r) {
-        QWidget *cell = cellForRowAtIndexPath(r);
-        tide::setFrame(cell, QRectF(0, r * height, width, height));
-        tide::addSubview(m_tableView->contentView(), cell);
-        m_cells << cell;
-    }
-    m_tableView->setContentSize(QSizeF(width, rows * height));
+    if (m_tableView)
+        m_tableView->reloadData();
 }
 
 QList<QWidget *> RecommendViewController::visibleCells() const
 {
-    QList<QWidget *> cells;
-    for (const QPointer<QWidget> &cell : m_cells)
-        if (cell)
-            cells << cell;
-    return cells;
+    return m_tableView ? m_tableView->visibleCells() : QList<QWidget *>();
 }
 
 void RecommendViewController::didSelectRowAtIndexPath(int row)

@@ -10,7 +10,7 @@
 #include "packages/PromotionRoutingController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RefreshControl.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "store/ManageDatasPort.h"
 
 #include <QDateTime>
@@ -60,8 +60,9 @@ public:
 
     // Views, for tests and screenshots.
     TabStripControl *segment() const { return m_segment; }
-    tide::ScrollView *tableView() const { return m_tableView; }
+    tide::TableView *tableView() const { return m_tableView; }
     tide::RefreshHeader *refreshHeader() const { return m_header; }
+    // The rows on the screen, in order.
     QList<QWidget *> visibleCells() const;
 
 protected:
@@ -77,8 +78,7 @@ private:
     QList<ManageDatasPort> m_displayed;
     int m_selected = 1;
     QPointer<QWidget> m_backGroundView;
-    QPointer<tide::ScrollView> m_tableView;
+    QPointer<tide::TableView> m_tableView;
     QPointer<tide::RefreshHeader> m_header;
     QPointer<TabStripControl> m_segment;
-    QList<QPointer<QWidget>> m_cells;
 };

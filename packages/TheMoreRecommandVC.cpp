@@ -6,19 +6,16 @@
 #include "common/PushedPage.h"
 #include "common/UIColorColorHex.h"
 #include "packages/LogCategories.h"
-#include "packages/PromotionPicture.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/services/DeviceInfo.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
-#include "platform/ui/PhoneApp.h"
 #include "platform/threads/Scheduler.h"
+#include "platform/ui/PhoneApp.h"
 #include "platform/ui/View.h"
 #include "service/RecommendNewFavorable.h"
 #include "store/BVDataUsageDB.h"
 
 #include <QDebug>
+#include <tuple>
 
 namespace {
 const QString kPageName = QStringLiteral("TheMoreRecommandVC");
@@ -66,11 +63,15 @@ void TheMoreRecommandVC::showNavgationTitle()
 
 void TheMoreRecommandVC::showTableView()
 {
-    m_tableView = new tide::ScrollView;
+    m_tableView = new tide::TableView(
+        QRectF(0, 0, tide::DeviceInfo::screenSize().width(), tide::frame(m_backGroundView).height()));
     m_tableView->setObjectName(QStringLiteral("tableView"));
-    m_tableView->setAlwaysBounceVertical(true);
+    m_tableView->setRowHeight(kRowHeight);
+    m_tableView->setNumberOfRowsInSection([this](int) { return numberOfRowsInSection(); });
+    m_tableView->setCellForRow(
+        [this](tide::TableView &, const tide::IndexPath &path) { return cellForRowAtIndexPath(path.row()); });
+    m_tableView->setDidSelectRow([this](const tide::IndexPath &path) { didSelectRowAtIndexPath(path.row()); });
     tide::setBackgroundColor(m_tableView, Qt::white);
-    tide::setFrame(m_tableView, QRectF(0, 0, tide::DeviceInfo::screenSize().width(), tide::frame(m_backGroundView).height()));
     tide::addSubview(m_backGroundView, m_tableView);
     reloadData();
 }
@@ -110,10 +111,8 @@ void TheMoreRecommandVC::recommendNewFavorableWithLastTimes(const tide::Text &, 
     QPointer<TheMoreRecommandVC> self(this);
     RecommendNewFavorable::recommendNewFavorableWithSuccess(
         [self](const QList<ManageDatasPort> &) {
-            if (!self)
-                return;
-            self->readRows();
-            self->reloadData();
+            if (self)
+                self->rowsChanged();
         },
         [](const QString &text) { qCInfo(lcPackages).noquote() << QStringLiteral("recommend%1").arg(text); },
         QVariantList{entry}, std::nullopt);
@@ -126,55 +125,47 @@ int TheMoreRecommandVC::numberOfRowsInSection() const
 
 RecommendActiyTableViewCell *TheMoreRecommandVC::cellForRowAtIndexPath(int row)
 {
-    RecommendActiyTableViewCell *cell = nullptr;
-    while (m_cellsUsed < m_cellPool.size() && !cell)
-        cell = m_cellPool[m_cellsUsed++];
-    if (!cell) {
-        cell = new RecommendActiyTableViewCell;
-        QPointer<RecommendActiyTableViewCell> weak(cell);
-        new tide::TapGestureRecognizer(cell, [this, weak](const QPointF &) {
-            if (weak)
-                didSelectRowAtIndexPath(weak->row);
-        });
-        m_cellPool.append(cell);
-        m_cellsUsed = int(m_cellPool.size());
-    }
+    RecommendActiyTableViewCell *cell = RecommendActiyTableViewCell::dequeueFrom(*m_tableView, row);
     cell->row = row;
-    const ManageDatasPort &data = m_rows[row];
-    cell->labelMessage()->setText(data.managepname.value_or(QString()));
-    cell->labelTimes()->setText(
-        QStringLiteral("%1-%2").arg(tide::formatObject(data.manageBegindate), tide::formatObject(data.manageEnddate)));
-    auto *picture = new tide::ImageView;
-    tide::setFrame(picture, QRectF(10, 10, 120, 50));
-    tide::loadPromotionPicture(picture, data.managepicaddress, tide::imageNamed(QStringLiteral("jiazai.png")));
-    cell->setImageViews(picture);
+    cell->showPromotion(m_rows[row]);
     return cell;
 }
 
 void TheMoreRecommandVC::reloadData()
 {
+    if (m_tableView)
+        m_tableView->reloadData();
+}
+
+void TheMoreRecommandVC::rowsChanged()
+{
+    const QList<ManageDatasPort> before = m_rows;
+    readRows();
     if (!m_tableView)
         return;
-    m_cellsUsed = 0;
-    const qreal width = tide::DeviceInfo::screenSize().width();
-    const int rows = numberOfRowsInSection();
-    for (int r = 0; r < rows; ++r) {
-        RecommendActiyTableViewCell *cell = cellForRowAtIndexPath(r);
-        tide::setFrame(cell, QRectF(0, r * kRowHeight, width, kRowHeight));
-        tide::addSubview(m_tableView->contentView(), cell);
+    if (before.size() != m_rows.size()) {
+        reloadData();
+        return;
     }
-    for (int i = m_cellsUsed; i < m_cellPool.size(); ++i)
-        if (m_cellPool[i])
-            m_cellPool[i]->hide();
-    m_tableView->setContentSize(QSizeF(width, rows * kRowHeight));
+    // The same rows in number: only those that show something else.
+    const auto shown = [](const ManageDatasPort &p) {
+        return std::tie(p.managepname, p.manageBegindate, p.manageEnddate, p.managepicaddress);
+    };
+    QList<tide::IndexPath> changed;
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (shown(before[r]) != shown(m_rows[r]))
+            changed << tide::IndexPath{0, r};
+    m_tableView->reloadItems(changed);
 }
 
 QList<RecommendActiyTableViewCell *> TheMoreRecommandVC::visibleCells() const
 {
     QList<RecommendActiyTableViewCell *> cells;
-    for (int i = 0; i < m_cellsUsed && i < m_cellPool.size(); ++i)
-        if (m_cellPool[i])
-            cells << m_cellPool[i];
+    if (!m_tableView)
+        return cells;
+    for (QWidget *cell : m_tableView->visibleCells())
+        if (auto *row = qobject_cast<RecommendActiyTableViewCell *>(cell))
+            cells << row;
     return cells;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 // The list of further promotions ("精彩推荐"): every stored promotion of
 // update type "Y0", expired ones included, one row each with its picture,
-// name and dates. Pull to refresh (the page also refreshes once when it
-// opens); a tapped row is routed by its order way. From its first load until
+// name and dates, built as they scroll into view. Pull to refresh (the page
+// also refreshes once when it opens): the answer redraws the rows it
+// changed; a tapped row is routed by its order way. From its first load until
 // it first disappears it listens for the application becoming active: it
 // then refreshes and consumes a pending push of type "1".
 #include "packages/PromotionRoutingController.h"
 #include "packages/RecommendActiyTableViewCell.h"
 #include "platform/ui/RefreshControl.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "store/ManageDatasPort.h"
 
 #include <QList>
@@ -42,8 +43,9 @@ public:
     void reloadData();
 
     // Views, for tests and screenshots.
-    tide::ScrollView *tableView() const { return m_tableView; }
+    tide::TableView *tableView() const { return m_tableView; }
     tide::RefreshHeader *refreshHeader() const { return m_header; }
+    // The rows on the screen, in order.
     QList<RecommendActiyTableViewCell *> visibleCells() const;
 
 protected:
@@ -53,11 +55,11 @@ protected:
 
 private:
     void readRows();
+    // Reads the rows again and redraws those that changed.
+    void rowsChanged();
 
     QList<ManageDatasPort> m_rows;
     QPointer<QWidget> m_backGroundView;
-    QPointer<tide::ScrollView> m_tableView;
+    QPointer<tide::TableView> m_tableView;
     QPointer<tide::RefreshHeader> m_header;
-    QList<QPointer<RecommendActiyTableViewCell>> m_cellPool;
-    int m_cellsUsed = 0;
 };

@@ -3,8 +3,10 @@
 #include "platform/Settings.h"
 #include "platform/threads/SystemLibrary.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <array>
+#include <future>
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
@@ -102,6 +104,26 @@ std::optional<QByteArray> crypt(const QByteArray &input, const QString &keyText,
 }
 
 } // namespace
+
+void NSDataAES256::prepareCipher()
+{
+    static std::future<void> done;
+    if (done.valid())
+        return;
+    done = std::async(std::launch::async, [] {
+        const Cipher &c = cipher();
+        if (!c.loaded)
+            return;
+        // One block through it: OpenSSL sets itself up at the first use.
+        std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(c.ctxNew());
+        const unsigned char key[kBlock] = {};
+        unsigned char out[2 * kBlock];
+        int written = 0;
+        if (ctx && c.init(ctx.get(), c.aes128Cbc(), nullptr, key, key, 1) == 1)
+            c.update(ctx.get(), out, &written, key, kBlock);
+    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { done.wait(); });
+}
 
 QByteArray NSDataAES256::aesKey(const QString &keyText)
 {

@@ -37,4 +37,11 @@ public:
     static std::optional<QByteArray> AES256Decrypt(const QByteArray &cipher, const QString &keyText);
     // The 16 key bytes made from a key text.
     static QByteArray aesKey(const QString &keyText);
+
+    // Loads the cipher and runs it once, on another thread, for a screen
+    // whose next step encrypts (the login screen, once it shows): that step
+    // then finds the library loaded and the cipher set up. Once; the quit
+    // waits for it. Call from the main thread, after the application object
+    // is made.
+    static void prepareCipher();
 };

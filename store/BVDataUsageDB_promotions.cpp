@@ -6,6 +6,7 @@
 #include "store/ManageDatasPort.h"
 
 #include <QDebug>
+#include <QSet>
 
 using tide::sqlite::BoundStatement;
 using tide::sqlite::Row;
@@ -157,21 +158,23 @@ ManageDatasPort BVDataUsageDB::getManageDatasPortWithPcode(const tide::Text &pco
 BVDataUsageDB::RecommandSyncResult BVDataUsageDB::applyRecommandReply(const QList<ManageDatasPort> &reply)
 {
     RecommandSyncResult result;
-    const std::optional<QList<ManageDatasPort>> current = queryRecommandTable();
-    if (!current) {
+    // The codes of the current promotions (those queryRecommandTable lists),
+    // not their whole rows: a reply is applied as quickly to many stored
+    // promotions as to a few.
+    const std::optional<QList<tide::Text>> codes =
+        queryList("select pcode from " + kRecommandTable + " where Enddate >= ?", {today()}, OnFailure::EmptyList,
+                  [](const Row &row) { return row.text(u"pcode"); });
+    if (!codes) {
         // Without the current promotions every row would look new: store
         // nothing rather than doubling rows.
         qCInfo(lcStore).noquote() << "promotions not applied: the stored promotions cannot be read";
         return result;
     }
-    auto isCurrentCode = [&](const tide::Text &pcode) {
-        if (!pcode)
-            return false;
-        for (const ManageDatasPort &stored : *current)
-            if (stored.managepcode == pcode)
-                return true;
-        return false;
-    };
+    QSet<QString> current;
+    for (const tide::Text &code : *codes)
+        if (code)
+            current.insert(*code);
+    auto isCurrentCode = [&](const tide::Text &pcode) { return pcode && current.contains(*pcode); };
 
     QList<BoundStatement> statements;
     for (const ManageDatasPort &row : reply) {

@@ -47,13 +47,19 @@ void MealDetailVC::viewDidLoad()
     tide::addPushedPageChrome(this, {.title = QStringLiteral("套餐详情")});
     m_mealArray.clear();
     m_mealCellArray.clear();
-    m_mealDetailTableView = new tide::RowTableView;
-    tide::setFrame(m_mealDetailTableView, QRectF(0, 0, 320, pageSize().height() - 94));
-    m_mealDetailTableView->setNumberOfRows([this] { return numberOfRowsInSection(0); });
-    m_mealDetailTableView->setHeightForRow([this](int row) { return heightForRowAtIndexPath(row); });
-    m_mealDetailTableView->setCellForRow(
-        [this](tide::RowTableView &table, int row) { return cellForRowAtIndexPath(table, row); });
-    m_mealDetailTableView->setDidSelectRow([this](int row) { didSelectRowAtIndexPath(row); });
+    m_mealDetailTableView = new tide::TableView(QRectF(0, 0, 320, pageSize().height() - 94));
+    m_mealDetailTableView->setAlwaysBounceVertical(false);
+    // Its rows show no remote pictures: nothing is gained by building them
+    // before they show.
+    m_mealDetailTableView->setBuildAhead(0);
+    m_mealDetailTableView->setNumberOfRowsInSection([this](int section) { return numberOfRowsInSection(section); });
+    m_mealDetailTableView->setHeightForRow(
+        [this](const tide::IndexPath &path) { return heightForRowAtIndexPath(path.row()); });
+    m_mealDetailTableView->setCellForRow([this](tide::TableView &table, const tide::IndexPath &path) {
+        return cellForRowAtIndexPath(table, path.row());
+    });
+    m_mealDetailTableView->setDidSelectRow(
+        [this](const tide::IndexPath &path) { didSelectRowAtIndexPath(path.row()); });
     tide::addSubview(view(), m_mealDetailTableView);
     downUserFlowUsagePorit();
     SetWenXinTiShiView();
@@ -119,9 +125,9 @@ qreal MealDetailVC::heightForRowAtIndexPath(int row) const
     return record.isopen() ? record.cellHeight() + record.getsubViewHeight() : record.cellHeight();
 }
 
-QWidget *MealDetailVC::cellForRowAtIndexPath(tide::RowTableView &tableView, int row)
+QWidget *MealDetailVC::cellForRowAtIndexPath(tide::TableView &tableView, int row)
 {
-    auto *cell = qobject_cast<MealDetailsTableViewCell *>(tableView.dequeueReusableCell(kCellIdentifier));
+    auto *cell = qobject_cast<MealDetailsTableViewCell *>(tableView.dequeueReusableCell(kCellIdentifier, {0, row}));
     if (!cell) {
         cell = new MealDetailsTableViewCell(kCellIdentifier);
         connect(cell->arrowBtn(), &QAbstractButton::clicked, this, [this, cell] { arrowBtnClick(cell->arrowBtn()); });

@@ -6,9 +6,9 @@
 // the kinds of data are used up stands under the list. Each appearance counts
 // one use of the page in the usage statistics and one "MealDetail" event.
 #include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "store/UserFlowUsageDatas.h"
-#include "usage/RowTableView.h"
 #include "usage/UseflowUsageCellDatas.h"
 
 #include <QList>
@@ -27,7 +27,7 @@ public:
 
     const QList<UserFlowUsageDatas> &mealArray() const { return m_mealArray; }
     const QList<std::shared_ptr<UseflowUsageCellDatas>> &mealCellArray() const { return m_mealCellArray; }
-    tide::RowTableView *mealDetailTableView() const { return m_mealDetailTableView; }
+    tide::TableView *mealDetailTableView() const { return m_mealDetailTableView; }
     QWidget *tipView() const { return m_tipView; }
 
     // Builds the rows from the stored package items and reloads the table.
@@ -38,7 +38,7 @@ public:
     int numberOfSectionsInTableView() const { return 1; }
     int numberOfRowsInSection(int section) const;
     qreal heightForRowAtIndexPath(int row) const;
-    QWidget *cellForRowAtIndexPath(tide::RowTableView &tableView, int row);
+    QWidget *cellForRowAtIndexPath(tide::TableView &tableView, int row);
     void didSelectRowAtIndexPath(int row);
     void arrowBtnClick(tide::Button *sender);
 
@@ -52,6 +52,6 @@ private:
 
     QList<UserFlowUsageDatas> m_mealArray;
     QList<std::shared_ptr<UseflowUsageCellDatas>> m_mealCellArray;
-    QPointer<tide::RowTableView> m_mealDetailTableView;
+    QPointer<tide::TableView> m_mealDetailTableView;
     QPointer<QWidget> m_tipView;
 };

@@ -2,11 +2,11 @@
 
 #include "common/NSStringAddition.h"
 #include "common/UIColorColorHex.h"
+#include "platform/images/Images.h"
 #include "platform/threads/Clock.h"
 #include "platform/ui/Fonts.h"
-#include "platform/images/Images.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
-#include "usage/RowTableView.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -84,7 +84,7 @@ QDateTime endTime(const tide::Text &text)
 MealDetailsTableViewCell::MealDetailsTableViewCell(const QString &reuseIdentifier, QWidget *parent)
     : QWidget(parent)
 {
-    tide::RowTableView::setReuseIdentifier(this, reuseIdentifier);
+    tide::TableView::setReuseIdentifier(this, reuseIdentifier);
     tide::setFrame(this, QRectF(0, 0, kCellWidth, 44));
     m_contentView = new QWidget(this);
     tide::setFrame(m_contentView, QRectF(0, 0, kCellWidth, 44));

@@ -6,19 +6,20 @@
 #include "common/PushedPage.h"
 #include "common/UIColorColorHex.h"
 #include "common/UIImageAddtion.h"
-#include "platform/ui/AlertView.h"
+#include "platform/Settings.h"
+#include "platform/images/Images.h"
 #include "platform/services/AnalyticsKit.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CharWrapLabel.h"
-#include "platform/services/DeviceInfo.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshControl.h"
-#include "platform/threads/Scheduler.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/Settings.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 #include "service/ExpendRankingModels.h"
 #include "service/MyExpendRankPortModels.h"
@@ -327,7 +328,14 @@ int MeShareViewController::rankingRowCount() const
 QWidget *MeShareViewController::rankingCell(int row) const
 {
     static const char *const medals[] = {"big_gun_one.png", "big_gun_two.png", "big_gun_three.png"};
-    auto *cell = new SpreadRankCell;
+    static const QString kRankID = QStringLiteral("SpeadRank");
+    auto *cell = qobject_cast<SpreadRankCell *>(m_speadRankTable->dequeueReusableCell(kRankID, row));
+    if (!cell) {
+        cell = new SpreadRankCell;
+        ShareTableView::setReuseIdentifier(cell, kRankID);
+    }
+    // A reused row shows no medal of the row it showed before.
+    delete cell->findChild<tide::ImageView *>(QStringLiteral("medal"));
     const bool own = !NSStringAddition::isEmpty(m_myExpendRank.ranknoData);
     if (own && row == 0) {
         cell->paiMingLabel()->setText(m_myExpendRank.ranknoData);
@@ -353,8 +361,13 @@ QWidget *MeShareViewController::rankingCell(int row) const
 
 QWidget *MeShareViewController::invitationCell(int row) const
 {
-    auto *cell = new SpreadRankCell;
-    cell->useSmallFont();
+    static const QString kInvitationID = QStringLiteral("MySpeadRank");
+    auto *cell = qobject_cast<SpreadRankCell *>(m_mySpeadTable->dequeueReusableCell(kInvitationID, row));
+    if (!cell) {
+        cell = new SpreadRankCell;
+        cell->useSmallFont();
+        ShareTableView::setReuseIdentifier(cell, kInvitationID);
+    }
     const MySpreadDatas &data = m_mySpeadArray->at(row);
     cell->paiMingLabel()->setText(data.phonenoData);
     cell->haoMaLabel()->setText(data.stateData);

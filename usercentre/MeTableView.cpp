@@ -1,7 +1,6 @@
 #include "usercentre/MeTableView.h"
 
 #include "platform/ui/Fonts.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
 
 #include <QPainter>
@@ -87,86 +86,64 @@ void MeTableViewCell::layoutParts()
 }
 
 MeTableView::MeTableView(QWidget *parent)
-    : tide::ScrollView(parent)
+    : tide::TableView(parent)
 {
-    setAlwaysBounceVertical(true);
-    new tide::TapGestureRecognizer(contentView(), [this](const QPointF &at) { tappedAt(at); });
+    setNumberOfSections([this] { return m_source.numberOfSections ? m_source.numberOfSections() : 0; });
+    setNumberOfRowsInSection(
+        [this](int section) { return m_source.numberOfRows ? m_source.numberOfRows(section) : 0; });
+    setHeightForRow([this](const tide::IndexPath &path) {
+        return m_source.heightForRow ? m_source.heightForRow({path.section, path.row()}) : 44;
+    });
+    setHeightForHeaderInSection(
+        [this](int section) { return m_source.heightForHeader ? m_source.heightForHeader(section) : 0; });
+    setViewForHeaderInSection([this](tide::TableView &, int section) {
+        return m_source.viewForHeader ? m_source.viewForHeader(section) : nullptr;
+    });
+    setCellForRow([this](tide::TableView &table, const tide::IndexPath &path) {
+        static const QString kCellID = QStringLiteral("cell");
+        auto *cell = qobject_cast<MeTableViewCell *>(table.dequeueReusableCell(kCellID, path));
+        if (!cell) {
+            cell = new MeTableViewCell;
+            setReuseIdentifier(cell, kCellID);
+        }
+        const MeIndexPath at{path.section, path.row()};
+        if (m_source.configureCell)
+            m_source.configureCell(cell, at);
+        cell->setSelected(m_selected && *m_selected == at);
+        return cell;
+    });
+    setDidSelectRow([this](const tide::IndexPath &path) { tapRow({path.section, path.row()}); });
 }
 
 void MeTableView::reloadData()
 {
-    for (const QPointer<QWidget> &header : m_headers)
-        delete header.data();
-    m_headers.clear();
-    m_rects.clear();
-
-    const qreal width = tide::bounds(this).width();
-    const int sections = m_source.numberOfSections ? m_source.numberOfSections() : 0;
-    QMap<MeIndexPath, QPointer<MeTableViewCell>> kept;
-    qreal y = 0;
-    for (int s = 0; s < sections; ++s) {
-        const qreal headerHeight = m_source.heightForHeader ? m_source.heightForHeader(s) : 0;
-        QWidget *header = m_source.viewForHeader ? m_source.viewForHeader(s) : nullptr;
-        if (header) {
-            tide::setFrame(header, QRectF(0, y, width, headerHeight));
-            tide::addSubview(contentView(), header);
-        }
-        m_headers << header;
-        y += headerHeight;
-        const int rows = m_source.numberOfRows ? m_source.numberOfRows(s) : 0;
-        for (int r = 0; r < rows; ++r) {
-            const MeIndexPath path{s, r};
-            const qreal h = m_source.heightForRow ? m_source.heightForRow(path) : 44;
-            MeTableViewCell *cell = m_cells.take(path);
-            if (!cell)
-                cell = new MeTableViewCell;
-            tide::setFrame(cell, QRectF(0, y, width, h));
-            tide::addSubview(contentView(), cell);
-            if (m_source.configureCell)
-                m_source.configureCell(cell, path);
-            cell->setSelected(m_selected && *m_selected == path);
-            kept.insert(path, cell);
-            m_rects.insert(path, QRectF(0, y, width, h));
-            y += h;
-        }
-    }
-    // Rows that are gone take their cells with them.
-    for (const QPointer<MeTableViewCell> &old : std::as_const(m_cells))
-        delete old.data();
-    m_cells = kept;
-    if (m_selected && !m_cells.contains(*m_selected))
+    tide::TableView::reloadData();
+    if (m_selected && rectForRow(*m_selected).isNull())
         m_selected.reset();
-    setContentSize(QSizeF(width, y));
 }
 
 MeTableViewCell *MeTableView::cellForRow(const MeIndexPath &path) const
 {
-    return m_cells.value(path);
+    return qobject_cast<MeTableViewCell *>(tide::TableView::cellForRow(tide::IndexPath{path.section, path.row}));
 }
 
 QRectF MeTableView::rectForRow(const MeIndexPath &path) const
 {
-    return m_rects.value(path);
+    return tide::TableView::rectForRow(tide::IndexPath{path.section, path.row});
 }
 
 QList<MeIndexPath> MeTableView::indexPaths() const
 {
-    return m_rects.keys();
-}
-
-void MeTableView::tappedAt(const QPointF &contentPoint)
-{
-    for (auto it = m_rects.cbegin(); it != m_rects.cend(); ++it) {
-        if (it.value().contains(contentPoint)) {
-            tapRow(it.key());
-            return;
-        }
-    }
+    QList<MeIndexPath> paths;
+    for (int s = 0; s < numberOfSections(); ++s)
+        for (int r = 0; r < numberOfRowsInSection(s); ++r)
+            paths << MeIndexPath{s, r};
+    return paths;
 }
 
 void MeTableView::tapRow(const MeIndexPath &path)
 {
-    if (!m_cells.contains(path))
+    if (rectForRow(path).isNull())
         return;
     if (m_selected && !(*m_selected == path))
         deselectRow(*m_selected);

@@ -1,15 +1,15 @@
 #pragma once
-// The user centre's list: sections of rows in a scroll view, each with an
-// optional header, as the phone's plain table shows them. The screen that
-// owns it answers the questions of the data source (counts, heights, header
-// views) and fills each cell; a tap on a row (not on a control inside it)
-// selects the row and tells the screen. Cells stay with their rows across
-// reloads, so the views a screen puts into them are its own to keep.
-#include "platform/ui/ScrollView.h"
+// The user centre's list: sections of rows, each with an optional header, as
+// the phone's plain table shows them (tide::TableView: rows built as they
+// show, reused as they scroll). The screen that owns it answers the
+// questions of the data source (counts, heights, header views) and fills
+// each cell, a new one or one that showed another row: what it puts in the
+// cell's content is its own to replace. A tap on a row (not on a control
+// inside it) selects the row and tells the screen.
+#include "platform/ui/TableView.h"
 
 #include <QLabel>
 #include <QList>
-#include <QMap>
 #include <QPointer>
 #include <functional>
 #include <optional>
@@ -53,7 +53,7 @@ private:
     bool m_selected = false;
 };
 
-class MeTableView : public tide::ScrollView
+class MeTableView : public tide::TableView
 {
     Q_OBJECT
 public:
@@ -65,6 +65,7 @@ public:
         std::function<qreal(int section)> heightForHeader;
         // A new view each time; the table owns it.
         std::function<QWidget *(int section)> viewForHeader;
+        // Fills a cell for its row: a new one, or one that showed another.
         std::function<void(MeTableViewCell *cell, const MeIndexPath &)> configureCell;
         std::function<void(const MeIndexPath &)> didSelectRow;
     };
@@ -72,12 +73,14 @@ public:
     explicit MeTableView(QWidget *parent = nullptr);
 
     void setDataSource(DataSource source) { m_source = std::move(source); }
-    // Lays out every header and row anew and fills the cells.
+    // Lays out every header and row anew and fills the cells that show.
     void reloadData();
 
+    // The cell of a row built now (nullptr when it lies away from the
+    // screen, or has no height).
     MeTableViewCell *cellForRow(const MeIndexPath &path) const;
     QRectF rectForRow(const MeIndexPath &path) const;
-    // The visible rows in order.
+    // Every row, in order.
     QList<MeIndexPath> indexPaths() const;
 
     // What a tap on the row does: select it, then tell the screen.
@@ -86,11 +89,6 @@ public:
     void deselectRow(const MeIndexPath &path);
 
 private:
-    void tappedAt(const QPointF &contentPoint);
-
     DataSource m_source;
-    QMap<MeIndexPath, QPointer<MeTableViewCell>> m_cells;
-    QMap<MeIndexPath, QRectF> m_rects;
-    QList<QPointer<QWidget>> m_headers;
     std::optional<MeIndexPath> m_selected;
 };

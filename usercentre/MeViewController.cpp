@@ -72,6 +72,11 @@ void setTextColour(QLabel *label, const QColor &colour)
 
 } // namespace
 
+QStringList MeViewController::pictureNames()
+{
+    return {QStringLiteral("WillSign.png"), QStringLiteral("touxiang2.png"), QStringLiteral("yingjianjiance2.png")};
+}
+
 MeViewController::MeViewController(QObject *parent)
     : tide::ViewController(parent)
 {

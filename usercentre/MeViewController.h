@@ -40,6 +40,10 @@ public:
     explicit MeViewController(QObject *parent = nullptr);
     ~MeViewController() override;
 
+    // The pictures the tab shows when it first opens: the tab shell decodes
+    // them ahead once its first frame is out.
+    static QStringList pictureNames();
+
     // Requests.
     void showUserMessage();
     void downLoadSignInfo();

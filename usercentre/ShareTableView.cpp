@@ -1,7 +1,7 @@
 #include "usercentre/ShareTableView.h"
 
 #include "platform/ui/Fonts.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 
 #include <QLabel>
@@ -11,9 +11,13 @@ ShareTableView::ShareTableView(const QRectF &frame, QWidget *parent)
 {
     tide::setFrame(this, frame);
     tide::setBackgroundColor(this, Qt::white);
-    m_scroll = new tide::ScrollView(this);
-    tide::setFrame(m_scroll, QRectF(0, kHeaderHeight, frame.width(), frame.height() - kHeaderHeight));
-    m_scroll->setAlwaysBounceVertical(true);
+    m_scroll = new tide::TableView(QRectF(0, kHeaderHeight, frame.width(), frame.height() - kHeaderHeight), this);
+    m_scroll->setRowHeight(m_rowHeight);
+    m_scroll->setNumberOfRowsInSection([this](int) { return m_count ? m_count() : 0; });
+    m_scroll->setCellForRow([this](tide::TableView &, const tide::IndexPath &path) {
+        QWidget *cell = m_cell ? m_cell(path.row()) : nullptr;
+        return cell ? cell : new QWidget;
+    });
     m_header = new QWidget(this);
     tide::setFrame(m_header, QRectF(0, 0, 320, kHeaderHeight));
     tide::setBackgroundColor(m_header, Qt::white);
@@ -50,25 +54,27 @@ void ShareTableView::setDataSource(std::function<int()> numberOfRows, std::funct
     m_cell = std::move(cellForRow);
 }
 
+QWidget *ShareTableView::dequeueReusableCell(const QString &identifier, int row)
+{
+    return m_scroll->dequeueReusableCell(identifier, {0, row});
+}
+
+void ShareTableView::setReuseIdentifier(QWidget *cell, const QString &identifier)
+{
+    tide::TableView::setReuseIdentifier(cell, identifier);
+}
+
 void ShareTableView::reloadData()
 {
-    for (const QPointer<QWidget> &cell : m_cells)
-        delete cell.data();
-    m_cells.clear();
-    const int count = m_count ? m_count() : 0;
-    for (int row = 0; row < count; ++row) {
-        QWidget *cell = m_cell ? m_cell(row) : nullptr;
-        if (!cell)
-            cell = new QWidget;
-        cell->setParent(m_scroll->contentView());
-        tide::setFrame(cell, QRectF(0, row * m_rowHeight, width(), m_rowHeight));
-        cell->show();
-        m_cells << cell;
-    }
-    m_scroll->setContentSize(QSizeF(width(), count * m_rowHeight));
+    m_scroll->reloadData();
+}
+
+int ShareTableView::numberOfRows() const
+{
+    return m_scroll->numberOfRowsInSection(0);
 }
 
 QWidget *ShareTableView::cellForRow(int row) const
 {
-    return row >= 0 && row < m_cells.size() ? m_cells.at(row).data() : nullptr;
+    return m_scroll->cellForRow(row);
 }

@@ -18,13 +18,34 @@ namespace {
 constexpr qint64 kFadeMs = 300;
 constexpr int kMargin = 20;
 constexpr int kPadding = 4;
+
+// The dark rounded box and what it holds. The fades act on it alone: a fade
+// of the whole overlay would draw the whole view it covers again, through
+// a picture of its size, at every step.
+class HUDBox : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()), 10, 10);
+        p.fillPath(box, QColor(0, 0, 0, 204));
+    }
+};
 } // namespace
 
 ProgressHUD::ProgressHUD(QWidget *view)
     : QWidget(view)
-    , m_spinner(new ActivityIndicatorView(ActivityIndicatorView::WhiteLarge, this))
-    , m_label(new QLabel(this))
+    , m_boxView(new HUDBox(this))
+    , m_spinner(new ActivityIndicatorView(ActivityIndicatorView::WhiteLarge, m_boxView))
+    , m_label(new QLabel(m_boxView))
 {
+    m_boxView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
@@ -97,7 +118,7 @@ void ProgressHUD::setCustomView(QWidget *view)
         m_custom->deleteLater();
     m_custom = view;
     if (view) {
-        view->setParent(this);
+        view->setParent(m_boxView);
         view->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     relayout();
@@ -133,17 +154,18 @@ void ProgressHUD::relayout()
     const int boxW = contentW + 2 * kMargin;
     const int boxH = contentH + 2 * kMargin;
     m_box = QRect((width() - boxW) / 2, (height() - boxH) / 2, boxW, boxH);
+    m_boxView->setGeometry(m_box);
 
-    int y = m_box.top() + kMargin;
+    // The parts, in the box's coordinates.
+    int y = kMargin;
     if (indicator) {
-        indicator->setGeometry((width() - indicatorSize.width()) / 2, y, indicatorSize.width(),
-                               indicatorSize.height());
+        indicator->setGeometry((boxW - indicatorSize.width()) / 2, y, indicatorSize.width(), indicatorSize.height());
         y += indicatorSize.height() + kPadding;
     }
     m_label->setVisible(!labelSize.isEmpty());
     if (!labelSize.isEmpty())
-        m_label->setGeometry(m_box.left() + kMargin, y, contentW, qCeil(labelSize.height()));
-    update();
+        m_label->setGeometry(kMargin, y, contentW, qCeil(labelSize.height()));
+    m_boxView->update();
 }
 
 void ProgressHUD::show(bool animated)
@@ -159,12 +181,11 @@ void ProgressHUD::show(bool animated)
     setFocus(Qt::OtherFocusReason);
     Animation::finishAll(this);
     if (animated) {
-        // Faded in from barely visible rather than from nothing, so that it
-        // takes touches from the first moment.
-        setAlpha(this, 0.02);
-        animateAlpha(this, 1, kFadeMs);
+        // The box fades in; the overlay takes touches from the first moment.
+        setAlpha(m_boxView, 0.02);
+        animateAlpha(m_boxView, 1, kFadeMs);
     } else {
-        setAlpha(this, 1);
+        setAlpha(m_boxView, 1);
     }
 }
 
@@ -178,7 +199,7 @@ void ProgressHUD::hide(bool animated)
     Animation::finishAll(this);
     if (animated) {
         QPointer<ProgressHUD> self(this);
-        animateAlpha(this, 0, kFadeMs, [self](bool) {
+        animateAlpha(m_boxView, 0, kFadeMs, [self](bool) {
             if (self)
                 self->done();
         });
@@ -210,7 +231,7 @@ void ProgressHUD::done()
     }
     m_focusBefore = nullptr;
     QWidget::hide();
-    setAlpha(this, 1);
+    setAlpha(m_boxView, 1);
     if (m_hidden)
         m_hidden(this);
     if (m_removeOnHide)
@@ -240,15 +261,6 @@ bool ProgressHUD::event(QEvent *event)
     default:
         return QWidget::event(event);
     }
-}
-
-void ProgressHUD::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(m_box), 10, 10);
-    p.fillPath(box, QColor(0, 0, 0, 204));
 }
 
 } // namespace tide

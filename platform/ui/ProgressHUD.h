@@ -54,7 +54,6 @@ public:
     QRect boxRect() const { return m_box; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
 
@@ -63,6 +62,7 @@ private:
     void done();
 
     Mode m_mode = Indeterminate;
+    QWidget *m_boxView;
     ActivityIndicatorView *m_spinner;
     QLabel *m_label;
     QPointer<QWidget> m_custom;

@@ -16,7 +16,7 @@ class NavDecoration : public NavTest
 
 TEST_F(NavDecoration, OnePanelPerSectionSizedByItsCard)
 {
-    tide::FlowCollectionView list(QRectF(7, 46.5, 306, 457.5), window.get());
+    tide::CollectionView list(QRectF(7, 46.5, 306, 457.5), window.get());
     NavColVLayout layout(&list);
     layout.prepareLayout();
     EXPECT_TRUE(layout.isDecorationRegistered());

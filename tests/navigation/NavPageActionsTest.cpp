@@ -85,15 +85,18 @@ TEST_F(NavPageActions, TapsOpenTheBrowserAndCountNavCard)
     EXPECT_EQ(lastNavCard(), QVariantMap({{"7", "http://127.0.0.1:9/g0/1"}}));
     back();
 
+    ASSERT_TRUE(reveal(page->hotRecomView()->TuJianTuPianView()));
     tap(page->hotRecomView()->TuJianTuPianView());
     EXPECT_EQ(openedAddress(), "http://127.0.0.1:9/promo1");
     EXPECT_EQ(lastNavCard(), QVariantMap({{"8", "http://127.0.0.1:9/promo1"}}));
     back();
 
+    ASSERT_TRUE(reveal(page->novelView()));
     tap(page->novelView()->posterButtons().at(2));
     EXPECT_EQ(openedAddress(), "http://127.0.0.1:9/novel2");
     EXPECT_EQ(lastNavCard(), QVariantMap({{"0", "http://127.0.0.1:9/novel2"}}));
     back();
+    ASSERT_TRUE(reveal(page->novelView()));
     tap(page->novelView()->theMoreBtn());
     EXPECT_EQ(openedAddress(), "http://127.0.0.1:9/more");
     back();
@@ -175,7 +178,7 @@ TEST_F(NavPageActions, MoveToTopStoresTheNewOrder)
     openPage();
     waitForDownloads();
     // Section 3 is the novels card, the third shown card.
-    auto *bar = qobject_cast<ItemTitleVIew *>(list()->headerForSection(3));
+    auto *bar = qobject_cast<ItemTitleVIew *>(header(3));
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->titileLabel()->text(), "小说");
     tap(bar->toBeTop());
@@ -183,7 +186,7 @@ TEST_F(NavPageActions, MoveToTopStoresTheNewOrder)
     EXPECT_EQ(headerTitles(), QStringList({"最常访问", "小说", "热门网站", "常用工具", "热门推荐", "[customise]"}));
 
     // The first card again: nothing stored, no reload.
-    auto *first = qobject_cast<ItemTitleVIew *>(list()->headerForSection(1));
+    auto *first = qobject_cast<ItemTitleVIew *>(header(1));
     const int made = list()->madeCellCount();
     BVDataUsageDB::sharedBVDataUsageDB().clearAll(QStringLiteral("HistoryWebsiteTable"));
     tap(first->toBeTop());
@@ -191,7 +194,7 @@ TEST_F(NavPageActions, MoveToTopStoresTheNewOrder)
     EXPECT_EQ(page->alwaysVisitedArray().first().countData, tide::Text(QStringLiteral("5"))); // not re-read
     EXPECT_EQ(list()->madeCellCount(), made);
     // The reused bar of section 0 carries no card.
-    EXPECT_FALSE(qobject_cast<ItemTitleVIew *>(list()->headerForSection(0))->toBeTop()->cardsortData());
+    EXPECT_FALSE(qobject_cast<ItemTitleVIew *>(header(0))->toBeTop()->cardsortData());
 }
 
 TEST_F(NavPageActions, SearchFromTheBarStartsWithBaidu)
@@ -236,7 +239,7 @@ TEST_F(NavPageActions, CustomiseBarOpensCardManagement)
 {
     storeTypicalRows();
     openPage();
-    auto *bar = qobject_cast<OrderMyTitleView *>(list()->headerForSection(5));
+    auto *bar = qobject_cast<OrderMyTitleView *>(header(5));
     ASSERT_TRUE(bar);
     EXPECT_EQ(tide::frame(bar->orderBtn()), QRectF(0, 7, 306, 34));
     tap(bar->orderBtn());

@@ -7,6 +7,8 @@
 #include "platform/ui/View.h"
 
 #include <QLabel>
+#include <QMap>
+#include <algorithm>
 
 namespace navtest {
 
@@ -36,14 +38,53 @@ void NavPageTest::back()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+tide::CollectionViewCell *NavPageTest::cell(int section, int item) const
+{
+    if (!list()->cellForItemAtIndexPath({section, item}))
+        list()->scrollToItem({section, item});
+    return qobject_cast<tide::CollectionViewCell *>(list()->cellForItemAtIndexPath({section, item}));
+}
+
+QWidget *NavPageTest::header(int section) const
+{
+    if (!list()->headerForSection(section))
+        list()->scrollRectToVisible(list()->frameForHeader(section), false);
+    return list()->headerForSection(section);
+}
+
+bool NavPageTest::reveal(QWidget *view) const
+{
+    tide::CollectionView *l = list();
+    for (qreal y = 0;; y = std::min(y + 40, l->maximumOffset().y())) {
+        l->setContentOffset(QPointF(0, y));
+        if (view && l->isAncestorOf(view) && view->isVisibleTo(l)) {
+            const QRect shown(view->mapTo(l, QPoint()), view->size());
+            if (shown.top() >= 0 && shown.bottom() < l->height())
+                return true;
+        }
+        if (y >= l->maximumOffset().y())
+            return false;
+    }
+}
+
 QStringList NavPageTest::headerTitles() const
 {
-    QStringList titles;
-    for (int s = 0; s < list()->numberOfSections(); ++s) {
-        auto *bar = qobject_cast<ItemTitleVIew *>(list()->headerForSection(s));
-        titles << (bar ? bar->titileLabel()->text() : QStringLiteral("[customise]"));
+    tide::CollectionView *l = list();
+    const QPointF was = l->contentOffset();
+    QMap<int, QString> titles;
+    for (qreal y = 0;; y = std::min(y + 100, l->maximumOffset().y())) {
+        l->setContentOffset(QPointF(0, y));
+        for (int s = 0; s < l->numberOfSections(); ++s) {
+            if (QWidget *header = l->headerForSection(s)) {
+                auto *bar = qobject_cast<ItemTitleVIew *>(header);
+                titles.insert(s, bar ? bar->titileLabel()->text() : QStringLiteral("[customise]"));
+            }
+        }
+        if (y >= l->maximumOffset().y())
+            break;
     }
-    return titles;
+    l->setContentOffset(was);
+    return titles.values();
 }
 
 QString NavPageTest::pageLines(QWidget *cell)

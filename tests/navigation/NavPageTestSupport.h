@@ -15,12 +15,22 @@ protected:
     // here) and their callbacks have reloaded the lists.
     void waitForDownloads();
     // The page's list and its parts.
-    tide::FlowCollectionView *list() const { return page->webCollectionView(); }
-    tide::FlowCollectionCell *cell(int section, int item) const { return list()->cellForItemAtIndexPath({section, item}); }
+    tide::CollectionView *list() const { return page->webCollectionView(); }
+    // The cell of an item; the list builds what shows, so an item away from
+    // the screen is scrolled to first, as a finger would.
+    tide::CollectionViewCell *cell(int section, int item) const;
+    // The header of a section, scrolled to first when it is away from the
+    // screen.
+    QWidget *header(int section) const;
+    // Scrolls the list from its top, as a finger would, until the view's
+    // whole height shows within it; false when it never does.
+    bool reveal(QWidget *view) const;
     // The screen on top of the stack once pushes have ended.
     tide::ViewController *top();
     // Back to the page, without animation.
     void back();
+    // The sections' titles, read as the list is scrolled from its top to
+    // its end (it then goes back to where it was).
     QStringList headerTitles() const;
     // The separator lines the page drew on a cell: "T", "B", "L", "R".
     static QString pageLines(QWidget *cell);

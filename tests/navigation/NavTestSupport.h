@@ -4,8 +4,8 @@
 // into the store, and the counted events read back.
 #include "TestSupport.h"
 
-#include "navigation/FlowCollectionView.h"
 #include "platform/Text.h"
+#include "platform/ui/CollectionView.h"
 #include "store/HistoryWebDatas.h"
 #include "store/ManageDatasPort.h"
 #include "store/NavCardModelDatas.h"

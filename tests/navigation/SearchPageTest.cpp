@@ -24,8 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
-#include <QScrollBar>
-#include <QScroller>
 #include <QTest>
 #include <limits>
 
@@ -538,12 +536,10 @@ TEST_F(SearchPageTest, TheLastSuggestionScrollsWholeIntoViewOnBothScreens)
 
         // Finger strokes up the list (each stops what the last set moving)
         // until it has reached its end, and it comes to rest there.
-        QScrollBar *offset = list->verticalScrollBar();
-        for (int stroke = 0; stroke < 100 && offset->value() < offset->maximum(); ++stroke)
+        for (int stroke = 0; stroke < 100 && list->contentOffset().y() < list->maximumOffset().y(); ++stroke)
             tide::ScenarioRunner::dragAcross(window(), QPointF(160, screen.height() - 40), QPointF(160, 100));
-        QScroller *scroller = QScroller::scroller(list->viewport());
-        ASSERT_TRUE(searchtest::waitFor([&] { return scroller->state() == QScroller::Inactive; }));
-        EXPECT_EQ(offset->value(), offset->maximum());
+        ASSERT_TRUE(searchtest::waitFor([&] { return !list->isDragging() && !list->isDecelerating(); }));
+        EXPECT_EQ(list->contentOffset().y(), list->maximumOffset().y());
 
         // The last row lies whole within the page, and its bottom line shows
         // on the screen's last row of points.
@@ -595,13 +591,11 @@ TEST_F(SearchPageTest, TheLastOfManyEnginesScrollsIntoViewAndIsChosenOnBothScree
             EXPECT_TRUE(pageArea.contains(listArea));
             EXPECT_EQ(listArea.height(), withHotWords ? 336 : pageArea.height());
 
-            QScrollBar *offset = list->verticalScrollBar();
-            for (int stroke = 0; stroke < 20 && offset->value() < offset->maximum(); ++stroke)
+            for (int stroke = 0; stroke < 20 && list->contentOffset().y() < list->maximumOffset().y(); ++stroke)
                 tide::ScenarioRunner::dragAcross(window(), listArea.bottomLeft() + QPointF(160, -20),
                                                  listArea.topLeft() + QPointF(160, 20));
-            QScroller *scroller = QScroller::scroller(list->viewport());
-            ASSERT_TRUE(searchtest::waitFor([&] { return scroller->state() == QScroller::Inactive; }));
-            EXPECT_EQ(offset->value(), offset->maximum());
+            ASSERT_TRUE(searchtest::waitFor([&] { return !list->isDragging() && !list->isDecelerating(); }));
+            EXPECT_EQ(list->contentOffset().y(), list->maximumOffset().y());
             QWidget *last = list->cellForRow(engines - 1);
             ASSERT_TRUE(last);
             const QRect shown(last->mapTo(window(), QPoint()), last->size());

@@ -21,6 +21,8 @@
 #include "store/BVDataUsageDB.h"
 #include "store/UsersActionsDatas.h"
 
+#include <QMap>
+
 using namespace packagestest;
 
 namespace {
@@ -58,14 +60,26 @@ TEST_F(ManageTab, ShowsTheCatalogueByGroupAndTheCurrentBanners)
     openPackagesTab();
     ManageViewController *page = tab();
 
-    // Five groups of the catalogue, in group order, under their names.
+    // Five groups of the catalogue, in group order, under their names. The
+    // grid builds what shows: the later groups come as it is scrolled down.
     ASSERT_EQ(page->numberOfSectionsInCollectionView(), 6);
-    QStringList headers;
-    for (ManageCollectionReusableView *h : page->visibleHeaders())
-        headers << h->titleName()->text();
-    EXPECT_EQ(headers, QStringList({"流量加油包", "4G套餐", "特色流量包", "日包", "漫游包"}));
+    tide::CollectionView *grid = page->mainCollectionView();
+    QMap<int, QString> headerOf;
+    QMap<std::pair<int, int>, ManageCollectionCell *> cellAt;
+    for (qreal y = 0;; y = std::min(y + 200, grid->maximumOffset().y())) {
+        grid->setContentOffset(QPointF(0, y));
+        for (ManageCollectionReusableView *h : page->visibleHeaders())
+            headerOf.insert(h->section, h->titleName()->text());
+        for (ManageCollectionCell *cell : page->visibleCells())
+            cellAt.insert({cell->section, cell->row}, cell);
+        if (y >= grid->maximumOffset().y())
+            break;
+    }
+    EXPECT_EQ(headerOf.values(), QStringList({"流量加油包", "4G套餐", "特色流量包", "日包", "漫游包"}));
+    EXPECT_EQ(cellAt.size(), 13);
+    grid->setContentOffset(QPointF(0, 0));
     const QList<ManageCollectionCell *> cells = page->visibleCells();
-    ASSERT_EQ(cells.size(), 13);
+    ASSERT_GE(cells.size(), 5);
     EXPECT_EQ(texts(cells.mid(0, 4), &ManageCollectionCell::nameLabel), QStringList({"100M", "300M", "1G", "2G"}));
     EXPECT_EQ(texts(cells.mid(0, 4), &ManageCollectionCell::muchLabel), QStringList({"5元", "10元", "20元", "30元"}));
     QList<bool> hot;

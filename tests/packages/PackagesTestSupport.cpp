@@ -20,7 +20,7 @@ void PackagesTest::SetUp()
     shelltest::ShellTest::SetUp();
 }
 
-void PackagesTest::openPackagesTab()
+void PackagesTest::openPackagesTab(const std::function<void()> &beforeOpening)
 {
     // A real session with the portal, as a login leaves it.
     DataBaseManager::checkDataBase();
@@ -47,6 +47,8 @@ void PackagesTest::openPackagesTab()
     runUntil([&] { return requestsOf("getAllBusiness").size() >= 1 && requestsOf("getpromotionlist").size() >= 4; });
     shelltest::waitForQuietNetwork();
     mark = sim->requestMark();
+    if (beforeOpening)
+        beforeOpening();
     // The user taps the tab's button on the custom tab bar.
     app->Animatetabbar()->secondBtn()->click();
     ASSERT_TRUE(tab());

@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <functional>
 
 namespace packagestest {
 
@@ -20,8 +21,9 @@ class PackagesTest : public shelltest::ShellTest
 protected:
     void SetUp() override;
 
-    // Logs in, starts the program and opens the packages tab.
-    void openPackagesTab();
+    // Logs in, starts the program and opens the packages tab; what is given
+    // runs just before the tab's button is tapped.
+    void openPackagesTab(const std::function<void()> &beforeOpening = {});
     tide::NavigationController *packagesStack() const;
     ManageViewController *tab() const;
     tide::ViewController *topPage() const;

@@ -80,7 +80,7 @@ protected:
     QStringList shownNames() const
     {
         QStringList names;
-        for (int row = 0; row < page->mealDetailTableView()->numberOfRows(); ++row)
+        for (int row = 0; row < page->mealDetailTableView()->numberOfRowsInSection(0); ++row)
             names << (cell(row) ? cell(row)->mealTitleLabel()->text() : QStringLiteral("?"));
         return names;
     }
@@ -177,7 +177,7 @@ TEST_F(MealDetailPage, RowsOpenToShowThePeriodAndTheRemark)
                 packageItem("r2", "3", "100", "10", "1", kInForce, remark),
                 packageItem("r3", "4", "100", "10", "1", kInForce), packageItem("r4", "5", "100", "10", "1", kInForce)});
     open();
-    tide::RowTableView *table = page->mealDetailTableView();
+    tide::TableView *table = page->mealDetailTableView();
     EXPECT_EQ(tide::frame(table), QRectF(0, 0, 320, 504 - 94));
 
     // A tap on the second row opens it: the period shows, 94 points high.
@@ -243,7 +243,7 @@ TEST_F(MealDetailPage, AReusedCellShowsOnlyItsNewItem)
 TEST_F(MealDetailPage, WithoutStoredItemsOnlyTheTipShows)
 {
     open();
-    EXPECT_EQ(page->mealDetailTableView()->numberOfRows(), 0);
+    EXPECT_EQ(page->mealDetailTableView()->numberOfRowsInSection(0), 0);
     QWidget *tip = page->tipView();
     ASSERT_TRUE(tip);
     EXPECT_EQ(tide::frame(tip), QRectF(0, 504 - 94 - 20, 320, 50));
@@ -312,7 +312,7 @@ TEST_F(MealDetailPage, ScrollingShowsEveryRowWithAFewCells)
                              kInForce);
     storeItems(items);
     open();
-    tide::RowTableView *table = page->mealDetailTableView();
+    tide::TableView *table = page->mealDetailTableView();
     EXPECT_EQ(table->contentSize().height(), 20 * 79);
     EXPECT_EQ(cell(19), nullptr);
     const qsizetype made = table->contentView()->findChildren<MealDetailsTableViewCell *>().size();
