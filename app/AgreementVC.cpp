@@ -1,11 +1,11 @@
 #include "app/AgreementVC.h"
 
 #include "common/PushedPage.h"
-#include "platform/services/AnalyticsKit.h"
-#include "platform/ui/Button.h"
-#include "platform/services/DeviceInfo.h"
-#include "platform/ui/Fonts.h"
 #include "platform/images/Images.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 

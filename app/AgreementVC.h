@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTextBrowser>
 
-
 class AgreementVC : public tide::ViewController
 {
     Q_OBJECT

@@ -1,9 +1,9 @@
 #include "app/AnimateTabbarView.h"
 
+#include "platform/images/Images.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/PaintedTexts.h"
 #include "platform/ui/View.h"
 

@@ -14,7 +14,6 @@
 #include <QStringList>
 #include <QWidget>
 
-
 class AnimateTabbarView : public QWidget
 {
     Q_OBJECT

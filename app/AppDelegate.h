@@ -17,10 +17,10 @@
 #include "app/AnimateTabbarDelegate.h"
 #include "app/AnimateTabbarView.h"
 #include "app/PushActionDatas.h"
-#include "platform/ui/PhoneAppDelegate.h"
-#include "platform/threads/Scheduler.h"
-#include "platform/ui/TabBarController.h"
 #include "platform/Text.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/PhoneAppDelegate.h"
+#include "platform/ui/TabBarController.h"
 
 #include <QDateTime>
 #include <QObject>

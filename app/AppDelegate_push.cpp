@@ -5,8 +5,8 @@
 #include "app/AnimateTabbarView.h"
 #include "app/LogCategories.h"
 #include "common/NSStringAddition.h"
-#include "platform/ui/PhoneApp.h"
 #include "platform/services/PushService.h"
+#include "platform/ui/PhoneApp.h"
 #include "platform/ui/TabBarController.h"
 
 #include <QLoggingCategory>

@@ -1,9 +1,9 @@
 #include "app/BVNavigationController.h"
 
 #include "common/UIColorColorHex.h"
+#include "platform/images/Images.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/services/DeviceInfo.h"
-#include "platform/images/Images.h"
 #include "platform/ui/PhoneApp.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "app/IntroduceVC.h"
 
 #include "app/AppDelegate.h"
+#include "platform/images/Images.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 

@@ -6,17 +6,16 @@
 // agreement box must be ticked for the buttons to act. When what the login
 // keeps does not reach the disk, the login goes on and an alert says so.
 #include "common/InvateAndRankSeg.h"
+#include "platform/Text.h"
+#include "platform/threads/Scheduler.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressHUD.h"
-#include "platform/threads/Scheduler.h"
-#include "platform/Text.h"
 #include "platform/ui/ViewController.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QRectF>
-
 
 class LonginViewController : public tide::ViewController
 {

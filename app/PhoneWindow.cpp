@@ -1,7 +1,7 @@
 #include "app/PhoneWindow.h"
 
-#include "platform/services/DeviceInfo.h"
 #include "platform/images/Images.h"
+#include "platform/services/DeviceInfo.h"
 
 #include <QEvent>
 #include <QWindow>

@@ -2,10 +2,10 @@
 
 #include "app/ThresholdDialogParts.h"
 #include "common/NSStringAddition.h"
+#include "platform/images/Images.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/View.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"

@@ -1,9 +1,9 @@
 #include "app/ThresholdDialogParts.h"
 
+#include "platform/images/Images.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
-#include "platform/images/Images.h"
 #include "platform/ui/View.h"
 
 #include <QLabel>

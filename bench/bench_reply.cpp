@@ -26,10 +26,10 @@
 #include "BenchPortal.h"
 #include "WriterFlush.h"
 
-#include "platform/threads/Environment.h"
-#include "platform/net/HttpClient.h"
-#include "platform/disk/Sandbox.h"
 #include "platform/Settings.h"
+#include "platform/disk/Sandbox.h"
+#include "platform/net/HttpClient.h"
+#include "platform/threads/Environment.h"
 #include "service/ChargePortModels.h"
 #include "service/JsonValue.h"
 #include "service/LoginIMSIPortModels.h"

@@ -2,9 +2,9 @@
 
 #include "common/LineLabel.h"
 #include "common/PictureView.h"
+#include "platform/Text.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/ui/Fonts.h"
-#include "platform/Text.h"
 #include "platform/ui/View.h"
 
 #include <QPainter>

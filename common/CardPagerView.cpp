@@ -1,8 +1,8 @@
 #include "common/CardPagerView.h"
 
 #include "common/CardPagerMath.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/threads/Scheduler.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 

@@ -1,7 +1,7 @@
 #include "common/FirstDayViews.h"
 
-#include "platform/ui/Fonts.h"
 #include "platform/Text.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/View.h"
 
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "common/Gauge.h"
 
 #include "common/LineLabel.h"
-#include "platform/ui/Fonts.h"
-#include "platform/images/Images.h"
 #include "platform/Text.h"
+#include "platform/images/Images.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/View.h"
 
 #include <QPaintEvent>

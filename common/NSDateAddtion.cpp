@@ -1,7 +1,7 @@
 #include "common/NSDateAddtion.h"
 
-#include "platform/threads/Clock.h"
 #include "platform/Text.h"
+#include "platform/threads/Clock.h"
 
 namespace {
 

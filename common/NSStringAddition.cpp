@@ -1,13 +1,13 @@
 #include "common/NSStringAddition.h"
 
 #include "common/LogCategories.h"
-#include "platform/threads/Clock.h"
-#include "platform/services/DeviceInfo.h"
-#include "platform/ui/Fonts.h"
 #include "platform/Settings.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/threads/Clock.h"
+#include "platform/ui/Fonts.h"
 
-#include <QLoggingCategory>
 #include <QFontMetricsF>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QUrl>

@@ -2,9 +2,9 @@
 
 #include "common/MyNavgationView.h"
 #include "common/UIColorColorHex.h"
+#include "platform/images/Images.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/images/Images.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"

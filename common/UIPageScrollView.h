@@ -15,11 +15,11 @@
 // that come. A later updateView() replaces the views of the earlier one.
 #include "common/UIPageScrollViewDelegate.h"
 #include "common/WeakInterface.h"
+#include "platform/Text.h"
+#include "platform/threads/Scheduler.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PageControl.h"
-#include "platform/threads/Scheduler.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/Text.h"
 
 #include <QList>
 #include <QMap>

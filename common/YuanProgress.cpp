@@ -2,8 +2,8 @@
 
 #include "common/LineLabel.h"
 #include "common/PictureView.h"
-#include "platform/ui/Fonts.h"
 #include "platform/images/Images.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/View.h"
 
 YuanProgress::YuanProgress(const QRectF &frame, QWidget *parent)

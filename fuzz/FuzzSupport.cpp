@@ -1,8 +1,8 @@
 #include "fuzz/FuzzSupport.h"
 
-#include "platform/net/HttpClient.h"
-#include "platform/disk/Sandbox.h"
 #include "platform/Settings.h"
+#include "platform/disk/Sandbox.h"
+#include "platform/net/HttpClient.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

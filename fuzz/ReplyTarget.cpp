@@ -26,10 +26,10 @@
 // - Base64, the cipher and the JSON of the messages round-trip.
 #include "fuzz/FuzzSupport.h"
 
-#include "platform/threads/Clock.h"
+#include "platform/Settings.h"
 #include "platform/disk/CredentialStore.h"
 #include "platform/disk/DiskWriter.h"
-#include "platform/Settings.h"
+#include "platform/threads/Clock.h"
 #include "service/ChargePortModels.h"
 #include "service/EveryDayUsesModels.h"
 #include "service/ExpendRankingModels.h"

@@ -8,8 +8,8 @@
 // - going back to the defaults forgets the file.
 #include "fuzz/FuzzSupport.h"
 
-#include "platform/disk/FileUtil.h"
 #include "platform/Settings.h"
+#include "platform/disk/FileUtil.h"
 
 #include <QSettings>
 

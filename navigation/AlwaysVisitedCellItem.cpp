@@ -4,10 +4,10 @@
 #include "navigation/LogCategories.h"
 #include "navigation/LongPressControl.h"
 #include "navigation/NavPageKit.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Fonts.h"
 #include "platform/images/Images.h"
 #include "platform/pictures/RemoteImage.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/View.h"
 
 #include <QGraphicsEffect>

@@ -3,10 +3,10 @@
 #include "app/TabBarPlacement.h"
 #include "common/PushedPage.h"
 #include "navigation/NavPageKit.h"
-#include "platform/services/AnalyticsKit.h"
-#include "platform/ui/Button.h"
-#include "platform/services/DeviceInfo.h"
 #include "platform/images/Images.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 

@@ -1,8 +1,8 @@
 #include "navigation/CardSortCell.h"
 
 #include "navigation/NavPageKit.h"
-#include "platform/ui/ImageView.h"
 #include "platform/images/Images.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
 QSizeF CardSortCell::initialSize()

@@ -1,9 +1,9 @@
 #include "navigation/FilmAndNovelVIewItem.h"
 
 #include "navigation/NavPageKit.h"
-#include "platform/ui/Fonts.h"
 #include "platform/images/Images.h"
 #include "platform/pictures/RemoteImage.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/View.h"
 
 #include <QFontMetricsF>

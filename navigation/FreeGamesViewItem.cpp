@@ -1,8 +1,8 @@
 #include "navigation/FreeGamesViewItem.h"
 
 #include "navigation/NavPageKit.h"
-#include "platform/ui/Fonts.h"
 #include "platform/images/Images.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/View.h"
 
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "common/LineLabel.h"
 #include "navigation/NavPageKit.h"
-#include "platform/ui/Fonts.h"
 #include "platform/pictures/RemoteImage.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/View.h"
 
 GamesAndRecommandCell::GamesAndRecommandCell(const QRectF &frame, QWidget *parent)

@@ -1,7 +1,7 @@
 #include "navigation/ItemTitleVIew.h"
 
-#include "platform/ui/ImageView.h"
 #include "platform/images/Images.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
 ItemTitleVIew::ItemTitleVIew(const QRectF &frame, QWidget *parent)

@@ -5,8 +5,8 @@
 // finger moves, and ended when it lifts, or cancelled when another gesture
 // takes the touch. A press that may not begin, or moves too far first,
 // fails and reports nothing.
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/threads/Scheduler.h"
+#include "platform/ui/GestureRecognizer.h"
 
 namespace tide {
 

@@ -1,9 +1,9 @@
 #include "navigation/NavPageKit.h"
 
 #include "common/UIColorColorHex.h"
-#include "platform/ui/Button.h"
-#include "platform/services/DeviceInfo.h"
 #include "platform/pictures/RemoteImage.h"
+#include "platform/services/DeviceInfo.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 
 #include <QFontMetricsF>

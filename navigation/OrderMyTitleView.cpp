@@ -2,8 +2,8 @@
 
 #include "common/UIColorColorHex.h"
 #include "navigation/NavPageKit.h"
-#include "platform/ui/ImageView.h"
 #include "platform/images/Images.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
 OrderMyTitleView::OrderMyTitleView(const QRectF &frame, QWidget *parent)

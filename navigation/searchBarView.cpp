@@ -1,8 +1,8 @@
 #include "navigation/searchBarView.h"
 
 #include "common/UIColorColorHex.h"
-#include "platform/services/DeviceInfo.h"
 #include "platform/pictures/RemoteImage.h"
+#include "platform/services/DeviceInfo.h"
 #include "platform/ui/View.h"
 
 #include <QLabel>

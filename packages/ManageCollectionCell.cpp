@@ -1,8 +1,8 @@
 #include "packages/ManageCollectionCell.h"
 
+#include "platform/images/Images.h"
 #include "platform/ui/CharWrapLabel.h"
 #include "platform/ui/Fonts.h"
-#include "platform/images/Images.h"
 #include "platform/ui/View.h"
 
 ManageCollectionCell::ManageCollectionCell(const QRectF &frame, QWidget *parent)

@@ -1,8 +1,8 @@
 #include "packages/ManageOrderTopView.h"
 
+#include "platform/images/Images.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/View.h"
 
 namespace {

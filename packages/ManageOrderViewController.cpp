@@ -5,12 +5,12 @@
 #include "common/NSStringAddition.h"
 #include "common/PushedPage.h"
 #include "packages/PackageOrder.h"
-#include "platform/ui/AlertView.h"
+#include "platform/images/Images.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/services/DeviceInfo.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/View.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/StatEventDao.h"
-#include "platform/ui/AlertView.h"
 #include "platform/threads/Scheduler.h"
+#include "platform/ui/AlertView.h"
 #include "service/ManageOrderPortModels.h"
 
 #include <QCoreApplication>

@@ -8,9 +8,9 @@
 //
 // A reply that ends the session (code 21) calls back neither way: the
 // overlay goes at once, no alert shows and nothing is counted.
+#include "platform/Text.h"
 #include "platform/services/MessageComposer.h"
 #include "platform/ui/ProgressHUD.h"
-#include "platform/Text.h"
 
 #include <QPointer>
 #include <QString>

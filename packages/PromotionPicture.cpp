@@ -1,8 +1,8 @@
 #include "packages/PromotionPicture.h"
 
 #include "packages/LogCategories.h"
-#include "platform/ui/ImageView.h"
 #include "platform/pictures/RemoteImage.h"
+#include "platform/ui/ImageView.h"
 
 #include <QByteArray>
 #include <QDebug>

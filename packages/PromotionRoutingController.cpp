@@ -1,8 +1,8 @@
 #include "packages/PromotionRoutingController.h"
 
 #include "app/StatEventDao.h"
-#include "common/NSStringAddition.h"
 #include "common/MyNavgationView.h"
+#include "common/NSStringAddition.h"
 #include "navigation/BrowserViewController.h"
 #include "packages/benefitsDetail.h"
 #include "platform/ui/AlertView.h"

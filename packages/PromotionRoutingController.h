@@ -9,9 +9,9 @@
 //   "3"  the in-app browser with the promotion's name and address, animated;
 //   any other way: nothing.
 #include "packages/PackageOrder.h"
+#include "platform/Text.h"
 #include "platform/services/MessageComposer.h"
 #include "platform/ui/ProgressHUD.h"
-#include "platform/Text.h"
 #include "platform/ui/ViewController.h"
 #include "store/ManageDatasPort.h"
 

@@ -1,10 +1,10 @@
 #include "packages/RecommendDownTableViewCell.h"
 
 #include "common/UIColorColorHex.h"
+#include "platform/images/Images.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/View.h"
 
 RecommendDownTableViewCell::RecommendDownTableViewCell(QWidget *parent)

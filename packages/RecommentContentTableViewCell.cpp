@@ -1,8 +1,8 @@
 #include "packages/RecommentContentTableViewCell.h"
 
+#include "platform/images/Images.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/ui/Fonts.h"
-#include "platform/images/Images.h"
 #include "platform/ui/View.h"
 
 RecommentContentTableViewCell::RecommentContentTableViewCell(QWidget *parent)

@@ -6,11 +6,11 @@
 #include "common/PushedPage.h"
 #include "navigation/BrowserViewController.h"
 #include "packages/PackageOrder.h"
-#include "platform/ui/AlertView.h"
+#include "platform/images/Images.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/services/DeviceInfo.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Fonts.h"
-#include "platform/images/Images.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 

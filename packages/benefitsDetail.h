@@ -4,8 +4,8 @@
 // order way at the time of the tap: "1" a confirmed order request, "2" the
 // text-message composer, "3" the in-app browser; other ways do nothing.
 #include "packages/PackageNoteView.h"
-#include "platform/ui/Button.h"
 #include "platform/services/MessageComposer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewController.h"
 #include "store/ManageDatasPort.h"

@@ -1,8 +1,8 @@
 #include "service/GetVersion.h"
 
+#include "platform/Settings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/threads/Scheduler.h"
-#include "platform/Settings.h"
 #include "service/JsonValue.h"
 #include "service/LogCategories.h"
 

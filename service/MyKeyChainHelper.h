@@ -11,8 +11,8 @@
 // be written leaves no item, never the older value; a delete that cannot
 // remove leaves the item as it was; a load that finds nothing or cannot read
 // the item gives no value. Nothing is cached: every load reads the store.
-#include "platform/disk/DiskWriter.h"
 #include "platform/Text.h"
+#include "platform/disk/DiskWriter.h"
 
 #include <QString>
 

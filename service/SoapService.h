@@ -8,8 +8,8 @@
 // logged, retried or queued; posts may overlap. Each post goes out once
 // (tide::HttpClient): a connection that closes before the reply is a
 // failure, and a redirect is a failure too, never followed.
-#include "platform/net/HttpClient.h"
 #include "platform/Text.h"
+#include "platform/net/HttpClient.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "service/uploadTokenPortModels.h"
 
-#include "platform/services/DeviceInfo.h"
 #include "platform/Settings.h"
+#include "platform/services/DeviceInfo.h"
 #include "service/SoapService.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"

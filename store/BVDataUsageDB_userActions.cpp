@@ -3,7 +3,6 @@
 #include "store/BVDataUsageDB.h"
 #include "store/UsersActionsDatas.h"
 
-
 using tide::sqlite::Database;
 using tide::sqlite::Row;
 using tide::sqlite::Statement;

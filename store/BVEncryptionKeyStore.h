@@ -18,8 +18,8 @@
 // saves) passes a done callback, told on the writer thread.
 //
 // The names of every key the program uses are in store/KeyStoreKeys.h.
-#include "platform/disk/DiskWriter.h"
 #include "platform/Text.h"
+#include "platform/disk/DiskWriter.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "usage/FlowBottomViews.h"
 
+#include "platform/images/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/View.h"
 
 #include <QLabel>

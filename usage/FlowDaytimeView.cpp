@@ -1,8 +1,8 @@
 #include "usage/FlowDaytimeView.h"
 
 #include "common/Gauge.h"
-#include "platform/ui/Fonts.h"
 #include "platform/images/Images.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/View.h"
 
 #include <QLabel>

@@ -4,9 +4,9 @@
 // the row is open, the validity period and the remark; an arrow to open and
 // close the row, a separator line at its foot and a stamp on items no longer
 // in force.
+#include "platform/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/Text.h"
 #include "usage/UseflowUsageCellDatas.h"
 
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "usercentre/InvateCode.h"
 
 #include "common/NSStringAddition.h"
+#include "platform/images/Images.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/View.h"
 #include "service/commitInvateCodePortModes.h"
 #include "store/BVEncryptionKeyStore.h"

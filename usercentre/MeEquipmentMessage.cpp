@@ -1,18 +1,18 @@
 #include "usercentre/MeEquipmentMessage.h"
 
-#include "platform/services/DeviceInfo.h"
+#include "platform/Text.h"
 #include "platform/disk/FileUtil.h"
+#include "platform/images/Images.h"
+#include "platform/services/DeviceInfo.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
-#include "platform/Text.h"
 #include "platform/ui/View.h"
 
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSysInfo>
-#include <sys/utsname.h>
 #include <sys/statfs.h>
+#include <sys/utsname.h>
 #include <utility>
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include "app/TabBarPlacement.h"
 #include "common/PushedPage.h"
+#include "platform/images/Images.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/View.h"
 
 namespace {

@@ -15,7 +15,6 @@
 #include <QString>
 #include <functional>
 
-
 class MeOpinionViewController : public tide::ViewController, public MeUserPickViewDelegate
 {
     Q_OBJECT

@@ -14,12 +14,12 @@
 // tab's first page, the page's own first page, further pages) neither drop
 // nor repeat rows, and the begin index never passes the rows held.
 #include "common/InvateAndRankSeg.h"
+#include "platform/services/ShareKit.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/services/ShareKit.h"
 #include "platform/ui/ViewController.h"
 #include "store/MyExpendRankDatas.h"
 #include "store/MySpreadDatas.h"
@@ -32,7 +32,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <optional>
-
 
 class MeShareViewController : public tide::ViewController, public InvateCodeDelegate, public tide::ShareKitDelegate
 {

@@ -1,9 +1,9 @@
 #include "usercentre/MeUserChargeView.h"
 
 #include "common/UIColorColorHex.h"
+#include "platform/images/Images.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/View.h"
 
 #include <QLabel>

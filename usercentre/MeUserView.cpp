@@ -1,10 +1,10 @@
 #include "usercentre/MeUserView.h"
 
 #include "common/UIColorColorHex.h"
+#include "platform/Text.h"
+#include "platform/images/Images.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
-#include "platform/Text.h"
 #include "platform/ui/View.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"

@@ -11,8 +11,8 @@
 // time the application becomes active. It reads what those requests leave
 // in the key store rather than their answers, except for the balance and
 // the sign-in message.
-#include "platform/ui/ProgressHUD.h"
 #include "platform/Text.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewController.h"
 #include "usercentre/MeTableView.h"
 #include "usercentre/MeUserChargeView.h"

@@ -1,7 +1,7 @@
 #include "usercentre/SignIngStatusView.h"
 
-#include "platform/ui/Fonts.h"
 #include "platform/images/Images.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/View.h"
 
 SignIngStatusView::SignIngStatusView(const QRectF &frame, QWidget *parent)

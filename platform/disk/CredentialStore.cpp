@@ -1,7 +1,7 @@
 #include "platform/disk/CredentialStore.h"
 
-#include "platform/disk/FileUtil.h"
 #include "platform/LogCategories.h"
+#include "platform/disk/FileUtil.h"
 #include "platform/disk/PendingWrites.h"
 #include "platform/disk/Sandbox.h"
 

@@ -1,7 +1,7 @@
 #include "platform/disk/JsonLines.h"
 
-#include "platform/disk/FileUtil.h"
 #include "platform/LogCategories.h"
+#include "platform/disk/FileUtil.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "platform/engines/CodePictureFile.h"
 
-#include "platform/threads/AsideLane.h"
 #include "platform/engines/CodeScanner.h"
 #include "platform/pictures/PictureDecoder.h"
 #include "platform/pictures/PictureJobs.h"
 #include "platform/pictures/PictureReader.h"
+#include "platform/threads/AsideLane.h"
 
 #include <QFile>
 #include <cerrno>

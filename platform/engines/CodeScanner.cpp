@@ -2,10 +2,10 @@
 
 #include "platform/pictures/AreaScaler.h"
 
-#include "platform/ui/AlertView.h"
 #include "platform/LogCategories.h"
-#include "platform/threads/MainThread.h"
 #include "platform/engines/Plugins.h"
+#include "platform/threads/MainThread.h"
+#include "platform/ui/AlertView.h"
 
 #include <QFile>
 #include <QResizeEvent>

@@ -1,7 +1,7 @@
 #include "platform/engines/WebView.h"
 
-#include "platform/ui/AlertView.h"
 #include "platform/engines/Plugins.h"
+#include "platform/ui/AlertView.h"
 
 #include <QResizeEvent>
 

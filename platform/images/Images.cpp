@@ -1,8 +1,8 @@
 #include "platform/images/Images.h"
 
-#include "platform/services/DeviceInfo.h"
 #include "platform/LogCategories.h"
 #include "platform/images/PictureBuffer.h"
+#include "platform/services/DeviceInfo.h"
 #include "tide_version.h"
 
 #include <QCoreApplication>

@@ -19,10 +19,10 @@
 // that ends. Pictures off the screen are still decoded, after those on it,
 // so that they are there when scrolled to. A walk is not cut short: it
 // takes a walk over the file's structure, short beside a decode.
-#include "platform/threads/AsideLane.h"
 #include "platform/pictures/PictureDecoder.h"
 #include "platform/pictures/PictureReader.h"
 #include "platform/pictures/PictureUrgency.h"
+#include "platform/threads/AsideLane.h"
 
 #include <QImage>
 #include <QSize>

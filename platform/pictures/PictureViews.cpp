@@ -1,8 +1,8 @@
 #include "platform/pictures/PictureViews.h"
 
-#include "platform/ui/ImageView.h"
 #include "platform/pictures/PictureDecoder.h"
 #include "platform/pictures/PictureUrgency.h"
+#include "platform/ui/ImageView.h"
 
 #include <QEvent>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "platform/pictures/RemoteImage.h"
 
-#include "platform/ui/Button.h"
 #include "platform/pictures/ImageLoader.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 
 #include <QPointer>

@@ -2,10 +2,10 @@
 
 #include "platform/scenario/CutLabels.h"
 
+#include "platform/threads/Scheduler.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/PaintedTexts.h"
-#include "platform/threads/Scheduler.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "platform/services/AnalyticsKit.h"
 
-#include "platform/threads/Clock.h"
-#include "platform/disk/JsonLines.h"
 #include "platform/LogCategories.h"
+#include "platform/disk/JsonLines.h"
 #include "platform/disk/Sandbox.h"
+#include "platform/threads/Clock.h"
 
 #include <QHash>
 #include <QLoggingCategory>

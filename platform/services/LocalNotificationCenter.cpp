@@ -1,11 +1,11 @@
 #include "platform/services/LocalNotificationCenter.h"
 
-#include "platform/threads/Clock.h"
-#include "platform/services/DesktopNotifier.h"
 #include "platform/LogCategories.h"
+#include "platform/services/DesktopNotifier.h"
+#include "platform/threads/Clock.h"
+#include "platform/threads/Scheduler.h"
 #include "platform/ui/PhoneApp.h"
 #include "platform/ui/PhoneAppDelegate.h"
-#include "platform/threads/Scheduler.h"
 
 #include <QLoggingCategory>
 

@@ -1,12 +1,12 @@
 #include "platform/services/MessageComposer.h"
 
-#include "platform/threads/Clock.h"
-#include "platform/disk/JsonLines.h"
 #include "platform/LogCategories.h"
+#include "platform/Settings.h"
+#include "platform/disk/JsonLines.h"
+#include "platform/disk/Sandbox.h"
+#include "platform/threads/Clock.h"
 #include "platform/threads/MainThread.h"
 #include "platform/ui/PhoneApp.h"
-#include "platform/disk/Sandbox.h"
-#include "platform/Settings.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

@@ -1,14 +1,14 @@
 #include "platform/services/PushService.h"
 
-#include "platform/services/DesktopNotifier.h"
+#include "platform/LogCategories.h"
 #include "platform/disk/DiskWriter.h"
 #include "platform/disk/FileUtil.h"
-#include "platform/LogCategories.h"
+#include "platform/disk/Sandbox.h"
+#include "platform/services/DesktopNotifier.h"
 #include "platform/threads/MainThread.h"
+#include "platform/threads/Scheduler.h"
 #include "platform/ui/PhoneApp.h"
 #include "platform/ui/PhoneAppDelegate.h"
-#include "platform/disk/Sandbox.h"
-#include "platform/threads/Scheduler.h"
 
 #include <QCryptographicHash>
 #include <QDir>

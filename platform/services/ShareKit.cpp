@@ -1,15 +1,15 @@
 #include "platform/services/ShareKit.h"
 
-#include "platform/threads/Clock.h"
+#include "platform/LogCategories.h"
+#include "platform/Settings.h"
 #include "platform/disk/DiskWriter.h"
 #include "platform/disk/JsonLines.h"
-#include "platform/LogCategories.h"
-#include "platform/threads/MainThread.h"
-#include "platform/ui/PhoneApp.h"
 #include "platform/disk/Sandbox.h"
-#include "platform/Settings.h"
 #include "platform/services/ShareSheet.h"
 #include "platform/services/SystemBrowser.h"
+#include "platform/threads/Clock.h"
+#include "platform/threads/MainThread.h"
+#include "platform/ui/PhoneApp.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/services/DeviceInfo.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
-#include "platform/services/DeviceInfo.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"

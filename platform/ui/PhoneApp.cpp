@@ -1,9 +1,9 @@
 #include "platform/ui/PhoneApp.h"
 
 #include "platform/LogCategories.h"
+#include "platform/threads/Scheduler.h"
 #include "platform/ui/NetworkActivityView.h"
 #include "platform/ui/PhoneAppDelegate.h"
-#include "platform/threads/Scheduler.h"
 
 #include <QCoreApplication>
 #include <QEvent>

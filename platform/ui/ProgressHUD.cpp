@@ -1,9 +1,9 @@
 #include "platform/ui/ProgressHUD.h"
 
+#include "platform/threads/Scheduler.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Fonts.h"
-#include "platform/threads/Scheduler.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/View.h"
 

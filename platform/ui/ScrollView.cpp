@@ -1,8 +1,8 @@
 #include "platform/ui/ScrollView.h"
 
+#include "platform/threads/Scheduler.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/threads/Scheduler.h"
 
 #include <QWheelEvent>
 #include <cmath>

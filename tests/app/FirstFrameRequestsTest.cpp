@@ -4,8 +4,8 @@
 #include "ShellTestSupport.h"
 
 #include "app/BVNavigationController.h"
-#include "platform/net/HttpClient.h"
 #include "platform/images/Images.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/PhoneApp.h"
 #include "platform/ui/TabBarController.h"
 #include "usage/FlowViewController.h"

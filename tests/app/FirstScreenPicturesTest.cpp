@@ -5,8 +5,8 @@
 
 #include "app/AnimateTabbarView.h"
 #include "app/BVNavigationController.h"
-#include "platform/ui/Animation.h"
 #include "platform/images/Images.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/PhoneApp.h"
 #include "platform/ui/TabBarController.h"
 #include "usage/FlowViewController.h"

@@ -7,8 +7,8 @@
 #include "SimProcess.h"
 #include "TestSupport.h"
 
-#include "platform/threads/Clock.h"
 #include "platform/disk/DiskWriter.h"
+#include "platform/threads/Clock.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"

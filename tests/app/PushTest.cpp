@@ -3,11 +3,11 @@
 #include "ShellTestSupport.h"
 
 #include "app/AnimateTabbarView.h"
-#include "platform/ui/AlertView.h"
-#include "platform/threads/Clock.h"
 #include "platform/services/LocalNotificationCenter.h"
-#include "platform/ui/PhoneApp.h"
 #include "platform/services/PushService.h"
+#include "platform/threads/Clock.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/PhoneApp.h"
 #include "platform/ui/TabBarController.h"
 
 using namespace shelltest;

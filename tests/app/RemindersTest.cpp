@@ -4,15 +4,15 @@
 #include "ShellTestSupport.h"
 
 #include "app/AnimateTabbarView.h"
-#include "platform/ui/AlertView.h"
-#include "platform/threads/Clock.h"
-#include "store/BVEncryptionKeyStore.h"
-#include "platform/services/LocalNotificationCenter.h"
-#include "platform/ui/PhoneApp.h"
 #include "platform/Settings.h"
+#include "platform/services/LocalNotificationCenter.h"
 #include "platform/services/SystemBrowser.h"
+#include "platform/threads/Clock.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/PhoneApp.h"
 #include "platform/ui/TabBarController.h"
 #include "store/BVDataUsageDB.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/UserFlowAll.h"
 
 #include <QJsonDocument>

@@ -8,8 +8,8 @@
 
 #include "app/AnimateTabbarView.h"
 #include "app/BVNavigationController.h"
-#include "platform/threads/Clock.h"
 #include "platform/disk/DiskWriter.h"
+#include "platform/threads/Clock.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"

@@ -3,11 +3,11 @@
 
 #include "app/SettingFlowView.h"
 #include "app/SettingPageView.h"
+#include "platform/scenario/ScenarioRunner.h"
+#include "platform/threads/Scheduler.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/scenario/ScenarioRunner.h"
-#include "platform/threads/Scheduler.h"
 #include "platform/ui/View.h"
 #include "store/BVEncryptionKeyStore.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/Launch.h"
 #include "app/PhoneWindow.h"
+#include "platform/images/Images.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/ui/Fonts.h"
-#include "platform/images/Images.h"
 
 #include <QLabel>
 #include <QProcess>

@@ -5,8 +5,8 @@
 #include "TestSupport.h"
 
 #include "common/CardPagerMath.h"
-#include "platform/ui/Button.h"
 #include "platform/scenario/ScenarioRunner.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 

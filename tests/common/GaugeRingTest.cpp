@@ -5,8 +5,8 @@
 #include "common/Gauge.h"
 #include "common/PictureView.h"
 #include "common/YuanProgress.h"
-#include "platform/images/Images.h"
 #include "platform/Settings.h"
+#include "platform/images/Images.h"
 #include "platform/ui/View.h"
 
 #include <QLabel>

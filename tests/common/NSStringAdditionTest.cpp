@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
 #include "common/NSStringAddition.h"
-#include "platform/threads/Clock.h"
 #include "platform/Settings.h"
+#include "platform/threads/Clock.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

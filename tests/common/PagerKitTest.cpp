@@ -4,9 +4,9 @@
 #include "PagerTestSupport.h"
 #include "TestSupport.h"
 
+#include "platform/scenario/ScenarioRunner.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/PageControl.h"
-#include "platform/scenario/ScenarioRunner.h"
 #include "platform/ui/ScrollView.h"
 
 #include <QSignalSpy>

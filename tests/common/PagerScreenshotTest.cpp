@@ -8,9 +8,9 @@
 
 #include "common/CardPagerView.h"
 #include "common/UIPageScrollView.h"
+#include "platform/images/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 

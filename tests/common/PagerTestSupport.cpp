@@ -1,9 +1,9 @@
 #include "PagerTestSupport.h"
 #include "TimeSteps.h"
 
+#include "platform/threads/Scheduler.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
-#include "platform/threads/Scheduler.h"
 #include "platform/ui/View.h"
 
 #include <QCoreApplication>

@@ -5,11 +5,11 @@
 #include "TestSupport.h"
 
 #include "common/UIPageScrollView.h"
-#include "platform/ui/ImageView.h"
 #include "platform/images/Images.h"
-#include "platform/ui/PageControl.h"
 #include "platform/scenario/ScenarioRunner.h"
 #include "platform/threads/Scheduler.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/PageControl.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 

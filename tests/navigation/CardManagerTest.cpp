@@ -3,9 +3,9 @@
 #include "NavPageTestSupport.h"
 
 #include "navigation/CardManagerVC.h"
+#include "platform/scenario/ScenarioRunner.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/scenario/ScenarioRunner.h"
 #include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 

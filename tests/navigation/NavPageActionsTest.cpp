@@ -13,8 +13,8 @@
 #include "navigation/LongPressControl.h"
 #include "navigation/OrderMyTitleView.h"
 #include "navigation/PopularSitesItem.h"
-#include "platform/ui/AlertView.h"
 #include "platform/Settings.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 

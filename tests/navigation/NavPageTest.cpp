@@ -8,8 +8,8 @@
 #include "navigation/ItemTitleVIew.h"
 #include "navigation/OrderMyTitleView.h"
 #include "navigation/PopularSitesItem.h"
-#include "platform/ui/Animation.h"
 #include "platform/images/Images.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 

@@ -1,8 +1,8 @@
 #include "NavPageTestSupport.h"
 #include "TimeSteps.h"
 
-#include "navigation/ItemTitleVIew.h"
 #include "app/BVNavigationController.h"
+#include "navigation/ItemTitleVIew.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
 

@@ -1,19 +1,19 @@
 #include "NavTestSupport.h"
 #include "TimeSteps.h"
 
-#include "platform/ui/AlertView.h"
-#include "platform/services/AnalyticsKit.h"
-#include "platform/ui/Animation.h"
-#include "platform/threads/Scheduler.h"
 #include "platform/Settings.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <QTest>
 #include <QTcpServer>
+#include <QTest>
 
 namespace navtest {
 

@@ -2,10 +2,10 @@
 
 #include "app/BVNavigationController.h"
 #include "navigation/BrowserViewController.h"
-#include "platform/ui/AlertView.h"
-#include "platform/services/AnalyticsKit.h"
-#include "platform/ui/Animation.h"
 #include "platform/engines/Plugins.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
 #include "store/DataBaseManager.h"
 

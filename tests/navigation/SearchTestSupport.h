@@ -5,8 +5,8 @@
 #include "TestSupport.h"
 
 #include "navigation/CustomWebView.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/Text.h"
+#include "platform/ui/NavigationController.h"
 #include "store/ManageDatasPort.h"
 
 #include <QByteArray>

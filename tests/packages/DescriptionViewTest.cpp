@@ -3,14 +3,14 @@
 // address of the setting; a local file's picture and the program's own
 // resources are never read. The server answers every request with a red
 // picture.
-#include "TestSupport.h"
 #include "LoopbackHttpServer.h"
+#include "TestSupport.h"
 
 #include "packages/PackageNoteView.h"
-#include "platform/ui/AlertView.h"
+#include "platform/Settings.h"
 #include "platform/engines/Plugins.h"
 #include "platform/scenario/ScenarioRunner.h"
-#include "platform/Settings.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/View.h"
 
 #include <QBuffer>

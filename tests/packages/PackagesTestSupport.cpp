@@ -2,8 +2,8 @@
 
 #include "app/AnimateTabbarView.h"
 #include "platform/services/AnalyticsKit.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/PhoneApp.h"
 #include "service/LoginIMSIPortModels.h"
 #include "service/LoginSeverKeyModels.h"

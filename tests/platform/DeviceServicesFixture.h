@@ -7,12 +7,12 @@
 #include "platform/services/DesktopNotifier.h"
 #include "platform/services/LocalNotification.h"
 #include "platform/services/LocalNotificationCenter.h"
-#include "platform/ui/PhoneApp.h"
-#include "platform/ui/PhoneAppDelegate.h"
 #include "platform/services/PushService.h"
-#include "platform/threads/Scheduler.h"
 #include "platform/services/ShareKit.h"
 #include "platform/services/SystemBrowser.h"
+#include "platform/threads/Scheduler.h"
+#include "platform/ui/PhoneApp.h"
+#include "platform/ui/PhoneAppDelegate.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "platform/threads/Clock.h"
 #include "platform/Text.h"
+#include "platform/threads/Clock.h"
 
 #include <clocale>
 #include <gtest/gtest.h>

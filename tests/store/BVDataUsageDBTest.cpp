@@ -1,9 +1,9 @@
 // The shared database object and the package-balance tables.
+#include "store/BVDataUsageDB.h"
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
 #include "common/NSStringAddition.h"
 #include "platform/disk/Sandbox.h"
-#include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"
 #include "store/UserFlowAll.h"
 #include "store/UserFlowUsageDatas.h"

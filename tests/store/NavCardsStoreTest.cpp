@@ -3,8 +3,8 @@
 // the move to the top.
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
-#include "platform/services/DeviceInfo.h"
 #include "platform/disk/Sandbox.h"
+#include "platform/services/DeviceInfo.h"
 #include "store/BVDataUsageDB.h"
 #include "store/DataBaseManager.h"
 #include "store/NavCardModelDatas.h"

@@ -1,8 +1,8 @@
 // The database wrapper: bound values, reading by column name, NULL against
 // "(null)", transactions.
+#include "store/Sqlite.h"
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
-#include "store/Sqlite.h"
 
 #include <QFile>
 #include <QFileInfo>

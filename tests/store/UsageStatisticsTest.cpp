@@ -1,11 +1,11 @@
 // The usage-statistics counters: the table, counting an opening, and what a
 // daily upload sends and removes.
+#include "store/UsageStatistics.h"
 #include "StoreTestUtil.h"
 #include "TestSupport.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/DataBaseManager.h"
-#include "store/UsageStatistics.h"
 #include "store/UsersActionsDatas.h"
 
 #include <QVariantMap>

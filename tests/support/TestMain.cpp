@@ -1,10 +1,10 @@
 // The main() of every test executable: a headless application object (one
 // that shows the main-thread probe where each event begins and ends), the
 // test time zone, then GoogleTest.
+#include "MainThreadProbe.h"
 #include "platform/threads/Clock.h"
 #include "platform/threads/Environment.h"
 #include "platform/ui/Fonts.h"
-#include "MainThreadProbe.h"
 
 #include <gtest/gtest.h>
 #include <time.h>

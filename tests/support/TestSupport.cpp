@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include "platform/threads/Clock.h"
+#include "platform/Settings.h"
 #include "platform/disk/DiskWriter.h"
 #include "platform/disk/Sandbox.h"
-#include "platform/Settings.h"
+#include "platform/threads/Clock.h"
 #include "tide_version.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "WriteFailures.h"
 
+#include "platform/Settings.h"
 #include "platform/disk/DiskWriter.h"
 #include "platform/disk/Sandbox.h"
-#include "platform/Settings.h"
 
 #include <cerrno>
 #include <future>

@@ -1,8 +1,8 @@
 #include "DetailsPagesSupport.h"
 
 #include "app/BVNavigationController.h"
-#include "platform/ui/Animation.h"
 #include "platform/threads/Scheduler.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/View.h"
 #include "store/UserFlowUsageDatas.h"

@@ -7,13 +7,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "service/GetVersion.h"
 #include "store/BVDataUsageDB.h"
 #include "store/EveryDayFlowDatas.h"
 #include "store/UsersActionsDatas.h"
 #include "store/WebSiteListDatas.h"
 #include "usage/AllFlowDetailBar.h"
-#include "platform/ui/ViewController.h"
 
 #include <QLabel>
 

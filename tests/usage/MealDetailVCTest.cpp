@@ -4,10 +4,10 @@
 #include "DetailsPagesSupport.h"
 
 #include "app/BVNavigationController.h"
-#include "platform/services/AnalyticsKit.h"
 #include "platform/images/Images.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/scenario/ScenarioRunner.h"
+#include "platform/services/AnalyticsKit.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"

@@ -3,9 +3,9 @@
 // cancelling, and a reply that arrives after the page has gone.
 #include "SharePagesFixture.h"
 
+#include "platform/images/Images.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/images/Images.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/View.h"
 #include "store/BVEncryptionKeyStore.h"

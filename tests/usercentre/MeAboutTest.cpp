@@ -1,11 +1,11 @@
 // The about page's update check and store page, and the usage tips.
 #include "MeTestSupport.h"
 
-#include "platform/ui/AlertView.h"
-#include "platform/services/DeviceInfo.h"
-#include "platform/scenario/ScenarioRunner.h"
 #include "platform/Settings.h"
+#include "platform/scenario/ScenarioRunner.h"
+#include "platform/services/DeviceInfo.h"
 #include "platform/services/SystemBrowser.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/View.h"
 #include "usercentre/MeAboutViewController.h"
 #include "usercentre/MeHowUseViewController.h"

@@ -1,8 +1,8 @@
 #include "MeTestSupport.h"
 
+#include "app/AnimateTabbarView.h"
 #include "platform/Settings.h"
 #include "platform/ui/TabBarController.h"
-#include "app/AnimateTabbarView.h"
 #include "usercentre/MeTableView.h"
 #include "usercentre/MeViewController.h"
 

@@ -3,8 +3,8 @@
 // button and a rightward swipe pop the page, a leftward swipe does not.
 #include "SharePagesFixture.h"
 
-#include "platform/services/AnalyticsKit.h"
 #include "platform/scenario/ScenarioRunner.h"
+#include "platform/services/AnalyticsKit.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/View.h"
 #include "usercentre/MeOpinionViewController.h"

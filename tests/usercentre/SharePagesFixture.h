@@ -7,8 +7,8 @@
 #include "SimProcess.h"
 #include "TestSupport.h"
 
-#include "platform/ui/NavigationController.h"
 #include "platform/Text.h"
+#include "platform/ui/NavigationController.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
 #include "SimMain.h"
 
 #include "Portal.h"
-#include "platform/threads/Environment.h"
 #include "platform/Settings.h"
+#include "platform/threads/Environment.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

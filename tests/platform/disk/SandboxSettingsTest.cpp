@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 #include "WriteFailures.h"
 
+#include "platform/Settings.h"
 #include "platform/disk/FileUtil.h"
 #include "platform/disk/Sandbox.h"
-#include "platform/Settings.h"
 #include "platform/disk/UserDefaults.h"
 
 #include <QDir>

@@ -5,10 +5,10 @@
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
 
+#include "platform/Settings.h"
 #include "platform/net/HostLookup.h"
 #include "platform/net/HttpClient.h"
 #include "platform/threads/Scheduler.h"
-#include "platform/Settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 
 #include "platform/net/HostLookup.h"
 #include "platform/net/HttpClient.h"
-#include "platform/threads/Scheduler.h"
 #include "platform/net/TcpConnection.h"
+#include "platform/threads/Scheduler.h"
 
 #include <QFile>
 #include <QPointer>

@@ -4,13 +4,13 @@
 #include "PngChunks.h"
 #include "TestSupport.h"
 
-#include "platform/ui/Button.h"
 #include "platform/disk/DataFolderLock.h"
+#include "platform/disk/Sandbox.h"
 #include "platform/net/HttpClient.h"
 #include "platform/pictures/ImageLoader.h"
-#include "platform/ui/ImageView.h"
 #include "platform/pictures/RemoteImage.h"
-#include "platform/disk/Sandbox.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 
 #include <QApplication>

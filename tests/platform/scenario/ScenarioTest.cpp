@@ -1,14 +1,14 @@
 #include "KitTestSupport.h"
 #include "TestSupport.h"
 
+#include "platform/scenario/CutLabels.h"
+#include "platform/scenario/ScenarioRunner.h"
+#include "platform/threads/Scheduler.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
-#include "platform/scenario/CutLabels.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PaintedTexts.h"
-#include "platform/scenario/ScenarioRunner.h"
-#include "platform/threads/Scheduler.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 

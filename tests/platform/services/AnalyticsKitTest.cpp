@@ -1,8 +1,8 @@
 // The usage-analytics kit's log in the data folder.
 #include "DeviceServicesFixture.h"
 
-#include "platform/threads/Clock.h"
 #include "platform/disk/DiskWriter.h"
+#include "platform/threads/Clock.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -2,10 +2,10 @@
 #include "DeviceServicesFixture.h"
 #include "TestSupport.h"
 
-#include "platform/disk/JsonLines.h"
-#include "platform/services/MessageComposer.h"
-#include "platform/scenario/ScenarioRunner.h"
 #include "platform/Settings.h"
+#include "platform/disk/JsonLines.h"
+#include "platform/scenario/ScenarioRunner.h"
+#include "platform/services/MessageComposer.h"
 
 #include <QApplication>
 #include <QJsonArray>

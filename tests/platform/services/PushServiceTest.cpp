@@ -3,9 +3,9 @@
 #include "DeviceServicesFixture.h"
 #include "WriteFailures.h"
 
-#include "platform/services/DeviceInfo.h"
 #include "platform/disk/FileUtil.h"
 #include "platform/disk/Sandbox.h"
+#include "platform/services/DeviceInfo.h"
 
 #include <QDir>
 #include <QFileInfo>

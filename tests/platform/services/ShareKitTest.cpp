@@ -2,8 +2,8 @@
 // settings, and the share sheet driven like a user.
 #include "DeviceServicesFixture.h"
 
-#include "platform/disk/JsonLines.h"
 #include "platform/Settings.h"
+#include "platform/disk/JsonLines.h"
 #include "platform/services/ShareSheet.h"
 
 #include <QApplication>

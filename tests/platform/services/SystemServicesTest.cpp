@@ -1,9 +1,9 @@
 // The system browser, the pasteboard, and that nothing leaves the machine.
 #include "DeviceServicesFixture.h"
 
+#include "platform/Settings.h"
 #include "platform/services/MessageComposer.h"
 #include "platform/services/Pasteboard.h"
-#include "platform/Settings.h"
 #include "platform/services/ShareSheet.h"
 
 #include <QNetworkProxy>

@@ -2,8 +2,8 @@
 // pictures decoded when first shown or ahead on other threads.
 #include "TestSupport.h"
 
-#include "platform/ui/ImageView.h"
 #include "platform/images/Images.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
 #include <QCoreApplication>

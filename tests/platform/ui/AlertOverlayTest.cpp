@@ -1,17 +1,17 @@
 #include "KitTestSupport.h"
 #include "TestSupport.h"
 
+#include "platform/scenario/ScenarioRunner.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressHUD.h"
-#include "platform/scenario/ScenarioRunner.h"
 #include "platform/ui/View.h"
 
-#include <QEvent>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>

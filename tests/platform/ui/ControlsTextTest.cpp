@@ -1,10 +1,10 @@
 #include "KitTestSupport.h"
 #include "TestSupport.h"
 
+#include "platform/scenario/ScenarioRunner.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/scenario/ScenarioRunner.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextMetrics.h"
 

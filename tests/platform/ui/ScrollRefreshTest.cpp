@@ -1,9 +1,9 @@
 #include "KitTestSupport.h"
 #include "TestSupport.h"
 
+#include "platform/scenario/ScenarioRunner.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RefreshControl.h"
-#include "platform/scenario/ScenarioRunner.h"
 #include "platform/ui/ScrollView.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 #include "KitTestSupport.h"
 #include "TestSupport.h"
 
+#include "platform/scenario/ScenarioRunner.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/scenario/ScenarioRunner.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/View.h"
 
-#include <QEvent>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <gtest/gtest.h>
 
