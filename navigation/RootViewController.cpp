@@ -94,16 +94,17 @@ void RootViewController::fileRead(quint64 request, const tide::CodePictureFile::
     case Outcome::ReaderCannotStart:
         readerCannotStart();
         return;
-    case Outcome::ReadingGivenUp:
-    case Outcome::TimedOut:
-    case Outcome::OutOfMemory:
-        showHint(kCannotReadHint);
+    case Outcome::Read:
+        // The reader ran: whatever it said of the camera is past.
+        m_readerCannotStart = false;
+        showHint(kNoCodeHint);
+        return;
+    case Outcome::Cancelled:
         return;
     default:
-        // The reader ran: whatever it said of the camera is past.
-        if (result.outcome == Outcome::Read)
-            m_readerCannotStart = false;
-        showHint(kNoCodeHint);
+        // Not "no code": the file was not read to the end (none there, no
+        // picture, too large, past the limits, its decoder missing).
+        showHint(kCannotReadHint);
         return;
     }
 }

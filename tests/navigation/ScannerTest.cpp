@@ -497,8 +497,8 @@ protected:
 // A picture file holding a QR code, as a PNG, a JPEG or a GIF, is read
 // and its code goes to the delegate. A file the scanner does not read (none
 // there, no picture, more bytes than it reads, more pixels than it decodes)
-// gives the hint below the frame, and the page goes on: the next file is
-// read.
+// says below the frame that the picture cannot be read, not that it holds
+// no code, and the page goes on: the next file is read.
 TEST_F(ScannerTest, APictureFileOfEachKindIsReadAndOneItDoesNotReadGivesTheHint)
 {
     const QString text = QStringLiteral("会员卡 8848");
@@ -543,7 +543,7 @@ TEST_F(ScannerTest, APictureFileOfEachKindIsReadAndOneItDoesNotReadGivesTheHint)
         Results results;
         RootViewController *scanner = openScanner(results);
         scanner->decodeImageFile(folder + name);
-        EXPECT_TRUE(tide::test::waitFor([&] { return hintText(scanner) == kNoCode; }))
+        EXPECT_TRUE(tide::test::waitFor([&] { return hintText(scanner) == kCannotRead; }))
             << hintText(scanner).toStdString();
         EXPECT_TRUE(results.texts.isEmpty());
         EXPECT_EQ(nav()->topViewController(), scanner);
@@ -837,7 +837,7 @@ TEST_F(ScannerTest, APictureReadWhileTheReaderCannotStartSaysCodesCannotBeReadNo
 
         // Another picture, after one that is no picture: the hint says so
         // again, and no second alert follows the first.
-        EXPECT_EQ(hintAfterReading(scanner, notes), kNoCode);
+        EXPECT_EQ(hintAfterReading(scanner, notes), kCannotRead);
         EXPECT_EQ(hintAfterReading(scanner, code), kCannotStart);
         EXPECT_EQ(tide::AlertView::current(), alert);
         EXPECT_EQ(tide::AlertView::queuedCount(), 0);
