@@ -294,7 +294,7 @@ int runLaunched(QApplication &app, const LaunchOptions &options)
     if (!options.screenshot.isEmpty()) {
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&delegate, &options, &screenshotSaved] {
             QWidget *window = delegate.window();
-            screenshotSaved = window && window->grab().save(options.screenshot);
+            screenshotSaved = window && window->grab().save(options.screenshot, "PNG");
             if (!screenshotSaved)
                 std::fprintf(stderr, "tide: cannot save %s\n", qPrintable(options.screenshot));
         });

@@ -233,8 +233,9 @@ TEST(Program, HelpNamesTheProgramAndSaysWhenTheScreenshotIsSaved)
         << help.toStdString();
 }
 
-// --screenshot saves the window however the program quits: after
-// --quit-after, or on a quit signal without it.
+// --screenshot saves the window, as a PNG whatever the file's name,
+// however the program quits: after --quit-after, or on a quit signal
+// without it.
 TEST(Program, SavesItsScreenshotAtWhateverQuitComes)
 {
     const struct
@@ -242,21 +243,23 @@ TEST(Program, SavesItsScreenshotAtWhateverQuitComes)
         const char *what;
         QStringList options;
         int signal; // 0: none, the program quits by itself
+        const char *file;
     } cases[] = {
-        {"--quit-after 0", {"--quit-after", "0"}, 0},
-        {"--quit-after 300", {"--quit-after", "300"}, 0},
-        {"SIGTERM", {}, SIGTERM},
-        {"SIGINT", {}, SIGINT},
+        {"--quit-after 0", {"--quit-after", "0"}, 0, "shot.png"},
+        {"--quit-after 300", {"--quit-after", "300"}, 0, "shot.png"},
+        {"SIGTERM", {}, SIGTERM, "shot.png"},
+        {"SIGINT", {}, SIGINT, "shot.png"},
+        {"a name without .png", {"--quit-after", "0"}, 0, "shot"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         test::TempSandbox box;
-        const QString shot = box.root() + "/shot.png";
+        const QString shot = box.root() + "/" + c.file;
         // (runProgram's own --quit-after 0 gives way to a later one.)
         const QStringList options = c.options + QStringList{"--screenshot", shot};
         const ProgramResult run = c.signal ? runProgramUntil(c.signal, box, options) : runProgram(box, options);
         EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-        const QImage picture(shot);
+        const QImage picture(shot, "PNG");
         EXPECT_EQ(picture.size(), QSize(640, 1136)) << run.errors.toStdString();
         // The introduction's first page, not an empty window.
         EXPECT_GT(colorsOf(picture), 100);
