@@ -50,7 +50,7 @@ protected:
             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
     // Reads the program's output into said until it holds the line or the
     // program has ended: whether it holds it.
-    bool saw(QProcess &tide, QByteArray &said, const QByteArray &line, int ms = 120000);
+    bool saw(QProcess &tide, QByteArray &said, const QByteArray &line, int ms = tide::test::scaledMs(120000));
     // Kills the program (SIGKILL) and waits for its end.
     void kill(QProcess &tide);
 

@@ -39,7 +39,7 @@ void resetDeviceServices();
 void clearAlerts();
 // Runs the event loop until no request to the portal is under way (at most
 // the given time).
-void waitForQuietNetwork(int ms = 20000);
+void waitForQuietNetwork(int ms = tide::test::kWaitMs);
 
 tide::Text stored(const QString &key);
 void store(const QString &value, const QString &key);

@@ -2,9 +2,10 @@
 // A picture server on 127.0.0.1 for the banner pager: "/banner-N.png"
 // answers with banner picture N (a coloured picture with a title, its
 // top-left corner in colour(N)), anything under "/missing" with 404.
+#include "TestSupport.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QLinearGradient>
@@ -64,13 +65,9 @@ public:
         return image;
     }
     int hits() const { return m_hits; }
-    bool waitForHits(int n, int ms = 10000)
+    bool waitForHits(int n, int ms = tide::test::kWaitMs)
     {
-        QElapsedTimer t;
-        t.start();
-        while (m_hits < n && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return m_hits >= n;
+        return tide::test::waitFor([&] { return m_hits >= n; }, ms);
     }
 
 private:

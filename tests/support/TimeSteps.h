@@ -4,6 +4,8 @@
 // a slow server could let the request time out before the server has really
 // had the time to answer. These helpers move it no faster than real time
 // while a request is under way.
+#include "TestSupport.h"
+
 #include <QtGlobal>
 #include <functional>
 
@@ -17,10 +19,10 @@ void advanceTime(qint64 ms, qint64 frameMs = 16);
 
 // Moves time on frame by frame, as above, until the condition holds; false
 // when it does not within ms of real time.
-bool advanceTimeUntil(const std::function<bool()> &condition, int ms = 20000);
+bool advanceTimeUntil(const std::function<bool()> &condition, int ms = kWaitMs);
 
 // Runs the event loop, without moving the manual time, until no request to
 // the network is under way (at most ms of real time).
-bool waitForQuietNetwork(int ms = 20000);
+bool waitForQuietNetwork(int ms = kWaitMs);
 
 } // namespace tide::test
