@@ -3,6 +3,7 @@
 #include "platform/disk/CredentialStore.h"
 #include "platform/disk/DiskWriter.h"
 #include "platform/disk/FileUtil.h"
+#include "platform/disk/NameSet.h"
 #include "platform/disk/PendingWrites.h"
 #include "platform/disk/WriteGroup.h"
 #include "store/BVAppUtil.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSet>
 #include <QVariantMap>
 
 #include <memory>
@@ -198,24 +198,16 @@ bool writeList(const QString &path, const tide::PendingWrites<QString>::Changes 
 // a failed write readers find the file's values again.
 // The list's keys whose change the run goes on with when the disk does not
 // take it.
-struct ForTheRun
+tide::NameSet &forTheRun()
 {
-    std::mutex lock;
-    QSet<QString> keys;
-};
-
-ForTheRun &forTheRun()
-{
-    static ForTheRun *keys = new ForTheRun;
+    static auto *keys = new tide::NameSet;
     return *keys;
 }
 
 tide::PendingWrites<QString> &pending()
 {
     static auto *changes = new tide::PendingWrites<QString>(writeList, [](const QString &, const QString &key) {
-        ForTheRun &kept = forTheRun();
-        const std::lock_guard locked(kept.lock);
-        return kept.keys.contains(key);
+        return forTheRun().contains(key);
     });
     return *changes;
 }
@@ -382,16 +374,12 @@ bool BVEncryptionKeyStore::isWaitingForDisk(const char *key)
 void BVEncryptionKeyStore::goOnForTheRunWhenNotWritten(const QList<const char *> &keys)
 {
     QStringList secrets;
-    {
-        ForTheRun &kept = forTheRun();
-        const std::lock_guard locked(kept.lock);
-        for (const char *key : keys) {
-            const QString name = QString::fromLatin1(key);
-            if (isCredentialKey(name))
-                secrets << name;
-            else
-                kept.keys.insert(name);
-        }
+    for (const char *key : keys) {
+        const QString name = QString::fromLatin1(key);
+        if (isCredentialKey(name))
+            secrets << name;
+        else
+            forTheRun().insert(name);
     }
     tide::CredentialStore::goOnForTheRunWhenNotWritten(secrets);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/LogCategories.h"
 #include "platform/disk/FileUtil.h"
+#include "platform/disk/NameSet.h"
 #include "platform/disk/PendingWrites.h"
 #include "platform/disk/Sandbox.h"
 
@@ -9,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSet>
-#include <mutex>
 
 namespace tide {
 
@@ -29,33 +28,20 @@ bool keptAsIs(char c)
 // either (a keychain folder that cannot be written): the older value must
 // not pass for the new one, so finds answer no item for the rest of the run,
 // or until a later change of the item reaches the disk.
-struct Withheld
+NameSet &withheld()
 {
-    std::mutex lock;
-    QSet<QString> paths;
-};
-
-Withheld &withheld()
-{
-    static Withheld *items = new Withheld;
-    return *items;
+    static auto *paths = new NameSet;
+    return *paths;
 }
 
 void setWithheld(const QString &path, bool held)
 {
-    Withheld &w = withheld();
-    const std::lock_guard locked(w.lock);
-    if (held)
-        w.paths.insert(path);
-    else
-        w.paths.remove(path);
+    withheld().set(path, held);
 }
 
 bool isWithheld(const QString &path)
 {
-    Withheld &w = withheld();
-    const std::lock_guard locked(w.lock);
-    return w.paths.contains(path);
+    return withheld().contains(path);
 }
 
 // Writes the item's file on the writer thread.
@@ -89,16 +75,10 @@ bool removeItem(const QString &path, QString *error)
 
 // The items (by file name) whose change the run goes on with when the disk
 // does not take it.
-struct ForTheRun
+NameSet &forTheRun()
 {
-    std::mutex lock;
-    QSet<QString> fileNames;
-};
-
-ForTheRun &forTheRun()
-{
-    static ForTheRun *items = new ForTheRun;
-    return *items;
+    static auto *fileNames = new NameSet;
+    return *fileNames;
 }
 
 // The changes made to items whose files the writer thread has not yet
@@ -112,9 +92,7 @@ PendingWrites<QByteArray> &pending()
             return value ? writeItem(path, *value, error) : removeItem(path, error);
         },
         [](const QString &path, const QString &) {
-            ForTheRun &items = forTheRun();
-            const std::lock_guard locked(items.lock);
-            return items.fileNames.contains(QFileInfo(path).fileName());
+            return forTheRun().contains(QFileInfo(path).fileName());
         });
     return *changes;
 }
@@ -173,10 +151,8 @@ bool CredentialStore::isWaitingForDisk(const QString &name)
 
 void CredentialStore::goOnForTheRunWhenNotWritten(const QStringList &names)
 {
-    ForTheRun &items = forTheRun();
-    const std::lock_guard locked(items.lock);
     for (const QString &name : names)
-        items.fileNames.insert(fileNameFor(name));
+        forTheRun().insert(fileNameFor(name));
 }
 
 void CredentialStore::store(const QString &name, const QByteArray &value, DiskWriter::Done done)

@@ -77,20 +77,7 @@ void PictureFetcher::pump()
     std::vector<std::pair<qint64, Download>> ranked;
     std::vector<Done> unwanted;
     ranked.reserve(m_waiting.size());
-    for (Download &download : m_waiting) {
-        const qint64 urgency = urgencyOf(download.address);
-        if (urgency == PictureUrgency::kUnwanted)
-            unwanted.push_back(std::move(download.done));
-        else
-            ranked.emplace_back(urgency, std::move(download));
-    }
-    m_waiting.clear();
-    // The screen's pictures that find no place make stalled downloads off
-    // the screen give way.
-    const auto onScreen =
-        std::count_if(ranked.begin(), ranked.end(), [](const auto &r) { return r.first == PictureUrgency::kOnScreen; });
-    const auto places = qsizetype(kMaxDownloads) - qsizetype(m_underWay.size());
-    if (onScreen > places && giveWayToTheScreen(int(onScreen - std::max<qsizetype>(places, 0))) > 0) {
+    const auto rankWaiting = [&] {
         for (Download &download : m_waiting) {
             const qint64 urgency = urgencyOf(download.address);
             if (urgency == PictureUrgency::kUnwanted)
@@ -99,7 +86,15 @@ void PictureFetcher::pump()
                 ranked.emplace_back(urgency, std::move(download));
         }
         m_waiting.clear();
-    }
+    };
+    rankWaiting();
+    // The screen's pictures that find no place make stalled downloads off
+    // the screen give way; those come back to wait.
+    const auto onScreen =
+        std::count_if(ranked.begin(), ranked.end(), [](const auto &r) { return r.first == PictureUrgency::kOnScreen; });
+    const auto places = qsizetype(kMaxDownloads) - qsizetype(m_underWay.size());
+    if (onScreen > places && giveWayToTheScreen(int(onScreen - std::max<qsizetype>(places, 0))) > 0)
+        rankWaiting();
     std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
         return a.first != b.first ? a.first < b.first : a.second.order < b.second.order;
     });
