@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tide::test {
@@ -58,10 +56,8 @@ Fn glibCall(const char *name)
 
 LoopStretches::LoopStretches()
 {
-    const QByteArray path = "/proc/self/task/" + QByteArray::number(qlonglong(::syscall(SYS_gettid))) + "/schedstat";
-    m_schedstat = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     m_clock.start();
-    m_startDelayNs = runDelayNs();
+    m_startDelayNs = m_runDelay.ns();
     if (g_watch) {
         std::fprintf(stderr, "LoopStretches: one watch at a time\n");
         std::abort();
@@ -99,24 +95,6 @@ LoopStretches::~LoopStretches()
     g_watch = nullptr;
     disconnect(m_aboutToBlock);
     disconnect(m_awake);
-    if (m_schedstat >= 0)
-        ::close(m_schedstat);
-}
-
-qint64 LoopStretches::runDelayNs() const
-{
-    // "time on a processor, time waiting for one, times run", in
-    // nanoseconds.
-    if (m_schedstat < 0)
-        return 0;
-    char text[128];
-    const ssize_t got = ::pread(m_schedstat, text, sizeof text - 1, 0);
-    if (got <= 0)
-        return 0;
-    text[got] = 0;
-    char *end = nullptr;
-    std::strtoll(text, &end, 10);
-    return std::strtoll(end, nullptr, 10);
 }
 
 void LoopStretches::reset()
@@ -125,7 +103,7 @@ void LoopStretches::reset()
     m_count = 0;
     if (m_inStretch) {
         m_startNs = m_clock.nsecsElapsed();
-        m_startDelayNs = runDelayNs();
+        m_startDelayNs = m_runDelay.ns();
     }
 }
 
@@ -133,7 +111,7 @@ qint64 LoopStretches::stretchUnderWayNs() const
 {
     if (!m_inStretch)
         return 0;
-    return (m_clock.nsecsElapsed() - m_startNs) - (runDelayNs() - m_startDelayNs);
+    return (m_clock.nsecsElapsed() - m_startNs) - (m_runDelay.ns() - m_startDelayNs);
 }
 
 double LoopStretches::longestMs() const
@@ -158,7 +136,7 @@ void LoopStretches::woken()
         return;
     m_inStretch = true;
     m_startNs = m_clock.nsecsElapsed();
-    m_startDelayNs = runDelayNs();
+    m_startDelayNs = m_runDelay.ns();
 }
 
 } // namespace tide::test

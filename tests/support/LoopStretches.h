@@ -18,6 +18,8 @@
 //
 // Made on the main thread once the application object exists; one watch at
 // a time. Used by the tests (printing what they measure) and bench_startup.
+#include "RunDelay.h"
+
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
@@ -46,12 +48,11 @@ public:
     void woken();
 
 private:
-    qint64 runDelayNs() const;
     // The stretch under way so far, in nanoseconds (0 when the loop waits).
     qint64 stretchUnderWayNs() const;
 
     QElapsedTimer m_clock;
-    int m_schedstat = -1;
+    RunDelay m_runDelay; // the main thread's (the watch is made there)
     bool m_hooked = false;
     bool m_inStretch = true; // the stretch under way when the watch begins
     qint64 m_startNs = 0;

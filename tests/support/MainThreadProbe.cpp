@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace tide::test {
 
@@ -56,11 +53,9 @@ MainThreadProbe::MainThreadProbe()
         clear.write("5");
     m_startResident = statusBytes("VmRSS");
     // The probe is made on the main thread, whose counters it reads from
-    // then on: the file stays open and is read again from its start.
-    const QByteArray path = "/proc/self/task/" + QByteArray::number(qlonglong(::syscall(SYS_gettid))) + "/schedstat";
-    m_schedstat = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (m_schedstat < 0) {
-        std::fprintf(stderr, "MainThreadProbe: cannot read %s, which the probe needs\n", path.constData());
+    // then on (m_runDelay).
+    if (!m_runDelay.isOpen()) {
+        std::fprintf(stderr, "MainThreadProbe: cannot read %s, which the probe needs\n", m_runDelay.path().constData());
         std::abort();
     }
     if (ProbedApplication *app = ProbedApplication::instance())
@@ -70,34 +65,19 @@ MainThreadProbe::MainThreadProbe()
     m_timer.setInterval(5);
     m_timer.start();
     m_clock.start();
-    m_lastDelayNs = runDelayNs();
+    m_lastDelayNs = m_runDelay.ns();
 }
 
 MainThreadProbe::~MainThreadProbe()
 {
     stop();
-    ::close(m_schedstat);
-}
-
-qint64 MainThreadProbe::runDelayNs() const
-{
-    // "time on a processor, time waiting for one, times run", in
-    // nanoseconds.
-    char text[128];
-    const ssize_t got = ::pread(m_schedstat, text, sizeof text - 1, 0);
-    if (got <= 0)
-        return m_lastDelayNs;
-    text[got] = 0;
-    char *end = nullptr;
-    std::strtoll(text, &end, 10);
-    return std::strtoll(end, nullptr, 10);
 }
 
 void MainThreadProbe::sample()
 {
     // The time that has passed, less the time the thread waited for a
     // processor: what it spent working or blocked.
-    const qint64 delay = runDelayNs();
+    const qint64 delay = m_runDelay.ns(m_lastDelayNs);
     const qint64 elapsed = m_clock.nsecsElapsed();
     m_longestNs = std::max(m_longestNs, (elapsed - m_lastElapsedNs) - (delay - m_lastDelayNs));
     m_lastDelayNs = delay;

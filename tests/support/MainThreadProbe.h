@@ -18,6 +18,8 @@
 //
 // The probe also resets the process's peak resident memory when it starts,
 // and tells how far the peak has grown since.
+#include "RunDelay.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QObject>
@@ -88,12 +90,9 @@ private:
     friend class ProbedApplication;
     void sample();
 
-    // The main thread's run delay so far, in nanoseconds.
-    qint64 runDelayNs() const;
-
     QTimer m_timer;
     QElapsedTimer m_clock;
-    int m_schedstat = -1; // the main thread's /proc/self/task/TID/schedstat
+    RunDelay m_runDelay; // the main thread's
     bool m_watching = true;
     qint64 m_lastDelayNs = 0;
     qint64 m_lastElapsedNs = 0;
