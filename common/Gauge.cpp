@@ -73,13 +73,10 @@ void Gauge::Needle::paintEvent(QPaintEvent *)
     if (m_image.isNull())
         return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF size = QSizeF(m_image.size()) / m_image.devicePixelRatio();
     p.translate(m_position);
     p.rotate(m_rotation);
-    p.drawPixmap(QRectF(QPointF(-m_anchor.x() * size.width(), -m_anchor.y() * size.height()), size), m_image,
-                 QRectF(m_image.rect()));
+    m_shown.draw(p, QRectF(QPointF(-m_anchor.x() * size.width(), -m_anchor.y() * size.height()), size), m_image);
 }
 
 // ---- Gauge ----
@@ -219,10 +216,8 @@ void Gauge::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     m_context = &p;
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     // The background is clear: only the dial is drawn.
     p.setClipRect(event->rect());
-    if (!m_gaugeView.isNull())
-        p.drawPixmap(QRectF(rect()), m_gaugeView, QRectF(m_gaugeView.rect()));
+    m_shownDial.draw(p, QRectF(rect()), m_gaugeView);
     m_context = nullptr;
 }

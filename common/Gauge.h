@@ -3,6 +3,8 @@
 // the share in whole percent in white digits under the needle's pivot. From
 // 90 % on the dial switches to the overload picture. The needle turns 2° per
 // percent from its rest at −90° (0 %) to at most +122° (106 %).
+#include "platform/ui/ShownPicture.h"
+
 #include <QPixmap>
 #include <QRectF>
 #include <QStringList>
@@ -43,6 +45,7 @@ public:
 
     private:
         QPixmap m_image;
+        tide::ShownPicture m_shown; // turned as it is drawn
         QPointF m_anchor{0.5, 0.5};
         QPointF m_position;
         qreal m_rotation = 0;
@@ -100,6 +103,7 @@ private:
     void makeNeedle(qreal pivotOffset);
 
     QPixmap m_gaugeView;
+    tide::ShownPicture m_shownDial;
     Needle *m_pointer = nullptr;
     float m_maxNum = 106.0f;
     float m_minNum = 0.0f;

@@ -43,7 +43,6 @@ void IconButton::paintEvent(QPaintEvent *)
     if (image.isNull())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF natural = QSizeF(image.size()) / image.devicePixelRatio();
     const QRectF bounds(rect());
     QSizeF shown = natural;
@@ -52,7 +51,7 @@ void IconButton::paintEvent(QPaintEvent *)
     QRectF target(QPointF(0, 0), shown);
     target.moveCenter(bounds.center());
     if (!isDown()) {
-        painter.drawPixmap(target, image, QRectF(image.rect()));
+        m_shown.draw(painter, target, image);
         return;
     }
     // Pressed: the picture a third darker, only where it is opaque.
@@ -65,7 +64,7 @@ void IconButton::paintEvent(QPaintEvent *)
         p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
         p.fillRect(QRectF(QPointF(0, 0), natural), QColor(0, 0, 0, 85));
     }
-    painter.drawPixmap(target, dark, QRectF(dark.rect()));
+    m_shown.draw(painter, target, dark);
 }
 
 } // namespace tide

@@ -3,6 +3,8 @@
 // image for the normal state and one for the selected state, drawn centred at
 // its own size (shrunk to fit when larger); the image darkens while the button
 // is pressed. A tap that ends inside the button emits clicked().
+#include "platform/ui/ShownPicture.h"
+
 #include <QAbstractButton>
 #include <QPixmap>
 
@@ -30,6 +32,7 @@ protected:
 private:
     QPixmap m_normal;
     QPixmap m_selected;
+    ShownPicture m_shown;
     bool m_isSelected = false;
 };
 

@@ -4,6 +4,8 @@
 // below. A picture may carry cap insets (in points): the edges inside them keep
 // their size and only the middle stretches, as with the phone's resizable
 // images.
+#include "platform/ui/ShownPicture.h"
+
 #include <QMarginsF>
 #include <QPixmap>
 #include <QWidget>
@@ -16,10 +18,6 @@ struct StretchableImage
     QPixmap image;
     QMarginsF capInsets;
 };
-
-// Draws the picture into the target rectangle. With cap insets the nine parts
-// are drawn separately so that the corners keep their size.
-void drawStretchable(QPainter &painter, const QRectF &target, const QPixmap &image, const QMarginsF &capInsets = {});
 
 // A fresh transparent canvas of a size in points, at the device scale, for
 // drawing pictures in code.
@@ -47,6 +45,7 @@ protected:
 private:
     QPixmap m_image;
     QMarginsF m_capInsets;
+    ShownPicture m_shown;
     ContentMode m_mode = ScaleToFill;
 };
 

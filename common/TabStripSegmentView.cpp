@@ -357,11 +357,10 @@ void TabStripSegmentView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::TextAntialiasing);
     const ControlState s = state();
     if (auto background = backgroundImage(s))
-        tide::drawStretchable(p, QRectF(rect()), background->image, background->capInsets);
+        m_shownBackground.drawStretched(p, QRectF(rect()), background->image, background->capInsets);
 
     const QPixmap img = image(s);
     if (!img.isNull() && !m_imageFrame.isEmpty()) {
@@ -377,9 +376,9 @@ void TabStripSegmentView::paintEvent(QPaintEvent *)
                 sp.end();
                 return QPixmap::fromImage(sil);
             }();
-            p.drawPixmap(target.translated(m_imageShadowOffset), shadow, QRectF(shadow.rect()));
+            m_shownShadow.draw(p, target.translated(m_imageShadowOffset), shadow);
         }
-        p.drawPixmap(target, img, QRectF(img.rect()));
+        m_shownImage.draw(p, target, img);
     }
 
     const tide::Text t = title(s);

@@ -5,6 +5,7 @@
 // title; otherwise no background and a light grey title.
 #include "common/PictureView.h"
 #include "platform/Text.h"
+#include "platform/ui/ShownPicture.h"
 
 #include <QAbstractButton>
 #include <QFont>
@@ -142,4 +143,7 @@ private:
     tide::EdgeInsets m_contentInsets;
     QRectF m_titleFrame;
     QRectF m_imageFrame;
+    tide::ShownPicture m_shownBackground;
+    tide::ShownPicture m_shownShadow;
+    tide::ShownPicture m_shownImage;
 };

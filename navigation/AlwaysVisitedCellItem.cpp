@@ -8,6 +8,7 @@
 #include "platform/pictures/RemoteImage.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/ShownPicture.h"
 #include "platform/ui/View.h"
 
 #include <QGraphicsEffect>
@@ -48,9 +49,8 @@ protected:
         const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
         const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
         painter->save();
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->setTransform(turn(source), true);
-        painter->drawPixmap(offset, pixmap);
+        m_turned.draw(*painter, QRectF(offset, pixmap.deviceIndependentSize()), pixmap);
         painter->restore();
     }
 
@@ -64,6 +64,7 @@ private:
         return t;
     }
     qreal m_angle = 0;
+    tide::ShownPicture m_turned;
 };
 
 namespace {

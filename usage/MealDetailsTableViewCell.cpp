@@ -212,13 +212,19 @@ void MealDetailsTableViewCell::setMealDetailPotems(const std::shared_ptr<Useflow
     m_timeLabel->setText(QStringLiteral("有效期：%1-%2")
                              .arg(tide::formatObject(r.beginTimeData), tide::formatObject(r.endTimeData)));
 
-    // The remark under it, as high as its text needs.
+    // The remark under it, as high as its text needs. The row opens by the
+    // height of its lines in fractional points; the label, whose frame is in
+    // whole points, takes what its own lines need when that is more, as the
+    // row has room below it.
     if (!NSStringAddition::isEmpty(r.remarkData)) {
         const float rh = UseflowUsageCellDatas::remarkHeight(r.remarkData);
         delete m_remarkLabel.data();
         m_remarkLabel = makeLabel(QRectF(15, 85, 290, rh), 14, Qt::black, Qt::AlignLeft | Qt::AlignTop);
         m_remarkLabel->setWordWrap(true);
         m_remarkLabel->setText(*r.remarkData);
+        const int needed = m_remarkLabel->heightForWidth(290);
+        if (needed > tide::frame(m_remarkLabel).height())
+            tide::setFrame(m_remarkLabel, QRectF(15, 85, 290, needed));
         tide::setTag(m_remarkLabel, kRemarkLabelTag);
         m_subViewHeight += rh + 5;
     } else if (m_remarkLabel) {

@@ -54,9 +54,9 @@ public:
         // What a page made from local content (an HTML text) may reach.
         bool localContentReachesFiles = true;
         bool localContentReachesWeb = false;
-        // As on the phone: no scroll bars, and the page follows a finger (a
-        // press of the mouse) dragged across it; a drag opens no link and
-        // selects no text.
+        // As on the phone: the page follows a finger (a press of the mouse)
+        // dragged across it; a drag opens no link and selects no text. No
+        // page shows scroll bars, whatever its options.
         bool phoneScrolling = false;
     };
 

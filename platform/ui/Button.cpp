@@ -166,12 +166,9 @@ void Button::changeEvent(QEvent *event)
 void Button::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
-    const QPixmap bg = currentBackgroundImage();
-    if (!bg.isNull())
-        p.drawPixmap(bounds, bg, QRectF(bg.rect()));
+    m_shownBackground.draw(p, bounds, currentBackgroundImage());
 
     const QPixmap img = currentImage();
     QString t = currentTitle();
@@ -195,7 +192,7 @@ void Button::paintEvent(QPaintEvent *)
         x = bounds.width() - total;
     if (!img.isNull()) {
         QRectF r(QPointF(x, (bounds.height() - imgSize.height()) / 2), imgSize);
-        p.drawPixmap(r, img, QRectF(img.rect()));
+        m_shownImage.draw(p, r, img);
     }
     if (!t.isEmpty()) {
         QRectF r(x + imgSize.width(), 0, textWidth, bounds.height());

@@ -4,6 +4,8 @@
 // disabled, selected, and selected while pressed), falling back to the
 // normal state's value when a state has none. Its touch-up-inside is Qt's
 // clicked() signal. text() always holds the title shown now.
+#include "platform/ui/ShownPicture.h"
+
 #include <QAbstractButton>
 #include <QFont>
 #include <QHash>
@@ -62,6 +64,8 @@ private:
     QHash<int, QPixmap> m_backgrounds;
     QHash<int, QString> m_titles;
     QHash<int, QColor> m_titleColors;
+    ShownPicture m_shownBackground;
+    ShownPicture m_shownImage;
     Qt::Alignment m_alignment = Qt::AlignHCenter;
     QMarginsF m_titleInsets;
     bool m_selected = false;

@@ -26,6 +26,7 @@ void ImageView::setImage(const QPixmap &image)
 {
     m_pendingName.clear();
     m_image = image;
+    m_shown.clear();
     updateGeometry();
     update();
 }
@@ -33,6 +34,7 @@ void ImageView::setImage(const QPixmap &image)
 void ImageView::setImageNamed(const QString &name)
 {
     m_image = QPixmap();
+    m_shown.clear();
     m_pendingName = name;
     updateGeometry();
     update();
@@ -86,7 +88,6 @@ void ImageView::paintEvent(QPaintEvent *)
     if (shown.isNull())
         return;
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds = rect();
     const QSizeF natural = shown.deviceIndependentSize();
     QRectF target = bounds;
@@ -106,7 +107,7 @@ void ImageView::paintEvent(QPaintEvent *)
                         natural);
         break;
     }
-    p.drawPixmap(target, shown, QRectF(shown.rect()));
+    m_shown.draw(p, target, shown);
 }
 
 } // namespace tide

@@ -1,6 +1,9 @@
 #pragma once
 // The phone's image view: shows an image (and, while highlighted, its
-// highlighted image) stretched to its bounds, or fitted, filled or centred.
+// highlighted image) stretched to its bounds, or fitted, filled or centred,
+// made once at the size it is shown (ShownPicture).
+#include "platform/ui/ShownPicture.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -38,6 +41,7 @@ private:
     mutable QPixmap m_image;
     mutable QString m_pendingName; // a named image not decoded yet
     QPixmap m_highlightedImage;
+    ShownPicture m_shown;
     bool m_highlighted = false;
     ContentMode m_mode = ScaleToFill;
 };

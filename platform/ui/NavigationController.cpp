@@ -162,8 +162,7 @@ void NavigationBar::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), look.barTintColor);
     if (!look.backgroundImage.isNull()) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawPixmap(QRectF(rect()), look.backgroundImage, QRectF(look.backgroundImage.rect()));
+        m_shownBackground.draw(p, QRectF(rect()), look.backgroundImage);
     } else {
         p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor(0, 0, 0, 60));
     }

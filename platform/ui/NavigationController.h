@@ -6,6 +6,7 @@
 // root and brings no left item of its own. Pushes slide the new screen in
 // from the right, pops slide it out (0.35 s when animated); popped
 // controllers owned by the stack are deleted once they are off screen.
+#include "platform/ui/ShownPicture.h"
 #include "platform/ui/ViewController.h"
 
 #include <QColor>
@@ -63,6 +64,7 @@ private:
     bool m_backAllowed = false;
     Button *m_back;
     QLabel *m_title;
+    ShownPicture m_shownBackground;
 };
 
 class NavigationController : public ViewController

@@ -165,8 +165,10 @@ public:
         }
         if (!options.contextMenu)
             setContextMenuPolicy(Qt::NoContextMenu);
+        // A phone's pages show no scroll bars; a desktop's would stand down
+        // the page's right edge.
+        settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
         if (options.phoneScrolling) {
-            settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
             QWebEngineScript dragging;
             dragging.setName(QStringLiteral("tide-drag-scrolling"));
             dragging.setSourceCode(QString::fromLatin1(kDragScrolling));

@@ -199,3 +199,29 @@ TEST_F(BrowserLoadTest, WithoutTheWebPluginTheBrowsersSaySoAndClose)
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.requests().isEmpty());
 }
+
+// As on the phone, a page longer than the browser shows no scroll bar down
+// its right edge: the page's own colour reaches it.
+TEST_F(BrowserLoadTest, ALongPageShowsNoScrollBar)
+{
+    server.setPage("/long",
+                   "<html><head><title>长页</title></head><body style='margin:0'>"
+                   "<div style='height:3000px;background:#ff0000'></div></body></html>");
+    BrowserViewController *browser = open(server.url("/long"));
+    ASSERT_TRUE(pageLoads().waitForNext());
+    CustomWebView *view = browser->webView();
+    auto colourAt = [&](const QImage &image, qreal x, qreal y) {
+        const QPointF at = QPointF(view->mapTo(view->window(), QPoint(0, 0))) + QPointF(x, y);
+        return image.pixelColor((at * image.devicePixelRatio()).toPoint());
+    };
+    auto red = [](const QColor &c) { return c.red() >= 235 && c.green() <= 20 && c.blue() <= 20; };
+    const qreal w = view->width();
+    const qreal h = view->height();
+    ASSERT_TRUE(waitFor([&] { return red(colourAt(tide::test::grabWidget(view->window()), w / 2, h / 2)); }));
+    const QImage painted = tide::test::grabWidget(view->window());
+    for (const qreal y : {h * 0.1, h * 0.5, h * 0.9}) {
+        for (const qreal x : {w - 12, w - 6, w - 1})
+            EXPECT_TRUE(red(colourAt(painted, x, y)))
+                << x << "," << y << " is " << testing::PrintToString(colourAt(painted, x, y));
+    }
+}

@@ -1,9 +1,14 @@
 // Lists of any length: with 280 promotions stored, the promotion list and
 // the banner pager build about a screen's worth of views, and show every
-// row, with its text and its picture, as they are scrolled or turned.
+// row, with its text and its picture, as they are scrolled or turned; the
+// list paints without waiting for Qt's helper threads, and so does the
+// usage tab's gauge as it turns.
+#include "HeldThreadPool.h"
 #include "LoopStretches.h"
 #include "PackagesTestSupport.h"
 
+#include "app/AnimateTabbarView.h"
+#include "common/Gauge.h"
 #include "common/UIPageScrollView.h"
 #include "packages/RecommendActiyTableViewCell.h"
 #include "packages/TheMoreRecommandVC.h"
@@ -21,6 +26,8 @@
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtMath>
+#include <cmath>
 #include <cstdio>
 
 using namespace packagestest;
@@ -37,8 +44,9 @@ QColor rowColour(int n)
     return QColor(n % 256, 40 + 60 * (n / 256), 200);
 }
 
-// The rows' pictures on 127.0.0.1: "/row/N.png" a 240 x 100 picture of
-// rowColour(N). It counts the requests of each address.
+// The rows' pictures on 127.0.0.1: "/row/N.png" a 360 x 100 picture of
+// rowColour(N), wider than a row shows it (240 x 100 device pixels), as the
+// portal's pictures are. It counts the requests of each address.
 class RowPictures : public QObject
 {
 public:
@@ -68,7 +76,7 @@ private:
         QByteArray body;
         if (m.hasMatch()) {
             ++requests[m.captured(1)];
-            QImage image(240, 100, QImage::Format_RGB32);
+            QImage image(360, 100, QImage::Format_RGB32);
             image.fill(rowColour(m.captured(2).toInt()));
             QBuffer buffer(&body);
             buffer.open(QIODevice::WriteOnly);
@@ -261,4 +269,87 @@ TEST_F(LongLists, TheBannerPagerOf283BannersBuildsThePicturesAboutTheOneShown)
     mostViews = std::max(mostViews, *std::max_element(during.begin(), during.end()));
     EXPECT_LE(mostViews, 5);
     std::printf("the banner pager of %d banners turned: at most %d picture views at once\n", banners, mostViews);
+}
+
+// Qt's painter hands the scaling and turning of pictures to its helper
+// threads and waits for them, which on a busy machine held a scroll of this
+// list for a quarter of a second. With every one of those threads held busy,
+// 精彩推荐 opens and scrolls its 280 rows end to end, each stop painted with
+// the rows' pictures squeezed into their places, and the usage tab's gauge
+// turns, its needle painted where it points at each step: no paint waited
+// for the held threads (the holder gives way only to a test that stands
+// still).
+TEST_F(LongLists, NoPaintWaitsForQtsHelperThreadsAsTheListScrollsAndTheGaugeTurns)
+{
+    openWithManyPromotions();
+    tide::test::HeldThreadPool held(tide::test::kQuietWaitMs);
+    ASSERT_TRUE(held.holdsAll());
+    auto painted = [&] {
+        window()->repaint();
+        held.goOn();
+        return tide::test::grabWidget(window());
+    };
+    auto colourIn = [&](const QImage &image, QWidget *view, const QPointF &at) {
+        const QPointF point = QPointF(view->mapTo(window(), QPoint(0, 0))) + at;
+        return image.pixelColor((point * image.devicePixelRatio()).toPoint());
+    };
+
+    tab()->theMoreBtnClick();
+    auto *page = qobject_cast<TheMoreRecommandVC *>(topPage());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(runUntil([&] { return requestsOf("getpromotionlist").size() == 2; }));
+    settleTransitions();
+    tide::TableView *table = page->tableView();
+    const qreal screen = tide::frame(table).height();
+    QSet<int> rowsSeen;
+    for (qreal y = 0;; y = std::min(y + screen * 0.6, table->maximumOffset().y())) {
+        table->setContentOffset(QPointF(0, y));
+        ASSERT_TRUE(runUntil([&] {
+            held.goOn();
+            for (RecommendActiyTableViewCell *cell : page->visibleCells()) {
+                auto *picture = qobject_cast<tide::ImageView *>(cell->imageViews());
+                if (rowOf(cell) >= 0 && (!picture || colourOf(picture->image()) != rowColour(rowOf(cell))))
+                    return false;
+            }
+            return true;
+        })) << "at "
+            << y;
+        const QImage image = painted();
+        ASSERT_FALSE(held.gaveWay()) << "a paint at " << y << " waited for Qt's helper threads";
+        for (RecommendActiyTableViewCell *cell : page->visibleCells()) {
+            const int row = rowOf(cell);
+            QWidget *picture = cell->imageViews();
+            const QRectF shown = picture->visibleRegion().boundingRect();
+            if (row < 0 || shown.height() < picture->height())
+                continue;
+            rowsSeen.insert(row);
+            for (const QPointF at : {QPointF(2, 2), shown.center(), QPointF(118, 48)})
+                EXPECT_EQ(colourIn(image, picture, at), rowColour(row)) << row << " at " << testing::PrintToString(at);
+        }
+        if (y >= table->maximumOffset().y())
+            break;
+    }
+    EXPECT_EQ(rowsSeen.size(), kRows);
+
+    // The usage tab's gauge, turned step by step from its rest to 80 %.
+    app->Animatetabbar()->firstBtn()->click();
+    settleTransitions();
+    Gauge *gauge = nullptr;
+    for (Gauge *g : window()->findChildren<Gauge *>())
+        gauge = g->isVisibleTo(window()) && !g->visibleRegion().isEmpty() ? g : gauge;
+    ASSERT_TRUE(gauge);
+    gauge->setGaugeValue(0.8f, true);
+    Gauge::Needle *needle = gauge->pointer();
+    needle->animation()->pause();
+    for (int ms = 0; ms <= 600; ms += 50) {
+        needle->animation()->setCurrentTime(ms);
+        const QImage image = painted();
+        ASSERT_FALSE(held.gaveWay()) << "a paint of the gauge at " << ms << " ms waited for Qt's helper threads";
+        // Half-way along the needle, its orange shows over the blue dial.
+        const qreal turn = qDegreesToRadians(needle->rotation());
+        const QColor blade =
+            colourIn(image, needle, needle->position() + 40 * QPointF(std::sin(turn), -std::cos(turn)));
+        EXPECT_GT(blade.red(), blade.blue() + 80) << "at " << ms << " ms, " << needle->rotation() << " degrees";
+    }
+    EXPECT_NEAR(needle->rotation(), -90 + 80 * gauge->angleperValue(), 1e-3);
 }

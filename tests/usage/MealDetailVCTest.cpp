@@ -5,6 +5,7 @@
 
 #include "app/BVNavigationController.h"
 #include "platform/images/Images.h"
+#include "platform/scenario/CutLabels.h"
 #include "platform/scenario/ScenarioRunner.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/ui/NavigationController.h"
@@ -214,6 +215,35 @@ TEST_F(MealDetailPage, RowsOpenToShowThePeriodAndTheRemark)
     EXPECT_EQ(tide::frame(cell(1)->arrowBtn()).center(), QPointF(160, 65));
     for (int row : {0, 3, 4})
         EXPECT_FALSE(page->mealCellArray()[row]->isopen()) << row;
+}
+
+// Opened rows show their periods and remarks whole, a remark of one line or
+// of several: no label of the page cuts its text.
+TEST_F(MealDetailPage, OpenedRowsCutNoLabel)
+{
+    const QString remarks[] = {
+        QStringLiteral("仅限省内使用。"),
+        QStringLiteral("本套餐内流量仅限省内使用，月底清零，不可转赠。次月自动续订。"),
+        QStringLiteral("本套餐内流量仅限省内使用，月底清零，不可转赠。次月自动续订，如需退订请发送短信至客服号码。"
+                       "退订次月生效，当月费用不退。"),
+    };
+    QList<UserFlowUsageDatas> items;
+    for (int i = 0; i < 3; ++i)
+        items << packageItem(QStringLiteral("r%1").arg(i), "1", "100", "10", "1", kInForce, remarks[i]);
+    storeItems(items);
+    open();
+    for (int row = 0; row < 3; ++row) {
+        page->didSelectRowAtIndexPath(row);
+        shell->advance(50);
+        ASSERT_TRUE(page->mealCellArray()[row]->isopen()) << row;
+        page->mealDetailTableView()->scrollToItem({0, row});
+        shell->advance(50);
+        const QLabel *remark = cell(row)->remarkLabel();
+        ASSERT_TRUE(remark && remark->isVisibleTo(shell->window())) << row;
+        EXPECT_EQ(remark->text(), remarks[row]);
+        for (const tide::CutLabel &label : tide::cutLabels(shell->window()))
+            ADD_FAILURE() << "row " << row << ": " << tide::describe(label).toStdString();
+    }
 }
 
 TEST_F(MealDetailPage, AReusedCellShowsOnlyItsNewItem)
