@@ -112,6 +112,22 @@ protected:
         useFolders(here + "/data", here + "/keychain");
     }
 
+    // The environment of a program whose disk hangs in one sync
+    // (tests/support/SyncRecorder.cpp): the first of another thread on a
+    // path holding the text, noted in the file of others, and the
+    // recorder's further settings.
+    static QProcessEnvironment holdingASync(const QString &others, const QString &text,
+                                            const QList<std::pair<QString, QString>> &settings)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", syncRecorder());
+        env.insert("TIDE_SYNC_RECORD_OTHERS", others);
+        env.insert("TIDE_SYNC_HOLD", text);
+        for (const auto &[name, value] : settings)
+            env.insert(name, value);
+        return env;
+    }
+
     QString loggedIn;
     std::unique_ptr<test::SmallFileSystem> disk;
 };
@@ -437,11 +453,7 @@ TEST_F(Kills, AQuitWhoseWriterIsHeldInASyncLeavesTheLoginAndTheThresholdForTheNe
     // seconds, then puts what waits in place without syncs.
     const QString others = box->root() + "/other-syncs.txt";
     const QString loginGoesOut = box->root() + "/login-goes-out";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", syncRecorder());
-    env.insert("TIDE_SYNC_RECORD_OTHERS", others);
-    env.insert("TIDE_SYNC_HOLD", "demo.plist");
-    env.insert("TIDE_SYNC_HOLD_AFTER", loginGoesOut);
+    const QProcessEnvironment env = holdingASync(others, "demo.plist", {{"TIDE_SYNC_HOLD_AFTER", loginGoesOut}});
     QProcess tide;
     start(tide, "held",
           firstInstallScript()
@@ -496,14 +508,9 @@ TEST_F(Kills, ASIGTERMWhileAShareWaitsForTheDiskEndsOnceItIsMadeOrWithinTheQuits
         fromLoggedIn(round);
         const QString others = box->root() + "/" + round + "-other-syncs.txt";
         const QString answer = box->root() + "/" + round + "-answer";
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LD_PRELOAD", syncRecorder());
-        env.insert("TIDE_SYNC_RECORD_OTHERS", others);
-        env.insert("TIDE_SYNC_HOLD", "/Library/Sharing/share-");
-        env.insert("TIDE_SYNC_HOLD_UNTIL", answer);
         QProcess tide;
         start(tide, round, "expect tab4\nexpect 今日已用\ntap tab4\ntap 分享给朋友\ntap 分享\ntap QQ\nwait 600000\n",
-              env);
+              holdingASync(others, "/Library/Sharing/share-", {{"TIDE_SYNC_HOLD_UNTIL", answer}}));
         QByteArray errors;
         const auto saidSo = [&] {
             errors += tide.readAllStandardError();
