@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -256,9 +257,15 @@ int runTide(int argc, char **argv)
     // replaced by one that puts what is still queued in place without
     // waiting for any sync, in as long again (DiskWriter::finishAtQuit):
     // the next start finds every change of this run, unless the power
-    // fails before the system has written them.
+    // fails before the system has written them. The bound runs from the
+    // quit's asking: a quit that waited for a page to finish with the disk
+    // (a share, a text message: PhoneApp::holdQuit) gives the writer what
+    // is left of it.
     constexpr int kLastWritesMs = 10000;
-    if (!tide::DiskWriter::finishAtQuit(kLastWritesMs))
+    static_assert(kLastWritesMs == tide::PhoneApp::kLongestQuitHoldMs);
+    const qint64 writesLeftMs =
+        std::clamp<qint64>(kLastWritesMs - tide::PhoneApp::instance().quitWaitedMs(), 0, kLastWritesMs);
+    if (!tide::DiskWriter::finishAtQuit(int(writesLeftMs), kLastWritesMs))
         qCWarning(lcShell) << "ending with" << tide::DiskWriter::pending() << "writes the disk has not yet taken";
     // The program's files are written: a second start may go ahead now,
     // whatever the end below still takes.

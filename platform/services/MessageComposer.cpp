@@ -118,6 +118,7 @@ void MessageComposer::send()
     // The message is sent once it is in the outbox on the disk; until then
     // the composer takes nothing more.
     m_sending = true;
+    PhoneApp::instance().holdQuit(this);
     m_send->setEnabled(false);
     m_cancel->setEnabled(false);
     m_body->setReadOnly(true);
@@ -164,6 +165,8 @@ void MessageComposer::finish(MessageComposeResult result)
         m_delegate->messageComposeViewController(this, result);
     if (self && self->isVisible())
         self->close();
+    if (self)
+        PhoneApp::instance().letQuitGo(this);
 }
 
 QString MessageComposer::outboxFile()

@@ -6,8 +6,9 @@
 // machine sending appends the message to the outbox in the data folder (one
 // JSON line each, platform/disk/JsonLines.h); nothing leaves the machine. The
 // message counts as sent once its line is on the disk: meanwhile the
-// composer takes no input. The delegate then hears the result: cancelled
-// (0), sent (1) or failed (2).
+// composer takes no input and holds the program's quit (PhoneApp::holdQuit:
+// a quit asked then goes ahead once the message is sent or not). The
+// delegate then hears the result: cancelled (0), sent (1) or failed (2).
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>

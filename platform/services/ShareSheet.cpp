@@ -1,5 +1,7 @@
 #include "platform/services/ShareSheet.h"
 
+#include "platform/ui/PhoneApp.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -71,8 +73,9 @@ void ShareSheet::choose(const QString &platform)
     if (m_done || m_sharing || !m_platforms.contains(platform))
         return;
     // The share is made once the outbox has taken it; the sheet takes no
-    // other choice meanwhile.
+    // other choice meanwhile, and holds the program's quit.
     m_sharing = true;
+    PhoneApp::instance().holdQuit(this);
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setEnabled(false);
     QPointer<ShareSheet> self(this);
@@ -105,10 +108,14 @@ void ShareSheet::finish(const ShareResponse &response)
     m_done = true;
     // The sheet goes first; the report follows, as the phone's kit does.
     hide();
+    QPointer<ShareSheet> self(this);
     emit shareFinished(response);
-    if (m_delegate && m_controller)
+    if (self && m_delegate && m_controller)
         m_delegate->didFinishShareInViewController(response);
+    if (!self)
+        return;
     close();
+    PhoneApp::instance().letQuitGo(this);
 }
 
 } // namespace tide

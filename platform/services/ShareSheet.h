@@ -2,8 +2,9 @@
 // The share sheet: the text and picture to share, one button per usable
 // platform (object names "share.<platform>") and "取消" ("share.cancel").
 // A platform button hands the share to the kit, and the sheet waits (its
-// buttons off) until the kit's outbox has taken it; either way the sheet
-// closes and then reports the response.
+// buttons off) until the kit's outbox has taken it, holding the program's
+// quit meanwhile (PhoneApp::holdQuit: a quit asked then goes ahead once the
+// share is made); either way the sheet closes and then reports the response.
 #include "platform/services/ShareKit.h"
 
 #include <QDialog>

@@ -4,6 +4,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WindowLevel.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -202,7 +203,9 @@ void AlertView::display()
     box->resize(int(kBoxWidth), qCeil(y));
     panel->place();
     panel->show();
-    panel->raise();
+    // As the phone's alert window, the panel stays in front of whatever the
+    // window shows after it: a new root view, a presented page, an overlay.
+    setWindowLevel(panel, WindowLevel::Alert);
 }
 
 void AlertView::pressButton(int index)

@@ -3,10 +3,13 @@
 // index 0 and other buttons from index 1 (from 0 when there is no cancel
 // button), a tag, and a handler told the index of the pressed button.
 // show() never blocks: the alert goes into the program's one queue and is
-// put over the key window when every alert shown before it is gone. Pressing
-// a button calls the handler, then takes the alert away and deletes it. When
-// the window under the alert on screen goes, that alert and every one waiting
-// behind it go with it, unshown.
+// put over the key window when every alert shown before it is gone, where it
+// stays in front of everything the window shows after it (a new root view, a
+// presented or pushed page, an overlay, the network activity indicator: see
+// platform/ui/WindowLevel.h) until it is answered. Pressing a button calls
+// the handler, then takes the alert away and deletes it. When the window
+// under the alert on screen goes, that alert and every one waiting behind it
+// go with it, unshown.
 #include <QObject>
 #include <QPointer>
 #include <QStringList>

@@ -4,6 +4,7 @@
 #include "platform/threads/Scheduler.h"
 #include "platform/ui/NetworkActivityView.h"
 #include "platform/ui/PhoneAppDelegate.h"
+#include "platform/ui/WindowLevel.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -12,6 +13,29 @@
 #include <QWindow>
 
 namespace tide {
+
+namespace {
+// Hands the application object's quit event to the function, which says
+// whether it keeps it from going on.
+class QuitFilter : public QObject
+{
+public:
+    QuitFilter(std::function<bool()> keep, QObject *parent)
+        : QObject(parent)
+        , m_keep(std::move(keep))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::Quit && watched == QCoreApplication::instance() && m_keep();
+    }
+
+private:
+    std::function<bool()> m_keep;
+};
+} // namespace
 
 PhoneApp &PhoneApp::instance()
 {
@@ -144,6 +168,95 @@ void PhoneApp::terminate()
     m_state = State::NotRunning;
     m_terminated = true;
     disconnect(m_quitConnection);
+    Scheduler::instance().cancel(m_quitDeadline);
+    m_quitDeadline = 0;
+}
+
+void PhoneApp::holdQuit(QWidget *page)
+{
+    m_quitHolders.removeAll(nullptr);
+    if (!page || m_quitHolders.contains(page))
+        return;
+    if (m_quitHolders.isEmpty() && QCoreApplication::instance()) {
+        // Only while a page holds it does the quit event pass here: every
+        // event of the program passes an application's event filter.
+        if (!m_quitFilter)
+            m_quitFilter = new QuitFilter([this] { return keepQuit(); }, this);
+        QCoreApplication::instance()->installEventFilter(m_quitFilter);
+    }
+    m_quitHolders << page;
+    connect(page, &QObject::destroyed, this, [this, page] { letQuitGo(page); });
+}
+
+void PhoneApp::letQuitGo(QWidget *page)
+{
+    // A page that goes is already a null pointer in the list.
+    const qsizetype before = m_quitHolders.size();
+    m_quitHolders.removeAll(page);
+    m_quitHolders.removeAll(nullptr);
+    if (page)
+        disconnect(page, &QObject::destroyed, this, nullptr);
+    if (m_quitHolders.size() == before || !m_quitHolders.isEmpty())
+        return;
+    unwatchQuit();
+    if (m_quitDeadline) {
+        Scheduler::instance().cancel(m_quitDeadline);
+        m_quitDeadline = 0;
+        qCInfo(lcApp) << "the quit goes ahead";
+        askQuitAgain();
+    }
+}
+
+bool PhoneApp::keepQuit()
+{
+    m_quitHolders.removeAll(nullptr);
+    if (m_quitHolders.isEmpty())
+        return false;
+    if (m_quitDeadline)
+        return true;
+    Scheduler &scheduler = Scheduler::instance();
+    if (m_quitAskedAt < 0)
+        m_quitAskedAt = scheduler.now();
+    qCInfo(lcApp) << "the quit waits for" << m_quitHolders.size() << "page(s) to finish";
+    const qint64 left = qMax<qint64>(0, m_quitAskedAt + kLongestQuitHoldMs - scheduler.now());
+    m_quitDeadline = scheduler.after(left, this, [this] {
+        m_quitDeadline = 0;
+        quitOverdue();
+    });
+    return true;
+}
+
+void PhoneApp::quitOverdue()
+{
+    qCWarning(lcApp) << "the quit goes ahead without waiting longer for" << m_quitHolders.size() << "page(s) to finish";
+    const QList<QPointer<QWidget>> pages = std::exchange(m_quitHolders, {});
+    unwatchQuit();
+    for (const QPointer<QWidget> &page : pages) {
+        if (!page)
+            continue;
+        disconnect(page, &QObject::destroyed, this, nullptr);
+        page->hide();
+    }
+    askQuitAgain();
+}
+
+void PhoneApp::unwatchQuit()
+{
+    if (QCoreApplication::instance() && m_quitFilter)
+        QCoreApplication::instance()->removeEventFilter(m_quitFilter);
+}
+
+void PhoneApp::askQuitAgain()
+{
+    // From the event loop: a page that let go first ends what it was doing
+    // (its report, its close).
+    QMetaObject::invokeMethod(
+        this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+qint64 PhoneApp::quitWaitedMs() const
+{
+    return m_quitAskedAt < 0 ? 0 : Scheduler::instance().now() - m_quitAskedAt;
 }
 
 bool PhoneApp::openURL(const QUrl &url, const QString &sourceApplication, const QVariant &annotation)
@@ -187,6 +300,14 @@ void PhoneApp::removeObserver(QObject *observer)
 void PhoneApp::reset()
 {
     disconnect(m_quitConnection);
+    for (const QPointer<QWidget> &page : std::exchange(m_quitHolders, {})) {
+        if (page)
+            disconnect(page, &QObject::destroyed, this, nullptr);
+    }
+    unwatchQuit();
+    Scheduler::instance().cancel(m_quitDeadline);
+    m_quitDeadline = 0;
+    m_quitAskedAt = -1;
     attachWindow(nullptr);
     m_delegate = nullptr;
     m_state = State::NotRunning;
@@ -291,12 +412,6 @@ bool PhoneApp::eventFilter(QObject *watched, QEvent *event)
         if (event->spontaneous() && !m_window->isMinimized() && m_state == State::Background)
             enterForeground();
         break;
-    case QEvent::ChildAdded:
-        // The indicator stays in front of what the window is given later (a
-        // new root view, an alert).
-        if (m_activityView && static_cast<QChildEvent *>(event)->child() != m_activityView)
-            m_activityView->raise();
-        break;
     case QEvent::WindowTitleChange:
         // Someone else retitled the window: that is the new base title.
         if (m_window->windowTitle() != m_shownTitle) {
@@ -327,9 +442,13 @@ void PhoneApp::updateActivityShown()
         return;
     if (m_networkActivity) {
         m_window->setCursor(Qt::BusyCursor);
-        if (!m_activityView)
+        // At the status bar's level, the indicator stays in front of what
+        // the window shows later (a new root view, a presented page), under
+        // an alert.
+        if (!m_activityView) {
             m_activityView = new NetworkActivityView(m_window);
-        m_activityView->raise();
+            setWindowLevel(m_activityView, WindowLevel::StatusBar);
+        }
         m_activityView->show();
     } else {
         m_window->unsetCursor();

@@ -90,6 +90,26 @@ public:
     // The end of the program (normally from the event loop's quitting).
     void terminate();
 
+    // The program's quit, however it is asked (a quit signal, the window
+    // closed, --quit-after: Qt's quit event), closes every window as the user
+    // closes them, then ends the event loop. A page that must finish what it
+    // has begun before it closes (a share or a text message on its way to
+    // the disk) holds the quit meanwhile: a quit asked then is kept, not
+    // dropped, and goes ahead as soon as the last such page lets go. One
+    // still held kLongestQuitHoldMs (by the Scheduler) after the quit was
+    // asked is taken off the screen unfinished and the quit goes ahead; what
+    // it handed to the disk is written as the program ends. A page that goes
+    // lets go.
+    static constexpr int kLongestQuitHoldMs = 10000;
+    void holdQuit(QWidget *page);
+    void letQuitGo(QWidget *page);
+    // Whether a quit asked waits for a page now.
+    bool isQuitWaiting() const { return m_quitDeadline != 0; }
+    // The time since a quit that a page held was asked, by the Scheduler (0
+    // when no page held one): the program's end gives the disk what is left
+    // of the quit's bound.
+    qint64 quitWaitedMs() const;
+
     // A URL the program is opened with, handed to the delegate; its answer.
     bool openURL(const QUrl &url, const QString &sourceApplication = {}, const QVariant &annotation = {});
 
@@ -101,7 +121,7 @@ public:
     // attached window shows it the desktop's way and the phone's: a busy
     // pointer over the window, and a small spinner where the phone's status
     // bar shows it (its top left corner), on a dark chip so that it shows
-    // over any colour, in front of every view.
+    // over any colour, in front of every view but an alert.
     bool isNetworkActivityIndicatorVisible() const { return m_networkActivity; }
     void setNetworkActivityIndicatorVisible(bool visible);
 
@@ -143,6 +163,10 @@ private:
     void updateActivityShown();
     void framed();
     void watchSurface();
+    bool keepQuit();
+    void quitOverdue();
+    void unwatchQuit();
+    void askQuitAgain();
 
     PhoneAppDelegate *m_delegate = nullptr;
     QPointer<QWidget> m_window;
@@ -160,6 +184,10 @@ private:
     bool m_framePending = false;
     quint64 m_frameFallback = 0; // the Scheduler's task
     QList<std::pair<QPointer<QObject>, std::function<void()>>> m_afterFrame;
+    QList<QPointer<QWidget>> m_quitHolders;
+    QObject *m_quitFilter = nullptr; // on the application object while a page holds the quit
+    qint64 m_quitAskedAt = -1;       // by the Scheduler; -1: no held quit asked
+    quint64 m_quitDeadline = 0;      // the Scheduler's task while a quit waits
 };
 
 } // namespace tide

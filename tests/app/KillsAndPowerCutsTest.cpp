@@ -11,6 +11,7 @@
 #include "platform/disk/CredentialStore.h"
 #include "platform/disk/FileUtil.h"
 #include "platform/disk/JsonLines.h"
+#include "platform/ui/PhoneApp.h"
 #include "service/MyKeyChainHelper.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
@@ -25,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <thread>
@@ -108,6 +110,22 @@ protected:
         ASSERT_TRUE(copyTree(loggedIn + "/data", here + "/data"));
         ASSERT_TRUE(copyTree(loggedIn + "/keychain", here + "/keychain"));
         useFolders(here + "/data", here + "/keychain");
+    }
+
+    // The environment of a program whose disk hangs in one sync
+    // (tests/support/SyncRecorder.cpp): the first of another thread on a
+    // path holding the text, noted in the file of others, and the
+    // recorder's further settings.
+    static QProcessEnvironment holdingASync(const QString &others, const QString &text,
+                                            const QList<std::pair<QString, QString>> &settings)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", syncRecorder());
+        env.insert("TIDE_SYNC_RECORD_OTHERS", others);
+        env.insert("TIDE_SYNC_HOLD", text);
+        for (const auto &[name, value] : settings)
+            env.insert(name, value);
+        return env;
     }
 
     QString loggedIn;
@@ -222,7 +240,9 @@ TEST_F(Kills, AFullDiskAtAStaleStartsSilentReLoginKeepsTheLoginForWhenThereIsRoo
 }
 
 // A login on a full disk: the usage tab comes, and an alert says the login
-// was not kept; the next start asks for the password again, as it said.
+// was not kept, which stays in front of the usage tab until it is answered;
+// a later alert (a threshold the disk refuses) shows in turn. The next start
+// asks for the password again, as it said.
 TEST_F(Kills, ALoginOnAFullDiskGoesOnAndSaysItIsNotKept)
 {
     onASmallDisk();
@@ -238,7 +258,10 @@ TEST_F(Kills, ALoginOnAFullDiskGoesOnAndSaysItIsNotKept)
     const QString logIn = "type 请输入11位云泽通信手机号码 " + kPhone + "\ntap 服务密码登录\ntype 请输入服务密码 "
         + QString::fromLatin1(simtest::password) + "\ntap 登录\n";
     EXPECT_EQ(run("full",
-                  logIn + "expect 登录信息未能保存，请检查手机存储空间后重新登录。\ntap 确定\nexpect 今日已用\nquit\n",
+                  logIn
+                      + "expect 登录信息未能保存，请检查手机存储空间后重新登录。\nexpect 今日已用\ntap 确定\n"
+                        "tap 设置\ntap 剩余流量不足提醒\ntype 剩余流量不足提醒 5\ntap 保存\nexpect 设置未能保存\n"
+                        "tap 确定\nexpect 10MB\nquit\n",
                   &output),
               0)
         << output.toStdString();
@@ -430,11 +453,7 @@ TEST_F(Kills, AQuitWhoseWriterIsHeldInASyncLeavesTheLoginAndTheThresholdForTheNe
     // seconds, then puts what waits in place without syncs.
     const QString others = box->root() + "/other-syncs.txt";
     const QString loginGoesOut = box->root() + "/login-goes-out";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", syncRecorder());
-    env.insert("TIDE_SYNC_RECORD_OTHERS", others);
-    env.insert("TIDE_SYNC_HOLD", "demo.plist");
-    env.insert("TIDE_SYNC_HOLD_AFTER", loginGoesOut);
+    const QProcessEnvironment env = holdingASync(others, "demo.plist", {{"TIDE_SYNC_HOLD_AFTER", loginGoesOut}});
     QProcess tide;
     start(tide, "held",
           firstInstallScript()
@@ -467,6 +486,65 @@ TEST_F(Kills, AQuitWhoseWriterIsHeldInASyncLeavesTheLoginAndTheThresholdForTheNe
     EXPECT_EQ(run("next", "expect tab4\nexpect 今日已用\ntap 设置\nexpect 103MB\nquit\n", &output), 0)
         << output.toStdString();
     EXPECT_EQ(temporaryFilesOf({dataDir(), keychainDir()}), QStringList());
+}
+
+// SIGTERM while a share waits for a disk whose sync hangs: the share sheet
+// holds the quit, which goes ahead once the share is made; when the disk
+// never answers, the quit goes ahead without the sheet and the program ends
+// within the quit's bound, its writer replaced. Either way the share's line
+// is in the outbox, and the status is 0.
+TEST_F(Kills, ASIGTERMWhileAShareWaitsForTheDiskEndsOnceItIsMadeOrWithinTheQuitsBound)
+{
+    if (sanitized())
+        GTEST_SKIP() << "the sanitizer's runtime must come first among the libraries of the program";
+    makeLoggedIn();
+    QFile settings(config);
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("[kits]\ninstalled=qq\n");
+    settings.close();
+    for (const bool diskAnswers : {true, false}) {
+        const QString round = diskAnswers ? "answers" : "never";
+        SCOPED_TRACE(round.toStdString());
+        fromLoggedIn(round);
+        const QString others = box->root() + "/" + round + "-other-syncs.txt";
+        const QString answer = box->root() + "/" + round + "-answer";
+        QProcess tide;
+        start(tide, round, "expect tab4\nexpect 今日已用\ntap tab4\ntap 分享给朋友\ntap 分享\ntap QQ\nwait 600000\n",
+              holdingASync(others, "/Library/Sharing/share-", {{"TIDE_SYNC_HOLD_UNTIL", answer}}));
+        QByteArray errors;
+        const auto saidSo = [&] {
+            errors += tide.readAllStandardError();
+            return errors.contains("asked to quit by SIGTERM");
+        };
+        ASSERT_TRUE(test::waitFor([&] { return readWholeFile(others).contains("held "); }, test::scaledMs(120000)))
+            << tide.readAllStandardOutput().toStdString() << tide.readAllStandardError().toStdString();
+
+        ASSERT_EQ(::kill(pid_t(tide.processId()), SIGTERM), 0);
+        ASSERT_TRUE(test::waitFor([&] { return saidSo() || tide.state() != QProcess::Running; }) && saidSo())
+            << errors.toStdString();
+        if (diskAnswers) {
+            QFile mark(answer);
+            ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        }
+        const bool ended = tide.waitForFinished(test::scaledMs(PhoneApp::kLongestQuitHoldMs + 5000));
+        EXPECT_TRUE(ended) << "the quit did not end";
+        if (!ended)
+            continue;
+        errors += tide.readAllStandardError();
+        EXPECT_EQ(tide.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tide.exitCode(), 0) << errors.toStdString();
+        const QList<QByteArray> order = diskAnswers
+            ? QList<QByteArray>{"asked to quit by SIGTERM", "the quit waits", "shared to", "the quit goes ahead",
+                                "terminating"}
+            : QList<QByteArray>{"asked to quit by SIGTERM", "the quit waits", "without waiting longer", "terminating"};
+        qsizetype at = -1;
+        for (const QByteArray &line : order) {
+            const qsizetype found = errors.indexOf(line, at + 1);
+            EXPECT_GT(found, at) << line.toStdString() << " after the line before:\n" << errors.toStdString();
+            at = qMax(at, found);
+        }
+        EXPECT_EQ(JsonLines::readAll(dataDir() + "/Library/Sharing/outbox.jsonl").size(), 1);
+    }
 }
 
 namespace {

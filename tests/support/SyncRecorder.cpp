@@ -25,7 +25,8 @@
 // the file named by TIDE_SYNC_HOLD_AFTER exists (at once when none is
 // named), never returns, nor reaches the disk; "held PATH" is added to the
 // others' record as it begins. A test then kills the program in the middle
-// of that sync, or lets it quit.
+// of that sync, or lets it quit. With TIDE_SYNC_HOLD_UNTIL naming a file,
+// the sync goes on once that file exists (a disk that took long).
 //
 // Power cuts. When TIDE_POWER_CUT_DIRS names folders (separated by ':') and
 // TIDE_POWER_CUT_STATES a folder, the library keeps what of those folders a
@@ -144,8 +145,9 @@ std::string frames()
 
 // ---- holding a sync ----
 
-// Holds the calling thread for good, before its sync, when it is the first
-// sync asked to be held (see above): "held PATH" is noted in the record.
+// Holds the calling thread before its sync, for good or until the file of
+// TIDE_SYNC_HOLD_UNTIL exists, when it is the first sync asked to be held
+// (see above): "held PATH" is noted in the record.
 void holdIfAsked(const std::string &path, const char *record)
 {
     static std::atomic<bool> held = false;
@@ -159,8 +161,13 @@ void holdIfAsked(const std::string &path, const char *record)
         return;
     if (record && *record)
         appendLine(record, "held " + path + "\n");
-    for (;;)
-        ::pause();
+    const char *until = std::getenv("TIDE_SYNC_HOLD_UNTIL");
+    if (!until || !*until) {
+        for (;;)
+            ::pause();
+    }
+    while (::access(until, F_OK) != 0)
+        ::usleep(10000);
 }
 
 // ---- the power-cut model ----

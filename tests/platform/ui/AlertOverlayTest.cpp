@@ -7,6 +7,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/View.h"
 
@@ -14,6 +15,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tide;
@@ -93,6 +95,74 @@ TEST(AlertView, AlertShownFromAHandlerWaitsForTheCurrentOne)
     EXPECT_EQ(AlertView::current(), followUp);
     followUp->dismiss();
     EXPECT_EQ(AlertView::current(), nullptr);
+}
+
+namespace {
+// A page that fills the window in red.
+ViewController *redPage()
+{
+    auto *page = new ViewController;
+    setBackgroundColor(page->view(), Qt::red);
+    return page;
+}
+} // namespace
+
+// As the phone's alert window lies over the program's window, an alert lies
+// over whatever the window shows after it, until it is answered, and the
+// alerts waiting behind it follow in turn, in front too.
+TEST(AlertView, StaysInFrontOfWhatTheWindowShowsAfterItUntilAnswered)
+{
+    ManualTime time;
+    const struct
+    {
+        const char *what;
+        std::function<void(QWidget *window, NavigationController *nav)> cover;
+    } cases[] = {
+        {"a new root", [](QWidget *window, NavigationController *) { setRootViewController(window, redPage()); }},
+        {"a presented page",
+         [](QWidget *, NavigationController *nav) { nav->presentViewController(redPage(), false); }},
+        {"a pushed page", [](QWidget *, NavigationController *nav) { nav->pushViewController(redPage(), false); }},
+        {"a progress box over the window",
+         [](QWidget *window, NavigationController *) { ProgressHUD::showHUDAddedTo(window, false); }},
+        {"a view laid over the window",
+         [](QWidget *window, NavigationController *) {
+             auto *dialog = new QWidget;
+             setBackgroundColor(dialog, Qt::red);
+             dialog->setGeometry(window->rect());
+             addSubview(window, dialog);
+             dialog->raise();
+         }},
+    };
+    const QStringList texts{"登录信息未能保存，请检查手机存储空间后重新登录。", "设置未能保存"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto window = test::makeWindow();
+        auto *nav = new NavigationController(new ViewController);
+        setRootViewController(window.get(), nav);
+        QStringList answered;
+        for (const QString &text : texts) {
+            auto *alert = new AlertView(QString(), text, "确定");
+            alert->setClickedHandler([&answered, text](AlertView *, int) { answered << text; });
+            alert->show();
+        }
+        c.cover(window.get(), nav);
+        ScenarioRunner::settle();
+
+        // The alert's box shows, light, where the page would paint red.
+        QWidget *panel = AlertView::current()->panel();
+        const QWidget *box = panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).value(0);
+        ASSERT_TRUE(box);
+        const QPoint edge = box->mapTo(window.get(), QPoint(4, box->height() / 2));
+        const QImage shot = window->grab().toImage();
+        EXPECT_GT(qGray(shot.pixel(edge * shot.devicePixelRatio())), 200);
+        // A finger reaches the first alert's button, then the next one's.
+        ScenarioRunner runner(window.get());
+        runner.setLog([](const QString &) {});
+        ASSERT_TRUE(runner.setScript("tap 确定\nexpect 设置未能保存\ntap 确定\n", nullptr));
+        EXPECT_EQ(runner.run(), 0) << runner.failure().toStdString();
+        EXPECT_EQ(answered, texts);
+        EXPECT_EQ(AlertView::current(), nullptr);
+    }
 }
 
 TEST(ProgressHUD, SwallowsTouchesAndKeysWhileShown)
