@@ -231,6 +231,20 @@ TEST(Program, HelpNamesTheProgramAndSaysWhenTheScreenshotIsSaved)
     EXPECT_TRUE(help.simplified().contains("however it quits: after --quit-after, at the end of a scenario, on "
                                            "closing the window, on Ctrl-C, SIGTERM or SIGHUP"))
         << help.toStdString();
+    EXPECT_FALSE(help.contains("--help-all")) << help.toStdString();
+}
+
+// An option the help does not list stops the program before it starts,
+// Qt's own help among them.
+TEST(Program, AnOptionTheHelpDoesNotListStopsItWithStatus2)
+{
+    for (const char *option : {"--help-all", "--bogus"}) {
+        test::TempSandbox box;
+        const ProgramResult run = runProgram(box, {option});
+        EXPECT_EQ(run.exitCode, 2) << option << ": " << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.startsWith(QStringLiteral("tide: Unknown option '%1'.").arg(option + 2)))
+            << run.errors.toStdString();
+    }
 }
 
 // --screenshot saves the window, as a PNG whatever the file's name,
