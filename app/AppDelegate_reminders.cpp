@@ -70,16 +70,16 @@ quint8 AppDelegate::flag(int index) const
 
 void AppDelegate::queryDatasAndSendIfSendNotification()
 {
-    qCInfo(lcReminders) << "reminder tick" << g_tickCount;
+    qCDebug(lcReminders) << "reminder tick" << g_tickCount;
     ++g_tickCount;
     ++m_reminderTicks;
 
     ChargePortModels::userWithSuccess(
-        [](const ChargePortDatas &) { qCInfo(lcReminders) << "balance query: success"; },
+        [](const ChargePortDatas &) { qCDebug(lcReminders) << "balance query: success"; },
         [](const QString &why) { qCInfo(lcReminders) << "balance query: failure" << why; });
     UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(
         [](const UserFlowAll &all) {
-            qCInfo(lcReminders) << "package-balance query: success";
+            qCDebug(lcReminders) << "package-balance query: success";
             UserFlowUsageDatas::getMainMealfromMeals(all.pltems);
         },
         [](const QString &, const QString &) {}, 1);

@@ -65,7 +65,9 @@ QString unwritableMessage()
 void addOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QStringLiteral("Tide Assistant (潮汐助手)"));
-    parser.addHelpOption();
+    // Qt's own help option brings --help-all, which would list Qt's
+    // options: the program takes none of them, so it offers --help alone.
+    parser.addOption({{"h", "help", "?"}, "Displays help on commandline options."});
     parser.addVersionOption();
     parser.addOption({"config", "Settings file (INI).", "file"});
     parser.addOption({"data-dir", "The app's data folder (its sandbox).", "dir"});

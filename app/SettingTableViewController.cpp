@@ -357,7 +357,7 @@ void SettingTableViewController::settingFlowSave(const QString &value, int andTy
         whenSaved([] {
             UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(
                 [](const UserFlowAll &all) {
-                    qCInfo(lcSettings) << "-----请求流量数据，并且存到本地 success";
+                    qCDebug(lcSettings) << "-----请求流量数据，并且存到本地 success";
                     UserFlowUsageDatas::getMainMealfromMeals(all.pltems);
                     runFlowTests();
                 },
@@ -369,7 +369,7 @@ void SettingTableViewController::settingFlowSave(const QString &value, int andTy
 void SettingTableViewController::runPageTests()
 {
     auto test = [](bool success) {
-        qCInfo(lcSettings) << (success ? "请求余额数据，并且存到本地 success" : "请求余额数据，并且存到本地 failure");
+        qCDebug(lcSettings) << (success ? "请求余额数据，并且存到本地 success" : "请求余额数据，并且存到本地 failure");
         if (AppDelegate *app = AppDelegate::sharedDelegate()) {
             app->setflag(1, 1);
             app->SendPageNotification();

@@ -188,8 +188,29 @@ private:
 
 } // namespace
 
+namespace {
+
+// The stand-in whose transport the client uses now.
+FakeNetwork *g_entered = nullptr;
+
+} // namespace
+
 FakeNetwork::FakeNetwork()
 {
+    enter();
+}
+
+FakeNetwork::~FakeNetwork()
+{
+    if (g_entered != this)
+        return;
+    g_entered = nullptr;
+    HttpClient::setTransport({});
+}
+
+void FakeNetwork::enter()
+{
+    g_entered = this;
     HttpClient::setTransport([this](const HttpRequest &request, HttpClient::ResponseBlock done,
                                     HttpClient::FailureBlock failed) -> HttpExchange * {
         Sent sent;
@@ -200,11 +221,6 @@ FakeNetwork::FakeNetwork()
         const CannedReply reply = m_responder ? m_responder(sent) : CannedReply();
         return new CannedExchange(reply, std::move(done), std::move(failed), m_pending);
     });
-}
-
-FakeNetwork::~FakeNetwork()
-{
-    HttpClient::setTransport({});
 }
 
 // ---------------------------------------------------------- property lists

@@ -85,9 +85,11 @@ struct CannedReply
     bool connectionRefused = false; // no reply at all
 };
 
-// Takes the network's place in the program's HTTP client while it lives:
-// every request is answered, on the event loop, with the canned reply;
-// nothing goes out.
+// Takes the network's place in the program's HTTP client from its making
+// (or its last enter()) until another stand-in enters or it goes: every
+// request is answered, on the event loop, with the canned reply; nothing
+// goes out. A target that keeps one between inputs enters it again at each,
+// as it does its sandbox.
 class FakeNetwork
 {
 public:
@@ -103,6 +105,9 @@ public:
     ~FakeNetwork();
     FakeNetwork(const FakeNetwork &) = delete;
     FakeNetwork &operator=(const FakeNetwork &) = delete;
+
+    // Makes the client's requests come here again.
+    void enter();
 
     void answerWith(const CannedReply &reply)
     {

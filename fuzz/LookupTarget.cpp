@@ -59,6 +59,7 @@ bool storeLookupHolds(const uint8_t *data, size_t size)
         return true;
     static LookupState state;
     state.sandbox.enter();
+    state.network.enter();
     Settings::instance().reset();
 
     CannedReply reply;

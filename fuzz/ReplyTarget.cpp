@@ -537,8 +537,7 @@ struct ReplyState
 {
     ReplyState()
     {
-        Clock::setZone(QTimeZone("Asia/Shanghai"));
-        Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 0), QTimeZone("Asia/Shanghai")));
+        pinClock();
         BVEncryptionKeyStore::store(kPhone, keys::userKey);
         BVEncryptionKeyStore::store(kDevice, keys::IDFA);
         BVEncryptionKeyStore::store(sessionKey(), keys::backKey);
@@ -563,6 +562,13 @@ struct ReplyState
         }
         sandbox.keep();
         kept = storedNow(sandbox.root() + QStringLiteral("/keychain"));
+    }
+
+    // The time the stored replies are of; every input starts at it.
+    static void pinClock()
+    {
+        Clock::setZone(QTimeZone("Asia/Shanghai"));
+        Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 0), QTimeZone("Asia/Shanghai")));
     }
 
     static QList<std::pair<const char *, QByteArray>> populating()
@@ -639,6 +645,8 @@ bool replyPathHolds(const uint8_t *data, size_t size)
     static ReplyState state;
     state.sandbox.restore();
     state.sandbox.enter();
+    state.network.enter();
+    ReplyState::pinClock();
 
     const RequestClass &cls = requestClassOf(data[0]);
     const Mode mode = Mode(data[1] % 6);

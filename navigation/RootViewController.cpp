@@ -202,7 +202,7 @@ void RootViewController::viewDidLoad()
     const QPointF centre(W / 2, H / 2 - 44);
     const QRectF f(centre.x() - own.width() / 2, centre.y() - own.height() / 2, own.width(), own.height());
     tide::setFrame(m_logoImageView, f);
-    qCInfo(lcWeb).noquote() << "scanner: frame centre" << centre.x() << centre.y();
+    qCDebug(lcWeb).noquote() << "scanner: frame centre" << centre.x() << centre.y();
     tide::addSubview(view(), m_logoImageView);
 
     m_line = new QWidget;

@@ -207,6 +207,19 @@ bool isHostAndPort(const QString &text)
         && url.port() != 0;
 }
 
+// Whether the text is an invitation-code alphabet: 32 characters, each a
+// digit's symbol of its own.
+bool isInviteAlphabet(const QString &text)
+{
+    if (text.size() != 32)
+        return false;
+    for (const QChar c : text) {
+        if (c.isSurrogate() || text.count(c) != 1)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString Settings::checkValue(const QString &key, const QString &value)
@@ -227,6 +240,9 @@ QString Settings::checkValue(const QString &key, const QString &value)
     if (key == QLatin1String("crypto/iv") && !ivFromText(value))
         return QStringLiteral("crypto/iv must be 16 bytes of text or 32 hexadecimal digits; it has %1 bytes")
             .arg(value.toUtf8().size());
+    if (key == QLatin1String("invite/alphabet") && !isInviteAlphabet(value))
+        return QStringLiteral("invite/alphabet must be 32 different characters, the portal's invitation-code symbols "
+                              "in its order");
     static const QRegularExpression prefix(QStringLiteral("^[0-9A-Fa-f]{8}$"));
     if (key == QLatin1String("crypto/loginKeyPrefix") && !prefix.match(value).hasMatch())
         return QStringLiteral("crypto/loginKeyPrefix must be 8 hexadecimal digits");

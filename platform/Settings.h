@@ -28,8 +28,8 @@ public:
     // 8 hexadecimal digits, "portal/port" and "push/port" a port number
     // from 1 to 65535, the web hosts ("store/host", "web/host"...) an http
     // or https address the HTTP client can send to, and
-    // "browser/identityHosts" hosts, each "host" or "host:port"; other keys
-    // take any text. The reason names the key, not the value.
+    // "browser/identityHosts" hosts, each "host" or "host:port",
+    // "invite/alphabet" 32 different characters; other keys take any text. The reason names the key, not the value.
     static QString checkValue(const QString &key, const QString &value);
     // The initialisation vector a "crypto/iv" text gives: its 16 bytes, or
     // the 16 bytes its 32 hexadecimal digits spell; nothing for any other

@@ -33,7 +33,7 @@ void EveryDayUsesModels::EveryDayUsesWithSuccess(PortSuccessBlock<QList<EveryDay
                                      jsonField(u"g3res", &Day::EveryDayFlowg3res),
                                      jsonField(u"g4res", &Day::EveryDayFlowg4res))
             : QList<Day>();
-        qCInfo(lcService).noquote() << "成功获取  近期用户每日流量数据";
+        qCDebug(lcService).noquote() << "成功获取  近期用户每日流量数据";
         if (Success)
             Success(days);
     };

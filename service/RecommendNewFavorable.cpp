@@ -95,7 +95,7 @@ void RecommendNewFavorable::recommendNewFavorableWithSuccess(PortSuccessBlock<QL
             return;
         }
         if (result.stamp) {
-            qCInfo(lcService).noquote() << QStringLiteral("levelDate%1").arg(*result.stamp);
+            qCDebug(lcService).noquote() << QStringLiteral("levelDate%1").arg(*result.stamp);
             if (const char *key = stampKeyOf(stampType))
                 BVEncryptionKeyStore::store(result.stamp, key);
         }

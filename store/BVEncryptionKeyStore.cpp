@@ -191,19 +191,21 @@ bool writeList(const QString &path, const tide::PendingWrites<QString>::Changes 
     return false;
 }
 
-// The changes made to the list that the writer thread has not yet put in
-// its file, by the list's path and then by key (none for a removed entry).
-// Look-ups find them first, so a value stored is found at once; the
-// writer's job forgets them once it has run, written or not, so that after
-// a failed write readers find the file's values again.
 // The list's keys whose change the run goes on with when the disk does not
-// take it.
+// take it (goOnForTheRunWhenNotWritten).
 tide::NameSet &forTheRun()
 {
     static auto *keys = new tide::NameSet;
     return *keys;
 }
 
+// The changes made to the list that the writer thread has not yet put in
+// its file, by the list's path and then by key (none for a removed entry).
+// Look-ups find them first, so a value stored is found at once. The
+// writer's job forgets them once it has run, so that after a failed write
+// readers find the file's values again, but for a change of a key of
+// forTheRun(): one the disk did not take is still found until the run ends
+// or a later change of that key is written.
 tide::PendingWrites<QString> &pending()
 {
     static auto *changes = new tide::PendingWrites<QString>(writeList, [](const QString &, const QString &key) {

@@ -104,10 +104,13 @@ const struct
     {"a missing file", std::nullopt, "it cannot be read"},
     {"garbage", QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16), "it is not a settings file"},
     {"an empty file", QByteArray(), "it holds no setting"},
-    {"an IV cut short", "[crypto]\niv=Yz7tIdE0wAvE2q1\n", "crypto/iv must be 16 bytes of text or 32 hexadecimal digits"},
+    {"an IV cut short", "[crypto]\niv=Yz7tIdE0wAvE2q1\n",
+     "crypto/iv must be 16 bytes of text or 32 hexadecimal digits"},
     {"a login key part of letters", "[crypto]\nloginKeyPrefix=tidetide\n",
      "crypto/loginKeyPrefix must be 8 hexadecimal digits"},
     {"a port past 65535", "[portal]\nport=99999\n", "portal/port must be a port number from 1 to 65535"},
+    {"an invitation alphabet of one symbol", "[invite]\nalphabet=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n",
+     "invite/alphabet must be 32 different characters"},
 };
 
 } // namespace
@@ -135,7 +138,7 @@ TEST(Launch, TheProgramStopsOnASettingsFileItCannotUse)
 {
     // Named on the command line, and as the user's default file.
     for (const bool named : {true, false}) {
-        for (const auto &c : {kBadFiles[1], kBadFiles[3], kBadFiles[4], kBadFiles[5]}) {
+        for (const auto &c : {kBadFiles[1], kBadFiles[3], kBadFiles[4], kBadFiles[5], kBadFiles[6]}) {
             test::TempSandbox box;
             const QString configHome = box.root() + "/config";
             const QString file = named ? box.root() + "/bad.conf" : configHome + "/tide/tide.conf";
@@ -231,6 +234,20 @@ TEST(Program, HelpNamesTheProgramAndSaysWhenTheScreenshotIsSaved)
     EXPECT_TRUE(help.simplified().contains("however it quits: after --quit-after, at the end of a scenario, on "
                                            "closing the window, on Ctrl-C, SIGTERM or SIGHUP"))
         << help.toStdString();
+    EXPECT_FALSE(help.contains("--help-all")) << help.toStdString();
+}
+
+// An option the help does not list stops the program before it starts,
+// Qt's own help among them.
+TEST(Program, AnOptionTheHelpDoesNotListStopsItWithStatus2)
+{
+    for (const char *option : {"--help-all", "--bogus"}) {
+        test::TempSandbox box;
+        const ProgramResult run = runProgram(box, {option});
+        EXPECT_EQ(run.exitCode, 2) << option << ": " << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.startsWith(QStringLiteral("tide: Unknown option '%1'.").arg(option + 2)))
+            << run.errors.toStdString();
+    }
 }
 
 // --screenshot saves the window, as a PNG whatever the file's name,

@@ -229,9 +229,9 @@ QJsonObject ShellTest::lastLogin(const QString &kind) const
     return last;
 }
 
-void ShellTest::addFault(const QString &spec)
+void ShellTest::addFault(const QString &rule)
 {
-    const QString error = sim->addFault(spec);
+    const QString error = sim->addFault(rule);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 

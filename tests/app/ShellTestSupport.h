@@ -88,7 +88,7 @@ protected:
     QJsonArray requests() const;
     int countLogins(const QString &kind) const;
     QJsonObject lastLogin(const QString &kind) const;
-    void addFault(const QString &spec);
+    void addFault(const QString &rule);
     // Once the portal holds an answer of the requests MATCH names (a "hold"
     // fault), lets it go and ends the hold.
     void releaseHeld(const QString &match);

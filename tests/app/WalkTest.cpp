@@ -5,9 +5,9 @@
 // searches and opens the code scanner, and its log never shows the code
 // typed at the login. Every screen it takes a picture of shows its labels
 // whole (the runner fails a picture of a label that cuts its text). Run as a
-// user runs it, without logging rules, it prints no debug line and none
-// outside its categories, and it leaves in its folders only what it knows as
-// its own.
+// user runs it, without logging rules, it prints no debug line (no trace of
+// its work either) and none outside its categories, and it leaves in its
+// folders only what it knows as its own.
 #include "SimProcess.h"
 #include "TestSupport.h"
 
@@ -132,6 +132,11 @@ TEST(Walk, LogsInReadsTheMonthlyReportAndSendsFeedbackOnBothScreens)
         EXPECT_FALSE(lines.filter(QRegularExpression("^info tide\\.")).isEmpty()) << errors.toStdString();
         EXPECT_EQ(lines.filter(QRegularExpression("^debug tide\\.")), QStringList()) << errors.toStdString();
         EXPECT_EQ(lines.filter(QRegularExpression("^\\w+ default: ")), QStringList()) << "outside the categories";
+        // What only traces the work (a list's stamp, a reply taken, the
+        // scanner's frame laid out) is a debug line, off too.
+        for (const char *trace : {"levelDate", "成功获取  近期用户每日流量数据",
+                                  "-----请求流量数据，并且存到本地 success", "scanner: frame centre"})
+            EXPECT_FALSE(errors.contains(QString::fromUtf8(trace))) << trace << "\n" << errors.toStdString();
 
         // Everything the walk left in the program's folders is what the
         // program knows as its own, which a start makes owner-only again and

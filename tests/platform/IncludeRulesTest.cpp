@@ -18,23 +18,23 @@
 
 namespace {
 
-// What the last column of a row allows: folders (or kits) by name, headers
-// by path, everything; each, when the cell says "from A and B:", only to
-// the files of those folders.
+// What a clause of a row's last column allows: folders (or kits) by name,
+// headers by path; when the clause says "from A and B:", only to the files
+// of those folders.
 struct Allowance
 {
     QStringList from; // empty: every folder of the row
     QStringList folders;
     QStringList headers;
-    bool everything = false;
 };
 
 struct Row
 {
     int line = 0;             // in HACKING.md
     QStringList folders;      // the first column's link targets, without their "/"
-    QList<Allowance> allowed; // the last column
     QString text;             // the last column as written
+    bool everything = false;  // "everything"
+    QList<Allowance> allowed; // else its clauses ("nothing": none)
 };
 
 struct Violation
@@ -44,8 +44,8 @@ struct Violation
     QString text;
 };
 
-// The table that follows the heading, row by row; none when the heading or
-// its table is missing.
+// The table that follows the heading, row by row, its last column not read
+// yet; none when the heading or its table is missing.
 QList<Row> tableAfter(const QString &document, const QString &heading, QStringList *problems)
 {
     const QStringList lines = document.split(u'\n');
@@ -58,10 +58,6 @@ QList<Row> tableAfter(const QString &document, const QString &heading, QStringLi
         ++at;
     QList<Row> rows;
     static const QRegularExpression linkTarget(QStringLiteral("\\]\\(([^)]+)\\)"));
-    static const QRegularExpression parenthesis(QStringLiteral("\\([^()]*\\)"));
-    static const QRegularExpression from(QStringLiteral("^from (.+):(.*)$"));
-    static const QRegularExpression items(QStringLiteral(",| and "));
-    static const QRegularExpression quotedHeader(QStringLiteral("`([^`]+\\.h)`"));
     // The heading line and the line of dashes, then the rows.
     for (qsizetype i = at + 2; i < lines.size() && lines[i].startsWith(u'|'); ++i) {
         const QStringList cells = lines[i].split(u'|');
@@ -79,30 +75,6 @@ QList<Row> tableAfter(const QString &document, const QString &heading, QStringLi
             row.folders.append(folder);
         }
         row.text = cells[cells.size() - 2].trimmed();
-        QString cell = row.text;
-        while (cell.contains(parenthesis))
-            cell.remove(parenthesis);
-        for (const QString &clause : cell.split(u';')) {
-            Allowance allowance;
-            QString rest = clause.trimmed();
-            if (const auto m = from.match(rest); m.hasMatch()) {
-                for (const QString &folder : m.captured(1).split(items))
-                    allowance.from.append(folder.trimmed());
-                rest = m.captured(2);
-            }
-            for (QString item : rest.split(items)) {
-                item = item.trimmed();
-                if (item.contains(u'`')) {
-                    for (auto h = quotedHeader.globalMatch(item); h.hasNext();)
-                        allowance.headers.append(h.next().captured(1));
-                } else if (item.startsWith(QLatin1String("everything"))) {
-                    allowance.everything = true;
-                } else if (!item.isEmpty()) {
-                    allowance.folders.append(item); // a name; words that name nothing allow nothing
-                }
-            }
-            row.allowed.append(allowance);
-        }
         rows.append(row);
     }
     if (rows.isEmpty())
@@ -110,10 +82,64 @@ QList<Row> tableAfter(const QString &document, const QString &heading, QStringLi
     return rows;
 }
 
+// Reads the row's last column as HACKING.md defines it: "everything",
+// "nothing", or clauses separated by ";", each items separated by "," or
+// "and", maybe after "from A and B:" (of `own`, the row's own names); an
+// item is one of `names`, a header in backquotes or a library outside the
+// tree in asterisks; notes in parentheses are skipped. Why the column
+// cannot be read, empty when it can.
+QString readRule(Row &row, const QStringList &names, const QStringList &own)
+{
+    static const QRegularExpression note(QStringLiteral("\\s*\\([^()]*\\)"));
+    static const QRegularExpression items(QStringLiteral("\\s*,\\s*|\\s+and\\s+"));
+    static const QRegularExpression header(QStringLiteral("^`([^`]+)`$"));
+    static const QRegularExpression outside(QStringLiteral("^\\*[^*]+\\*$"));
+    QString cell = row.text;
+    cell.remove(note);
+    if (cell.contains(u'(') || cell.contains(u')'))
+        return QStringLiteral("a parenthesis without its pair");
+    cell = cell.trimmed();
+    if (cell == QLatin1String("everything")) {
+        row.everything = true;
+        return QString();
+    }
+    if (cell == QLatin1String("nothing"))
+        return QString();
+    for (const QString &clause : cell.split(u';')) {
+        Allowance allowance;
+        QString rest = clause.trimmed();
+        if (rest.startsWith(QLatin1String("from "))) {
+            const qsizetype colon = rest.indexOf(u':');
+            if (colon < 0)
+                return QStringLiteral("\"from\" without its \":\"");
+            for (const QString &name : rest.mid(5, colon - 5).split(items)) {
+                if (!own.contains(name.trimmed()))
+                    return QStringLiteral("\"from %1:\" names no folder of the row").arg(name.trimmed());
+                allowance.from.append(name.trimmed());
+            }
+            rest = rest.mid(colon + 1);
+        }
+        for (QString item : rest.split(items)) {
+            item = item.trimmed();
+            if (const auto m = header.match(item); m.hasMatch())
+                allowance.headers.append(m.captured(1));
+            else if (names.contains(item))
+                allowance.folders.append(item);
+            else if (item.isEmpty())
+                return QStringLiteral("an empty item");
+            else if (!outside.match(item).hasMatch())
+                return QStringLiteral("\"%1\" is no folder's name, `header` or *library*").arg(item);
+        }
+        row.allowed.append(allowance);
+    }
+    return QString();
+}
+
 struct Include
 {
     int line = 0;
-    QString path;
+    QString path;        // as written
+    bool quoted = false; // "…", not <…>
 };
 
 QList<Include> includesOf(const QString &file)
@@ -121,36 +147,63 @@ QList<Include> includesOf(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[<\"]([^>\"]+)[>\"]"));
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*([<\"])([^>\"]+)[>\"]"));
     QList<Include> found;
     int number = 0;
     while (!f.atEnd()) {
         ++number;
         const auto m = include.match(QString::fromUtf8(f.readLine()));
         if (m.hasMatch())
-            found.append({number, m.captured(1)});
+            found.append({number, m.captured(2), m.captured(1) == u'"'});
     }
     return found;
 }
 
-// The source files below the folder, relative to the source folder.
+// The file an include of the source reaches, below root: a quoted include is
+// looked for beside the source first, as the compiler looks for it; else it
+// is the path as written, which names a file from the top of the tree (or
+// outside it).
+QString reachedPath(const QString &root, const QString &source, const Include &include)
+{
+    if (include.quoted) {
+        const QString beside = QDir::cleanPath(QFileInfo(root + u'/' + source).path() + u'/' + include.path);
+        if (QFileInfo(beside).isFile())
+            return QDir(root).relativeFilePath(beside);
+    }
+    return QDir::cleanPath(include.path);
+}
+
+// The folders below root where a build keeps what it makes: the ones that
+// hold a CMakeCache.txt.
+bool isBuildFolder(const QString &path)
+{
+    return QFileInfo::exists(path + QStringLiteral("/CMakeCache.txt"));
+}
+
+// The source files below the folder, relative to the source folder, build
+// folders and hidden ones left out.
 QStringList sourcesBelow(const QString &root, const QString &folder)
 {
     QStringList files;
-    QDirIterator it(root + u'/' + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(root).relativeFilePath(it.next()));
+    const QDir dir(root + u'/' + folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files))
+        files.append(QDir(root).relativeFilePath(dir.filePath(name)));
+    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!isBuildFolder(dir.filePath(sub)))
+            files += sourcesBelow(root, folder.isEmpty() ? sub : folder + u'/' + sub);
+    }
     files.sort();
     return files;
 }
 
 bool allows(const Row &row, const QString &includer, const QString &folder, const QString &header)
 {
+    if (row.everything)
+        return true;
     for (const Allowance &a : row.allowed) {
         if (!a.from.isEmpty() && !a.from.contains(includer))
             continue;
-        if (a.everything || a.folders.contains(folder) || a.headers.contains(header))
+        if (a.folders.contains(folder) || a.headers.contains(header))
             return true;
     }
     return false;
@@ -166,13 +219,29 @@ QList<Violation> forbiddenIncludes(const QString &root)
         return {{QStringLiteral("HACKING.md"), 0, QStringLiteral("cannot be read")}};
     const QString document = QString::fromUtf8(file.readAll());
     QStringList problems;
-    const QList<Row> layers = tableAfter(document, QStringLiteral("## Layers"), &problems);
-    const QList<Row> kits = tableAfter(document, QStringLiteral("### platform/'s kits"), &problems);
+    QList<Row> layers = tableAfter(document, QStringLiteral("## Layers"), &problems);
+    QList<Row> kits = tableAfter(document, QStringLiteral("### platform/'s kits"), &problems);
     for (const QString &p : problems)
         found.append({QStringLiteral("HACKING.md"), 0, p});
     const auto documentFault = [&](const Row &row, const QString &text) {
         found.append({QStringLiteral("HACKING.md"), row.line, text});
     };
+    // The last columns, read with the names of each table.
+    const auto readRules = [&](QList<Row> &rows, const std::function<QString(const QString &)> &nameOf) {
+        QStringList names;
+        for (const Row &row : rows)
+            for (const QString &folder : row.folders)
+                names.append(nameOf(folder));
+        for (Row &row : rows) {
+            QStringList own;
+            for (const QString &folder : row.folders)
+                own.append(nameOf(folder));
+            if (const QString why = readRule(row, names, own); !why.isEmpty())
+                documentFault(row, QStringLiteral("the rule \"%1\" cannot be read: %2").arg(row.text, why));
+        }
+    };
+    readRules(layers, [](const QString &folder) { return folder; });
+    readRules(kits, [](const QString &folder) { return folder.section(u'/', 1); });
     // Each include of the folder's files that reaches (reached() names
     // where, empty for what is not the table's business) into a folder other
     // than the includer's own that the row does not allow.
@@ -180,24 +249,43 @@ QList<Violation> forbiddenIncludes(const QString &root)
                            const QString &mayInclude, const std::function<QString(const QString &)> &reached) {
         for (const QString &source : sourcesBelow(root, folder)) {
             for (const Include &include : includesOf(root + u'/' + source)) {
-                const QString target = reached(include.path);
-                if (target.isEmpty() || target == includer || allows(row, includer, target, include.path))
+                const QString path = reachedPath(root, source, include);
+                const QString target = reached(path);
+                if (target.isEmpty() || target == includer || allows(row, includer, target, path))
                     continue;
+                QString what = QStringLiteral("\"%1\"").arg(include.path);
+                if (path != include.path)
+                    what += QStringLiteral(" (%1)").arg(path);
                 found.append({source, include.line,
-                              QStringLiteral("includes \"%1\", which HACKING.md's %2 (line %3) does not allow %4/: "
-                                             "%5 %6")
-                                  .arg(include.path, table)
+                              QStringLiteral("includes %1, which HACKING.md's %2 (line %3) does not allow %4/: %5 %6")
+                                  .arg(what, table)
                                   .arg(row.line)
                                   .arg(folder, mayInclude, row.text)});
             }
         }
     };
 
-    // The layers: every folder of ours is a folder at the top of the tree,
-    // or one the table names below it (tools/portal-sim).
+    // The layers: every folder of the tree with C++ sources lies in a
+    // folder of a row, and every library has its row.
     QStringList folders;
     for (const Row &row : layers)
         folders += row.folders;
+    const auto rowFolderOf = [&](const QString &path) {
+        QString best;
+        for (const QString &folder : folders)
+            if (path.startsWith(folder + u'/') && folder.size() > best.size())
+                best = folder;
+        return best;
+    };
+    QStringList unlisted;
+    for (const QString &source : sourcesBelow(root, QString())) {
+        const QString folder = QFileInfo(source).path();
+        if (rowFolderOf(source).isEmpty() && !unlisted.contains(folder))
+            unlisted.append(folder);
+    }
+    for (const QString &folder : unlisted)
+        found.append({QStringLiteral("HACKING.md"), 0,
+                      QStringLiteral("the layers' table has no row for %1/, which holds C++ sources").arg(folder)});
     const QStringList ours = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &top : ours) {
         QFile lists(root + u'/' + top + QStringLiteral("/CMakeLists.txt"));
@@ -208,10 +296,7 @@ QList<Violation> forbiddenIncludes(const QString &root)
     // The folder an include reaches into: the longest the table names, else
     // the top folder of ours it starts with; empty when it is not ours.
     const auto folderOf = [&](const QString &include) {
-        QString best;
-        for (const QString &folder : folders)
-            if (include.startsWith(folder + u'/') && folder.size() > best.size())
-                best = folder;
+        QString best = rowFolderOf(include);
         if (best.isEmpty() && include.contains(u'/') && ours.contains(include.section(u'/', 0, 0)))
             best = include.section(u'/', 0, 0);
         return best;
@@ -220,14 +305,10 @@ QList<Violation> forbiddenIncludes(const QString &root)
         for (const QString &folder : row.folders)
             if (!QFileInfo(root + u'/' + folder).isDir())
                 documentFault(row, QStringLiteral("the layers' table names %1/, which is no folder").arg(folder));
-        for (const Allowance &a : row.allowed) {
-            for (const QString &name : a.from)
-                if (!row.folders.contains(name))
-                    documentFault(row, QStringLiteral("\"from %1\" names no folder of the row").arg(name));
+        for (const Allowance &a : row.allowed)
             for (const QString &header : a.headers)
                 if (!QFileInfo(root + u'/' + header).isFile())
                     documentFault(row, QStringLiteral("the layers' table names %1, which is no file").arg(header));
-        }
         for (const QString &folder : row.folders)
             check(row, folder, folder, QStringLiteral("layers' table"), QStringLiteral("it may include"), folderOf);
     }
@@ -285,24 +366,35 @@ TEST(IncludeRules, EveryIncludeOfTheTreeIsOneHackingsTablesAllow)
         ADD_FAILURE_AT(qPrintable(tide::test::sourceDir() + u'/' + v.file), v.line) << v.text.toStdString();
 }
 
+namespace {
+
+// A small tree's HACKING.md, the store's rule as given.
+QByteArray smallHacking(const QByteArray &storeRule)
+{
+    return "# The tree\n\n## Layers\n\n"
+           "| folder | what | may include |\n| --- | --- | --- |\n"
+           "| [platform/](platform/) | kits | *Qt* and *the system's C libraries* |\n"
+           "| [store/](store/) | records | "
+        + storeRule
+        + " |\n"
+          "| [tabs/](tabs/), [more/](more/) | screens | store, platform; from more: `tabs/Page.h` (the tabs') |\n\n"
+          "### platform/'s kits\n\n"
+          "| kit | what | may include, besides the top |\n| --- | --- | --- |\n"
+          "| [threads/](platform/threads/) | threads | nothing |\n"
+          "| [ui/](platform/ui/) | widgets | threads (the main thread) |\n";
+}
+
+} // namespace
+
 // The check itself, on a small tree of its own: a document whose tables
-// are followed, and the includes they forbid found at their lines.
+// are followed, and the includes they forbid found at their lines, those
+// written relative to the including file too.
 TEST(IncludeRules, FindsTheIncludesTheTablesForbidAtTheirLines)
 {
     QTemporaryDir tree;
     ASSERT_TRUE(tree.isValid());
     const QString root = tree.path();
-    ASSERT_TRUE(write(root + "/HACKING.md",
-                      "# The tree\n\n## Layers\n\n"
-                      "| folder | what | may include |\n| --- | --- | --- |\n"
-                      "| [platform/](platform/) | kits | Qt and the system's C libraries only |\n"
-                      "| [store/](store/) | records | platform (the kits), `tabs/Shared.h` |\n"
-                      "| [tabs/](tabs/), [more/](more/) | screens | store, platform; from more: "
-                      "the tabs' `tabs/Page.h` |\n\n"
-                      "### platform/'s kits\n\n"
-                      "| kit | what | may include, besides the top |\n| --- | --- | --- |\n"
-                      "| [threads/](platform/threads/) | threads | nothing |\n"
-                      "| [ui/](platform/ui/) | widgets | threads (the main thread) |\n"));
+    ASSERT_TRUE(write(root + "/HACKING.md", smallHacking("platform (the kits), `tabs/Shared.h`")));
     for (const char *lists : {"/platform/CMakeLists.txt", "/store/CMakeLists.txt"})
         ASSERT_TRUE(write(root + lists, "tide_library(x)\n"));
     ASSERT_TRUE(write(root + "/tabs/Shared.h", "#pragma once\n"));
@@ -312,31 +404,74 @@ TEST(IncludeRules, FindsTheIncludesTheTablesForbidAtTheirLines)
     ASSERT_TRUE(write(root + "/platform/threads/Lane.h",
                       "#pragma once\n#include \"platform/Text.h\"\n"
                       "#include <QString>\n#include \"platform/ui/View.h\"\n"));
+    ASSERT_TRUE(write(root + "/platform/threads/Clock.h",
+                      "#pragma once\n#include \"Lane.h\"\n#include \"../Text.h\"\n#include \"../ui/View.h\"\n"));
     ASSERT_TRUE(write(root + "/platform/ui/View.h",
                       "#pragma once\n#include \"platform/threads/Lane.h\"\n"
                       "#include \"store/Db.h\"\n"));
     ASSERT_TRUE(write(root + "/store/Db.h",
                       "#pragma once\n#include \"platform/ui/View.h\"\n"
-                      "#include \"tabs/Shared.h\"\n#include \"tabs/Page.h\"\n"));
+                      "#include \"tabs/Shared.h\"\n#include \"tabs/Page.h\"\n#include \"../more/Other.h\"\n"));
 
     const QString found = described(forbiddenIncludes(root));
-    EXPECT_EQ(found.count(u'\n'), 4) << found.toStdString();
+    EXPECT_EQ(found.count(u'\n'), 6) << found.toStdString();
     // A screen reaching into a screen it may not, a store reaching up, a
-    // platform file reaching out, a kit reaching into a kit its row omits.
-    EXPECT_TRUE(found.contains("tabs/Page.h:2: includes \"more/Other.h\", which HACKING.md's layers' table (line 9) "
-                               "does not allow tabs/"))
-        << found.toStdString();
-    EXPECT_TRUE(found.contains("store/Db.h:4: includes \"tabs/Page.h\"")) << found.toStdString();
-    EXPECT_TRUE(found.contains("platform/ui/View.h:3: includes \"store/Db.h\"")) << found.toStdString();
-    EXPECT_TRUE(found.contains("platform/threads/Lane.h:4: includes \"platform/ui/View.h\", which HACKING.md's "
-                               "kits' table (line 15) does not allow platform/threads/: besides the top it may "
-                               "include nothing"))
-        << found.toStdString();
+    // platform file reaching out, a kit reaching into a kit its row omits,
+    // and the last two again by paths from the including file's folder.
+    for (const char *expected :
+         {"tabs/Page.h:2: includes \"more/Other.h\", which HACKING.md's layers' table (line 9) does not allow tabs/",
+          "store/Db.h:4: includes \"tabs/Page.h\"", "platform/ui/View.h:3: includes \"store/Db.h\"",
+          "platform/threads/Lane.h:4: includes \"platform/ui/View.h\", which HACKING.md's kits' table (line 15) does "
+          "not allow platform/threads/: besides the top it may include nothing",
+          "store/Db.h:5: includes \"../more/Other.h\" (more/Other.h), which HACKING.md's layers' table (line 8)",
+          "platform/threads/Clock.h:4: includes \"../ui/View.h\" (platform/ui/View.h), which HACKING.md's kits' "
+          "table (line 15)"})
+        EXPECT_TRUE(found.contains(QString::fromUtf8(expected))) << expected << "\n" << found.toStdString();
 
-    // A kit, or a library, the tables do not name fails as well.
+    // A kit, a library or a folder of sources the tables do not name fails
+    // as well; a build folder's sources are not the tree's.
     ASSERT_TRUE(write(root + "/platform/disk/File.h", "#pragma once\n"));
     ASSERT_TRUE(write(root + "/service/CMakeLists.txt", "tide_library(service)\n"));
+    ASSERT_TRUE(write(root + "/tools/other/Tool.cpp", "#include \"store/Db.h\"\n"));
+    ASSERT_TRUE(write(root + "/build/CMakeCache.txt", "\n"));
+    ASSERT_TRUE(write(root + "/build/gen/Made.cpp", "\n"));
     const QString unnamed = described(forbiddenIncludes(root));
     EXPECT_TRUE(unnamed.contains("the kits' table has no row for platform/disk/")) << unnamed.toStdString();
     EXPECT_TRUE(unnamed.contains("the layers' table has no row for the library service/")) << unnamed.toStdString();
+    EXPECT_TRUE(unnamed.contains("the layers' table has no row for tools/other/, which holds C++ sources"))
+        << unnamed.toStdString();
+    EXPECT_FALSE(unnamed.contains("build/")) << unnamed.toStdString();
+}
+
+// A rule column outside HACKING.md's syntax fails the check, rather than
+// allowing nothing or everything.
+TEST(IncludeRules, ARuleOutsideTheSyntaxFailsTheCheck)
+{
+    const struct
+    {
+        QByteArray rule;
+        const char *why;
+    } cases[] = {
+        {"Qt and the system's C libraries only", "\"Qt\" is no folder's name, `header` or *library*"},
+        {"everything but tabs", "\"everything but tabs\" is no folder's name"},
+        {"everything: it assembles the tabs", "\"everything: it assembles the tabs\" is no folder's name"},
+        {"platform (the kits", "a parenthesis without its pair"},
+        {"from tabs: platform", "\"from tabs:\" names no folder of the row"},
+        {"platform, , tabs", "an empty item"},
+        {"platform; the shared parts of tabs `tabs/Shared.h`", "\"the shared parts of tabs `tabs/Shared.h`\""},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir tree;
+        ASSERT_TRUE(tree.isValid());
+        ASSERT_TRUE(write(tree.path() + "/HACKING.md", smallHacking(c.rule)));
+        for (const char *folder : {"/platform/threads", "/platform/ui", "/store", "/more"})
+            ASSERT_TRUE(QDir().mkpath(tree.path() + folder));
+        ASSERT_TRUE(write(tree.path() + "/tabs/Page.h", "#pragma once\n"));
+        const QString found = described(forbiddenIncludes(tree.path()));
+        EXPECT_TRUE(found.contains(QStringLiteral("HACKING.md:8: the rule \"%1\" cannot be read: %2")
+                                       .arg(QString::fromUtf8(c.rule), QString::fromUtf8(c.why))))
+            << c.rule.constData() << "\n"
+            << found.toStdString();
+        EXPECT_EQ(found.count(u'\n'), 1) << found.toStdString();
+    }
 }

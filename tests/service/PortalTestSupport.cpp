@@ -59,9 +59,9 @@ int PortalTest::countLogins(const QString &kind) const
     return int(simtest::requestsWhere(requests(), "loginKind", kind).size());
 }
 
-void PortalTest::addFault(const QString &spec)
+void PortalTest::addFault(const QString &rule)
 {
-    const QString error = sim->addFault(spec);
+    const QString error = sim->addFault(rule);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 

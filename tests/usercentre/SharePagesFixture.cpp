@@ -143,9 +143,9 @@ QJsonArray SharePagesTest::requestsOf(const QString &method) const
     return simtest::requestsWhere(requests(), "methodName", method);
 }
 
-void SharePagesTest::addFault(const QString &spec)
+void SharePagesTest::addFault(const QString &rule)
 {
-    const QString error = sim->addFault(spec);
+    const QString error = sim->addFault(rule);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 

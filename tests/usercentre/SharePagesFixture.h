@@ -72,7 +72,7 @@ protected:
     // The portal's requests since the test began, with "up"/"down" payloads.
     QJsonArray requests() const;
     QJsonArray requestsOf(const QString &method) const;
-    void addFault(const QString &spec);
+    void addFault(const QString &rule);
     // Once the portal holds an answer of the requests MATCH names (a "hold"
     // fault), lets it go and ends the hold.
     void releaseHeld(const QString &match);

@@ -27,24 +27,24 @@ const QStringList &Fault::kinds()
     return list;
 }
 
-bool Fault::parse(const QString &spec, Fault &out, QString *error)
+bool Fault::parse(const QString &rule, Fault &out, QString *error)
 {
-    const qsizetype eq = spec.indexOf(u'=');
+    const qsizetype eq = rule.indexOf(u'=');
     if (eq <= 0) {
         if (error)
-            *error = QStringLiteral("fault \"%1\": expected MATCH=KIND[:ARG][@COUNT]").arg(spec);
+            *error = QStringLiteral("fault \"%1\": expected MATCH=KIND[:ARG][@COUNT]").arg(rule);
         return false;
     }
     Fault f;
-    f.match = spec.left(eq).trimmed();
-    QString rest = spec.mid(eq + 1);
+    f.match = rule.left(eq).trimmed();
+    QString rest = rule.mid(eq + 1);
     const qsizetype at = rest.lastIndexOf(u'@');
     if (at >= 0) {
         bool ok = false;
         const int count = rest.mid(at + 1).toInt(&ok);
         if (!ok || count <= 0) {
             if (error)
-                *error = QStringLiteral("fault \"%1\": bad count").arg(spec);
+                *error = QStringLiteral("fault \"%1\": bad count").arg(rule);
             return false;
         }
         f.remaining = count;
@@ -55,20 +55,21 @@ bool Fault::parse(const QString &spec, Fault &out, QString *error)
     f.arg = colon >= 0 ? rest.mid(colon + 1) : QString();
     if (!kinds().contains(f.kind)) {
         if (error)
-            *error = QStringLiteral("fault \"%1\": unknown kind \"%2\" (one of %3)").arg(spec, f.kind, kinds().join(u", "));
+            *error =
+                QStringLiteral("fault \"%1\": unknown kind \"%2\" (one of %3)").arg(rule, f.kind, kinds().join(u", "));
         return false;
     }
     if ((f.kind == u"code" || f.kind == u"delay" || f.kind == u"http") && f.arg.section(u':', 0, 0).toInt() == 0
         && f.arg.section(u':', 0, 0) != u"0") {
         if (error)
-            *error = QStringLiteral("fault \"%1\": \"%2\" needs a number").arg(spec, f.kind);
+            *error = QStringLiteral("fault \"%1\": \"%2\" needs a number").arg(rule, f.kind);
         return false;
     }
     out = f;
     return true;
 }
 
-QString Fault::spec() const
+QString Fault::rule() const
 {
     QString s = match + u'=' + kind;
     if (!arg.isEmpty())
@@ -85,7 +86,7 @@ QJsonObject Fault::toJson() const
     o.insert(QStringLiteral("kind"), kind);
     o.insert(QStringLiteral("arg"), arg);
     o.insert(QStringLiteral("remaining"), remaining);
-    o.insert(QStringLiteral("spec"), spec());
+    o.insert(QStringLiteral("rule"), rule());
     return o;
 }
 

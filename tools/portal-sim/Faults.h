@@ -1,5 +1,5 @@
 #pragma once
-// Faults the portal injects on purpose, per operation:
+// Faults the portal injects on purpose, per operation, each given by a rule:
 //   MATCH=KIND[:ARG][@COUNT]
 // MATCH is a method name ("getFees"), a login kind ("toPassWord"),
 // "ACTION/METHOD", "up", "down" or "login" for every request of that
@@ -25,8 +25,8 @@ struct Fault
     int remaining = -1; // -1: no limit
 
     static const QStringList &kinds();
-    static bool parse(const QString &spec, Fault &out, QString *error);
-    QString spec() const;
+    static bool parse(const QString &rule, Fault &out, QString *error);
+    QString rule() const;
     QJsonObject toJson() const;
 };
 

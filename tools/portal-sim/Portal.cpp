@@ -90,7 +90,7 @@ const Control kControls[] = {
     {"GET, POST", "/_sim/clock",
      "the server clock; POST {\"now\": \"yyyy-MM-dd HH:mm:ss\", \"advance\": SECONDS, \"frozen\": true|false}"},
     {"GET, POST, DELETE", "/_sim/faults",
-     "the faults; POST {\"spec\": \"MATCH=KIND[:ARG][@COUNT]\"} adds one, DELETE takes all away"},
+     "the faults; POST {\"rule\": \"MATCH=KIND[:ARG][@COUNT]\"} adds one, DELETE takes all away"},
     {"GET", "/_sim/held?match=MATCH", "the answers a hold fault keeps back"},
     {"POST", "/_sim/release", "lets held answers go and ends their holds: {\"match\": MATCH}, all without"},
     {"GET", "/_sim/sessions", "the sessions"},
@@ -494,7 +494,7 @@ void Portal::handleSoap(const HttpRequest &request, const HttpReplier &replier)
     const QString kind = hits.fault ? hits.fault->kind : QString();
     QJsonObject reply;
     if (hits.fault)
-        reply.insert(QStringLiteral("fault"), hits.fault->spec());
+        reply.insert(QStringLiteral("fault"), hits.fault->rule());
 
     auto closeWithoutAnswer = [&] {
         entry.insert(QStringLiteral("reply"), reply);
@@ -1219,7 +1219,7 @@ void Portal::handlePush(const HttpRequest &request, const HttpReplier &replier)
         r = HttpResponse::text(405, "text/plain;charset=UTF-8", "POST only\n");
     if (hits.fault) {
         QJsonObject reply;
-        reply.insert(QStringLiteral("fault"), hits.fault->spec());
+        reply.insert(QStringLiteral("fault"), hits.fault->rule());
         entry.insert(QStringLiteral("reply"), reply);
         if (hits.fault->kind == u"drop" || hits.fault->kind == u"lost")
             r.dropWithoutReply = true;
@@ -1253,7 +1253,7 @@ void Portal::handleStore(const HttpRequest &request, const HttpReplier &replier,
     HttpResponse r = HttpResponse::text(200, "text/javascript;charset=UTF-8", QJsonDocument(body).toJson(QJsonDocument::Indented));
     if (hits.fault) {
         QJsonObject reply;
-        reply.insert(QStringLiteral("fault"), hits.fault->spec());
+        reply.insert(QStringLiteral("fault"), hits.fault->rule());
         entry.insert(QStringLiteral("reply"), reply);
         if (hits.fault->kind == u"drop" || hits.fault->kind == u"lost")
             r.dropWithoutReply = true;
@@ -1364,15 +1364,16 @@ void Portal::handleControl(const HttpRequest &request, const HttpReplier &replie
         if (method == "POST") {
             Fault f;
             QString error;
-            QString spec = body.value(QStringLiteral("spec")).toString();
-            if (spec.isEmpty()) {
-                spec = body.value(QStringLiteral("match")).toString() + u'=' + body.value(QStringLiteral("kind")).toString();
+            QString rule = body.value(QStringLiteral("rule")).toString();
+            if (rule.isEmpty()) {
+                rule = body.value(QStringLiteral("match")).toString() + u'='
+                    + body.value(QStringLiteral("kind")).toString();
                 if (body.contains(QStringLiteral("arg")))
-                    spec += u':' + textOf(body.value(QStringLiteral("arg")));
+                    rule += u':' + textOf(body.value(QStringLiteral("arg")));
                 if (body.contains(QStringLiteral("count")))
-                    spec += u'@' + textOf(body.value(QStringLiteral("count")));
+                    rule += u'@' + textOf(body.value(QStringLiteral("count")));
             }
-            if (!Fault::parse(spec, f, &error)) {
+            if (!Fault::parse(rule, f, &error)) {
                 replier.send(controlError(400, error));
                 return;
             }

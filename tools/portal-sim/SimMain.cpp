@@ -79,7 +79,7 @@ int runPortalSim(int argc, char **argv)
     const QCommandLineOption fault(QStringLiteral("fault"),
                                    QStringLiteral("Inject a fault: MATCH=KIND[:ARG][@COUNT]; repeatable. Kinds: %1.")
                                        .arg(Fault::kinds().join(QStringLiteral(", "))),
-                                   QStringLiteral("spec"));
+                                   QStringLiteral("rule"));
     const QCommandLineOption record(QStringLiteral("record"),
                                     QStringLiteral("Append every request to this JSON-lines file."),
                                     QStringLiteral("file"));
@@ -167,9 +167,9 @@ int runPortalSim(int argc, char **argv)
         parser.isSet(scenario) ? parser.value(scenario) : QStringLiteral(":/portal-sim/yunze.json");
     if (!portal.loadScenario(scenarioFile, &error))
         return die(error);
-    for (const QString &spec : parser.values(fault)) {
+    for (const QString &rule : parser.values(fault)) {
         Fault f;
-        if (!Fault::parse(spec, f, &error))
+        if (!Fault::parse(rule, f, &error))
             return die(error);
         portal.addFault(f);
     }

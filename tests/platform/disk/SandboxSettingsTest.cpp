@@ -162,6 +162,10 @@ TEST(Settings, AFileWithoutOneSettingOrWithABadSharedValueIsRefusedWhole)
         {"prefix of 7 hex digits", "[portal]\nport=4999\n[crypto]\nloginKeyPrefix=5e1d7a3\n", "loginKeyPrefix"},
         {"prefix of 9 hex digits", "[portal]\nport=4999\n[crypto]\nloginKeyPrefix=5e1d7a3c0\n", "loginKeyPrefix"},
         {"prefix not hex", "[portal]\nport=4999\n[crypto]\nloginKeyPrefix=5e1d7a3g\n", "loginKeyPrefix"},
+        {"an alphabet of 3 symbols", "[invite]\nalphabet=8KX\n", "invite/alphabet must be 32 different characters"},
+        {"an alphabet of 33 symbols", "[invite]\nalphabet=8KXM2QWD5RTZ3YHN6PFV7JCG9BSLA4UE0\n", "invite/alphabet"},
+        {"an alphabet of one symbol 32 times", "[invite]\nalphabet=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n",
+         "invite/alphabet"},
         {"a line that is neither key nor section", "[portal]\nhost[porta\x95]\nport=80\n", "not a settings file"},
         {"a port past 65535", "[portal]\nport=99999\n", "portal/port must be a port number from 1 to 65535"},
         {"port 0", "[portal]\nport=4999\n[push]\nport=0\n", "push/port must be a port number from 1 to 65535"},
@@ -191,6 +195,7 @@ TEST(Settings, AFileWithoutOneSettingOrWithABadSharedValueIsRefusedWhole)
         // Nothing of a refused file is taken.
         EXPECT_EQ(s.value("portal/port"), "4555") << c.what;
         EXPECT_EQ(s.aesIv(), QByteArray("Yz7tIdE0wAvE2q1c")) << c.what;
+        EXPECT_EQ(s.inviteAlphabet(), "8KXM2QWD5RTZ3YHN6PFV7JCG9BSLA4UE") << c.what;
         EXPECT_TRUE(s.loadedFile().isEmpty()) << c.what;
         // Read again unchanged, it is refused again.
         EXPECT_FALSE(s.load(file)) << c.what << ", second reading";

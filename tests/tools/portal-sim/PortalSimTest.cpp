@@ -129,7 +129,7 @@ TEST_F(PortalSim, InjectedFaults)
     ASSERT_EQ(sim->loginWithPassword().code, "0");
     const struct
     {
-        const char *spec;
+        const char *rule;
         int status;
         bool parsed;
         const char *code;
@@ -145,29 +145,29 @@ TEST_F(PortalSim, InjectedFaults)
         {"getFees=pretty@1", 200, true, "0", "\n  <soap:Body>\n"},
     };
     for (const auto &c : cases) {
-        const QJsonObject added = sim->control("POST", "/_sim/faults", {{"spec", c.spec}});
-        ASSERT_TRUE(added.value("ok").toBool()) << c.spec;
+        const QJsonObject added = sim->control("POST", "/_sim/faults", {{"rule", c.rule}});
+        ASSERT_TRUE(added.value("ok").toBool()) << c.rule;
         const SoapReply r = sim->down("CostAction", "getFees", {});
-        EXPECT_EQ(r.status, c.status) << c.spec;
-        EXPECT_EQ(r.parsed, c.parsed) << c.spec << "\n" << r.body.toStdString();
+        EXPECT_EQ(r.status, c.status) << c.rule;
+        EXPECT_EQ(r.parsed, c.parsed) << c.rule << "\n" << r.body.toStdString();
         if (c.parsed) {
-            EXPECT_EQ(r.code, c.code) << c.spec;
+            EXPECT_EQ(r.code, c.code) << c.rule;
         }
-        EXPECT_TRUE(r.body.contains(c.bodyHas)) << c.spec << "\n" << r.body.toStdString();
+        EXPECT_TRUE(r.body.contains(c.bodyHas)) << c.rule << "\n" << r.body.toStdString();
     }
     // Faults of the message itself.
-    sim->control("POST", "/_sim/faults", {{"spec", "getFees=wrongkey@1"}});
+    sim->control("POST", "/_sim/faults", {{"rule", "getFees=wrongkey@1"}});
     EXPECT_FALSE(sim->crypto.decrypt(sim->down("CostAction", "getFees", {}).message, sim->sessionKey));
-    sim->control("POST", "/_sim/faults", {{"spec", "getFees=junkbase64@1"}});
+    sim->control("POST", "/_sim/faults", {{"rule", "getFees=junkbase64@1"}});
     EXPECT_FALSE(portalsim::SimCrypto::base64Decode(sim->down("CostAction", "getFees", {}).message));
-    sim->control("POST", "/_sim/faults", {{"spec", "getFees=notjson@1"}});
+    sim->control("POST", "/_sim/faults", {{"rule", "getFees=notjson@1"}});
     EXPECT_TRUE(jsonObject(sim->decrypt(sim->down("CostAction", "getFees", {}).message)).isEmpty());
     // Used up: the next answer is ordinary again.
     const SoapReply after = sim->down("CostAction", "getFees", {});
     EXPECT_EQ(after.code, "0");
     EXPECT_EQ(jsonObject(sim->decrypt(after.message)).value("phonestate").toString(), QStringLiteral("正常"));
     EXPECT_TRUE(sim->control("GET", "/_sim/faults").value("faults").toArray().isEmpty());
-    EXPECT_FALSE(sim->control("POST", "/_sim/faults", {{"spec", "getFees=nonsense"}}).value("ok").toBool());
+    EXPECT_FALSE(sim->control("POST", "/_sim/faults", {{"rule", "getFees=nonsense"}}).value("ok").toBool());
 }
 
 // A held answer goes out when the control endpoint lets it go, which ends

@@ -250,10 +250,10 @@ qint64 SimProcess::reset()
     return requestMark();
 }
 
-QString SimProcess::addFault(const QString &spec)
+QString SimProcess::addFault(const QString &rule)
 {
-    const QJsonObject reply = control("POST", "/_sim/faults", QJsonObject{{"spec", spec}});
-    return reply["ok"].toBool() ? QString() : spec + u' ' + reply["error"].toString();
+    const QJsonObject reply = control("POST", "/_sim/faults", QJsonObject{{"rule", rule}});
+    return reply["ok"].toBool() ? QString() : rule + u' ' + reply["error"].toString();
 }
 
 QString SimProcess::patchSubscriber(const QJsonObject &patch, const QString &number)

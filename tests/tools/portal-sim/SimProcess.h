@@ -94,7 +94,7 @@ public:
     qint64 reset();
     // Adds a fault (MATCH=KIND[:ARG][@COUNT]) or changes a subscriber at
     // the portal; empty when taken, else the portal's complaint.
-    QString addFault(const QString &spec);
+    QString addFault(const QString &rule);
     QString patchSubscriber(const QJsonObject &patch, const QString &number = QString::fromLatin1(phone));
     // Answers kept back by a "hold" fault, of the requests MATCH names (as
     // in a fault): how many wait, and letting them go (how many went); the
