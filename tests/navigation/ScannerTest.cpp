@@ -1147,7 +1147,7 @@ TEST_F(ScannerCameraTest, AReaderThatCannotStartIsTriedAfterGrowingPausesNotForE
     ASSERT_TRUE(waitFor([&] { return counted("ticks") >= ticks + 100; }));
     EXPECT_EQ(tide::CodeScanner::counts().failedStarts, before.failedStarts + 1);
     EXPECT_EQ(counted("offered"), offered);
-    EXPECT_EQ(currentAlert(), tide::CodeScannerAlerts::cannotStartMessage());
+    ASSERT_EQ(currentAlert(), tide::CodeScannerAlerts::cannotStartMessage());
     EXPECT_EQ(tide::AlertView::queuedCount(), 0);
     EXPECT_EQ(hintText(scanner), kCannotStart);
     EXPECT_EQ(cutTexts(), "");
