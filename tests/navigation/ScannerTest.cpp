@@ -1172,7 +1172,7 @@ TEST_F(ScannerCameraTest, AReaderThatCannotStartIsTriedAfterGrowingPausesNotForE
 
     ASSERT_TRUE(missing.makeGood());
     EXPECT_TRUE(waitFor([&] { return hintText(scanner) == kResting; })) << hintText(scanner).toStdString();
-    EXPECT_EQ(currentAlert(), "(no alert)");
+    EXPECT_EQ(currentAlert(), QStringLiteral("(no alert)"));
     m_camera->setProperty("picture", cardCode());
     ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); }));
     EXPECT_EQ(results.texts, QList<tide::Text>({kCardText}));
