@@ -2,6 +2,7 @@
 
 #include "platform/ui/AlertView.h"
 
+#include <QList>
 #include <QPointer>
 #include <utility>
 
@@ -9,28 +10,27 @@ namespace tide {
 
 namespace {
 
-// The alerts that stand, the main thread's alone.
-QPointer<AlertView> &missingAlert()
+// The alerts told, until they are deleted: the main thread's alone, and
+// never destroyed (nothing of them is left to do at the end of the process).
+QList<QPointer<AlertView>> &missingAlerts()
 {
-    static QPointer<AlertView> alert;
-    return alert;
+    static auto *alerts = new QList<QPointer<AlertView>>;
+    return *alerts;
 }
 
-QPointer<AlertView> &cannotStartAlert()
+QList<QPointer<AlertView>> &cannotStartAlerts()
 {
-    static QPointer<AlertView> alert;
-    return alert;
+    static auto *alerts = new QList<QPointer<AlertView>>;
+    return *alerts;
 }
 
-void tell(QPointer<AlertView> &standing, const QString &message)
+void tell(QList<QPointer<AlertView>> &told, const QString &message)
 {
-    if (standing)
+    told.removeAll(nullptr);
+    // Not twice in a row: the one on the screen says it already.
+    if (AlertView *shown = AlertView::current(); shown && told.contains(shown))
         return;
-    auto *alert = new AlertView(QStringLiteral("提示信息"), message, QStringLiteral("确定"));
-    // Answered, it no longer stands, though it is deleted later.
-    alert->setClickedHandler([&standing](AlertView *, int) { standing = nullptr; });
-    standing = alert;
-    alert->show();
+    told.append(AlertView::show(QStringLiteral("提示信息"), message, QStringLiteral("确定")));
 }
 
 } // namespace
@@ -42,7 +42,7 @@ QString CodeScannerAlerts::missingMessage()
 
 void CodeScannerAlerts::tellMissing()
 {
-    tell(missingAlert(), missingMessage());
+    tell(missingAlerts(), missingMessage());
 }
 
 QString CodeScannerAlerts::cannotStartMessage()
@@ -52,15 +52,18 @@ QString CodeScannerAlerts::cannotStartMessage()
 
 void CodeScannerAlerts::tellCannotStart()
 {
-    tell(cannotStartAlert(), cannotStartMessage());
+    tell(cannotStartAlerts(), cannotStartMessage());
 }
 
 void CodeScannerAlerts::readerRuns()
 {
-    // Taken out of the queue at once, deleted later.
-    for (QPointer<AlertView> *standing : {&missingAlert(), &cannotStartAlert()}) {
-        if (AlertView *alert = std::exchange(*standing, nullptr))
-            alert->dismiss();
+    // Each is taken out of the queue at once, deleted later; one already
+    // answered or dropped is only deleted (again) later.
+    for (QList<QPointer<AlertView>> *told : {&missingAlerts(), &cannotStartAlerts()}) {
+        for (const QPointer<AlertView> &alert : std::exchange(*told, {})) {
+            if (alert)
+                alert->dismiss();
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the scanner tells the user in alerts: that codes cannot be read here,
 // for its parts are missing, or not now, for the code reader does not start.
-// Each is queued once while it stands (shown, or waiting behind others),
-// and taken away, unanswered, as soon as the reader runs: it is no longer
+// Neither is queued again while it shows, and each is taken away,
+// unanswered, shown or waiting, as soon as the reader runs: it is no longer
 // true, and it would stand in front of what the scanner found (the page
 // that opened the scanner shows the code read in an alert of its own).
 #include <QString>
