@@ -9,6 +9,7 @@
 #include "PictureFaults.h"
 #include "PngChunks.h"
 #include "SearchTestSupport.h"
+#include "engines/RefusedRequestHeaders.h"
 
 #include "common/UIImageAddtion.h"
 #include "navigation/RootViewController.h"
@@ -363,12 +364,9 @@ TEST(ScannerCodes, AReaderThatEndsOrStopsInAReadingIsReplacedAndTheReadingTriedI
 TEST(ScannerCodes, TheReaderEndsWithStatusTwoAtAHeaderItDoesNotTake)
 {
     using namespace tide::codereader;
-    const auto header = [](uint32_t magic, uint32_t formats, uint32_t width, uint32_t height) {
+    const auto header = [](uint32_t formats, uint32_t width, uint32_t height) {
         unsigned char bytes[kRequestHeaderBytes];
-        put32(bytes, magic);
-        put32(bytes + 4, formats);
-        put32(bytes + 8, width);
-        put32(bytes + 12, height);
+        putRequestHeader(bytes, {formats, width, height});
         return QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes);
     };
     // How the reader fed the input ended ("status N"), and what it wrote.
@@ -388,32 +386,18 @@ TEST(ScannerCodes, TheReaderEndsWithStatusTwoAtAHeaderItDoesNotTake)
     unsigned char readyBytes[kReadyBytes];
     put32(readyBytes, kReadyMagic);
     const QByteArray ready(reinterpret_cast<const char *>(readyBytes), sizeof readyBytes);
-    const struct
-    {
-        const char *name;
-        QByteArray header;
-    } cases[] = {
-        {"a wrong magic", header(kAnswerMagic, QRCode, 8, 8)},
-        {"an unknown format", header(kRequestMagic, 16, 8, 8)},
-        {"no width", header(kRequestMagic, QRCode, 0, 8)},
-        {"no height", header(kRequestMagic, QRCode, 8, 0)},
-        {"a row too many", header(kRequestMagic, QRCode, 2048, 2049)},
-        {"sides of 2^32 - 1", header(kRequestMagic, QRCode, 0xffffffffu, 0xffffffffu)},
-        {"a width of 2^32 - 1", header(kRequestMagic, QRCode, 0xffffffffu, 1)},
-        {"a height of 2^32 - 1", header(kRequestMagic, QRCode, 1, 0xffffffffu)},
-        {"sides of 2^31", header(kRequestMagic, QRCode, 0x80000000u, 0x80000000u)},
-        {"sides of 2^32 - 2^16", header(kRequestMagic, QRCode, 0xffff0000u, 0xffff0000u)},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const tide::test::RefusedRequestHeader &refused : tide::test::kRefusedRequestHeaders) {
+        SCOPED_TRACE(refused.name);
+        unsigned char bytes[kRequestHeaderBytes];
+        tide::test::putRefusedHeader(bytes, refused);
         QByteArray output;
-        EXPECT_EQ(run(c.header, &output), "status 2");
+        EXPECT_EQ(run(QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes), &output), "status 2");
         EXPECT_EQ(output.toHex().toStdString(), ready.toHex().toStdString());
     }
     // A header it takes: a blank picture of 8 x 8 is read, no code in it,
     // and the reader ends with its input.
     QByteArray output;
-    EXPECT_EQ(run(header(kRequestMagic, QRCode, 8, 8) + QByteArray(64, char(0xff)), &output), "status 0");
+    EXPECT_EQ(run(header(QRCode, 8, 8) + QByteArray(64, char(0xff)), &output), "status 0");
     unsigned char none[kAnswerHeaderBytes];
     put32(none, kAnswerMagic);
     put32(none + 4, 0);

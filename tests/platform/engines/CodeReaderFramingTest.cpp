@@ -1,6 +1,8 @@
 // What the program and its code reader say to each other: a request's
 // header as the reader takes or refuses it, and the answers the program
 // takes whole, waits for the rest of, or refuses as broken.
+#include "RefusedRequestHeaders.h"
+
 #include "platform/engines/CodeReaderFraming.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +13,10 @@ using namespace tide::codereader;
 
 namespace {
 
-std::vector<unsigned char> header(uint32_t magic, uint32_t formats, uint32_t width, uint32_t height)
+std::vector<unsigned char> header(uint32_t formats, uint32_t width, uint32_t height)
 {
     std::vector<unsigned char> bytes(kRequestHeaderBytes);
     putRequestHeader(bytes.data(), {formats, width, height});
-    put32(bytes.data(), magic);
     return bytes;
 }
 
@@ -53,32 +54,18 @@ std::string stateOf(const std::vector<unsigned char> &bytes)
 TEST(CodeReaderFraming, TheReaderTakesTheHeadersItCanReadAndNoOther)
 {
     RequestHeader taken;
-    ASSERT_TRUE(takeRequestHeader(header(kRequestMagic, kAllFormats, 2048, 2048).data(), &taken));
+    ASSERT_TRUE(takeRequestHeader(header(kAllFormats, 2048, 2048).data(), &taken));
     EXPECT_EQ(taken.formats, kAllFormats);
     EXPECT_EQ(taken.width, 2048u);
     EXPECT_EQ(taken.height, 2048u);
     EXPECT_EQ(taken.pixelBytes(), size_t(kMaxPixels));
-    ASSERT_TRUE(takeRequestHeader(header(kRequestMagic, QRCode, 1, 1).data(), &taken));
+    ASSERT_TRUE(takeRequestHeader(header(QRCode, 1, 1).data(), &taken));
     EXPECT_EQ(taken.pixelBytes(), 1u);
 
-    const struct
-    {
-        const char *name;
-        std::vector<unsigned char> header;
-    } refused[] = {
-        {"a wrong magic", header(kAnswerMagic, QRCode, 8, 8)},
-        {"an unknown format", header(kRequestMagic, 16, 8, 8)},
-        {"no width", header(kRequestMagic, QRCode, 0, 8)},
-        {"no height", header(kRequestMagic, QRCode, 8, 0)},
-        {"a row too many", header(kRequestMagic, QRCode, 2048, 2049)},
-        {"a side longer than the most pixels", header(kRequestMagic, QRCode, uint32_t(kMaxPixels) + 1, 1)},
-        {"sides of 2^32 - 1", header(kRequestMagic, QRCode, 0xffffffffu, 0xffffffffu)},
-        {"sides of 2^31", header(kRequestMagic, QRCode, 0x80000000u, 0x80000000u)},
-        {"sides of 2^32 - 2^16", header(kRequestMagic, QRCode, 0xffff0000u, 0xffff0000u)},
-    };
-    for (const auto &c : refused) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FALSE(takeRequestHeader(c.header.data(), &taken));
+    for (const tide::test::RefusedRequestHeader &refused : tide::test::kRefusedRequestHeaders) {
+        unsigned char bytes[kRequestHeaderBytes];
+        tide::test::putRefusedHeader(bytes, refused);
+        EXPECT_FALSE(takeRequestHeader(bytes, &taken)) << refused.name;
     }
 }
 
