@@ -4,7 +4,8 @@
 // loop while the camera's frames are read; its frame, dimming, hint and scan
 // line; the memory its visits keep; pictures that would hold its decoders or
 // its code reader for minutes, a reader that hangs, ends, is stopped or
-// cannot start, the reader's own checks, and a quit while it reads.
+// cannot start, one mended while the program runs and a start under way as
+// the page closes, the reader's own checks, and a quit while it reads.
 #include "MainThreadProbe.h"
 #include "PictureFaults.h"
 #include "PngChunks.h"
