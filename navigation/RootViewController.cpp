@@ -3,8 +3,10 @@
 #include "common/PushedPage.h"
 #include "common/UIColorColorHex.h"
 #include "navigation/LogCategories.h"
+#include "platform/engines/CameraPreview.h"
 #include "platform/engines/CodePictureFile.h"
 #include "platform/engines/CodeScanner.h"
+#include "platform/engines/CodeScannerAlerts.h"
 #include "platform/images/Images.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/services/DeviceInfo.h"
@@ -71,7 +73,7 @@ void RootViewController::decodeImageFile(const QString &path)
     tide::CodePictureFile::read(
         path, kFormats, m_stopFileReads, [page, request](const tide::CodePictureFile::Result &result) {
             if (result.outcome != tide::CodePictureFile::Outcome::Read)
-                qCDebug(lcWeb) << "scanner: the picture file" << tide::CodePictureFile::describe(result.outcome);
+                qCDebug(lcWeb) << "scanner: the picture file" << tide::describe(result.outcome);
             if (page)
                 page->fileRead(request, result);
         });
@@ -80,23 +82,26 @@ void RootViewController::decodeImageFile(const QString &path)
 void RootViewController::fileRead(quint64 request, const tide::CodePictureFile::Result &result)
 {
     using Outcome = tide::CodePictureFile::Outcome;
+    if (m_done)
+        return;
+    // The reader ran: whatever was said of its start is past.
+    if (result.outcome == Outcome::Read)
+        readerRuns();
     if (result.outcome == Outcome::Read && !result.texts.isEmpty()) {
         captureOutput(result.texts);
         return;
     }
     // Only the last file asked for speaks.
-    if (m_done || request != m_fileRequest)
+    if (request != m_fileRequest)
         return;
     switch (result.outcome) {
     case Outcome::NoReader:
         showHint(kMissingHint);
         return;
-    case Outcome::ReaderCannotStart:
+    case Outcome::CannotStart:
         readerCannotStart();
         return;
     case Outcome::Read:
-        // The reader ran: whatever it said of the camera is past.
-        m_readerCannotStart = false;
         showHint(kNoCodeHint);
         return;
     case Outcome::Cancelled:
@@ -122,8 +127,7 @@ void RootViewController::readerAnswered(const tide::CodeScanner::Reading &readin
     case tide::CodeScanner::Outcome::CannotStart:
         readerCannotStart();
         return;
-    case tide::CodeScanner::Outcome::NoReader:
-    case tide::CodeScanner::Outcome::GivenUp:
+    default:
         // A frame given up on is followed by the next.
         return;
     }
@@ -136,11 +140,14 @@ void RootViewController::readerCannotStart()
     if (m_toldCannotStart || !isAppeared())
         return;
     m_toldCannotStart = true;
-    tide::CodeScanner::tellCannotStart();
+    tide::CodeScannerAlerts::tellCannotStart();
 }
 
 void RootViewController::readerRuns()
 {
+    // An alert saying that the reader is missing or does not start is no
+    // longer true, whichever visit showed it.
+    tide::CodeScannerAlerts::readerRuns();
     if (!m_readerCannotStart)
         return;
     m_readerCannotStart = false;
@@ -247,8 +254,10 @@ void RootViewController::viewDidLoad()
 void RootViewController::setupCamera()
 {
     stopSession();
+    // Looked up again at every opening: a reader installed, or made a
+    // program, since the last one is found.
     if (!tide::CodeScanner::isAvailable()) {
-        tide::CodeScanner::tellMissing();
+        tide::CodeScannerAlerts::tellMissing();
         return;
     }
     if (!m_preview)
@@ -312,8 +321,9 @@ void RootViewController::viewWillAppear(bool animated)
     tide::ViewController::viewWillAppear(animated);
     tide::AnalyticsKit::beginLogPageView(kPageName);
     setupCamera();
-    // The code reader is started ahead of the first frame or file; the page
-    // hears at once when it does not start.
+    // The code reader is started ahead of the first frame, at once, however
+    // its starts before went; the page hears when it runs or does not
+    // start, a start under way included.
     if (m_running) {
         QPointer<RootViewController> self(this);
         tide::CodeScanner::prepare([self](const tide::CodeScanner::Reading &reading) {

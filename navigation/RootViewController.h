@@ -84,7 +84,9 @@ private:
     // The code reader does not start: the hint says that codes cannot be
     // read now, and an alert says why, once a visit.
     void readerCannotStart();
-    // The code reader runs (again): the hint is the page's own once more.
+    // The code reader runs (again): the hint is the page's own once more,
+    // and the alerts saying that it is missing or does not start go, those
+    // that still stand.
     void readerRuns();
     void showHint(const QString &text);
 

@@ -85,34 +85,12 @@ CodePictureFile::Result readCodesOf(const QByteArray &path, int formats, const s
     limits.cancelled = stop;
     PictureDecoder::Result decoded = PictureDecoder::decode(prepared, size, limits);
     prepared = {};
-    switch (decoded.outcome) {
-    case PictureDecoder::Outcome::Decoded:
-        break;
-    case PictureDecoder::Outcome::TimedOut:
-        return {Outcome::TimedOut, {}};
-    case PictureDecoder::Outcome::Cancelled:
-        return {Outcome::Cancelled, {}};
-    case PictureDecoder::Outcome::OutOfMemory:
-        return {Outcome::OutOfMemory, {}};
-    case PictureDecoder::Outcome::Unavailable:
-        return {Outcome::NoDecoder, {}};
-    case PictureDecoder::Outcome::Failed:
-        return {Outcome::Undecodable, {}};
-    }
+    if (decoded.outcome != Outcome::Decoded)
+        return {decoded.outcome, {}};
     if (stop->load())
         return {Outcome::Cancelled, {}};
     CodeScanner::Reading reading = CodeScanner::readCodes(decoded.image, formats);
-    switch (reading.outcome) {
-    case CodeScanner::Outcome::Read:
-        break;
-    case CodeScanner::Outcome::NoReader:
-        return {Outcome::NoReader, {}};
-    case CodeScanner::Outcome::CannotStart:
-        return {Outcome::ReaderCannotStart, {}};
-    case CodeScanner::Outcome::GivenUp:
-        return {Outcome::ReadingGivenUp, {}};
-    }
-    return {Outcome::Read, std::move(reading.texts)};
+    return {reading.outcome, std::move(reading.texts)};
 }
 
 } // namespace
@@ -132,45 +110,6 @@ void CodePictureFile::read(const QString &path, int formats, std::shared_ptr<std
         Result result = readCodesOf(path, formats, stop.get());
         return [done, result = std::move(result)] { done(result); };
     });
-}
-
-const char *CodePictureFile::describe(Outcome outcome)
-{
-    switch (outcome) {
-    case Outcome::Read:
-        return "was read";
-    case Outcome::NoReader:
-        return "cannot be read: the code reader is missing";
-    case Outcome::ReaderCannotStart:
-        return "cannot be read now: the code reader does not start";
-    case Outcome::ReadingGivenUp:
-        return "was given up: its reading passed the code reader's limits";
-    case Outcome::CannotOpen:
-        return "cannot be opened";
-    case Outcome::NotAFile:
-        return "is not a file";
-    case Outcome::TooLarge:
-        return "is too large";
-    case Outcome::CannotRead:
-        return "cannot be read";
-    case Outcome::Empty:
-        return "is empty";
-    case Outcome::NotAPicture:
-        return "is no PNG, JPEG or GIF the decoders take";
-    case Outcome::TooMuchMemory:
-        return "would take too much memory to decode";
-    case Outcome::TimedOut:
-        return "took too long to decode";
-    case Outcome::OutOfMemory:
-        return "found no memory to decode";
-    case Outcome::Cancelled:
-        return "was left as the page went";
-    case Outcome::NoDecoder:
-        return "has no decoder: its library cannot be loaded";
-    case Outcome::Undecodable:
-        return "cannot be decoded";
-    }
-    return "";
 }
 
 } // namespace tide

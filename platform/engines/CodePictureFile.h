@@ -6,6 +6,8 @@
 // reader's process (CodeScanner::readCodes), which the file tries to start
 // even while camera frames wait out its pause. Nothing else is read. The
 // scanner page only asks and shows the outcome.
+#include "platform/pictures/ReadingOutcome.h"
+
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -25,24 +27,14 @@ public:
     static constexpr qint64 kMaxPicturePixels = 128 * 1000 * 1000;
     static constexpr qint64 kMaxWorkingBytes = 256 << 20;
 
-    enum class Outcome {
-        Read,              // read by the code reader: the texts found, maybe none
-        NoReader,          // the code reader is not there
-        ReaderCannotStart, // the code reader is there but does not start
-        ReadingGivenUp,    // the reading passed the code reader's limits
-        CannotOpen,
-        NotAFile,
-        TooLarge, // more than kMaxFileBytes
-        CannotRead,
-        Empty,
-        NotAPicture,   // no PNG, JPEG or GIF the decoders take
-        TooMuchMemory, // would take more than the limits above to decode
-        TimedOut,      // past the decoders' processor time
-        OutOfMemory,   // the memory to decode it could not be had
-        Cancelled,     // given up as asked
-        NoDecoder,     // its decoder's library cannot be loaded
-        Undecodable,
-    };
+    // How the file's reading ended (ReadingOutcome.h): Read (the texts
+    // found, maybe none); what stopped the file before it was decoded
+    // (CannotOpen, NotAFile, TooLarge: more than kMaxFileBytes, CannotRead,
+    // Empty, NotAPicture, TooMuchMemory: more than the limits above); what
+    // stopped the decoders (Failed, TimedOut, Cancelled, Unavailable,
+    // OutOfMemory); or what stopped the code reader (NoReader, CannotStart,
+    // GivenUp).
+    using Outcome = ReadingOutcome;
     struct Result
     {
         Outcome outcome = Outcome::Read;
@@ -54,8 +46,6 @@ public:
     // gives the decoding up. A quit never waits for a file being read.
     static void read(const QString &path, int formats, std::shared_ptr<std::atomic<bool>> stop,
                      std::function<void(const Result &)> done);
-    // The outcome in the log's words ("is too large").
-    static const char *describe(Outcome outcome);
 };
 
 } // namespace tide

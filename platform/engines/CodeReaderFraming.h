@@ -1,7 +1,8 @@
 #pragma once
 // What the program and its code reader process (tide-code-reader) say to
 // each other over the reader's standard input and output: plain C++, no Qt,
-// as the reader program is built without it.
+// as the reader program is built without it. Both sides write and check
+// their bytes with the functions below, so that the two never part.
 //
 // The reader first says that it runs, then reads one request after another;
 // one reading is one request and one answer, and the reader takes the next
@@ -21,12 +22,14 @@
 // reader that was ended, shows each side at once when the other has gone
 // (end of file, or SIGPIPE), and keeps the reader from reaching anything of
 // the program's but the bytes it is given. The reader checks every header
-// (a side or a picture of more than kMaxPixels, or a wrong magic, ends it
-// with status 2); the program checks every answer (at most kMaxAnswerBytes,
-// every length within it), and a reader that breaks the framing is ended and
-// replaced.
+// (takeRequestHeader: a side or a picture of more than kMaxPixels, or a
+// wrong magic, ends it with status 2); the program checks every answer
+// (answerState: at most kMaxAnswerBytes, every length within it), and a
+// reader that breaks the framing is ended and replaced.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace tide::codereader {
 
@@ -65,6 +68,102 @@ inline void put32(unsigned char *at, uint32_t value)
 inline uint32_t get32(const unsigned char *at)
 {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+struct RequestHeader
+{
+    uint32_t formats = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    // The bytes of grey that follow the header.
+    size_t pixelBytes() const { return size_t(width) * size_t(height); }
+};
+
+// Writes the request's header (kRequestHeaderBytes) at `at`.
+inline void putRequestHeader(unsigned char *at, const RequestHeader &header)
+{
+    put32(at, kRequestMagic);
+    put32(at + 4, header.formats);
+    put32(at + 8, header.width);
+    put32(at + 12, header.height);
+}
+
+// The header at `at`, when the reader takes it: the request's magic, known
+// formats only, and a picture of at least one pixel and at most kMaxPixels.
+// Each side is checked on its own first: two sides of up to 2^32 - 1 would
+// overflow their product.
+inline bool takeRequestHeader(const unsigned char *at, RequestHeader *header)
+{
+    const uint32_t formats = get32(at + 4);
+    const int64_t width = get32(at + 8), height = get32(at + 12);
+    if (get32(at) != kRequestMagic || (formats & ~kAllFormats) != 0 || width <= 0 || height <= 0 || width > kMaxPixels
+        || height > kMaxPixels || width * height > kMaxPixels)
+        return false;
+    *header = {formats, uint32_t(width), uint32_t(height)};
+    return true;
+}
+
+// Starts an answer in `answer`: its header, no text yet.
+inline void beginAnswer(std::vector<unsigned char> &answer)
+{
+    answer.assign(kAnswerHeaderBytes, 0);
+    put32(answer.data(), kAnswerMagic);
+}
+
+// Adds a text to the answer begun in `answer`; false, and nothing added,
+// when it would make the answer larger than kMaxAnswerBytes.
+inline bool addAnswerText(std::vector<unsigned char> &answer, const char *utf8, size_t length)
+{
+    if (answer.size() + 4 + length > kMaxAnswerBytes)
+        return false;
+    const size_t at = answer.size();
+    answer.resize(at + 4 + length);
+    put32(answer.data() + at, uint32_t(length));
+    if (length > 0)
+        std::memcpy(answer.data() + at + 4, utf8, length);
+    put32(answer.data() + 4, get32(answer.data() + 4) + 1);
+    return true;
+}
+
+enum class AnswerState { Partial, Whole, Broken };
+
+// Whether the bytes received make a whole answer, a part of one, or none
+// that can be one (a wrong magic, a length past kMaxAnswerBytes, more
+// bytes than its texts take).
+inline AnswerState answerState(const unsigned char *bytes, size_t size)
+{
+    if (size > kMaxAnswerBytes)
+        return AnswerState::Broken;
+    if (size < kAnswerHeaderBytes)
+        return AnswerState::Partial;
+    if (get32(bytes) != kAnswerMagic || get32(bytes + 4) > kMaxAnswerBytes / 4)
+        return AnswerState::Broken;
+    size_t at = kAnswerHeaderBytes;
+    for (uint32_t i = 0, count = get32(bytes + 4); i < count; ++i) {
+        if (size - at < 4)
+            return AnswerState::Partial;
+        const size_t length = get32(bytes + at);
+        if (length > kMaxAnswerBytes)
+            return AnswerState::Broken;
+        if (size - at - 4 < length)
+            return AnswerState::Partial;
+        at += 4 + length;
+    }
+    return at == size ? AnswerState::Whole : AnswerState::Broken;
+}
+
+// Calls text(utf8, length) for each text of a whole answer (answerState()
+// says Whole), in order.
+template <class Text>
+void forEachAnswerText(const unsigned char *bytes, Text text)
+{
+    size_t at = kAnswerHeaderBytes;
+    for (uint32_t i = 0, count = get32(bytes + 4); i < count; ++i) {
+        const size_t length = get32(bytes + at);
+        text(reinterpret_cast<const char *>(bytes + at + 4), length);
+        at += 4 + length;
+    }
 }
 
 } // namespace tide::codereader

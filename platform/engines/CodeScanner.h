@@ -1,16 +1,17 @@
 #pragma once
 // Reading QR and bar codes, from pictures and from the camera. The codes are
 // read by the code reader, a program of its own (tide-code-reader, found
-// beside the plugins; see Plugins.h) that one thread of ours starts once and
-// keeps while codes are read; the camera comes from the scanner plugin,
-// loaded the first time a camera picture is asked for.
+// beside the plugins; see Plugins.h) that one thread of ours starts and
+// keeps while codes are read (CodeReaderThread.h); the camera comes from the
+// scanner plugin (CameraPreview.h); what the scanner tells the user in
+// alerts is in CodeScannerAlerts.h.
 #include "platform/engines/CodeReaderFraming.h"
-#include "platform/engines/EngineInterfaces.h"
+#include "platform/engines/CodeReaderProcess.h"
+#include "platform/pictures/ReadingOutcome.h"
 
 #include <QImage>
 #include <QSize>
 #include <QStringList>
-#include <QWidget>
 #include <functional>
 
 namespace tide {
@@ -31,40 +32,37 @@ public:
     // The most processor time one reading takes: the reader's process ends
     // itself past it (see CodeReaderFraming.h).
     static constexpr int kMaxReadSeconds = codereader::kMaxReadSeconds;
-    // The most one reading may take in all, waiting for a processor
-    // included, before the reader's process is ended: a reading that uses
-    // its whole processor time on a machine whose every core has six
-    // programs to run still ends within it.
-    static constexpr int kMaxReadWaitMs = 20000;
-    // A reader that has had no processor time at all for this long while
-    // a reading waits for it is taken for stuck (waiting for something that
-    // will not come) and ended; one found stopped is replaced at once. A
-    // busy machine gives every runnable process some time in a fraction of
-    // this.
-    static constexpr int kStalledMs = 2000;
+    // The limits the reader's process is held to (CodeReaderProcess.h): to
+    // say that it runs once started, for one reading in all, and without
+    // processor time while a reading waits for it.
+    static constexpr int kMaxReadyWaitMs = CodeReaderProcess::kMaxReadyWaitMs;
+    static constexpr int kMaxReadWaitMs = CodeReaderProcess::kMaxReadWaitMs;
+    static constexpr int kStalledMs = CodeReaderProcess::kStalledMs;
     // How long the reader's process is kept with nothing to read.
     static constexpr int kIdleMs = 60000;
     // A reader that cannot start (it does not say that it runs: a library
-    // missing, no program, or it ends at once) is not started again for
-    // this long, then for twice as long after each further try that fails,
-    // up to kMaxRetryPauseMs: the camera's frames do not start it once each.
+    // missing, no program, it ends at once, or it is too slow to say it) is
+    // not started again for a camera frame for this long, then for twice as
+    // long after each further try that fails, up to kMaxRetryPauseMs: the
+    // camera's frames do not start it once each. A page that opens tries it
+    // at once, and the pauses start over (prepare).
     static constexpr int kFirstRetryPauseMs = 1000;
     static constexpr int kMaxRetryPauseMs = 60 * kFirstRetryPauseMs;
 
-    // How a reading ended.
-    enum class Outcome {
-        Read,        // the reader read the picture: the texts found, maybe none
-        NoReader,    // the reader's program is not there
-        CannotStart, // the reader does not start (or not yet again: see isHeldBack)
-        GivenUp,     // the reading passed a limit, or the reader broke down in it
-    };
+    // How a reading ended (ReadingOutcome.h): Read (the texts found, maybe
+    // none), NoReader (the reader's program is not there), CannotStart (the
+    // reader does not start, or not yet again: see isHeldBack) or GivenUp
+    // (the reading passed a limit, or the reader broke down in it).
+    using Outcome = ReadingOutcome;
     struct Reading
     {
         Outcome outcome = Outcome::Read;
         QStringList texts;
     };
 
-    // Whether codes can be read here: the reader's program is there.
+    // Whether codes can be read here: the reader's program is there, looked
+    // up now (the scanner page does so as it opens), so that a reader
+    // installed or made a program while the program runs is found.
     static bool isAvailable();
     // The size a picture of that size is read at: itself, or scaled down,
     // its shape kept, to at most kMaxPixels.
@@ -72,35 +70,41 @@ public:
 
     // The codes of these formats found in the picture, read in grey at
     // readingSize() (a larger one is scaled down first) by the reader's
-    // process, in the order found. A reader found ended or stopped, before
-    // the reading or in it, is replaced and the reading tried once in the
-    // new one; a reading past kMaxReadSeconds of the reader's processor
-    // time, past kMaxReadWaitMs in all, or during which the reader had no
-    // processor time for kStalledMs, is given up (its reader ended). A
-    // picture is tried even while the frames wait for a reader that could
-    // not start (isHeldBack). Waits its turn behind the readings queued
-    // before it, then for the reading: call it beside the main thread. Safe
-    // from any thread; uses nothing that goes with the application object,
-    // so that a quit need not wait for it.
+    // process, in the order found; the reader's program is looked up for
+    // it. A reader found ended or stopped, before the reading or in it, is
+    // replaced and the reading tried once in the new one; a reading past
+    // kMaxReadSeconds of the reader's processor time, past kMaxReadWaitMs in
+    // all, or during which the reader had no processor time for kStalledMs,
+    // is given up (its reader ended). A picture is tried even while the
+    // frames wait for a reader that could not start (isHeldBack). Waits its
+    // turn behind the readings queued before it, then for the reading: call
+    // it beside the main thread. Safe from any thread; uses nothing that
+    // goes with the application object, so that a quit need not wait for
+    // it.
     static Reading readCodes(const QImage &image, int formats);
 
     // The camera's way in: the frame is read when the reader has nothing to
-    // do, and the reading goes to answer() on the main thread; when a
-    // reading is queued or under way the frame is skipped, and false
-    // returned. Returns at once either way, taking no lock: the frame is
-    // made grey and sent on the reader's thread. While isHeldBack(), the
-    // reader is not started for it (the answer says CannotStart).
+    // do, by the program last looked up (prepare, readCodes), and the
+    // reading goes to answer() on the main thread; when a reading is
+    // queued, asked or under way the frame is skipped, and false returned.
+    // Returns at once either way, taking no lock: the frame is made grey
+    // and sent on the reader's thread. While isHeldBack(), the reader is
+    // not started for it (the answer says CannotStart).
     static bool offerFrame(const QImage &frame, int formats, std::function<void(const Reading &)> answer);
-    // Whether a reading is queued or under way, so that a frame offered now
-    // would be skipped.
+    // Whether a reading is queued, asked or under way, so that a frame
+    // offered now would be skipped.
     static bool isReading();
-    // Whether the reader could not start and its next try has not come:
-    // a frame offered now would not be read.
+    // Whether the reader could not start and its next try for a camera
+    // frame has not come: a frame offered now would not be read.
     static bool isHeldBack();
-    // Starts the reader's process ahead of the first reading, aside (a
-    // scanner page does so as it appears), unless a reading is under way
-    // or isHeldBack(); answer(), when given, hears on the main thread
-    // whether it runs (Read) or not (CannotStart).
+    // Looks the reader's program up again and starts it ahead of the first
+    // reading, aside (a scanner page does so as it appears): at once,
+    // whatever pause the starts that failed before were waiting out, the
+    // pauses starting over from the first. answer(), when given, hears on
+    // the main thread whether it runs (Read) or not (CannotStart, NoReader)
+    // once the start ends; a start already under way is not asked again,
+    // and it is its end that is heard. Only the last prepare's answer hears
+    // (the page that opened last): one given before hears nothing more.
     static void prepare(std::function<void(const Reading &)> answer = {});
 
     // What the reader's processes did so far in this run.
@@ -119,41 +123,6 @@ public:
     // Tests: the first pause after a reader that cannot start (the pauses
     // after it grow from it as from kFirstRetryPauseMs); 0 restores that.
     static void setFirstRetryPauseForTests(int ms);
-
-    // Tells the user, in an alert, that codes cannot be read here because
-    // the scanner's parts are missing.
-    static void tellMissing();
-    static QString missingMessage();
-    // Tells the user, in an alert, that codes cannot be read now because
-    // the reader does not start.
-    static void tellCannotStart();
-    static QString cannotStartMessage();
-};
-
-// The picture of the default camera, filling the widget; black when there is
-// no camera or no scanner plugin. The camera's view is made the first time
-// the camera starts, only when there is a camera, and goes with this widget.
-class CameraPreview : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit CameraPreview(QWidget *parent = nullptr);
-    ~CameraPreview() override;
-
-    // Starts the camera: false when there is none (or no plugin). Each frame
-    // goes to frame() while wanted() says so.
-    bool start(const std::function<bool()> &wanted, const std::function<void(const QImage &)> &frame);
-    void stop();
-    bool isRunning() const { return m_running; }
-    // The camera's view, once made.
-    QWidget *cameraView() const;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    CameraView *m_camera = nullptr;
-    bool m_running = false;
 };
 
 } // namespace tide

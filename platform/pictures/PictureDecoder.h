@@ -35,6 +35,7 @@
 // when it can: the forms a pixmap takes as they are.
 #include "platform/pictures/AreaScaler.h"
 #include "platform/pictures/PictureReader.h"
+#include "platform/pictures/ReadingOutcome.h"
 
 #include <QImage>
 #include <QSize>
@@ -52,9 +53,10 @@ public:
         // Gives the picture up when raised.
         const std::atomic<bool> *cancelled = nullptr;
     };
-    // Unavailable: the library of the picture's kind cannot be loaded;
-    // OutOfMemory: the decoder's buffers could not be had.
-    enum class Outcome { Decoded, Failed, TimedOut, Cancelled, Unavailable, OutOfMemory };
+    // Decoded, or how the decoders stopped: Failed, TimedOut, Cancelled,
+    // Unavailable (the library of the picture's kind cannot be loaded) or
+    // OutOfMemory (the decoder's buffers could not be had).
+    using Outcome = ReadingOutcome;
     struct Result
     {
         QImage image; // null unless Decoded

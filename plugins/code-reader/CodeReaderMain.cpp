@@ -1,9 +1,9 @@
 // tide-code-reader: the program's code reader, a process of its own that
-// the program starts (platform/engines/CodeScanner.cpp) the first time a code is
-// read and keeps while codes are read. It says that it runs, then reads
-// requests on its standard input and answers on its standard output as
-// platform/engines/CodeReaderFraming.h describes, one reading at a time, with
-// ZXing.
+// the program starts (platform/engines/CodeReaderProcess.cpp) the first time
+// a code is read and keeps while codes are read. It says that it runs, then
+// reads requests on its standard input and answers on its standard output
+// as platform/engines/CodeReaderFraming.h describes, one reading at a time,
+// with ZXing.
 //
 // It is a separate program, not a fork of the program's, so that it starts
 // with nothing of the program's state: one thread, no locks held by threads
@@ -111,45 +111,34 @@ int main(int argc, char **argv)
     std::vector<unsigned char> pixels;
     std::vector<unsigned char> answer;
     while (true) {
-        unsigned char header[kRequestHeaderBytes];
-        if (!readAll(0, header, sizeof header))
+        unsigned char bytes[kRequestHeaderBytes];
+        if (!readAll(0, bytes, sizeof bytes))
             return 0; // the program has gone, or no longer needs the reader
-        const uint32_t formats = get32(header + 4);
-        const int64_t width = get32(header + 8), height = get32(header + 12);
-        // Each side on its own first: two sides of up to 2^32 - 1 would
-        // overflow their product.
-        if (get32(header) != kRequestMagic || (formats & ~kAllFormats) != 0 || width <= 0 || height <= 0
-            || width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels)
+        RequestHeader header;
+        if (!takeRequestHeader(bytes, &header))
             return 2;
-        pixels.resize(size_t(width * height));
+        const int width = int(header.width), height = int(header.height);
+        pixels.resize(header.pixelBytes());
         if (!readAll(0, pixels.data(), pixels.size()))
             return 0;
 
         limitProcessorTime(kMaxReadSeconds);
-        const ZXing::ImageView image(pixels.data(), int(width), int(height), ZXing::ImageFormat::Lum, int(width));
+        const ZXing::ImageView image(pixels.data(), width, height, ZXing::ImageFormat::Lum, width);
         ZXing::DecodeHints hints;
-        hints.setFormats(zxingFormats(formats));
+        hints.setFormats(zxingFormats(header.formats));
         hints.setTryHarder(true);
         hints.setTryRotate(true);
         const ZXing::Results results = ZXing::ReadBarcodes(image, hints);
         limitProcessorTime(0);
 
-        answer.assign(kAnswerHeaderBytes, 0);
-        uint32_t count = 0;
+        beginAnswer(answer);
         for (const ZXing::Result &result : results) {
             if (!result.isValid())
                 continue;
             const std::string text = result.text();
-            if (answer.size() + 4 + text.size() > kMaxAnswerBytes)
+            if (!addAnswerText(answer, text.data(), text.size()))
                 break;
-            const size_t at = answer.size();
-            answer.resize(at + 4 + text.size());
-            put32(answer.data() + at, uint32_t(text.size()));
-            std::memcpy(answer.data() + at + 4, text.data(), text.size());
-            ++count;
         }
-        put32(answer.data(), kAnswerMagic);
-        put32(answer.data() + 4, count);
         if (!writeAll(1, answer.data(), answer.size()))
             return 0;
     }

@@ -4,17 +4,20 @@
 // loop while the camera's frames are read; its frame, dimming, hint and scan
 // line; the memory its visits keep; pictures that would hold its decoders or
 // its code reader for minutes, a reader that hangs, ends, is stopped or
-// cannot start, the reader's own checks, and a quit while it reads.
+// cannot start, one mended while the program runs and a start under way as
+// the page closes, the reader's own checks, and a quit while it reads.
 #include "MainThreadProbe.h"
 #include "PictureFaults.h"
 #include "PngChunks.h"
 #include "SearchTestSupport.h"
+#include "engines/RefusedRequestHeaders.h"
 
 #include "common/UIImageAddtion.h"
 #include "navigation/RootViewController.h"
 #include "platform/disk/DataFolderLock.h"
 #include "platform/disk/Sandbox.h"
 #include "platform/engines/CodeScanner.h"
+#include "platform/engines/CodeScannerAlerts.h"
 #include "platform/engines/Plugins.h"
 #include "platform/pictures/PictureJobs.h"
 #include "platform/scenario/CutLabels.h"
@@ -35,6 +38,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -211,8 +215,7 @@ public:
     // system's loader ends it before it runs, for that library is missing.
     static StandInReader missingLibrary()
     {
-        QFile real(buildReader());
-        QByteArray program = real.open(QIODevice::ReadOnly) ? real.readAll() : QByteArray();
+        QByteArray program = readerBytes();
         const qsizetype at = program.indexOf("libZXing.so.");
         if (at >= 0)
             program[at + 3] = 'Y'; // "libYXing.so.N"
@@ -220,6 +223,22 @@ public:
     }
     // Bytes that are no program, marked as one.
     static StandInReader notAProgram() { return StandInReader(QByteArray("这不是程序\n").repeated(40), true); }
+
+    // The build's reader, its execution not allowed.
+    static StandInReader notExecutable() { return StandInReader(readerBytes(), true, false); }
+
+    // Puts the build's reader in the stand-in's place, as one who mends the
+    // installation does: a file written beside it and renamed over it (the
+    // stand-in may be starting at that moment), one the system runs.
+    bool makeGood()
+    {
+        const QString temporary = m_folder.filePath("mended");
+        QFile::remove(temporary);
+        return put(readerBytes(), temporary)
+            && ::rename(QFile::encodeName(temporary).constData(),
+                        QFile::encodeName(m_folder.filePath(tide::Plugins::codeReader)).constData())
+            == 0;
+    }
 
     bool made() const { return m_made; }
     QString folder() const { return m_folder.path(); }
@@ -233,12 +252,22 @@ public:
     }
 
 private:
-    StandInReader(const QByteArray &program, bool ok) { m_made = ok && put(program); }
-    bool put(const QByteArray &program)
+    StandInReader(const QByteArray &program, bool ok, bool executable = true)
     {
-        QFile file(m_folder.filePath(tide::Plugins::codeReader));
-        return m_folder.isValid() && file.open(QIODevice::WriteOnly) && file.write(program) == program.size()
-            && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_made = ok && put(program, {}, executable);
+    }
+    static QByteArray readerBytes()
+    {
+        QFile real(buildReader());
+        return real.open(QIODevice::ReadOnly) ? real.readAll() : QByteArray();
+    }
+    bool put(const QByteArray &program, const QString &path = {}, bool executable = true)
+    {
+        QFile file(path.isEmpty() ? m_folder.filePath(tide::Plugins::codeReader) : path);
+        const QFileDevice::Permissions allowed = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        return m_folder.isValid() && !program.isEmpty() && file.open(QIODevice::WriteOnly)
+            && file.write(program) == program.size()
+            && file.setPermissions(executable ? allowed | QFileDevice::ExeOwner : allowed);
     }
 
     QTemporaryDir m_folder;
@@ -259,10 +288,9 @@ char stateOf(pid_t pid)
 } // namespace
 
 namespace tide {
-void PrintTo(CodeScanner::Outcome outcome, std::ostream *os)
+void PrintTo(ReadingOutcome outcome, std::ostream *os)
 {
-    const char *names[] = {"Read", "NoReader", "CannotStart", "GivenUp"};
-    *os << names[int(outcome)];
+    *os << "the picture " << describe(outcome);
 }
 } // namespace tide
 
@@ -337,12 +365,9 @@ TEST(ScannerCodes, AReaderThatEndsOrStopsInAReadingIsReplacedAndTheReadingTriedI
 TEST(ScannerCodes, TheReaderEndsWithStatusTwoAtAHeaderItDoesNotTake)
 {
     using namespace tide::codereader;
-    const auto header = [](uint32_t magic, uint32_t formats, uint32_t width, uint32_t height) {
+    const auto header = [](uint32_t formats, uint32_t width, uint32_t height) {
         unsigned char bytes[kRequestHeaderBytes];
-        put32(bytes, magic);
-        put32(bytes + 4, formats);
-        put32(bytes + 8, width);
-        put32(bytes + 12, height);
+        putRequestHeader(bytes, {formats, width, height});
         return QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes);
     };
     // How the reader fed the input ended ("status N"), and what it wrote.
@@ -362,32 +387,18 @@ TEST(ScannerCodes, TheReaderEndsWithStatusTwoAtAHeaderItDoesNotTake)
     unsigned char readyBytes[kReadyBytes];
     put32(readyBytes, kReadyMagic);
     const QByteArray ready(reinterpret_cast<const char *>(readyBytes), sizeof readyBytes);
-    const struct
-    {
-        const char *name;
-        QByteArray header;
-    } cases[] = {
-        {"a wrong magic", header(kAnswerMagic, QRCode, 8, 8)},
-        {"an unknown format", header(kRequestMagic, 16, 8, 8)},
-        {"no width", header(kRequestMagic, QRCode, 0, 8)},
-        {"no height", header(kRequestMagic, QRCode, 8, 0)},
-        {"a row too many", header(kRequestMagic, QRCode, 2048, 2049)},
-        {"sides of 2^32 - 1", header(kRequestMagic, QRCode, 0xffffffffu, 0xffffffffu)},
-        {"a width of 2^32 - 1", header(kRequestMagic, QRCode, 0xffffffffu, 1)},
-        {"a height of 2^32 - 1", header(kRequestMagic, QRCode, 1, 0xffffffffu)},
-        {"sides of 2^31", header(kRequestMagic, QRCode, 0x80000000u, 0x80000000u)},
-        {"sides of 2^32 - 2^16", header(kRequestMagic, QRCode, 0xffff0000u, 0xffff0000u)},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const tide::test::RefusedRequestHeader &refused : tide::test::kRefusedRequestHeaders) {
+        SCOPED_TRACE(refused.name);
+        unsigned char bytes[kRequestHeaderBytes];
+        tide::test::putRefusedHeader(bytes, refused);
         QByteArray output;
-        EXPECT_EQ(run(c.header, &output), "status 2");
+        EXPECT_EQ(run(QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes), &output), "status 2");
         EXPECT_EQ(output.toHex().toStdString(), ready.toHex().toStdString());
     }
     // A header it takes: a blank picture of 8 x 8 is read, no code in it,
     // and the reader ends with its input.
     QByteArray output;
-    EXPECT_EQ(run(header(kRequestMagic, QRCode, 8, 8) + QByteArray(64, char(0xff)), &output), "status 0");
+    EXPECT_EQ(run(header(QRCode, 8, 8) + QByteArray(64, char(0xff)), &output), "status 0");
     unsigned char none[kAnswerHeaderBytes];
     put32(none, kAnswerMagic);
     put32(none + 4, 0);
@@ -832,7 +843,7 @@ TEST_F(ScannerTest, APictureReadWhileTheReaderCannotStartSaysCodesCannotBeReadNo
         EXPECT_EQ(cutTexts(), "");
         tide::AlertView *alert = tide::AlertView::current();
         ASSERT_TRUE(alert);
-        EXPECT_EQ(alert->message(), tide::CodeScanner::cannotStartMessage());
+        EXPECT_EQ(alert->message(), tide::CodeScannerAlerts::cannotStartMessage());
         EXPECT_EQ(tide::CodeScanner::counts().failedStarts, before.failedStarts + 1);
 
         // Another picture, after one that is no picture: the hint says so
@@ -1024,101 +1035,222 @@ TEST_F(ScannerCameraTest, FramesAreSkippedWhileTheReaderHangsAndReadOnceItIsRepl
     EXPECT_TRUE(reaped(hangs.firstRun()));
 }
 
-// A code reader that starts but goes in every reading (each frame's reading
-// and its retry in a new reader): the camera's frames wait out pauses that
-// double from the first, as after a reader that cannot start, rather than
-// starting two readers a frame: over thirty pauses of the first's length, at
-// most six frames' readings, where the camera gave hundreds of frames.
-TEST_F(ScannerCameraTest, AReaderThatGoesInEveryReadingIsTriedAfterGrowingPausesNotForEveryFrame)
+namespace {
+
+// A first pause after a reader that cannot start that no wait of a test
+// outlasts: a frame that started the reader within it was not held back.
+constexpr int kHourMs = 3600 * 1000;
+
+// The pauses the reader's thread said it waits out before a camera frame
+// tries the reader again, in the order said.
+QList<int> pausesLogged(const tide::test::LogCapture &log)
 {
-    constexpr int kFirstPauseMs = tide::CodeScanner::kFirstRetryPauseMs / 10;
-    constexpr int kCameraMs = 30 * kFirstPauseMs;
-    tide::CodeScanner::setFirstRetryPauseForTests(kFirstPauseMs);
-    m_camera->setProperty("interval", 33 / 10);
+    QList<int> pauses;
+    static const QRegularExpression said(QStringLiteral("camera frames try again in (\\d+) ms"));
+    for (const QString &line : log.mentioning(QStringLiteral("camera frames try again in")))
+        pauses << said.match(line).captured(1).toInt();
+    return pauses;
+}
+
+// The search page's part: the code read is shown in an alert.
+struct ShowsWhatWasRead : Results
+{
+    void rootViewController(RootViewController *page, const tide::Text &result) override
+    {
+        Results::rootViewController(page, result);
+        tide::AlertView::show(QString(), result.value_or(QString()), QStringLiteral("确定"));
+    }
+};
+
+QString currentAlert()
+{
+    tide::AlertView *alert = tide::AlertView::current();
+    return alert ? alert->message() : QStringLiteral("(no alert)");
+}
+
+} // namespace
+
+// A code reader that starts but goes in every reading (each frame's reading
+// and its retry in a new reader): the camera's frames wait out a pause, as
+// after a reader that cannot start, rather than starting two readers a
+// frame: with a first pause longer than any wait of the test, one frame's
+// reading and no other while the camera gives a hundred frames more. A page
+// opened afterwards looks the reader up again: with the build's reader
+// there, its frames are read.
+TEST_F(ScannerCameraTest, AReaderThatGoesInEveryReadingWaitsOutAPauseNotStartedForEveryFrame)
+{
+    tide::CodeScanner::setFirstRetryPauseForTests(kHourMs);
     const StandInReader breaks(StandInReader::endsInEveryReading());
     ASSERT_TRUE(breaks.made());
     tide::Plugins::setSearchPaths({breaks.folder(), tide::test::binaryDir() + "/simulated-camera"});
     const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
-    const qint64 ticks = counted("ticks");
     Results results;
     RootViewController *scanner = openScanner(results);
     ASSERT_TRUE(scanner->hasCamera());
-    QElapsedTimer camera;
-    camera.start();
-    // The camera runs its time; what is counted is what it did meanwhile.
-    waitFor([&] { return camera.elapsed() >= kCameraMs; }, 2 * kCameraMs);
+    ASSERT_TRUE(waitFor([&] { return tide::CodeScanner::isHeldBack() && !tide::CodeScanner::isReading(); }));
+    const qint64 ticks = counted("ticks"), offered = counted("offered");
+    ASSERT_TRUE(waitFor([&] { return counted("ticks") >= ticks + 100; }));
     const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
-    const qint64 frames = counted("ticks") - ticks;
-    std::printf("a reader that goes in every reading, %lld ms of camera: %lld frames, %d readers started, %lld "
-                "readings\n",
-                static_cast<long long>(camera.elapsed()), static_cast<long long>(frames),
-                after.started - before.started, static_cast<long long>(after.readings - before.readings));
-    EXPECT_GE(frames, 100);
-    EXPECT_GE(after.readings - before.readings, 3);
-    EXPECT_LE(after.readings - before.readings, 6);
-    EXPECT_EQ(after.started - before.started, after.gone - before.gone + (after.pid ? 1 : 0));
+    EXPECT_EQ(after.readings - before.readings, 1);
+    EXPECT_EQ(after.started - before.started, 2); // the page's, and the retry's
+    EXPECT_EQ(after.gone - before.gone, 2);
+    EXPECT_EQ(counted("offered"), offered);
     EXPECT_TRUE(results.texts.isEmpty());
 
-    // Once a reader that reads is there, the frames are read.
+    nav()->popViewController(false);
+    settle();
     tide::Plugins::setSearchPaths(
         {tide::test::binaryDir() + "/simulated-camera", tide::test::binaryDir() + "/plugins"});
     m_camera->setProperty("picture", cardCode());
+    openScanner(results);
     ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); }));
     EXPECT_EQ(results.texts, QList<tide::Text>({kCardText}));
 }
 
 // A code reader that cannot start (its library missing) while the camera
-// runs: it is tried again after pauses that double from the first, not for
-// every frame: over thirty pauses of the first's length (30 s of camera at
-// the first pause of a second; here its tenth, with frames ten times as
-// often), five tries or six, where the camera gave hundreds of frames. The
-// page says once, in an alert, that codes cannot be read, and its hint says
-// so while it lasts; frames are not even asked for in a pause. Once the
-// reader is there again, the frames are read and the hint is the page's.
+// runs. With a first pause longer than any wait of the test, it is tried
+// once, as the page opens, while the camera gives a hundred frames more,
+// none of which is even asked for; the page says once, in an alert, that
+// codes cannot be read, and its hint says so. With a short first pause it is
+// tried again by a frame after pauses that double, each frame that was
+// asked for trying it once. Made good meanwhile, it is started by the next
+// frame: the alert goes unanswered, the hint is the page's own again, and
+// the code shown is read.
 TEST_F(ScannerCameraTest, AReaderThatCannotStartIsTriedAfterGrowingPausesNotForEveryFrame)
 {
-    constexpr int kFirstPauseMs = tide::CodeScanner::kFirstRetryPauseMs / 10;
-    constexpr int kCameraMs = 30 * kFirstPauseMs;
-    tide::CodeScanner::setFirstRetryPauseForTests(kFirstPauseMs);
-    m_camera->setProperty("interval", 33 / 10);
-    const StandInReader missing = StandInReader::missingLibrary();
+    tide::CodeScanner::setFirstRetryPauseForTests(kHourMs);
+    m_camera->setProperty("interval", 3);
+    StandInReader missing = StandInReader::missingLibrary();
     ASSERT_TRUE(missing.made());
     tide::Plugins::setSearchPaths({missing.folder(), tide::test::binaryDir() + "/simulated-camera"});
     const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
-    const qint64 ticks = counted("ticks"), offered = counted("offered");
     Results results;
     RootViewController *scanner = openScanner(results);
     ASSERT_TRUE(scanner->hasCamera());
-    QElapsedTimer camera;
-    camera.start();
-    // The camera runs its time; what is counted is what it did meanwhile.
-    waitFor([&] { return camera.elapsed() >= kCameraMs; }, 2 * kCameraMs);
-    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
-    const qint64 frames = counted("ticks") - ticks;
-    std::printf("a reader that cannot start, %lld ms of camera at %d ms between frames: %lld frames, %d tries "
-                "to start it, %lld frames offered\n",
-                static_cast<long long>(camera.elapsed()), m_camera->property("interval").toInt(),
-                static_cast<long long>(frames), after.failedStarts - before.failedStarts,
-                static_cast<long long>(counted("offered") - offered));
-    EXPECT_GE(frames, 100);
-    EXPECT_GE(after.failedStarts - before.failedStarts, 3);
-    EXPECT_LE(after.failedStarts - before.failedStarts, 6);
-    EXPECT_EQ(after.started, before.started);
-    EXPECT_LE(counted("offered") - offered, after.failedStarts - before.failedStarts);
-    tide::AlertView *alert = tide::AlertView::current();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->message(), tide::CodeScanner::cannotStartMessage());
+    ASSERT_TRUE(waitFor([&] { return hintText(scanner) == kCannotStart; })) << hintText(scanner).toStdString();
+    const qint64 ticks = counted("ticks"), offered = counted("offered");
+    ASSERT_TRUE(waitFor([&] { return counted("ticks") >= ticks + 100; }));
+    EXPECT_EQ(tide::CodeScanner::counts().failedStarts, before.failedStarts + 1);
+    EXPECT_EQ(counted("offered"), offered);
+    ASSERT_EQ(currentAlert(), tide::CodeScannerAlerts::cannotStartMessage());
     EXPECT_EQ(tide::AlertView::queuedCount(), 0);
     EXPECT_EQ(hintText(scanner), kCannotStart);
     EXPECT_EQ(cutTexts(), "");
-    alert->pressButton(0);
+    tide::AlertView::current()->pressButton(0);
+    nav()->popViewController(false);
+    settle();
 
-    tide::Plugins::setSearchPaths(
-        {tide::test::binaryDir() + "/simulated-camera", tide::test::binaryDir() + "/plugins"});
+    // A visit with a short first pause: the page's try, then frames' tries.
+    constexpr int kFirstPauseMs = 50;
+    tide::CodeScanner::setFirstRetryPauseForTests(kFirstPauseMs);
+    const tide::test::LogCapture log;
+    const tide::CodeScanner::Counts second = tide::CodeScanner::counts();
+    const qint64 offeredBefore = counted("offered");
+    scanner = openScanner(results);
+    ASSERT_TRUE(waitFor([&] { return tide::CodeScanner::counts().failedStarts >= second.failedStarts + 5; }));
+    const int tries = tide::CodeScanner::counts().failedStarts - second.failedStarts;
+    EXPECT_LE(counted("offered") - offeredBefore, tries);
+    ASSERT_TRUE(waitFor([&] { return pausesLogged(log).size() >= 5; }));
+    EXPECT_EQ(pausesLogged(log).mid(0, 5), QList<int>({50, 100, 200, 400, 800}));
+    EXPECT_EQ(currentAlert(), tide::CodeScannerAlerts::cannotStartMessage());
+    EXPECT_EQ(hintText(scanner), kCannotStart);
+
+    ASSERT_TRUE(missing.makeGood());
     EXPECT_TRUE(waitFor([&] { return hintText(scanner) == kResting; })) << hintText(scanner).toStdString();
+    EXPECT_EQ(currentAlert(), QStringLiteral("(no alert)"));
     m_camera->setProperty("picture", cardCode());
     ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); }));
     EXPECT_EQ(results.texts, QList<tide::Text>({kCardText}));
+    EXPECT_EQ(tide::CodeScanner::counts().started, before.started + 1);
+}
+
+// A code reader that could not be used as the page opened (it ends at once,
+// its library is missing, it is not executable, or it is busy and says
+// nothing), mended while the page is closed, the alert about it still
+// standing: the next opening looks it up again and tries it at once, though
+// the pause after its failure (longer than any wait here) has not run out.
+// The alert about it goes, unanswered, and the code the camera shows is
+// read: the search page's alert with the code is the one in front. A reader
+// busy before it says that it runs counts as one that cannot start within a
+// few seconds (well within half the limit of a reading).
+TEST_F(ScannerCameraTest, AReaderMendedWhileThePageIsClosedReadsTheNextCodeAsThePageOpens)
+{
+    tide::CodeScanner::setFirstRetryPauseForTests(kHourMs);
+    struct
+    {
+        const char *name;
+        StandInReader reader;
+        bool installed; // a program: the page says it does not start, else that it is missing
+    } cases[] = {
+        {"it ends at once", StandInReader("exit 0\n"), true},
+        {"its library missing", StandInReader::missingLibrary(), true},
+        {"it is not executable", StandInReader::notExecutable(), false},
+        {"it is busy before it says that it runs", StandInReader("while :; do :; done\n"), true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.reader.made());
+        tide::Plugins::setSearchPaths({c.reader.folder(), tide::test::binaryDir() + "/simulated-camera"});
+        m_camera->setProperty("picture", QImage());
+        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        ShowsWhatWasRead results;
+        RootViewController *scanner = openScanner(results);
+        const QString said =
+            c.installed ? tide::CodeScannerAlerts::cannotStartMessage() : tide::CodeScannerAlerts::missingMessage();
+        EXPECT_TRUE(waitFor([&] { return currentAlert() == said; },
+                            tide::test::scaledMs(tide::CodeScanner::kMaxReadWaitMs / 2)))
+            << currentAlert().toStdString();
+        if (c.installed) {
+            EXPECT_EQ(hintText(scanner), kCannotStart);
+            EXPECT_EQ(tide::CodeScanner::counts().failedStarts, before.failedStarts + 1);
+        }
+        nav()->popViewController(false);
+        settle();
+
+        ASSERT_TRUE(c.reader.makeGood());
+        m_camera->setProperty("picture", cardCode());
+        QElapsedTimer opened;
+        opened.start();
+        scanner = openScanner(results);
+        ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); })) << hintText(scanner).toStdString();
+        std::printf("the reader mended (%s): the code read %lld ms after the page opened\n", c.name,
+                    static_cast<long long>(opened.elapsed()));
+        EXPECT_EQ(results.texts, QList<tide::Text>({kCardText}));
+        EXPECT_EQ(currentAlert(), kCardText);
+        EXPECT_EQ(tide::AlertView::queuedCount(), 0);
+        EXPECT_EQ(tide::CodeScanner::counts().started, before.started + 1);
+        if (tide::AlertView *alert = tide::AlertView::current())
+            alert->pressButton(0);
+        settle();
+    }
+}
+
+// A start of the reader under way as its page closes (a stand-in that holds
+// before it says anything until the test lets it end, then ends) is heard by
+// the page opened after it: that page says that codes cannot be read now,
+// in its hint and in an alert, rather than showing its resting hint over
+// frames it does not ask for.
+TEST_F(ScannerCameraTest, AStartUnderWayAsThePageClosesIsHeardByThePageOpenedAfter)
+{
+    tide::CodeScanner::setFirstRetryPauseForTests(kHourMs);
+    const StandInReader holds("echo $$ > ONCE\nwhile [ ! -e ONCE.go ]; do :; done\nexit 1\n");
+    ASSERT_TRUE(holds.made());
+    tide::Plugins::setSearchPaths({holds.folder(), tide::test::binaryDir() + "/simulated-camera"});
+    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    Results results;
+    openScanner(results);
+    ASSERT_TRUE(waitFor([&] { return holds.firstRun() > 0; }));
+    nav()->popViewController(false);
+    settle();
+    RootViewController *scanner = openScanner(results);
+    EXPECT_EQ(hintText(scanner), kResting);
+    QFile go(holds.folder() + "/once.go");
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+    EXPECT_TRUE(waitFor([&] { return hintText(scanner) == kCannotStart; })) << hintText(scanner).toStdString();
+    EXPECT_EQ(currentAlert(), tide::CodeScannerAlerts::cannotStartMessage());
+    EXPECT_EQ(tide::CodeScanner::counts().started, before.started);
+    EXPECT_TRUE(results.texts.isEmpty());
 }
 
 // Twelve visits of the scanner page grow the peak memory by at most 10 MB,
