@@ -222,7 +222,8 @@ TEST_F(Kills, AFullDiskAtAStaleStartsSilentReLoginKeepsTheLoginForWhenThereIsRoo
 }
 
 // A login on a full disk: the usage tab comes, and an alert says the login
-// was not kept; the next start asks for the password again, as it said.
+// was not kept; the packages and navigation tabs fill for the run all the
+// same; the next start asks for the password again, as it said.
 TEST_F(Kills, ALoginOnAFullDiskGoesOnAndSaysItIsNotKept)
 {
     onASmallDisk();
@@ -238,7 +239,9 @@ TEST_F(Kills, ALoginOnAFullDiskGoesOnAndSaysItIsNotKept)
     const QString logIn = "type 请输入11位云泽通信手机号码 " + kPhone + "\ntap 服务密码登录\ntype 请输入服务密码 "
         + QString::fromLatin1(simtest::password) + "\ntap 登录\n";
     EXPECT_EQ(run("full",
-                  logIn + "expect 登录信息未能保存，请检查手机存储空间后重新登录。\ntap 确定\nexpect 今日已用\nquit\n",
+                  logIn
+                      + "expect 登录信息未能保存，请检查手机存储空间后重新登录。\ntap 确定\nexpect 今日已用\n"
+                        "tap tab2\nexpect 流量加油包\ntap tab3\nexpect 热门网站\nquit\n",
                   &output),
               0)
         << output.toStdString();
