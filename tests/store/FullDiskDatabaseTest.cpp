@@ -32,8 +32,8 @@ ManageFlowData product(const QString &code)
 QStringList codes()
 {
     QStringList out;
-    for (const ManageFlowData &p : BVDataUsageDB::sharedBVDataUsageDB().queryFlowProductTable().value_or(
-             QList<ManageFlowData>()))
+    for (const ManageFlowData &p :
+         BVDataUsageDB::sharedBVDataUsageDB().queryFlowProductTable().value_or(QList<ManageFlowData>()))
         out << p.manageCode.value_or("(none)");
     return out;
 }
