@@ -57,9 +57,13 @@ QString unwritableMessage()
     const QString folder = tide::Sandbox::unwritableFolder(&error);
     if (folder.isEmpty())
         return QString();
+    // The keychain folder is named apart from the data folder, by its own
+    // option.
+    const bool keychain = folder == tide::Sandbox::keychainDir();
     return QStringLiteral("潮汐助手无法写入文件夹 %1：%2。程序需要在这里保存您的登录和设置，"
-                          "请换一个可以写入的数据文件夹（--data-dir），或让这个文件夹可以写入后再启动。")
-        .arg(folder, reasonText(error));
+                          "请换一个可以写入的%3（%4），或让这个文件夹可以写入后再启动。")
+        .arg(folder, reasonText(error), keychain ? QStringLiteral("钥匙串文件夹") : QStringLiteral("数据文件夹"),
+             keychain ? QStringLiteral("--keychain-dir") : QStringLiteral("--data-dir"));
 }
 
 void addOptions(QCommandLineParser &parser)

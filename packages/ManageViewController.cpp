@@ -351,9 +351,7 @@ void ManageViewController::showManageModelsFlowDown()
         [](const QString &text) {
             tide::PhoneApp::instance().setNetworkActivityIndicatorVisible(false);
             qCInfo(lcPackages).noquote() << text;
-        },
-        // The session ended: no list comes, the grid stays as it is.
-        [] { tide::PhoneApp::instance().setNetworkActivityIndicatorVisible(false); });
+        });
 }
 
 void ManageViewController::bringStripToFront()

@@ -54,12 +54,6 @@ ProgressHUD *PackageOrder::send(QWidget *view, const QString &code, const Style 
                 hud->hide(true);
             auto *alert = new AlertView(style.failureTitle, text, QStringLiteral("确定"));
             alert->show();
-        },
-        [hud] {
-            // The session ended before the order was taken: no answer will
-            // come, so the overlay goes at once and nothing is said.
-            if (hud)
-                hud->hide(false);
         });
     return hud;
 }

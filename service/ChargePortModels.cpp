@@ -6,6 +6,7 @@
 void ChargePortModels::userWithSuccess(PortSuccessBlock<ChargePortDatas> Success, PortFailureBlock andFalure)
 {
     tide::PortRequest request = tide::PortRequest::down(QStringLiteral("CostAction"), QStringLiteral("getFees"));
+    request.onlyReads = true;
     request.shape = tide::PortMessageShape::Object;
     request.logsTransportError = false;
     // One of the two amounts at least (a missing one keeps the stored value).

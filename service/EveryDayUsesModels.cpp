@@ -8,7 +8,9 @@ void EveryDayUsesModels::EveryDayUsesWithSuccess(PortSuccessBlock<QList<EveryDay
                                                  PortFailureBlock andfailure, const QString &andBegainTime,
                                                  const QString &andEndTime)
 {
-    tide::PortRequest request = tide::PortRequest::down(QStringLiteral("DayFlowAction"), QStringLiteral("getEveryDayFlow"));
+    tide::PortRequest request =
+        tide::PortRequest::down(QStringLiteral("DayFlowAction"), QStringLiteral("getEveryDayFlow"));
+    request.onlyReads = true;
     request.payload.insert(QStringLiteral("begindate"), andBegainTime);
     request.payload.insert(QStringLiteral("enddate"), andEndTime);
     request.shape = tide::PortMessageShape::Array;

@@ -9,6 +9,7 @@ void ExpendRankingModels::ExpendRankingeWithRankType(const QString &rankType, co
 {
     tide::PortRequest request =
         tide::PortRequest::up(QStringLiteral("SpreadRankAction"), QStringLiteral("getSpreadRanks"));
+    request.onlyReads = true;
     request.payload.insert(QStringLiteral("ranktype"), rankType);
     request.payload.insert(QStringLiteral("beginindex"), andBeginindex);
     request.payload.insert(QStringLiteral("endindex"), andendIndex);

@@ -10,6 +10,7 @@ void HistoryFlowPortModels::historyFlowUsageFlowWithSuccess(PortSuccessBlock<QLi
 {
     tide::PortRequest request =
         tide::PortRequest::down(QStringLiteral("PackageBalanceAction"), QStringLiteral("getHistoryPackageBalance"));
+    request.onlyReads = true;
     request.shape = tide::PortMessageShape::Array;
     request.takesUnparsableMessage = true;
     request.holdsWhatItNeeds = [](const tide::JsonValue &json) { return tide::isRowList(json, {u"month"}); };

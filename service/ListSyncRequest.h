@@ -63,6 +63,7 @@ void sendIncrementalList(const IncrementalList<Record> &list, const QVariantMap 
                          PortSuccessBlock<QList<Record>> success, PortFailureBlock failure)
 {
     PortRequest request = PortRequest::up(list.action, list.method);
+    request.onlyReads = true;
     request.reloginOnSessionGone = true;
     request.test = PortCodeTest::EqualsOne;
     request.payload = payload;

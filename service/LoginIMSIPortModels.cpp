@@ -7,11 +7,31 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 
+#include <QList>
+#include <utility>
+
 namespace {
 
 bool missing(const tide::Text &value)
 {
     return !value || value->isEmpty();
+}
+
+// Who waits for the re-login under way; empty when none is. Main thread
+// only.
+QList<std::function<void(const LoginIMSIPortModels::Outcome &)>> &waiting()
+{
+    static QList<std::function<void(const LoginIMSIPortModels::Outcome &)>> list;
+    return list;
+}
+
+void end(const LoginIMSIPortModels::Outcome &outcome)
+{
+    // Taken first: a waiter may start the next re-login.
+    const auto waiters = std::exchange(waiting(), {});
+    for (const auto &done : waiters)
+        if (done)
+            done(outcome);
 }
 
 } // namespace
@@ -21,16 +41,42 @@ QString LoginIMSIPortModels::loginKeyWithDeviceId(const QString &deviceId)
     return tide::Settings::instance().loginKeyPrefix() + deviceId.right(8);
 }
 
+bool LoginIMSIPortModels::isUnderWay()
+{
+    return !waiting().isEmpty();
+}
+
 void LoginIMSIPortModels::loginIMSIWithSuccess(PortSuccessBlock<QString> Success, PortFailureBlock andFalure)
 {
+    renewSession([Success, andFalure](const Outcome &outcome) {
+        if (outcome.loggedIn) {
+            if (Success)
+                Success(outcome.text);
+        } else if (andFalure) {
+            andFalure(outcome.text);
+        }
+    });
+}
+
+void LoginIMSIPortModels::renewSession(std::function<void(const Outcome &)> done)
+{
+    // A waiter that is empty still counts while the re-login is under way.
+    const auto waiter = [done = std::move(done)](const Outcome &outcome) {
+        if (done)
+            done(outcome);
+    };
+    if (isUnderWay()) {
+        waiting().append(waiter);
+        return;
+    }
     const tide::Text phone = MyKeyChainHelper::getValueWithService(QString::fromLatin1(tide::keychain::usename));
     const tide::Text imsi = MyKeyChainHelper::getValueWithService(QString::fromLatin1(tide::keychain::imes));
     const tide::Text deviceId = MyKeyChainHelper::getValueWithService(QString::fromLatin1(tide::keychain::idfa));
     if (missing(phone) || missing(imsi) || missing(deviceId)) {
-        if (andFalure)
-            andFalure(QStringLiteral("登陆失败"));
+        waiter(Outcome{false, QStringLiteral("登陆失败"), std::nullopt});
         return;
     }
+    waiting().append(waiter);
 
     SessionKeys::goOnWithTheSessionForTheRun();
     BVEncryptionKeyStore::store(loginKeyWithDeviceId(*deviceId), tide::keys::loginKey);
@@ -41,7 +87,7 @@ void LoginIMSIPortModels::loginIMSIWithSuccess(PortSuccessBlock<QString> Success
 
     tide::PortRequest request = tide::PortRequest::login(QStringLiteral("toImsi"), payload);
     request.device = deviceId;
-    request.accepted = [Success](const tide::PortReply &reply) {
+    request.accepted = [](const tide::PortReply &reply) {
         BVEncryptionKeyStore::store(reply.soap.SOAPXMLDataKey(), tide::keys::backKey);
         const tide::JsonValue json = reply.json.value_or(tide::JsonValue());
         const QString tips = json.memberFormatted(u"tips");
@@ -53,13 +99,14 @@ void LoginIMSIPortModels::loginIMSIWithSuccess(PortSuccessBlock<QString> Success
             BVEncryptionKeyStore::store(newImsi, tide::keys::imisKey);
         }
         BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::loginState);
-        if (Success)
-            Success(tips);
+        end(Outcome{true, tips, std::nullopt});
     };
-    request.failed = [andFalure](const tide::PortFailure &why) {
+    request.failed = [](const tide::PortFailure &why) {
         BVEncryptionKeyStore::store(QString(), tide::keys::loginState);
-        if (andFalure)
-            andFalure(why.transport() ? why.error.description : QStringLiteral("登陆失败！"));
+        if (why.transport())
+            end(Outcome{false, why.error.description, why.error});
+        else
+            end(Outcome{false, QStringLiteral("登陆失败！"), std::nullopt});
     };
     request.send();
 }

@@ -61,11 +61,11 @@ tide::Text ManageFlowPortModels::stampOf(const Groups &groups)
     return newest;
 }
 
-void ManageFlowPortModels::manageFlowWithSuccess(PortSuccessBlock<Groups> Success, PortFailureBlock andFalure,
-                                                 std::function<void()> sessionGone)
+void ManageFlowPortModels::manageFlowWithSuccess(PortSuccessBlock<Groups> Success, PortFailureBlock andFalure)
 {
     tide::PortRequest request =
         tide::PortRequest::down(QStringLiteral("CheckBusinessActionNew2"), QStringLiteral("getAllBusiness"));
+    request.onlyReads = true;
     request.payload.insert(QStringLiteral("lastupdatetime"),
                            BVEncryptionKeyStore::stored(tide::keys::lastupdateJiaYouBao).value_or(QString()));
     request.shape = tide::PortMessageShape::Array;
@@ -95,6 +95,5 @@ void ManageFlowPortModels::manageFlowWithSuccess(PortSuccessBlock<Groups> Succes
             andFalure(why.transport() ? QStringLiteral("查询所有业务列表 ---- 获取数据失败！")
                                       : QStringLiteral("查询所有业务列表 --- 获取数据失败！"));
     };
-    request.sessionGone = std::move(sessionGone);
     request.send();
 }

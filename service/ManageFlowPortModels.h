@@ -22,10 +22,8 @@ public:
     // when the portal refuses or the reply cannot be read,
     // "查询所有业务列表 ---- 获取数据失败！" without a reply, or the text of a
     // reply that could not be stored (table and stamp then stay). Code 21
-    // ends the session: neither callback runs, only sessionGone (when
-    // given), while the silent re-login runs if the login is remembered.
-    static void manageFlowWithSuccess(PortSuccessBlock<Groups> Success, PortFailureBlock andFalure,
-                                      std::function<void()> sessionGone = nullptr);
+    // renews the session and asks again (service/PortRequest.h).
+    static void manageFlowWithSuccess(PortSuccessBlock<Groups> Success, PortFailureBlock andFalure);
 
     // The groups of a list of packages, as above.
     static Groups groupsOf(const QList<ManageFlowData> &products);

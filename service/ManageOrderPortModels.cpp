@@ -5,7 +5,7 @@
 #include <QDebug>
 
 void ManageOrderPortModels::manageOrderFlowUsageCode(const QString &code, PortSuccessBlock<QStringList> FlowWithSuccess,
-                                                     PortFailureBlock andFalure, std::function<void()> sessionGone)
+                                                     PortFailureBlock andFalure)
 {
     tide::PortRequest request = tide::PortRequest::down(QStringLiteral("BusinessAction"), QStringLiteral("OrderBusiness"));
     request.payload.insert(QStringLiteral("code"), code);
@@ -23,6 +23,9 @@ void ManageOrderPortModels::manageOrderFlowUsageCode(const QString &code, PortSu
             qCInfo(lcService).noquote() << "error----" << why.error.description;
             if (andFalure)
                 andFalure(QStringLiteral("订购失败"));
+        } else if (why.sessionRenewed()) {
+            if (andFalure)
+                andFalure(tide::sessionRenewedText());
         } else if (why.refused()) {
             if (andFalure)
                 andFalure(why.replyMessage());
@@ -35,6 +38,5 @@ void ManageOrderPortModels::manageOrderFlowUsageCode(const QString &code, PortSu
             andFalure(tide::unreadableReplyText());
         }
     };
-    request.sessionGone = std::move(sessionGone);
     request.send();
 }

@@ -16,9 +16,9 @@ public:
     // be read. Failure: the portal's own message when it refuses (code 10 or
     // more), "订购失败" without a reply (the error is logged first), or
     // "服务器返回的数据有误，请稍后再试！" for a reply without a result code.
-    // Code 21 ends the session: neither callback runs, only sessionGone
-    // (when given), while the silent re-login runs if the login is
-    // remembered.
+    // An order that met code 21 is not sent again: once the session is
+    // renewed the failure is tide::sessionRenewedText(), so that the user
+    // orders again (service/PortRequest.h).
     static void manageOrderFlowUsageCode(const QString &code, PortSuccessBlock<QStringList> FlowWithSuccess,
-                                         PortFailureBlock andFalure, std::function<void()> sessionGone = nullptr);
+                                         PortFailureBlock andFalure);
 };

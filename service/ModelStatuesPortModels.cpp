@@ -7,7 +7,7 @@
 void ModelStatuesPortModels::ModelStatuesWithSuccess(tide::PortTwoTextsBlock Success, PortFailureBlock andFalure)
 {
     tide::sendObjectQuery(
-        QStringLiteral("ModulesVisable"), QStringLiteral("getModulesState"), {u"modulestate"},
+        QStringLiteral("ModulesVisable"), QStringLiteral("getModulesState"), true, {u"modulestate"},
         [Success](const tide::JsonValue &modules) {
             const QString modulestate = modules.memberFormatted(u"modulestate");
             const QString parameters = modules.memberFormatted(u"parameters");

@@ -7,6 +7,7 @@ void MyExpendRankPortModels::MyExpendRanWithRankType(const QString &rankType,
                                                      PortFailureBlock andFalure)
 {
     tide::PortRequest request = tide::PortRequest::up(QStringLiteral("SpreadRankAction"), QStringLiteral("getMyRank"));
+    request.onlyReads = true;
     request.payload.insert(QStringLiteral("ranktype"), rankType);
     request.shape = tide::PortMessageShape::Object;
     request.accepted = [andSuccess](const tide::PortReply &reply) {

@@ -6,7 +6,9 @@ void MySpeadPoatModels::MySpeadWithBeginindex(const QString &beginindex, const Q
                                               PortSuccessBlock<QList<MySpreadDatas>> andSuccess,
                                               PortFailureBlock andFalure)
 {
-    tide::PortRequest request = tide::PortRequest::up(QStringLiteral("SpreadAction"), QStringLiteral("getSpreadRecords"));
+    tide::PortRequest request =
+        tide::PortRequest::up(QStringLiteral("SpreadAction"), QStringLiteral("getSpreadRecords"));
+    request.onlyReads = true;
     request.payload.insert(QStringLiteral("beginindex"), beginindex);
     request.payload.insert(QStringLiteral("endindex"), andendIndex);
     request.holdsWhatItNeeds = [](const tide::JsonValue &json) { return tide::isRowList(json); };

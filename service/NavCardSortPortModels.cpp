@@ -10,6 +10,7 @@ void NavCardSortPortModels::NavCardSortWithSuccess(PortSuccessBlock<QList<NavCar
 {
     tide::PortRequest request =
         tide::PortRequest::up(QStringLiteral("NavCardModuleAction"), QStringLiteral("getCardSequence"));
+    request.onlyReads = true;
     request.reloginOnSessionGone = true;
     request.test = tide::PortCodeTest::EqualsOne;
     request.payload.insert(QStringLiteral("platform"), QStringLiteral("2"));

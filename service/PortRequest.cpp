@@ -75,6 +75,11 @@ QString unreadableReplyText()
     return QStringLiteral("服务器返回的数据有误，请稍后再试！");
 }
 
+QString sessionRenewedText()
+{
+    return QStringLiteral("登录已更新，请重试。");
+}
+
 PortRequest PortRequest::down(const QString &action, const QString &method)
 {
     PortRequest request;
@@ -150,7 +155,8 @@ void PortRequest::send() const
 {
     const Text sentUserTel = sessionUserTel();
     const QString requestText = SoapHelper::arrayToDefaultSoapMessage(parameters(), operationName());
-    auto self = std::make_shared<const PortRequest>(*this);
+    auto self = std::make_shared<PortRequest>(*this);
+    self->m_sentWithSessionKey = BVEncryptionKeyStore::stored(keys::backKey);
     SoapService service;
     service.setPostUrl(Settings::instance().portalUrl().toString());
     service.PostAsync(
@@ -178,29 +184,25 @@ bool PortRequest::passes(PortCodeTest test, int code)
     return test == PortCodeTest::EqualsOne ? code == 1 : code < 10;
 }
 
+void PortRequest::fail(PortFailure::Kind kind, const std::optional<SOAPXMLData> &reply) const
+{
+    PortFailure failure;
+    failure.kind = kind;
+    failure.reply = reply;
+    if (failed)
+        failed(failure);
+}
+
 void PortRequest::handleReply(const QString &replyText, const Text &sentUserTel) const
 {
-    auto fail = [this](PortFailure::Kind kind, std::optional<SOAPXMLData> reply) {
-        PortFailure failure;
-        failure.kind = kind;
-        failure.reply = std::move(reply);
-        if (failed)
-            failed(failure);
-    };
-
     const std::optional<SOAPXMLData> soap = SoapXmlParseHelper::SoapMessageResultXml(replyText);
     const std::optional<int> code = soap ? resultCode(soap->SOAPXMLDataCode()) : std::nullopt;
     if (!code) {
         fail(PortFailure::Kind::BrokenReply, soap);
         return;
     }
-    if (reloginOnSessionGone && *code == 21) {
-        // The session is gone: while the login is remembered a new one is
-        // made quietly for the next request; after a log-out nothing is.
-        if (SessionKeys::hasRememberedLogin())
-            LoginIMSIPortModels::loginIMSIWithSuccess(nullptr, nullptr);
-        if (sessionGone)
-            sessionGone();
+    if (reloginOnSessionGone && *code == 21 && !m_sentAgain) {
+        handleSessionGone(*soap);
         return;
     }
     if (!passes(test, *code)) {
@@ -241,6 +243,41 @@ void PortRequest::handleReply(const QString &replyText, const Text &sentUserTel)
         BVEncryptionKeyStore::store(soap->SOAPXMLDataServertime(), keys::finallyTimes);
     if (accepted)
         accepted(reply);
+}
+
+void PortRequest::handleSessionGone(const SOAPXMLData &reply) const
+{
+    // A login since the request went out has made the session new already.
+    if (m_sentWithSessionKey && BVEncryptionKeyStore::stored(keys::backKey) != *m_sentWithSessionKey
+        && SessionKeys::hasSession()) {
+        goOnWithTheNewSession(reply);
+        return;
+    }
+    // After a log-out nothing renews the session.
+    if (!SessionKeys::hasRememberedLogin()) {
+        fail(PortFailure::Kind::Refused, reply);
+        return;
+    }
+    LoginIMSIPortModels::renewSession([self = *this, reply](const LoginIMSIPortModels::Outcome &outcome) {
+        if (outcome.loggedIn)
+            self.goOnWithTheNewSession(reply);
+        else if (outcome.transportError)
+            self.handleTransportFailure(*outcome.transportError);
+        else
+            self.fail(PortFailure::Kind::Refused, reply);
+    });
+}
+
+void PortRequest::goOnWithTheNewSession(const SOAPXMLData &reply) const
+{
+    if (!onlyReads) {
+        // What changes something is never sent twice: the user asks again.
+        fail(PortFailure::Kind::SessionRenewed, reply);
+        return;
+    }
+    PortRequest again = *this;
+    again.m_sentAgain = true;
+    again.send();
 }
 
 void PortRequest::handleTransportFailure(const SoapError &error) const

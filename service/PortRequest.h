@@ -20,10 +20,21 @@
 // Replying, in this order:
 //  1. The reply is walked into its four values. No record, no code, or a code
 //     that holds no number: a broken reply (failed, Kind::BrokenReply).
-//  2. Code 21 in a request that renews the session: while the login is
-//     remembered (SessionKeys::hasRememberedLogin) the silent re-login by SIM
-//     identity starts with callbacks that do nothing; neither handler runs,
-//     only `sessionGone` when the member has one.
+//  2. Code 21 in a request that renews the session (reloginOnSessionGone):
+//     the session has gone. When the request was sent with a session key
+//     that has since been replaced (a login or re-login came in between), the
+//     session is new already. Otherwise, while the login is remembered
+//     (SessionKeys::hasRememberedLogin), the silent re-login by SIM identity
+//     starts (LoginIMSIPortModels::renewSession), or the request joins the
+//     one under way: one re-login however many requests meet code 21. Once
+//     the session is new, a request that only reads (onlyReads) is sent once
+//     more, with the new key, and its second reply goes through these steps
+//     like any other, but for a second code 21, which is a refusal. A request
+//     that changes something is never sent again: failed,
+//     Kind::SessionRenewed (the page says sessionRenewedText(), so that the
+//     user tries again). A re-login that fails: failed, Kind::Transport with
+//     its error when it met no reply, otherwise Kind::Refused with this
+//     reply (code 21); so too without a remembered login.
 //  3. The code test: "below 10" passes every code under 10 (also 0 and
 //     negative codes), "equals 1" only 1. A code that fails it is a refusal
 //     (failed, Kind::Refused, with the reply).
@@ -44,10 +55,10 @@
 // logged as "error ..." (unless the member keeps quiet), then failed with
 // Kind::Transport and the error.
 //
-// Exactly one of the two handlers runs per request, except after code 21,
-// when neither runs (sessionGone does). Everything runs on the main thread;
-// the request object is copied into the pending request, so the caller may
-// let it go.
+// Exactly one of the two handlers runs per request (a request sent again
+// after code 21 runs them once, for its second reply). Everything runs on
+// the main thread; the request object is copied into the pending request, so
+// the caller may let it go.
 //
 // A member in a few lines:
 //
@@ -116,6 +127,9 @@ struct PortFailure
         Refused,     // the code failed the request's test; reply holds the four values
         BrokenReply, // not XML, no code, or a message that cannot be read (see step 4)
         Transport,   // no reply: connection, time-out, HTTP status
+        // Code 21 in a request that changes something: the session was
+        // renewed, the request not sent again (see step 2).
+        SessionRenewed,
     };
     Kind kind = Kind::Transport;
     std::optional<SOAPXMLData> reply; // the parsed reply, when there was one
@@ -124,6 +138,7 @@ struct PortFailure
     bool refused() const { return kind == Kind::Refused; }
     bool broken() const { return kind == Kind::BrokenReply; }
     bool transport() const { return kind == Kind::Transport; }
+    bool sessionRenewed() const { return kind == Kind::SessionRenewed; }
     // The reply's message and code texts as they stand; "" when there are none.
     QString replyMessage() const;
     QString replyCode() const;
@@ -133,6 +148,10 @@ struct PortFailure
 // reply is broken and carries no message worth showing.
 QString unreadableReplyText();
 
+// What a request that changes something says when its session had gone and
+// was renewed: the user tries again (see step 2).
+QString sessionRenewedText();
+
 class PortRequest
 {
 public:
@@ -141,7 +160,7 @@ public:
     static PortRequest down(const QString &action, const QString &method);
     // An "up" request: plain JSON payload, no re-login, codes below 10
     // accepted. A member that renews the session on code 21, or takes other
-    // codes, sets reloginOnSessionGone and test itself.
+    // codes, sets reloginOnSessionGone (and onlyReads) and test itself.
     static PortRequest up(const QString &action, const QString &method);
     // A "login" request of the given login kind, sending the payload text
     // (already encrypted with the login key): no re-login, codes below 10.
@@ -155,6 +174,11 @@ public:
     Text device;         // the device identifier sent; absent: "IDFA" of the key store
 
     bool reloginOnSessionGone = true; // code 21 starts the silent re-login
+    // The request only reads, so that it may be sent once more after code 21
+    // and the re-login. A request that changes something on the portal (an
+    // order, a sign-in, the device report) leaves it false: it is never sent
+    // twice.
+    bool onlyReads = false;
     PortCodeTest test = PortCodeTest::BelowTen;
     PortMessageShape shape = PortMessageShape::Any;
     // "down" only: pass a message that decrypts but is not JSON on (json
@@ -170,9 +194,6 @@ public:
 
     std::function<void(const PortReply &)> accepted;
     std::function<void(const PortFailure &)> failed;
-    // Code 21 in a request that renews the session: told instead of the two
-    // handlers, so a screen can take down what waits for the answer.
-    std::function<void()> sessionGone;
 
     // Posts the request; the handlers run later on the main thread.
     void send() const;
@@ -196,6 +217,15 @@ public:
 
     // The key-store value the payload's "usertel" is taken from.
     static Text sessionUserTel();
+
+private:
+    void fail(PortFailure::Kind kind, const std::optional<SOAPXMLData> &reply) const;
+    void handleSessionGone(const SOAPXMLData &reply) const;
+    void goOnWithTheNewSession(const SOAPXMLData &reply) const;
+
+    // Set by send(): the session key the request went out with.
+    std::optional<Text> m_sentWithSessionKey;
+    bool m_sentAgain = false; // the second sending after code 21
 };
 
 // What replies must hold, for PortRequest::holdsWhatItNeeds. A member

@@ -6,7 +6,7 @@
 void QIANSUSignInPortModels::QIANSUSignInWithSuccess(tide::PortTwoTextsBlock Success, PortFailureBlock andFalure)
 {
     tide::sendObjectQuery(
-        QStringLiteral("UserSignIn"), QStringLiteral("doSignIn"), {u"monthsignnum"},
+        QStringLiteral("UserSignIn"), QStringLiteral("doSignIn"), false, {u"monthsignnum"},
         [Success](const tide::JsonValue &signIn) {
             const QString monthsignnum = signIn.memberFormatted(u"monthsignnum");
             const QString message = signIn.memberFormatted(u"message");

@@ -67,6 +67,7 @@ void RecommendNewFavorable::recommendNewFavorableWithSuccess(PortSuccessBlock<QL
     Q_UNUSED(andEnddate);
     tide::PortRequest request =
         tide::PortRequest::down(QStringLiteral("GetEventActionNew"), QStringLiteral("getpromotionlist"));
+    request.onlyReads = true;
     request.payload.insert(QStringLiteral("record"), andTags);
     request.payload.insert(QStringLiteral("lastupdatetime"), NSStringAddition::getnowTimewithYMDHMS());
     request.payload.insert(QStringLiteral("direction"), QStringLiteral("0"));

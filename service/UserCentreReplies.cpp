@@ -14,15 +14,18 @@ QString portMessageFailureText(const PortFailure &why)
         qCInfo(lcService).noquote() << "error" << why.error.description;
         return why.error.localizedDescription;
     }
+    if (why.sessionRenewed())
+        return sessionRenewedText();
     if (why.refused())
         return why.replyMessage();
     return unreadableReplyText();
 }
 
-void sendObjectQuery(const QString &action, const QString &method, const QList<QStringView> &needs,
+void sendObjectQuery(const QString &action, const QString &method, bool onlyReads, const QList<QStringView> &needs,
                      std::function<void(const JsonValue &object)> onObject, PortFailureBlock andFalure)
 {
     PortRequest request = PortRequest::down(action, method);
+    request.onlyReads = onlyReads;
     request.test = PortCodeTest::EqualsOne;
     request.shape = PortMessageShape::Object;
     request.logsTransportError = false;

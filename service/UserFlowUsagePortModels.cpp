@@ -89,6 +89,7 @@ void UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(PortSuccessBlock<User
     Q_UNUSED(andTags);
     tide::PortRequest request =
         tide::PortRequest::down(QStringLiteral("PackageBalanceActionNew2"), QStringLiteral("getPackageBalance"));
+    request.onlyReads = true;
     request.shape = tide::PortMessageShape::Object;
     // The period's totals; the package items may be missing (no packages),
     // but not something else in their place.

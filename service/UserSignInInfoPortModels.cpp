@@ -6,7 +6,7 @@
 void UserSignInInfoPortModels::UserSignInInfoWithSuccess(tide::PortTwoTextsBlock Success, PortFailureBlock andFalure)
 {
     tide::sendObjectQuery(
-        QStringLiteral("UserSignIn"), QStringLiteral("selectSignInfo"), {u"issign", u"monthsignnum"},
+        QStringLiteral("UserSignIn"), QStringLiteral("selectSignInfo"), true, {u"issign", u"monthsignnum"},
         [Success](const tide::JsonValue &state) {
             const QString issign = state.memberFormatted(u"issign");
             const QString monthsignnum = state.memberFormatted(u"monthsignnum");

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -46,11 +48,108 @@ struct KeptHandle
 
 thread_local KeptHandle kept;
 
+// The copy in memory the run goes on with once the disk took no more of the
+// file's writes: the file it stands for, its name, and a handle that keeps
+// it until the program ends.
+struct RunCopy
+{
+    QString filePath;
+    QString name;
+    std::unique_ptr<Database> keeper;
+    int made = 0;
+};
+
+std::mutex &runCopyLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+RunCopy &runCopy()
+{
+    static RunCopy copy;
+    return copy;
+}
+
+// The name of the copy that stands for the file at the path; empty when
+// the operations go to the file.
+QString copyNameFor(const QString &path)
+{
+    const std::lock_guard lock(runCopyLock());
+    const RunCopy &copy = runCopy();
+    return copy.keeper && copy.filePath == path ? copy.name : QString();
+}
+
+// Makes every table of the schema in the copy and fills it with the file's
+// rows, in their order; a table the file lacks (or cannot give) stays empty.
+void copyTables(Database &copy, const QString &filePath)
+{
+    const bool attached = copy.exec(QStringLiteral("ATTACH DATABASE ? AS disk"), {filePath});
+    for (const auto &[table, sheet] : DataBaseManager::getCurrentTables()) {
+        copy.exec(DataBaseManager::createTableStatement(sheet));
+        QStringList columns;
+        for (const auto &field : sheet.dataFields)
+            columns.append(field.second.dataFieldName.value_or(QString()));
+        const QString list = columns.join(u',');
+        Statement onDisk =
+            copy.prepare(QStringLiteral("SELECT 1 FROM disk.sqlite_master WHERE type = 'table' AND name = ?"));
+        if (!attached || !onDisk.bindAll({table}) || !onDisk.next())
+            continue;
+        if (!copy.exec("INSERT INTO main." + table + " (" + list + ") SELECT " + list + " FROM disk." + table
+                       + " ORDER BY rowid"))
+            qCInfo(lcStore).noquote() << "database: table" << table << "not copied:" << copy.errorMessage();
+    }
+    if (attached)
+        copy.exec(QStringLiteral("DETACH DATABASE disk"));
+}
+
 } // namespace
+
+bool BVDataUsageDB::goOnInMemory()
+{
+    const QString path = dataBasePath();
+    const std::lock_guard lock(runCopyLock());
+    RunCopy &copy = runCopy();
+    if (copy.keeper && copy.filePath == path)
+        return true; // another thread's write got there first
+    const QString name = QStringLiteral("file:/tide-dataUsage-%1?vfs=memdb").arg(++copy.made);
+    auto keeper = std::make_unique<Database>(name);
+    if (!keeper->open())
+        return false;
+    copyTables(*keeper, path);
+    copy.filePath = path;
+    copy.name = name;
+    copy.keeper = std::move(keeper);
+    qCWarning(lcStore) << "database: the disk takes no more writes; the tables go on in memory until the program ends";
+    return true;
+}
+
+bool BVDataUsageDB::writing(const std::function<bool(Database &)> &write)
+{
+    Database *db = openDataBase();
+    if (!db)
+        return false;
+    if (write(*db))
+        return true;
+    if (!sqlite3_get_autocommit(db->handle()) || !db->lackedRoom() || !goOnInMemory())
+        return false;
+    db = openDataBase();
+    return db && write(*db);
+}
 
 Database *BVDataUsageDB::openDataBase()
 {
     const QString path = dataBasePath();
+    if (const QString copy = copyNameFor(path); !copy.isEmpty()) {
+        if (kept.db && kept.db->path() == copy)
+            return kept.db.get();
+        kept.db.reset();
+        auto db = std::make_unique<Database>(copy);
+        if (!db->open())
+            return nullptr;
+        kept.db = std::move(db);
+        return kept.db.get();
+    }
     const QByteArray file = QFile::encodeName(path);
     struct stat st
     {
@@ -73,8 +172,7 @@ Database *BVDataUsageDB::openDataBase()
 
 bool BVDataUsageDB::write(const QString &sql, const QList<tide::Text> &values)
 {
-    Database *db = openDataBase();
-    return db && db->exec(sql, values);
+    return writing([&](Database &db) { return db.exec(sql, values); });
 }
 
 void BVDataUsageDB::clearAll(const QString &tableName)
@@ -110,26 +208,25 @@ bool BVDataUsageDB::replaceRows(const QStringList &tablesToClear, const QList<Bo
             return false;
         }
     }
-    Database *db = openDataBase();
-    if (!db)
-        return false;
-    return db->transaction([&] {
-        for (const QString &table : tablesToClear)
-            if (!db->exec("DELETE FROM " + table))
-                return false;
-        // Rows of one table share their statement text: prepare it once.
-        std::vector<std::pair<QString, Statement>> prepared;
-        for (const BoundStatement &insert : inserts) {
-            auto it = std::find_if(prepared.begin(), prepared.end(),
-                                   [&](const auto &entry) { return entry.first == insert.sql; });
-            if (it == prepared.end()) {
-                prepared.emplace_back(insert.sql, db->prepare(insert.sql));
-                it = prepared.end() - 1;
+    return writing([&](Database &db) {
+        return db.transaction([&] {
+            for (const QString &table : tablesToClear)
+                if (!db.exec("DELETE FROM " + table))
+                    return false;
+            // Rows of one table share their statement text: prepare it once.
+            std::vector<std::pair<QString, Statement>> prepared;
+            for (const BoundStatement &insert : inserts) {
+                auto it = std::find_if(prepared.begin(), prepared.end(),
+                                       [&](const auto &entry) { return entry.first == insert.sql; });
+                if (it == prepared.end()) {
+                    prepared.emplace_back(insert.sql, db.prepare(insert.sql));
+                    it = prepared.end() - 1;
+                }
+                Statement &statement = it->second;
+                if (!statement.isValid() || !statement.bindAll(insert.values) || !statement.run())
+                    return false;
             }
-            Statement &statement = it->second;
-            if (!statement.isValid() || !statement.bindAll(insert.values) || !statement.run())
-                return false;
-        }
-        return true;
+            return true;
+        });
     });
 }

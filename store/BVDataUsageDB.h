@@ -19,6 +19,13 @@
 // - each operation is one statement, committed by itself, except the
 //   multi-row replacements (replaceRows), which run in one transaction.
 //
+// A disk that takes no more of the file's writes (full, or the quota
+// reached) does not cost the run what it downloads: at the first write
+// refused for want of room, the file's tables are copied into a database in
+// memory (store/Sqlite.h) and the write is made there; every thread's
+// operations then go to that copy until the program ends (or the data folder
+// changes), and the file stays as it was for the next start.
+//
 // The operations of each group of tables live in a source file of their own,
 // BVDataUsageDB_<group>.cpp, implementing members declared in that group's
 // section below (declarations go right under the section's heading line, so
@@ -383,9 +390,18 @@ private:
         NoList,    // the list is made once the statement has run
     };
 
-    // The calling thread's handle on the file, opened; none when the file
-    // cannot be opened.
+    // The calling thread's handle on the file (or on its copy in memory, see
+    // above), opened; none when it cannot be opened.
     static tide::sqlite::Database *openDataBase();
+
+    // Runs a write (a statement or a transaction) on the thread's handle.
+    // When the disk refuses it for want of room, the tables go on in memory
+    // and it is made again there; inside a caller's transaction the caller's
+    // write decides.
+    static bool writing(const std::function<bool(tide::sqlite::Database &)> &write);
+    // Copies the file's tables into memory for the rest of the run (once);
+    // whether the operations now go there.
+    static bool goOnInMemory();
 
     // One write: runs the statement on the thread's handle. True when SQLite
     // accepted the statement (also when it matched no row).

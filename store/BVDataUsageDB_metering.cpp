@@ -153,11 +153,10 @@ bool BVDataUsageDB::replaceMeteringReading(const QStringList &reading, const QSt
 
 bool BVDataUsageDB::inOneTransaction(const std::function<bool()> &body)
 {
-    tide::sqlite::Database *db = openDataBase();
-    if (!db)
-        return false;
-    // Already inside one (a caller's): the body's writes join it.
-    if (!sqlite3_get_autocommit(db->handle()))
-        return body();
-    return db->transaction(body);
+    return writing([&](tide::sqlite::Database &db) {
+        // Already inside one (a caller's): the body's writes join it.
+        if (!sqlite3_get_autocommit(db.handle()))
+            return body();
+        return db.transaction(body);
+    });
 }

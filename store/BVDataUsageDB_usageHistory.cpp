@@ -72,47 +72,45 @@ std::optional<QList<HistoryMonthDatas>> BVDataUsageDB::queryHistoryMonthDatas()
 
 bool BVDataUsageDB::replaceDataWithEveryDayFlowDatas(const QList<EveryDayFlowDatas> &days)
 {
-    Database *db = openDataBase();
-    if (!db)
-        return false;
-    return db->transaction([&] {
-        Statement count = db->prepare("select count(*) from " + kEveryDayFlowTable + " where EveTBTime = ?");
-        Statement update = db->prepare("update " + kEveryDayFlowTable + " set EveTBTotal = ? where EveTBTime = ?");
-        Statement insert = db->prepare(kDayInsert);
-        if (!update.isValid() || !insert.isValid())
-            return false;
-        for (const EveryDayFlowDatas &day : days) {
-            const std::optional<bool> stored = hasRow(count, day.EveryDayFlowbillday);
-            if (!stored)
+    return writing([&](Database &db) {
+        return db.transaction([&] {
+            Statement count = db.prepare("select count(*) from " + kEveryDayFlowTable + " where EveTBTime = ?");
+            Statement update = db.prepare("update " + kEveryDayFlowTable + " set EveTBTotal = ? where EveTBTime = ?");
+            Statement insert = db.prepare(kDayInsert);
+            if (!update.isValid() || !insert.isValid())
                 return false;
-            // Replaced in place, so the days keep the order they were first stored in.
-            Statement &statement = *stored ? update : insert;
-            if (!statement.bindAll({day.EveryDayFlowtotalres, day.EveryDayFlowbillday}) || !statement.run())
-                return false;
-        }
-        return true;
+            for (const EveryDayFlowDatas &day : days) {
+                const std::optional<bool> stored = hasRow(count, day.EveryDayFlowbillday);
+                if (!stored)
+                    return false;
+                // Replaced in place, so the days keep the order they were first stored in.
+                Statement &statement = *stored ? update : insert;
+                if (!statement.bindAll({day.EveryDayFlowtotalres, day.EveryDayFlowbillday}) || !statement.run())
+                    return false;
+            }
+            return true;
+        });
     });
 }
 
 bool BVDataUsageDB::insertNewHistoryMonthDatas(const QList<HistoryMonthDatas> &months)
 {
-    Database *db = openDataBase();
-    if (!db)
-        return false;
-    return db->transaction([&] {
-        Statement count = db->prepare("select count(*) from " + kMonthFlowTable + " where month = ?");
-        Statement insert = db->prepare(kMonthInsert);
-        if (!insert.isValid())
-            return false;
-        for (const HistoryMonthDatas &month : months) {
-            const std::optional<bool> stored = hasRow(count, month.historyMonth);
-            if (!stored)
+    return writing([&](Database &db) {
+        return db.transaction([&] {
+            Statement count = db.prepare("select count(*) from " + kMonthFlowTable + " where month = ?");
+            Statement insert = db.prepare(kMonthInsert);
+            if (!insert.isValid())
                 return false;
-            if (*stored)
-                continue;
-            if (!insert.bindAll(monthValues(month)) || !insert.run())
-                return false;
-        }
-        return true;
+            for (const HistoryMonthDatas &month : months) {
+                const std::optional<bool> stored = hasRow(count, month.historyMonth);
+                if (!stored)
+                    return false;
+                if (*stored)
+                    continue;
+                if (!insert.bindAll(monthValues(month)) || !insert.run())
+                    return false;
+            }
+            return true;
+        });
     });
 }

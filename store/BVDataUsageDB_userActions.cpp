@@ -38,37 +38,36 @@ std::optional<QList<UsersActionsDatas>> BVDataUsageDB::queryuserActionsTable()
 
 bool BVDataUsageDB::removeUploadedUserActions(const QList<UsersActionsDatas> &uploaded)
 {
-    Database *db = openDataBase();
-    if (!db)
-        return false;
-    return db->transaction([&] {
-        Statement select = db->prepare("select rowid,clicks from " + kUserActionTable + " where cfunid=?");
-        Statement remove = db->prepare("delete from " + kUserActionTable + " where rowid=?");
-        Statement update = db->prepare("update " + kUserActionTable + " set clicks=? where rowid=?");
-        if (!select.isValid() || !remove.isValid() || !update.isValid())
-            return false;
-        for (const UsersActionsDatas &action : uploaded) {
-            const qint64 taken = tide::longLongValue(action.clicksData.value_or(QString()));
-            // Every row of the code first, then the changes.
-            QList<std::pair<QString, qint64>> rows;
-            if (!select.bindAll({action.cfunidData}))
+    return writing([&](Database &db) {
+        return db.transaction([&] {
+            Statement select = db.prepare("select rowid,clicks from " + kUserActionTable + " where cfunid=?");
+            Statement remove = db.prepare("delete from " + kUserActionTable + " where rowid=?");
+            Statement update = db.prepare("update " + kUserActionTable + " set clicks=? where rowid=?");
+            if (!select.isValid() || !remove.isValid() || !update.isValid())
                 return false;
-            while (select.next())
-                rows.append({select.row().text(0).value_or(QString()),
-                             tide::longLongValue(select.row().text(1).value_or(QString()))});
-            if (select.failed())
-                return false;
-            select.reset();
-            for (const auto &[rowid, clicks] : rows) {
-                const qint64 left = clicks - taken;
-                const bool keep = left > 0;
-                const QList<tide::Text> values =
-                    keep ? QList<tide::Text>{tide::cformat("%lld", left), rowid} : QList<tide::Text>{rowid};
-                Statement &statement = keep ? update : remove;
-                if (!statement.bindAll(values) || !statement.run())
+            for (const UsersActionsDatas &action : uploaded) {
+                const qint64 taken = tide::longLongValue(action.clicksData.value_or(QString()));
+                // Every row of the code first, then the changes.
+                QList<std::pair<QString, qint64>> rows;
+                if (!select.bindAll({action.cfunidData}))
                     return false;
+                while (select.next())
+                    rows.append({select.row().text(0).value_or(QString()),
+                                 tide::longLongValue(select.row().text(1).value_or(QString()))});
+                if (select.failed())
+                    return false;
+                select.reset();
+                for (const auto &[rowid, clicks] : rows) {
+                    const qint64 left = clicks - taken;
+                    const bool keep = left > 0;
+                    const QList<tide::Text> values =
+                        keep ? QList<tide::Text>{tide::cformat("%lld", left), rowid} : QList<tide::Text>{rowid};
+                    Statement &statement = keep ? update : remove;
+                    if (!statement.bindAll(values) || !statement.run())
+                        return false;
+                }
             }
-        }
-        return true;
+            return true;
+        });
     });
 }

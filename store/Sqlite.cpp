@@ -341,6 +341,7 @@ Database::~Database()
 Database::Database(Database &&other) noexcept
     : m_path(std::move(other.m_path))
     , m_db(std::exchange(other.m_db, nullptr))
+    , m_lackedRoom(other.m_lackedRoom)
     , m_hookPath(std::move(other.m_hookPath))
 {
 }
@@ -351,6 +352,7 @@ Database &Database::operator=(Database &&other) noexcept
         close();
         m_path = std::move(other.m_path);
         m_db = std::exchange(other.m_db, nullptr);
+        m_lackedRoom = other.m_lackedRoom;
         m_hookPath = std::move(other.m_hookPath);
     }
     return *this;
@@ -362,10 +364,12 @@ bool Database::open()
         return true;
     if (m_path.isEmpty())
         return false;
-    const bool existed = QFileInfo::exists(m_path);
+    const bool inMemory = m_path.startsWith(QLatin1String("file:"));
+    const bool existed = inMemory || QFileInfo::exists(m_path);
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (inMemory ? SQLITE_OPEN_URI : 0), nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         return false;
@@ -461,20 +465,40 @@ Statement Database::prepare(const QString &sql) const
 
 bool Database::exec(const QString &sql, const QList<Text> &values)
 {
+    m_lackedRoom = false;
     Statement statement = prepare(sql);
     if (!statement.isValid() || !statement.bindAll(values))
         return false;
-    return statement.run();
+    if (statement.run())
+        return true;
+    noteFailure();
+    return false;
 }
 
 bool Database::transaction(const std::function<bool()> &body)
 {
-    if (!m_db || sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    m_lackedRoom = false;
+    if (!m_db)
         return false;
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        noteFailure();
+        return false;
+    }
     if (body() && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
+    // Before the rollback, which answers for itself.
+    const bool lackedRoom = m_lackedRoom;
+    noteFailure();
+    m_lackedRoom = m_lackedRoom || lackedRoom;
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
+}
+
+void Database::noteFailure()
+{
+    const int code = m_db ? sqlite3_errcode(m_db) : SQLITE_OK;
+    const int error = m_db ? sqlite3_system_errno(m_db) : 0;
+    m_lackedRoom = code == SQLITE_FULL || (code == SQLITE_IOERR && (error == ENOSPC || error == EDQUOT));
 }
 
 QString Database::errorMessage() const

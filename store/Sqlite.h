@@ -151,7 +151,10 @@ public:
     Database &operator=(const Database &) = delete;
 
     // Opens the file, creating an empty database when it is missing (a new
-    // file is made owner-only). An open handle counts as opened. False when
+    // file is made owner-only). A path "file:/NAME?vfs=memdb" names a
+    // database in memory instead, which every handle of the process opened
+    // on the same name shares, as they share a file, until the last of them
+    // closes. An open handle counts as opened. False when
     // the file cannot be opened; the handle then stays closed. A statement
     // that finds the file locked by another handle's write waits for it (the
     // writes hold it only while they copy pages into the system's memory).
@@ -191,11 +194,18 @@ public:
     QString errorMessage() const;
     // Whether the last failure said the file is not a database or is corrupt.
     bool isDamaged() const;
+    // Whether the last exec() or transaction() failed for want of room: the
+    // disk (or the quota) took no more of the file or its log.
+    bool lackedRoom() const { return m_lackedRoom; }
     sqlite3 *handle() const { return m_db; }
 
 private:
+    // Notes whether the failure just met was for want of room.
+    void noteFailure();
+
     QString m_path;
     sqlite3 *m_db = nullptr;
+    bool m_lackedRoom = false;
     // The path the commit hook is given; it stays where it is when the
     // handle moves.
     std::unique_ptr<QString> m_hookPath;

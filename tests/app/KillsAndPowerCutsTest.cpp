@@ -241,8 +241,9 @@ TEST_F(Kills, AFullDiskAtAStaleStartsSilentReLoginKeepsTheLoginForWhenThereIsRoo
 
 // A login on a full disk: the usage tab comes, and an alert says the login
 // was not kept, which stays in front of the usage tab until it is answered;
-// a later alert (a threshold the disk refuses) shows in turn. The next start
-// asks for the password again, as it said.
+// the packages and navigation tabs fill for the run all the same; a later
+// alert (a threshold the disk refuses) shows in turn. The next start asks for
+// the password again, as it said.
 TEST_F(Kills, ALoginOnAFullDiskGoesOnAndSaysItIsNotKept)
 {
     onASmallDisk();
@@ -260,6 +261,7 @@ TEST_F(Kills, ALoginOnAFullDiskGoesOnAndSaysItIsNotKept)
     EXPECT_EQ(run("full",
                   logIn
                       + "expect 登录信息未能保存，请检查手机存储空间后重新登录。\nexpect 今日已用\ntap 确定\n"
+                        "tap tab2\nexpect 流量加油包\ntap tab3\nexpect 热门网站\ntap 流量\n"
                         "tap 设置\ntap 剩余流量不足提醒\ntype 剩余流量不足提醒 5\ntap 保存\nexpect 设置未能保存\n"
                         "tap 确定\nexpect 10MB\nquit\n",
                   &output),

@@ -37,6 +37,7 @@ TEST(ProgramStart, TheThreadRunningMainStaysQtsMainThreadAndGesturesWorkWhoeverM
         store(keys::HasShowIntroduceView, "1");
         store(keys::userKey, QString::fromLatin1(simtest::phone));
         store(keys::finallyTimes, Clock::now().toString("yyyy-MM-dd HH:mm:ss"));
+        MyKeyChainHelper::saveValue(QString::fromLatin1(simtest::phone), QString::fromLatin1(keychain::usename));
         MyKeyChainHelper::saveValue(QStringLiteral("1"), QString::fromLatin1(keychain::rember));
         MyKeyChainHelper::saveValue(QString::fromLatin1(simtest::imsi), QString::fromLatin1(keychain::imes));
 

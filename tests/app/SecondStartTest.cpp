@@ -77,10 +77,11 @@ TEST(Program, ASecondStartOnTheSameDataFolderStopsAndLeavesTheFirstAlone)
     EXPECT_EQ(third->exitCode(), 0) << third->readAllStandardError().data();
 }
 
-// A data folder the program cannot write (a disk mounted read-only, a
-// folder without write permission): the start stops at once with a message
-// in the program's language naming the folder and why, as the second start
-// above does, and changes nothing there.
+// A data or keychain folder the program cannot write (a disk mounted
+// read-only, a folder without write permission): the start stops at once
+// with a message in the program's language naming the folder, why, and the
+// option that names another, as the second start above does, and changes
+// nothing there.
 TEST(Program, AFolderThatCannotBeWrittenStopsTheStartWithAMessageInChinese)
 {
     test::TempSandbox box;
@@ -89,32 +90,48 @@ TEST(Program, AFolderThatCannotBeWrittenStopsTheStartWithAMessageInChinese)
     ASSERT_TRUE(first->waitForFinished(tide::test::scaledMs(120000)));
     ASSERT_EQ(first->exitCode(), 0) << first->readAllStandardError().data();
 
-    test::SmallFileSystem disk(16 * 1024 * 1024);
-    QString readOnly = box.dataDir();
-    const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(box.dataDir()).constData(), 0700); });
-    if (disk.mounted()) {
-        // Root writes whatever the modes say: a read-only mount then.
-        ASSERT_EQ(QProcess::execute("cp", {"-a", box.dataDir(), disk.path() + "/data"}), 0);
-        ASSERT_EQ(
-            ::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
-            << std::strerror(errno);
-        readOnly = disk.path() + "/data";
-    } else {
-        ASSERT_EQ(::chmod(QFile::encodeName(box.dataDir()).constData(), 0500), 0);
+    const struct
+    {
+        const char *folder;
+        QString path;
+        const char *option;
+    } cases[] = {
+        {"data", box.dataDir(), "（--data-dir）"},
+        {"keychain", box.keychainDir(), "（--keychain-dir）"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        test::SmallFileSystem disk(16 * 1024 * 1024);
+        QString readOnly = c.path;
+        const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(c.path).constData(), 0700); });
+        if (disk.mounted()) {
+            // Root writes whatever the modes say: a read-only mount then.
+            ASSERT_EQ(QProcess::execute("cp", {"-a", c.path, disk.path() + "/folder"}), 0);
+            ASSERT_EQ(
+                ::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr),
+                0)
+                << std::strerror(errno);
+            readOnly = disk.path() + "/folder";
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(c.path).constData(), 0500), 0);
+        }
+        const bool data = c.path == box.dataDir();
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", box.root() + "/no-config");
+        second.setProcessEnvironment(env);
+        second.start(test::binaryDir() + "/tide",
+                     {"--offscreen", "--quit-after", "0", "--data-dir", data ? readOnly : box.dataDir(),
+                      "--keychain-dir", data ? box.keychainDir() : readOnly});
+        ASSERT_TRUE(second.waitForFinished(tide::test::scaledMs(60000)));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 2);
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("潮汐助手无法写入文件夹 ") + readOnly)) << said.toStdString();
+        EXPECT_TRUE(said.contains(disk.mounted() ? QStringLiteral("只能读取") : QStringLiteral("没有写入它的权限")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.option))) << said.toStdString();
+        if (disk.mounted())
+            ::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr, MS_REMOUNT, nullptr);
     }
-    QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", box.root() + "/no-config");
-    second.setProcessEnvironment(env);
-    second.start(test::binaryDir() + "/tide",
-                 {"--offscreen", "--quit-after", "0", "--data-dir", readOnly, "--keychain-dir", box.keychainDir()});
-    ASSERT_TRUE(second.waitForFinished(tide::test::scaledMs(60000)));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 2);
-    const QString said = QString::fromUtf8(second.readAllStandardError());
-    EXPECT_TRUE(said.contains(QStringLiteral("潮汐助手无法写入文件夹 ") + readOnly)) << said.toStdString();
-    EXPECT_TRUE(said.contains(disk.mounted() ? QStringLiteral("只能读取") : QStringLiteral("没有写入它的权限")))
-        << said.toStdString();
-    if (disk.mounted())
-        ::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr, MS_REMOUNT, nullptr);
 }

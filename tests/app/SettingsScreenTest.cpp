@@ -82,6 +82,9 @@ protected:
             });
         ASSERT_TRUE(waitFor([&] { return done; }));
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        // The start's queries that the new session overtook are asked again
+        // with it; their answers come before the test's own.
+        waitForQuietNetwork();
         mark = sim->requestMark();
     }
 

@@ -263,7 +263,7 @@ TEST_F(ManageTab, TappingTheBannerOnShowRoutesItsPromotion)
     }
 }
 
-TEST_F(ManageTab, FailedDownloadsAndEndedSessionsLeaveWhatTheTabShows)
+TEST_F(ManageTab, FailedDownloadsAndRenewedSessionsLeaveWhatTheTabShows)
 {
     openPackagesTab();
     const int cells = int(tab()->visibleCells().size());
@@ -272,10 +272,12 @@ TEST_F(ManageTab, FailedDownloadsAndEndedSessionsLeaveWhatTheTabShows)
     {
         const char *catalogueFault;
         const char *promotionsFault;
-        int relogins; // each reply that ends the session starts a silent re-login
+        // Replies that end the session share one silent re-login, and each
+        // download is asked for again.
+        int relogins;
     } cases[] = {
         {"getAllBusiness=http500@1", "getpromotionlist=code:12:系统繁忙@1", 0},
-        {"getAllBusiness=code:21@1", "getpromotionlist=code:21@1", 2},
+        {"getAllBusiness=code:21@1", "getpromotionlist=code:21@1", 1},
     };
     int sent = 1;
     for (const auto &c : cases) {
@@ -285,7 +287,7 @@ TEST_F(ManageTab, FailedDownloadsAndEndedSessionsLeaveWhatTheTabShows)
         addFault(QString::fromUtf8(c.promotionsFault));
         tab()->showManageModelsFlowDown();
         tab()->showMangeScrollView();
-        ++sent;
+        sent += c.relogins ? 2 : 1;
         EXPECT_TRUE(tide::PhoneApp::instance().isNetworkActivityIndicatorVisible());
         // The indicator goes out as soon as the catalogue's answer is in.
         ASSERT_TRUE(runUntil([&] {

@@ -202,23 +202,22 @@ TEST_F(OrderWays, TheOrderPageShowsFailuresUntitledAndArmsNothing)
     EXPECT_EQ(countEvents("SuccessOrder"), 0);
 }
 
-TEST_F(OrderWays, AnEndedSessionTakesTheOverlayDownAtOnceAndSaysNothing)
+TEST_F(OrderWays, AnOrderThatMetAnEndedSessionIsNotSentAgainAndAsksToTryAgain)
 {
-    // From the order page and from a banner of way "1".
+    // From the order page and from a banner of way "1": the session is
+    // renewed, the order stays unsent and the page says so.
     ManageOrderViewController *page = openOrderPage("JYB5");
     ASSERT_TRUE(page);
-    addFault("OrderBusiness=code:21@1");
+    sim->control("POST", "/_sim/sessions/expire", QJsonObject{});
     page->orderFlowNow();
     ASSERT_TRUE(page->HUD());
     EXPECT_TRUE(page->HUD()->isShowing());
-    // The reply ends the session: the silent re-login runs, and the overlay
-    // with its spinner goes as soon as the reply is in.
-    ASSERT_TRUE(runUntil([&] { return !page->HUD() || !page->HUD()->isShowing(); }));
+    ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->message(), "登录已更新，请重试。");
+    EXPECT_FALSE(page->HUD() && page->HUD()->isShowing());
+    EXPECT_EQ(countLogins("toImsi"), 1);
     EXPECT_EQ(requestsOf("OrderBusiness").size(), 1);
-    EXPECT_TRUE(runUntil([&] { return countLogins("toImsi") == 1; }));
-    advance(3000);
-    EXPECT_FALSE(alert());
-    EXPECT_EQ(countEvents("SuccessOrder"), 0);
+    press(0);
     packagesStack()->popViewController(false);
     settleTransitions();
 
@@ -226,8 +225,11 @@ TEST_F(OrderWays, AnEndedSessionTakesTheOverlayDownAtOnceAndSaysNothing)
     tapBanner("HD1002");
     press(1);
     ASSERT_TRUE(tab()->HUD());
-    ASSERT_TRUE(runUntil([&] { return !tab()->HUD() || !tab()->HUD()->isShowing(); }));
+    ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->message(), "登录已更新，请重试。");
+    EXPECT_EQ(countLogins("toImsi"), 2);
     EXPECT_EQ(requestsOf("OrderBusiness").size(), 2);
+    press(0);
     advance(3000);
     EXPECT_FALSE(alert());
     EXPECT_EQ(countEvents("SuccessOrder"), 0);

@@ -214,21 +214,23 @@ TEST_F(PortRequestTest, BrokenAndRefusedRepliesStoreNothing)
     EXPECT_EQ(refused.failure->replyCode(), " 10");
 }
 
-TEST_F(PortRequestTest, Code21RenewsTheSessionAndNeitherHandlerRuns)
+TEST_F(PortRequestTest, Code21WithNothingToRenewTheSessionIsARefusal)
 {
-    // No SIM identity in the keychain: the silent re-login gives up at once,
-    // quietly, without a request.
+    // No remembered login (no SIM identity in the keychain): no re-login
+    // can renew the session, so the request fails at once, stores nothing
+    // and sends nothing.
     ASSERT_FALSE(MyKeyChainHelper::getValueWithService(tide::keychain::imes));
     store("2000-01-01 00:00:00", "finallyTimes");
-    const Outcome o = run(PortRequest::down("A", "m"), replyText("21", "会话已失效"));
-    EXPECT_EQ(o.acceptedCount + o.failedCount, 0);
+    for (PortRequest request : {PortRequest::down("A", "m"), PortRequest::up("SpreadAction", "getSpreadRecords")}) {
+        request.onlyReads = true;
+        const Outcome o = run(request, replyText("21", "会话已失效"));
+        EXPECT_EQ(o.acceptedCount, 0);
+        ASSERT_EQ(o.failedCount, 1);
+        EXPECT_TRUE(o.failure->refused());
+        EXPECT_EQ(o.failure->replyCode(), "21");
+        EXPECT_EQ(o.failure->replyMessage(), "会话已失效");
+    }
     EXPECT_EQ(stored("finallyTimes"), Text("2000-01-01 00:00:00"));
-
-    // A request that does not renew the session sees code 21 as a refusal.
-    PortRequest up = PortRequest::up("SpreadAction", "getSpreadRecords");
-    const Outcome refused = run(up, replyText("21", "会话已失效"));
-    ASSERT_EQ(refused.failedCount, 1);
-    EXPECT_TRUE(refused.failure->refused());
 }
 
 TEST_F(PortRequestTest, EqualsOneAcceptsOnlyCodeOne)

@@ -101,12 +101,13 @@ TEST_F(PortalTest, BalanceFailuresAllSayTheSame)
         EXPECT_EQ(stored("pageHasUse"), Text("3.00")) << fault;
     }
 
+    // Code 21: the session is renewed and the balance asked for again.
     addFault("getFees=code:21@1");
     Reported<ChargePortDatas> r;
     ChargePortModels::userWithSuccess(r.onSuccess(), r.onFailure());
-    ASSERT_TRUE(waitFor([&] { return countLogins("toImsi") == 1; }));
-    settle();
-    EXPECT_EQ(r.calls(), 0);
+    ASSERT_TRUE(waitFor([&] { return r.calls() == 1; }));
+    EXPECT_EQ(r.successes, 1) << r.text.toStdString();
+    EXPECT_EQ(countLogins("toImsi"), 1);
 }
 
 // ---------------------------------------------------------------- monthly history
@@ -294,10 +295,11 @@ TEST_F(PortalTest, DailyUsageRepliesAndFailures)
     }
     EXPECT_EQ(tide::UsageHistory::dailyRequestRange().beginDay, "20240310");
 
+    // Code 21: the session is renewed and the days asked for again.
     addFault("getEveryDayFlow=code:21@1");
     Reported<QList<EveryDayFlowDatas>> r;
     EveryDayUsesModels::EveryDayUsesWithSuccess(r.onSuccess(), r.onFailure(), "20240310", "20240315");
-    ASSERT_TRUE(waitFor([&] { return countLogins("toImsi") == 1; }));
-    settle();
-    EXPECT_EQ(r.calls(), 0);
+    ASSERT_TRUE(waitFor([&] { return r.calls() == 1; }));
+    EXPECT_EQ(r.successes, 1) << r.text.toStdString();
+    EXPECT_EQ(countLogins("toImsi"), 1);
 }

@@ -350,15 +350,17 @@ TEST_F(ListSyncTest, ListFailuresLeaveTableAndStamp)
             EXPECT_EQ(rowCount(m.table), rows) << what;
         }
 
-        // Code 21: the session is renewed quietly and nobody hears of it.
+        // Code 21: the session is renewed quietly and the list asked for
+        // again.
         addFault(QString::fromLatin1(m.method) + "=code:21@1");
         const int relogins = countLogins("toImsi");
         Reported<int> r;
         m.call(r);
-        ASSERT_TRUE(waitFor([&] { return countLogins("toImsi") == relogins + 1; })) << m.name;
+        ASSERT_TRUE(waitFor([&] { return r.calls() == 1; })) << m.name;
         settle();
-        EXPECT_EQ(r.calls(), 0) << m.name;
-        EXPECT_EQ(stored(m.stampKey), Text(oldStamp)) << m.name;
+        EXPECT_EQ(r.successes, 1) << m.name << " " << r.text.toStdString();
+        EXPECT_EQ(countLogins("toImsi"), relogins + 1) << m.name;
+        EXPECT_EQ(stored(m.stampKey), Text(serverNow)) << m.name;
     }
 }
 
@@ -663,13 +665,14 @@ TEST_F(ListSyncTest, PromotionReplyOutcomes)
         EXPECT_TRUE(currentPromotions().isEmpty()) << c.fault;
     }
 
+    // Code 21: the session is renewed and the promotions asked for again.
     addFault("getpromotionlist=code:21@1");
     Reported<QList<ManageDatasPort>> r;
     RecommendNewFavorable::recommendNewFavorableWithSuccess(r.onSuccess(), r.onFailure(),
                                                             {RecommendNewFavorable::updateTypeEntry("Y")});
-    ASSERT_TRUE(waitFor([&] { return countLogins("toImsi") == 1; }));
-    settle();
-    EXPECT_EQ(r.calls(), 0);
+    ASSERT_TRUE(waitFor([&] { return r.calls() == 1; }));
+    EXPECT_EQ(r.successes, 1) << r.text.toStdString();
+    EXPECT_EQ(countLogins("toImsi"), 1);
 }
 
 // ---------------------------------------------------------------- catalogue and order
@@ -851,12 +854,17 @@ TEST_F(ListSyncTest, AnOrderHandsBackFlagAndSerial)
         }
     }
 
+    // Code 21: the session is renewed, the order not sent twice.
     addFault("OrderBusiness=code:21@1");
+    const qsizetype orders = simtest::requestsWhere(requests(), "methodName", "OrderBusiness").size();
     Reported<QStringList> gone;
     ManageOrderPortModels::manageOrderFlowUsageCode("JYB5", gone.onSuccess(), gone.onFailure());
-    ASSERT_TRUE(waitFor([&] { return countLogins("toImsi") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return gone.calls() == 1; }));
     settle();
-    EXPECT_EQ(gone.calls(), 0);
+    EXPECT_EQ(gone.failures, 1);
+    EXPECT_EQ(gone.text, "登录已更新，请重试。");
+    EXPECT_EQ(countLogins("toImsi"), 1);
+    EXPECT_EQ(simtest::requestsWhere(requests(), "methodName", "OrderBusiness").size(), orders + 1);
 }
 
 // ---------------------------------------------------------------- database failures

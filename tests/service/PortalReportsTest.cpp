@@ -174,12 +174,17 @@ TEST_F(ReportsTest, DeviceReport)
         EXPECT_EQ(c.succeeds ? o.result : o.text, c.text) << c.fault;
     }
 
+    // Code 21: the session is renewed, the report not sent twice.
     addFault("put=code:21@1");
+    const qsizetype puts = simtest::requestsWhere(requests(), "methodName", "put").size();
     Reported<QString> gone;
     submitDeviceInfoPortMoels::submitDeviceInfoWithFenBianLv("1*1", gone.onSuccess(), gone.onFailure());
-    ASSERT_TRUE(waitFor([&] { return countLogins("toImsi") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return gone.calls() == 1; }));
     settle();
-    EXPECT_EQ(gone.calls(), 0);
+    EXPECT_EQ(gone.failures, 1);
+    EXPECT_EQ(gone.text, "登录已更新，请重试。");
+    EXPECT_EQ(countLogins("toImsi"), 1);
+    EXPECT_EQ(simtest::requestsWhere(requests(), "methodName", "put").size(), puts + 1);
 }
 
 // ---------------------------------------------------------------- usage statistics

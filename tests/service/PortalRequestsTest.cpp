@@ -4,6 +4,7 @@
 // the database.
 #include "PortalTestSupport.h"
 
+#include "service/ChargePortModels.h"
 #include "service/LoginIMSIPortModels.h"
 #include "service/LoginPortModels.h"
 #include "service/LoginSeverKeyModels.h"
@@ -338,19 +339,23 @@ TEST_F(PortalTest, AShortDeviceIdentifierStillLogsIn)
     EXPECT_EQ(LoginIMSIPortModels::loginKeyWithDeviceId(""), "5e1d7a3c");
 }
 
-TEST_F(PortalTest, Code21RenewsTheSessionOnlyWhileTheLoginIsRemembered)
+TEST_F(PortalTest, AnOrderThatMetCode21IsNeverSentAgain)
 {
+    // While the login is remembered the session is renewed and the order
+    // says so, for the user to order again; otherwise it fails with the
+    // portal's word. Either way it went out once.
     const struct
     {
         const char *what;
         tide::Text remember;
         bool simIdentity;
         int relogins;
+        const char *text;
     } cases[] = {
-        {"remembered", QString("1"), true, 1},
-        {"automatic login off", QString("0"), true, 0},
-        {"logged out: no remember item", std::nullopt, true, 0},
-        {"no SIM identity", QString("1"), false, 0},
+        {"remembered", QString("1"), true, 1, "登录已更新，请重试。"},
+        {"automatic login off", QString("0"), true, 0, "会话已失效，请重新登录"},
+        {"logged out: no remember item", std::nullopt, true, 0, "会话已失效，请重新登录"},
+        {"no SIM identity", QString("1"), false, 0, "会话已失效，请重新登录"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,47 +368,107 @@ TEST_F(PortalTest, Code21RenewsTheSessionOnlyWhileTheLoginIsRemembered)
         const int orders = int(simtest::requestsWhere(requests(), "methodName", "OrderBusiness").size());
 
         Callbacks cb;
-        int gone = 0;
         ManageOrderPortModels::manageOrderFlowUsageCode(
-            "JYB5", [&](const QStringList &) { ++cb.successes; }, cb.onFailure(), [&] { ++gone; });
-        ASSERT_TRUE(waitFor([&] { return gone == 1; }));
-        EXPECT_EQ(simtest::requestsWhere(requests(), "methodName", "OrderBusiness").size(), orders + 1);
-        if (c.relogins) {
-            ASSERT_TRUE(waitFor([&] { return countLogins("toImsi") == before + c.relogins; }));
-        }
+            "JYB5", [&](const QStringList &) { ++cb.successes; }, cb.onFailure());
+        ASSERT_TRUE(waitFor([&] { return cb.calls() == 1; }));
         settle();
+        EXPECT_EQ(cb.failures, 1);
+        EXPECT_EQ(cb.text, c.text);
         EXPECT_EQ(countLogins("toImsi"), before + c.relogins);
-        EXPECT_EQ(cb.calls(), 0);
-        EXPECT_EQ(gone, 1);
+        EXPECT_EQ(simtest::requestsWhere(requests(), "methodName", "OrderBusiness").size(), orders + 1);
     }
 }
 
-TEST_F(PortalTest, Code21OnADownRequestRenewsTheSessionSilently)
+TEST_F(PortalTest, Code21RenewsTheSessionAndAsksAgain)
 {
     loginWithPassword();
     const Text oldKey = stored("backKey");
     sim->control("POST", "/_sim/sessions/expire", QJsonObject{});
     fillTablesWithMarker();
-    store("2000-01-01 00:00:00", "finallyTimes");
 
     Callbacks cb;
     UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(cb.onFlow(), cb.onFlowFailure(), 1);
-    ASSERT_TRUE(waitFor([&] { return countLogins("toImsi") == 1 && stored("backKey") != oldKey; }));
+    ASSERT_TRUE(waitFor([&] { return cb.calls() == 1; }));
     settle();
-    EXPECT_EQ(cb.calls(), 0);
-    EXPECT_TRUE(tablesHoldOnlyTheMarker());
+    EXPECT_EQ(cb.successes, 1) << cb.text.toStdString();
+    EXPECT_FALSE(tablesHoldOnlyTheMarker());
+    EXPECT_NE(stored("backKey"), oldKey);
+    EXPECT_EQ(stored("backKey"), Text(sessionKey()));
 
+    // The login, the query answered with 21, the re-login, the query again
+    // with the new session.
     const QJsonArray sent = requests();
-    ASSERT_EQ(sent.size(), 3); // the login, the query answered with 21, the re-login
+    ASSERT_EQ(sent.size(), 4);
     EXPECT_EQ(sent[1].toObject()["reply"].toObject()["code"].toString(), "21");
     EXPECT_EQ(sent[2].toObject()["loginKind"].toString(), "toImsi");
-    EXPECT_EQ(stored("backKey"), Text(sessionKey()));
-    EXPECT_EQ(stored("finallyTimes"), Text(serverNow)); // from the re-login
+    EXPECT_EQ(sent[3].toObject()["methodName"].toString(), "getPackageBalance");
+    // Encrypted with the new session's key, which the portal reads.
+    EXPECT_EQ(jsonOf(sent[3].toObject()["plain"].toString())["usertel"].toString(), simtest::phone);
+}
 
-    // The next query finds the fresh session.
-    UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(cb.onFlow(), cb.onFlowFailure(), 0);
+TEST_F(PortalTest, ACode21ThatComesAfterTheReLoginIsAskedAgainWithoutAnother)
+{
+    loginWithPassword();
+    sim->control("POST", "/_sim/sessions/expire", QJsonObject{});
+    // The balance's answer is held while the package query ends the
+    // session, the re-login renews it and the query asked again is
+    // answered.
+    addFault("getFees=hold");
+    int fees = 0, feeFailures = 0;
+    ChargePortModels::userWithSuccess([&](const ChargePortDatas &) { ++fees; },
+                                      [&](const QString &) { ++feeFailures; });
+    Callbacks cb;
+    UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(cb.onFlow(), cb.onFlowFailure(), 1);
     ASSERT_TRUE(waitFor([&] { return cb.calls() == 1; }));
-    EXPECT_EQ(cb.successes, 1);
+    EXPECT_EQ(cb.successes, 1) << cb.text.toStdString();
+    ASSERT_EQ(countLogins("toImsi"), 1);
+
+    // Its code 21 is of the session before: the new one answers it.
+    releaseHeld("getFees");
+    ASSERT_TRUE(waitFor([&] { return fees + feeFailures == 1; }));
+    settle();
+    EXPECT_EQ(fees, 1);
+    EXPECT_EQ(countLogins("toImsi"), 1);
+    const QJsonArray asked = simtest::requestsWhere(requests(), "methodName", "getFees");
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].toObject()["reply"].toObject()["code"].toString(), "21");
+}
+
+TEST_F(PortalTest, Code21AgainOrAFailedReLoginRunsTheFailureWithTheStoredRowsKept)
+{
+    loginWithPassword();
+    const struct
+    {
+        const char *what;
+        const char *fault;
+        int queries; // sent in all
+        const char *text;
+        const char *code;
+    } cases[] = {
+        {"code 21 a second time", "getPackageBalance=code:21@2", 2, "会话已失效，请重新登录", "21"},
+        {"the re-login refused", "toImsi=code:14", 1, "会话已失效，请重新登录", "21"},
+        {"the re-login without an answer", "toImsi=http500", 1, "请求失败：服务器错误 (500)", "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim->control("DELETE", "/_sim/faults");
+        sim->control("POST", "/_sim/sessions/expire", QJsonObject{});
+        addFault(c.fault);
+        fillTablesWithMarker();
+        const int queries = int(simtest::requestsWhere(requests(), "methodName", "getPackageBalance").size());
+        const int relogins = countLogins("toImsi");
+
+        Callbacks cb;
+        UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(cb.onFlow(), cb.onFlowFailure(), 1);
+        ASSERT_TRUE(waitFor([&] { return cb.calls() == 1; }));
+        settle();
+        EXPECT_EQ(cb.failures, 1);
+        EXPECT_EQ(cb.text, c.text);
+        EXPECT_EQ(cb.code, c.code);
+        EXPECT_TRUE(tablesHoldOnlyTheMarker());
+        EXPECT_EQ(countLogins("toImsi"), relogins + 1);
+        EXPECT_EQ(simtest::requestsWhere(requests(), "methodName", "getPackageBalance").size(), queries + c.queries);
+    }
 }
 
 // ---------------------------------------------------------------- package balance
@@ -510,7 +575,7 @@ TEST_F(PortalTest, PackageBalanceWithoutItems)
 TEST_F(PortalTest, PackageBalanceResultCodes)
 {
     loginWithPassword();
-    enum Outcome { Success, Failure, Neither };
+    enum Outcome { Success, Failure, SuccessAfterReLogin };
     const struct
     {
         const char *fault;
@@ -523,7 +588,7 @@ TEST_F(PortalTest, PackageBalanceResultCodes)
         {"getPackageBalance=code:9@1", Success, nullptr, nullptr},
         {"getPackageBalance=code:-1@1", Success, nullptr, nullptr},
         {"getPackageBalance=code:10:余额查询暂不可用@1", Failure, "余额查询暂不可用", "10"},
-        {"getPackageBalance=code:21@1", Neither, nullptr, nullptr},
+        {"getPackageBalance=code:21@1", SuccessAfterReLogin, nullptr, nullptr},
         {"getPackageBalance=header@1", Failure, "服务器返回的数据有误，请稍后再试！", "0"}, // no code at all
         {"getPackageBalance=emptycode@1", Failure, "服务器返回的数据有误，请稍后再试！", "0"},
     };
@@ -535,16 +600,9 @@ TEST_F(PortalTest, PackageBalanceResultCodes)
         const int relogins = countLogins("toImsi");
         Callbacks cb;
         UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(cb.onFlow(), cb.onFlowFailure(), 0);
-        if (c.outcome == Neither) {
-            ASSERT_TRUE(waitFor([&] { return countLogins("toImsi") == relogins + 1; })) << c.fault;
-            settle();
-            EXPECT_EQ(cb.calls(), 0) << c.fault;
-            EXPECT_TRUE(tablesHoldOnlyTheMarker()) << c.fault;
-            continue;
-        }
         ASSERT_TRUE(waitFor([&] { return cb.calls() == 1; })) << c.fault;
-        EXPECT_EQ(countLogins("toImsi"), relogins) << c.fault;
-        if (c.outcome == Success) {
+        EXPECT_EQ(countLogins("toImsi"), relogins + (c.outcome == SuccessAfterReLogin ? 1 : 0)) << c.fault;
+        if (c.outcome != Failure) {
             EXPECT_EQ(cb.successes, 1) << c.fault << " " << cb.text.toStdString();
             EXPECT_EQ(BVDataUsageDB::sharedBVDataUsageDB().queryMyFlowsTable()->size(), 10) << c.fault;
             EXPECT_EQ(stored("finallyTimes"), Text(serverNow)) << c.fault;

@@ -177,13 +177,22 @@ TEST_F(PortalTest, TwoTextRequestsAcceptOnlyCodeOne)
             EXPECT_EQ(stored("signNum"), Text("before"));
         }
 
+        // Code 21: the session is renewed; a query is asked again, the
+        // sign-in is not made twice.
         addFault(method + "=code:21@1");
         const int relogins = countLogins("toImsi");
+        const qsizetype sent = simtest::requestsWhere(requests(), "methodName", method).size();
+        const bool signsIn = method == u"doSignIn";
         TwoTexts t;
         m.call(t);
-        ASSERT_TRUE(waitFor([&] { return countLogins("toImsi") == relogins + 1; })) << m.name;
+        ASSERT_TRUE(waitFor([&] { return t.calls() == 1; })) << m.name;
         settle();
-        EXPECT_EQ(t.calls(), 0) << m.name;
+        EXPECT_EQ(countLogins("toImsi"), relogins + 1) << m.name;
+        EXPECT_EQ(t.successes, signsIn ? 0 : 1) << m.name;
+        if (signsIn) {
+            EXPECT_EQ(t.text, "登录已更新，请重试。");
+        }
+        EXPECT_EQ(simtest::requestsWhere(requests(), "methodName", method).size(), sent + (signsIn ? 1 : 2)) << m.name;
     }
 }
 

@@ -282,7 +282,9 @@ TEST_F(DetailsFlowPage, FailedDownloadShowsTheStoredMonthsAndSaysSo)
     const struct
     {
         const char *fault;
-        bool reported; // code 21 starts the silent re-login instead
+        // Code 21 renews the session instead, and the months are asked for
+        // again.
+        bool reported;
     } cases[] = {
         {"getHistoryPackageBalance=code:10@1", true},
         {"getHistoryPackageBalance=http500@1", true},
@@ -305,11 +307,13 @@ TEST_F(DetailsFlowPage, FailedDownloadShowsTheStoredMonthsAndSaysSo)
             // The message goes by itself.
             shell.advance(2600);
             EXPECT_EQ(tide::ProgressHUD::HUDForView(page->view()), nullptr) << c.fault;
+            EXPECT_EQ(portaltest::stored("flowEndMonthsKey"), tide::Text("202402")) << c.fault;
         } else {
             EXPECT_EQ(hud, nullptr) << c.fault;
-            EXPECT_TRUE(page->barChartView()->values().isEmpty()) << c.fault;
+            EXPECT_EQ(historyRequests(), 2) << c.fault;
+            EXPECT_EQ(page->barChartView()->textIndicators().last(), "本月") << c.fault;
+            EXPECT_EQ(portaltest::stored("flowEndMonthsKey"), tide::Text("202403")) << c.fault;
         }
-        EXPECT_EQ(portaltest::stored("flowEndMonthsKey"), tide::Text("202402")) << c.fault;
         shell.nav()->popViewController(false);
         shell.advance(50);
         mark = sim->requestMark();

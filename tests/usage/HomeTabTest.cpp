@@ -297,7 +297,7 @@ TEST_F(HomeTab, FailureWithNothingStoredLeavesTheBarAndEmptiesTheCards)
     EXPECT_EQ(tide::AlertView::current()->message(), "系统繁忙");
 }
 
-TEST_F(HomeTab, ALapsedSessionLeavesTheScreenAsItWas)
+TEST_F(HomeTab, ALapsedSessionIsRenewedAndThePullGetsItsFigures)
 {
     setPackage("12.5", "2024-03-31", kTwoScopes);
     FlowViewController *t = showTab();
@@ -305,11 +305,13 @@ TEST_F(HomeTab, ALapsedSessionLeavesTheScreenAsItWas)
     addFault("getPackageBalance=code:21@1");
     t->allFlowDetailBar()->setTody(0);
     t->header()->beginRefreshing();
-    ASSERT_TRUE(waitFor([&] { return countLogins("toImsi") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return barTexts(t)[0] == "12.5M"; }));
     waitQuiet();
-    EXPECT_EQ(barTexts(t)[0], "0.0M");
+    EXPECT_EQ(countLogins("toImsi"), 1);
+    EXPECT_EQ(requestsOf("getPackageBalance").size(), 3); // the tab's first, the pull's, once more
     EXPECT_FALSE(tide::AlertView::current());
     EXPECT_EQ(t->displayItems()->size(), 2);
+    EXPECT_FALSE(tide::PhoneApp::instance().isNetworkActivityIndicatorVisible());
     advance(2000);
     EXPECT_FALSE(t->header()->isRefreshing());
 }
