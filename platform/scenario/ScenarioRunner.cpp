@@ -6,6 +6,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/PaintedTexts.h"
+#include "platform/ui/WindowInFront.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -110,27 +111,38 @@ bool opensOver(const QWidget *w, const QWidget *window)
     return false;
 }
 
+// The window that takes input now while the others do not: a modal one
+// (the file dialog), or one shown in front (the text-message composer, the
+// share sheet); null when every window does.
+QWidget *windowTakingInput()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return WindowInFront::current();
+}
+
 // The program's windows the runner looks into: the main window, then the
 // windows shown over it (the text-message composer, the share sheet, the
 // file dialog), the one taking input last.
 QList<QWidget *> windowsOf(QWidget *window)
 {
     QList<QWidget *> windows{window};
-    QWidget *modal = QApplication::activeModalWidget();
+    QWidget *front = windowTakingInput();
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w != modal && w->isVisible() && !w->isMinimized() && opensOver(w, window))
+        if (w != front && w->isVisible() && !w->isMinimized() && opensOver(w, window))
             windows << w;
     }
-    if (modal && modal != window && modal->isVisible() && opensOver(modal, window))
-        windows << modal;
+    if (front && front != window && front->isVisible() && opensOver(front, window))
+        windows << front;
     return windows;
 }
 
-// Whether a window takes input: none behind a modal one does.
+// Whether a window takes input: none behind a modal one or one in front does.
 bool takesInput(const QWidget *window)
 {
-    const QWidget *modal = QApplication::activeModalWidget();
-    return !modal || modal == window;
+    if (const QWidget *modal = QApplication::activeModalWidget())
+        return modal == window;
+    return WindowInFront::takesInput(window);
 }
 
 // Whether a touch at the point (window coordinates) lands on the widget.
@@ -181,7 +193,7 @@ bool liesInFront(const QWidget *w, const QWidget *other)
 }
 
 // Whether something else takes a touch at the point (window coordinates)
-// over the target: a modal window in front of the target's window, or a view
+// over the target: a window in front of the target's window, or a view
 // lying in front of it there. A touch that lands on the target or on what it
 // holds is the target's; so is one that a target letting touches through (a
 // label on a row) leaves to what lies behind it or holds it.
@@ -194,13 +206,13 @@ bool isCovered(QWidget *target, QWidget *window, const QPointF &point)
 }
 
 // What covers the target at the point, for the message of a tap that cannot
-// reach it: the modal window, or the view lying over it (the outermost one
+// reach it: the window in front, or the view lying over it (the outermost one
 // that does not hold the target) and the widget the touch lands on.
 QString whatCovers(QWidget *target, QWidget *window, const QPointF &point)
 {
     if (!takesInput(window)) {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            return QStringLiteral("the window %1 in front").arg(describeWidget(modal));
+        if (QWidget *front = windowTakingInput())
+            return QStringLiteral("the window %1 in front").arg(describeWidget(front));
     }
     QWidget *hit = window->childAt(point.toPoint());
     if (!hit)

@@ -21,8 +21,9 @@
 // rows, the tab bar's words, chart labels), in the main window and in the
 // program's windows shown over it (the text-message composer, the share
 // sheet). The whole text is preferred to a part of one, what a touch reaches
-// to what is covered (nothing behind a modal window is reached), for tap a
-// control to a plain text, and what lies in front to what lies behind.
+// to what is covered (nothing behind a modal window, or behind one shown in
+// front as platform/ui/WindowInFront.h does, is reached), for tap a control
+// to a plain text, and what lies in front to what lies behind.
 // Touches go through the window that shows the thing, like real ones. A tap
 // is made only where a finger reaches what shows the text: when another view
 // lies over that spot (an overlay, an alert, the tab bar), a window in front

@@ -7,6 +7,7 @@
 #include "platform/threads/Clock.h"
 #include "platform/threads/MainThread.h"
 #include "platform/ui/PhoneApp.h"
+#include "platform/ui/WindowInFront.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -24,7 +25,6 @@ MessageComposer::MessageComposer(QWidget *parent)
     setObjectName(QStringLiteral("MessageComposer"));
     setWindowTitle(QStringLiteral("新信息"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::WindowModal);
 
     auto *layout = new QVBoxLayout(this);
     m_to = new QLabel(this);
@@ -92,7 +92,9 @@ void MessageComposer::present(QWidget *presenter)
     QWidget *over = presenter ? presenter->window() : PhoneApp::instance().window();
     if (over && parentWidget() != over)
         setParent(over, windowFlags());
-    open();
+    // In front of the window, which takes no input meanwhile but can still
+    // be closed (the program's quit then waits for a message being sent).
+    WindowInFront::show(this);
 }
 
 void MessageComposer::dismiss()

@@ -9,6 +9,11 @@
 // composer takes no input and holds the program's quit (PhoneApp::holdQuit:
 // a quit asked then goes ahead once the message is sent or not). The
 // delegate then hears the result: cancelled (0), sent (1) or failed (2).
+// The composer stands in front of the window it is presented over
+// (WindowInFront), which takes no input until the composer has gone but can
+// still be closed: that quits the program, the message under way sent
+// first. Closing the composer's own window (or Esc) cancels it; while a
+// message is being sent, it closes once the message is sent or not.
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
@@ -49,7 +54,8 @@ public:
     // Not owned.
     void setMessageComposeDelegate(MessageComposeDelegate *delegate) { m_delegate = delegate; }
 
-    // Shows the composer over the presenting widget's window; does not wait.
+    // Shows the composer in front of the presenting widget's window; does not
+    // wait.
     void present(QWidget *presenter);
     // Takes it off the screen (and deletes it later).
     void dismiss();

@@ -10,6 +10,7 @@
 #include "platform/threads/Clock.h"
 #include "platform/threads/MainThread.h"
 #include "platform/ui/PhoneApp.h"
+#include "platform/ui/WindowInFront.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -163,7 +164,10 @@ ShareSheet *ShareKit::presentSnsIconSheetView(QWidget *controller, const QString
     QWidget *over = controller ? controller : PhoneApp::instance().window();
     auto *sheet = new ShareSheet(over, shareText, shareImage, usable, delegate);
     m_sheet = sheet;
-    sheet->open();
+    // In front of the program's window, which takes no input meanwhile but
+    // can still be closed (the program's quit then waits for a share being
+    // made).
+    WindowInFront::show(sheet);
     return sheet;
 }
 

@@ -90,11 +90,11 @@ public:
     // The QQ platform's kit: whether QQ is installed.
     static bool isQQInstalled();
 
-    // Shows the share sheet over the controller's window with the usable
-    // platforms among the names given (in the kit's order). The sheet is not
-    // modal to the event loop: the result comes to the delegate later. The
-    // delegate is called only while the controller exists. Null when no
-    // named platform is usable.
+    // Shows the share sheet in front of the controller's window
+    // (WindowInFront) with the usable platforms among the names given (in
+    // the kit's order). The sheet is not modal to the event loop: the result
+    // comes to the delegate later. The delegate is called only while the
+    // controller exists. Null when no named platform is usable.
     ShareSheet *presentSnsIconSheetView(QWidget *controller, const QString &appKey, const QString &shareText,
                                         const QPixmap &shareImage, const QStringList &shareToSnsNames,
                                         ShareKitDelegate *delegate);

@@ -21,7 +21,6 @@ ShareSheet::ShareSheet(QWidget *controller, const QString &shareText, const QPix
     setObjectName(QStringLiteral("ShareSheet"));
     setWindowTitle(QStringLiteral("分享"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::WindowModal);
 
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("分享到"), this);

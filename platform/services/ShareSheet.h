@@ -5,6 +5,11 @@
 // buttons off) until the kit's outbox has taken it, holding the program's
 // quit meanwhile (PhoneApp::holdQuit: a quit asked then goes ahead once the
 // share is made); either way the sheet closes and then reports the response.
+// It stands in front of the window it is shown over (WindowInFront), which
+// takes no input until the sheet has gone but can still be closed: that
+// quits the program, the share under way made first. Closing the sheet's
+// own window (or Esc) cancels it; while a share is being made, the sheet
+// closes once it is made.
 #include "platform/services/ShareKit.h"
 
 #include <QDialog>

@@ -1,5 +1,7 @@
 #include "platform/ui/GestureRecognizer.h"
 
+#include "platform/ui/WindowInFront.h"
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -42,6 +44,10 @@ protected:
         const QEvent::Type type = event->type();
         if (m_sendingCancel || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
                                 type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+            return false;
+        // A touch of a window behind one in front is not the user's: the
+        // filter that keeps it from the window may come after this one.
+        if (!WindowInFront::takesInput(watched))
             return false;
         auto *mouse = static_cast<QMouseEvent *>(event);
         const Stamp stamp{type, mouse->timestamp(), mouse->globalPosition()};

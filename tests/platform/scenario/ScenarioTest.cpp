@@ -11,6 +11,7 @@
 #include "platform/ui/PaintedTexts.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WindowInFront.h"
 
 #include <QDir>
 #include <QLabel>
@@ -243,6 +244,14 @@ TEST(ScenarioRunner, ATapFailsAtItsLineWhenItsTargetIsCoveredOrOffTheScreen)
                         "\"首页\")")},
         {"the button below the screen's edge", [](QWidget *, QWidget *button) { button->move(button->x(), 700); },
          QStringLiteral("line 2: tap 下一页: it lies off the screen: tide::Button \"下一页\"")},
+        {"a window shown in front of the window, as the share sheet is",
+         [](QWidget *window, QWidget *) {
+             auto *sheet = new QWidget(window, Qt::Dialog);
+             sheet->setObjectName(QStringLiteral("sheet"));
+             sheet->resize(200, 100);
+             WindowInFront::show(sheet);
+         },
+         QStringLiteral("line 2: tap 下一页: it is covered by the window QWidget (sheet) in front")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
