@@ -97,9 +97,7 @@ void CXZSprogress::paintEvent(QPaintEvent *)
     {
         p.save();
         p.setOpacity(0.25);
-        p.setPen(QPen(QColor::fromRgbF(0.5f, 0.5f, 0.5f), 2.0, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(track);
+        m_track.stroke(p, track, QPen(QColor::fromRgbF(0.5f, 0.5f, 0.5f), 2.0, Qt::SolidLine, Qt::RoundCap));
         p.restore();
     }
     const qreal end = qBound<qreal>(0.0, m_shownStrokeEnd, 1.0);

@@ -1,7 +1,10 @@
 #pragma once
 // A ring that draws itself: a faint grey track and a progress arc from twelve
 // o'clock, clockwise, coloured green, then yellow (at six o'clock), then red
-// on the way back up; the percentage in LED digits in the middle.
+// on the way back up; the percentage in LED digits in the middle. The track
+// is translucent, painted by the painting thread alone (ShownShape.h).
+#include "platform/ui/ShownShape.h"
+
 #include <QRectF>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -50,4 +53,5 @@ private:
     qreal m_radius = 11.0;
     QSizeF m_size;
     QVariantAnimation m_animation;
+    tide::ShownShape m_track;
 };

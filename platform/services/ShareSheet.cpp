@@ -1,6 +1,7 @@
 #include "platform/services/ShareSheet.h"
 
 #include "platform/ui/PhoneApp.h"
+#include "platform/ui/SmoothScaled.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -38,8 +39,10 @@ ShareSheet::ShareSheet(QWidget *controller, const QString &shareText, const QPix
         auto *picture = new QLabel(this);
         picture->setObjectName(QStringLiteral("share.image"));
         picture->setAlignment(Qt::AlignCenter);
-        picture->setPixmap(shareImage.scaled(QSize(80, 80) * shareImage.devicePixelRatio(), Qt::KeepAspectRatio,
-                                             Qt::SmoothTransformation));
+        // Made small by this thread alone: Qt's smooth scaling hands a large
+        // picture's rows to its thread pool and waits for them.
+        picture->setPixmap(
+            smoothScaled(shareImage, QSize(80, 80) * shareImage.devicePixelRatio(), Qt::KeepAspectRatio));
         layout->addWidget(picture);
     }
 

@@ -3,6 +3,7 @@
 #include "platform/threads/Scheduler.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QtMath>
 
 namespace tide {
@@ -64,10 +65,10 @@ void ActivityIndicatorView::paintEvent(QPaintEvent *)
         const int age = (m_phase - i + 12) % 12;
         QColor c = m_color;
         c.setAlphaF(qMax(0.25, 1.0 - age * 0.07));
-        p.setPen(QPen(c, thickness, Qt::SolidLine, Qt::RoundCap));
         const qreal a = qDegreesToRadians(i * 30.0 - 90);
-        p.drawLine(QPointF(std::cos(a) * inner, std::sin(a) * inner), QPointF(std::cos(a) * (outer - thickness / 2),
-                                                                           std::sin(a) * (outer - thickness / 2)));
+        QPainterPath spoke(QPointF(std::cos(a) * inner, std::sin(a) * inner));
+        spoke.lineTo(QPointF(std::cos(a) * (outer - thickness / 2), std::sin(a) * (outer - thickness / 2)));
+        m_spokes[i].stroke(p, spoke, QPen(c, thickness, Qt::SolidLine, Qt::RoundCap));
     }
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 // The phone's spinning activity indicator: twelve spokes whose brightness
 // turns once a second. It turns on the Scheduler and hides when stopped.
+// The spokes that fade are painted by the painting thread alone
+// (ShownShape.h).
+#include "platform/ui/ShownShape.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -31,6 +35,7 @@ private:
     QColor m_color;
     Timer *m_timer;
     int m_phase = 0;
+    ShownShape m_spokes[12];
 };
 
 } // namespace tide

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/ShownShape.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WindowLevel.h"
@@ -26,7 +27,8 @@ QList<QPointer<AlertView>> &queue()
 }
 
 // The dimmed cover over the window with the alert's box in the middle. It
-// takes every touch, so nothing under it can be used while it shows.
+// takes every touch, so nothing under it can be used while it shows. Both
+// are translucent, painted by the painting thread alone (ShownShape.h).
 class AlertPanel : public QWidget
 {
 public:
@@ -58,10 +60,10 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), QColor(0, 0, 0, 100));
+        fillInBands(p, rect(), QColor(0, 0, 0, 100));
         QPainterPath box;
         box.addRoundedRect(QRectF(m_box->geometry()), 7, 7);
-        p.fillPath(box, QColor(248, 248, 248, 245));
+        m_shownBox.fill(p, box, QColor(248, 248, 248, 245));
         p.setPen(Qt::NoPen);
         for (const QRectF &line : separators)
             p.fillRect(line.translated(m_box->pos()), QColor("#c8c7cc"));
@@ -71,6 +73,7 @@ protected:
 
 private:
     QWidget *m_box;
+    ShownShape m_shownBox;
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace tide {
 
@@ -20,9 +21,9 @@ void NetworkActivityView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 150));
-    p.drawRoundedRect(QRectF(rect()), 4, 4);
+    QPainterPath chip;
+    chip.addRoundedRect(QRectF(rect()), 4, 4);
+    m_chip.fill(p, chip, QColor(0, 0, 0, 150));
 }
 
 } // namespace tide

@@ -3,7 +3,9 @@
 // points) shows it, after the carrier's name at its left: a white spinner on
 // a dark chip, which shows over a white window as over a coloured bar. It
 // takes no touches. PhoneApp lays it over its window while the indicator is
-// on.
+// on. The chip is translucent, painted by the painting thread alone.
+#include "platform/ui/ShownShape.h"
+
 #include <QWidget>
 
 namespace tide {
@@ -20,6 +22,7 @@ protected:
 
 private:
     ActivityIndicatorView *m_spinner;
+    ShownShape m_chip;
 };
 
 } // namespace tide

@@ -4,6 +4,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/ShownShape.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/View.h"
 
@@ -21,7 +22,8 @@ constexpr int kPadding = 4;
 
 // The dark rounded box and what it holds. The fades act on it alone: a fade
 // of the whole overlay would draw the whole view it covers again, through
-// a picture of its size, at every step.
+// a picture of its size, at every step. The box's translucent colour is
+// painted by the painting thread alone (ShownShape).
 class HUDBox : public QWidget
 {
 public:
@@ -34,8 +36,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath box;
         box.addRoundedRect(QRectF(rect()), 10, 10);
-        p.fillPath(box, QColor(0, 0, 0, 204));
+        m_box.fill(p, box, QColor(0, 0, 0, 204));
     }
+
+private:
+    ShownShape m_box;
 };
 } // namespace
 

@@ -63,20 +63,19 @@ void Switch::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(track, r, r);
     // The off track is white with a grey rim; on, it fills with the tint.
-    p.fillPath(path, Qt::white);
-    p.setPen(QPen(QColor("#e5e5e5"), 1.5));
-    p.drawPath(path);
+    m_track.fill(p, path, Qt::white);
+    m_rim.stroke(p, path, QPen(QColor("#e5e5e5"), 1.5));
     if (m_knob > 0) {
         QColor tint = m_onTint;
         tint.setAlphaF(tint.alphaF() * m_knob);
-        p.fillPath(path, tint);
+        m_tint.fill(p, path, tint);
     }
     const qreal d = track.height() - 2;
     const qreal x = track.left() + 1 + (track.width() - 2 - d) * m_knob;
-    const QRectF knob(x, track.top() + 1, d, d);
-    p.setPen(QPen(QColor(0, 0, 0, 40), 0.8));
-    p.setBrush(isDown() ? QColor("#f0f0f0") : QColor(Qt::white));
-    p.drawEllipse(knob);
+    QPainterPath knob;
+    knob.addEllipse(QRectF(x, track.top() + 1, d, d));
+    m_knobFace.fill(p, knob, isDown() ? QColor("#f0f0f0") : QColor(Qt::white));
+    m_knobRim.stroke(p, knob, QPen(QColor(0, 0, 0, 40), 0.8));
 }
 
 } // namespace tide

@@ -3,7 +3,11 @@
 // with the on-tint colour and a round knob that slides across. A tap flips it
 // and emits valueChanged(isOn) — only for the user's flips, never for
 // setOn() from code, as on the phone. A disabled switch is drawn at half
-// strength.
+// strength. Its translucent parts (the knob's rim, the tint as it comes and
+// goes, all of a disabled switch) are painted by the painting thread alone
+// (ShownShape.h).
+#include "platform/ui/ShownShape.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QPointer>
@@ -39,6 +43,7 @@ private:
     QColor m_onTint = QColor(76, 217, 100);
     qreal m_knob = 0;
     QPointer<Animation> m_slide;
+    ShownShape m_track, m_rim, m_tint, m_knobFace, m_knobRim;
 };
 
 } // namespace tide

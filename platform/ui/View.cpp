@@ -1,7 +1,11 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/ShownShape.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QVariant>
 
@@ -15,6 +19,36 @@ QRect rounded(const QRectF &r)
 {
     return QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height()));
 }
+
+// Fills the views it watches with their translucent background colour as
+// each begins to paint, where Qt would fill a background of its own
+// (autoFillBackground), but in bands that the painter blends alone: Qt's
+// painter blends a translucent colour over 96 device rows or more in bands on
+// its thread pool and waits for them (ShownShape.h).
+class TranslucentBackground : public QObject
+{
+public:
+    static TranslucentBackground &instance()
+    {
+        static auto *one = new TranslucentBackground;
+        return *one;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto *view = static_cast<QWidget *>(watched);
+        if (view->testAttribute(Qt::WA_OpaquePaintEvent) || view->testAttribute(Qt::WA_NoSystemBackground))
+            return false;
+        QPainter p(view);
+        const QColor colour = view->palette().color(view->backgroundRole());
+        for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+            fillInBands(p, rect, colour);
+        return false;
+    }
+};
 } // namespace
 
 void setFrame(QWidget *view, const QRectF &frame)
@@ -100,6 +134,7 @@ bool isUserInteractionEnabled(const QWidget *view)
 
 void setBackgroundColor(QWidget *view, const QColor &color)
 {
+    view->removeEventFilter(&TranslucentBackground::instance());
     if (color.alpha() == 0) {
         view->setAutoFillBackground(false);
         return;
@@ -108,7 +143,12 @@ void setBackgroundColor(QWidget *view, const QColor &color)
     QPalette pal = view->palette();
     pal.setColor(view->backgroundRole(), color);
     view->setPalette(pal);
-    view->setAutoFillBackground(true);
+    // An opaque colour Qt fills alone; a translucent one is filled as the
+    // view paints.
+    const bool opaque = color.alpha() == 255;
+    view->setAutoFillBackground(opaque);
+    if (!opaque)
+        view->installEventFilter(&TranslucentBackground::instance());
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The sharing kit: registration, hand-back URLs, availability from the
 // settings, and the share sheet driven like a user.
 #include "DeviceServicesFixture.h"
+#include "HeldThreadPool.h"
 
 #include "platform/Settings.h"
 #include "platform/disk/JsonLines.h"
@@ -8,6 +9,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -170,4 +173,41 @@ TEST_F(Sharing, NoReportReachesAPageThatIsGone)
     delete shortLived;
     EXPECT_TRUE(guard.isNull()) << "the sheet goes with its page";
     EXPECT_TRUE(shareDelegate.responses.isEmpty());
+}
+
+// A picture larger than the sheet shows it is made small as Qt's smooth
+// scaling makes it, by the main thread alone (Qt's own scaling hands the
+// rows of so large a picture to its thread pool and waits for them): with
+// every thread of that pool held busy the sheet opens and shows the
+// picture's four quarters, each in its colour, at 80 x 80 points.
+TEST_F(Sharing, TheSheetsPictureIsMadeSmallWithQtsHelperThreadsHeld)
+{
+    Settings::instance().set("kits/installed", "weixin");
+    const QColor quarters[4] = {Qt::red, Qt::darkGreen, Qt::blue, Qt::yellow};
+    QImage large(640, 640, QImage::Format_RGB32);
+    {
+        QPainter p(&large);
+        for (int q = 0; q < 4; ++q)
+            p.fillRect(QRect((q % 2) * 320, (q / 2) * 320, 320, 320), quarters[q]);
+    }
+    large.setDevicePixelRatio(2);
+    picture = QPixmap::fromImage(large);
+
+    tide::test::HeldThreadPool held(5000);
+    ASSERT_TRUE(held.holdsAll());
+    ShareSheet *sheet = openSheet(allNames);
+    ASSERT_NE(sheet, nullptr);
+    held.goOn();
+    auto *shown = sheet->findChild<QLabel *>(QStringLiteral("share.image"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->pixmap().deviceIndependentSize(), QSizeF(80, 80));
+    const QImage painted = shown->grab().toImage();
+    held.goOn();
+    EXPECT_FALSE(held.gaveWay()) << "the sheet's picture waited for Qt's helper threads";
+    const QPointF corner((shown->width() - 80) / 2.0, (shown->height() - 80) / 2.0);
+    for (int q = 0; q < 4; ++q) {
+        const QPointF middle = corner + QPointF(20 + 40 * (q % 2), 20 + 40 * (q / 2));
+        EXPECT_EQ(painted.pixelColor((middle * painted.devicePixelRatio()).toPoint()), quarters[q]) << "quarter " << q;
+    }
+    sheet->cancel();
 }
