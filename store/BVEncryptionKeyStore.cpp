@@ -192,11 +192,17 @@ bool writeList(const QString &path, const tide::PendingWrites<QString>::Changes 
 }
 
 // The list's keys whose change the run goes on with when the disk does not
-// take it (goOnForTheRunWhenNotWritten).
+// take it (goOnForTheRunWhenNotWritten), each with the list's path: a key
+// of another list (another data folder) is another entry.
 tide::NameSet &forTheRun()
 {
     static auto *keys = new tide::NameSet;
     return *keys;
+}
+
+QString forTheRunName(const QString &path, const QString &key)
+{
+    return path + QLatin1Char('\n') + key;
 }
 
 // The changes made to the list that the writer thread has not yet put in
@@ -208,8 +214,8 @@ tide::NameSet &forTheRun()
 // or a later change of that key is written.
 tide::PendingWrites<QString> &pending()
 {
-    static auto *changes = new tide::PendingWrites<QString>(writeList, [](const QString &, const QString &key) {
-        return forTheRun().contains(key);
+    static auto *changes = new tide::PendingWrites<QString>(writeList, [](const QString &path, const QString &key) {
+        return forTheRun().contains(forTheRunName(path, key));
     });
     return *changes;
 }
@@ -381,7 +387,7 @@ void BVEncryptionKeyStore::goOnForTheRunWhenNotWritten(const QList<const char *>
         if (isCredentialKey(name))
             secrets << name;
         else
-            forTheRun().insert(name);
+            forTheRun().insert(forTheRunName(plistPath(), name));
     }
     tide::CredentialStore::goOnForTheRunWhenNotWritten(secrets);
 }

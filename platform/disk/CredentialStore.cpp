@@ -73,12 +73,13 @@ bool removeItem(const QString &path, QString *error)
     return false;
 }
 
-// The items (by file name) whose change the run goes on with when the disk
+// The items (by their file's path, so that an item of another keychain
+// folder is another item) whose change the run goes on with when the disk
 // does not take it.
 NameSet &forTheRun()
 {
-    static auto *fileNames = new NameSet;
-    return *fileNames;
+    static auto *paths = new NameSet;
+    return *paths;
 }
 
 // The changes made to items whose files the writer thread has not yet
@@ -91,9 +92,7 @@ PendingWrites<QByteArray> &pending()
             const std::optional<QByteArray> value = carried.value(QString());
             return value ? writeItem(path, *value, error) : removeItem(path, error);
         },
-        [](const QString &path, const QString &) {
-            return forTheRun().contains(QFileInfo(path).fileName());
-        });
+        [](const QString &path, const QString &) { return forTheRun().contains(path); });
     return *changes;
 }
 
@@ -152,7 +151,7 @@ bool CredentialStore::isWaitingForDisk(const QString &name)
 void CredentialStore::goOnForTheRunWhenNotWritten(const QStringList &names)
 {
     for (const QString &name : names)
-        forTheRun().insert(fileNameFor(name));
+        forTheRun().insert(itemPath(name));
 }
 
 void CredentialStore::store(const QString &name, const QByteArray &value, DiskWriter::Done done)

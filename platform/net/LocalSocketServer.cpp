@@ -148,6 +148,9 @@ void LocalSocketServer::close()
         ::close(connection.fd);
     }
     m_connections.clear();
+    // The count of connections closed for room is the server's: the next
+    // one listening warns from its first again.
+    m_closedForRoom = 0;
     if (m_listener) {
         forget(m_listener);
         m_listener = nullptr;

@@ -16,8 +16,10 @@
 //
 // At most kMaxConnections are open at once: a new one beyond them closes
 // the one that has been idle longest (the one whose last bytes came
-// earliest), with a warning, and its end is reported as cut. Senders that
-// hold connections open cannot so take the program's descriptors.
+// earliest), and its end is reported as cut; a warning says so at the
+// first such closing and then at each power of two of their count, which
+// starts again when the server closes. Senders that hold connections open
+// cannot so take the program's descriptors.
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>

@@ -13,9 +13,12 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
+#include <vector>
 
 using ::testing::PrintToString;
 
@@ -52,4 +55,45 @@ TEST(QtPrinters, AFailedComparisonShowsBothValues)
 {
     EXPECT_NONFATAL_FAILURE(EXPECT_EQ(QStringLiteral("话费"), QStringLiteral("流量")), "\"流量\"");
     EXPECT_NONFATAL_FAILURE(EXPECT_EQ(QSize(640, 1136), QSize(640, 960)), "640 x 960");
+}
+
+namespace {
+
+// The message of the one failure the check makes ("(no failure)" when it
+// makes none).
+std::string failureOf(const std::function<void()> &check)
+{
+    ::testing::TestPartResultArray results;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        check();
+    }
+    return results.size() == 1 ? std::string(results.GetTestPartResult(0).message()) : "(no failure)";
+}
+
+} // namespace
+
+// A C string shows as the text it holds, not as its address: compared with
+// a text of Qt's, or inside a list or an optional.
+TEST(QtPrinters, ACStringShowsAsItsText)
+{
+    const char *v2 = "v2";
+    const char *flow = "流量";
+    const std::string messages[] = {
+        failureOf([&] { EXPECT_EQ(QByteArray("v1"), v2); }),
+        failureOf([&] { EXPECT_EQ(v2, QByteArray("v1")); }),
+        failureOf([&] { EXPECT_EQ(QString("v1"), v2); }),
+        failureOf([&] { EXPECT_EQ(std::optional<QString>("v1"), v2); }),
+        failureOf([&] { EXPECT_EQ(QStringLiteral("话费"), flow); }),
+    };
+    for (const std::string &message : messages) {
+        EXPECT_NE(message.find(std::string("\"") + (message.find("话费") != std::string::npos ? flow : v2) + "\""),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(message.find("0x"), std::string::npos) << message;
+    }
+    EXPECT_EQ(PrintToString(std::vector<const char *>{"a", "流量"}), "{ \"a\", \"流量\" }");
+    EXPECT_EQ(PrintToString(std::optional<const char *>("tab4")), "(\"tab4\")");
+    EXPECT_EQ(PrintToString(std::vector<const char *>{nullptr}), "{ NULL }");
 }

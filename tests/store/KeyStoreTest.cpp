@@ -490,6 +490,26 @@ TEST_F(KeyStore, ASecretThatCannotBeKeptIsNotFoundInAnOlderList)
     EXPECT_EQ(parsedByOurReader(), (QVariantMap{{"userKey", QString("139")}}));
 }
 
+// The keys the run goes on with are those of the list they were named for:
+// in another data folder, a change of the same key that the disk does not
+// take is dropped as any other, and the list's value is found again.
+TEST(KeyStoreForTheRun, AKeyTheRunGoesOnWithIsThatOfItsOwnList)
+{
+    {
+        const tide::test::TempSandbox earlier;
+        Store::goOnForTheRunWhenNotWritten({tide::keys::realTimes});
+    }
+    const tide::test::TempSandbox box;
+    Store::store(Text("7"), tide::keys::realTimes);
+    tide::DiskWriter::flush();
+    tide::setWriteFault([](tide::WriteStep step, const QString &path) {
+        return step == tide::WriteStep::Flush && path == plist() ? ENOSPC : 0;
+    });
+    Store::store(Text("9"), tide::keys::realTimes);
+    tide::setWriteFault({});
+    EXPECT_EQ(Store::stored(tide::keys::realTimes), Text("7"));
+}
+
 TEST(KeyStoreKeys, RegistryHoldsEveryKeyOnce)
 {
     const QStringList &all = tide::keys::all();

@@ -1,5 +1,7 @@
 #include "MainThreadProbe.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
@@ -119,9 +121,9 @@ qint64 MainThreadProbe::peakGrowthBytes() const
 double MainThreadProbe::boundMs()
 {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    return 2000;
+    return scaledMs(2000);
 #else
-    return 200;
+    return scaledMs(200);
 #endif
 }
 

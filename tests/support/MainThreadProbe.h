@@ -68,7 +68,8 @@ public:
     static bool measuresMemory();
 
     // The bound a test holds the longest stretch to: 200 ms, ten times that
-    // in a build whose sanitizers slow every instruction down. The work that
+    // in a build whose sanitizers slow every instruction down, and either
+    // scaled as every bound of the tests is (scaledMs, TIDE_TEST_TIME_SCALE). The work that
     // must stay off the main thread takes far longer there (the header of a
     // GIF of a million frames: 300 ms and more at the first reading; a
     // 24-megapixel picture's codes: seconds), while the main thread's own

@@ -22,6 +22,7 @@
 #include <QStringView>
 #include <QTime>
 #include <QUrl>
+#include <QUtf8StringView>
 #include <QVariant>
 #include <ostream>
 
@@ -106,6 +107,19 @@ void PrintTo(const QByteArray &value, std::ostream *os)
     *os << quotedBytes(value, true, &binary);
     if (binary)
         *os << " (" << value.size() << " bytes)";
+}
+
+void printCStringAsText(const char *value, std::ostream *os)
+{
+    if (!value) {
+        *os << "NULL";
+        return;
+    }
+    const QByteArray bytes(value);
+    if (QUtf8StringView(bytes).isValidUtf8())
+        PrintTo(QString::fromUtf8(bytes), os);
+    else
+        PrintTo(bytes, os);
 }
 
 void PrintTo(const QSize &value, std::ostream *os)

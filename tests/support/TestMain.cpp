@@ -1,7 +1,9 @@
-// The main() of every test executable: a headless application object (one
-// that shows the main-thread probe where each event begins and ends), the
-// test time zone, then GoogleTest.
+// The main() of every test executable: a mount namespace of its own (for
+// the small file systems of full-disk tests), a headless application object
+// (one that shows the main-thread probe where each event begins and ends),
+// the test time zone, then GoogleTest.
 #include "MainThreadProbe.h"
+#include "SmallFileSystem.h"
 #include "platform/threads/Clock.h"
 #include "platform/threads/Environment.h"
 #include "platform/ui/Fonts.h"
@@ -22,6 +24,9 @@ class ClockReset : public ::testing::EmptyTestEventListener
 
 int main(int argc, char **argv)
 {
+    // First, while this is the only thread: every thread made after it
+    // shares the namespace.
+    tide::test::SmallFileSystem::enterPrivateMounts();
     qputenv("TZ", "Asia/Shanghai");
     tzset();
     tide::prepareEnvironment(/*forceOffscreen=*/true);

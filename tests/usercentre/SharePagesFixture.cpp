@@ -2,6 +2,7 @@
 #include "TimeSteps.h"
 
 #include "platform/Settings.h"
+#include "platform/net/HttpClient.h"
 #include "platform/scenario/ScenarioRunner.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/services/DeviceInfo.h"
@@ -68,6 +69,10 @@ void SharePagesTest::TearDownTestSuite()
 void SharePagesTest::SetUp()
 {
     ASSERT_TRUE(sim && sim->started()) << (sim ? sim->output().toStdString() : std::string());
+    // Every request of the test before has ended (its TearDown waits for
+    // them): one still under way would reach this test's portal, or answer
+    // into its pages.
+    ASSERT_EQ(tide::HttpClient::pendingCount(), 0) << "a request of the test before is still under way";
     mark = sim->reset();
     tide::Settings::instance().set("portal/port", QString::number(sim->portalPort()));
     tide::test::pinNow(serverNow);
@@ -93,6 +98,8 @@ void SharePagesTest::SetUp()
 
 void SharePagesTest::TearDown()
 {
+    // The test's requests end within it, answered by its own portal.
+    EXPECT_TRUE(tide::test::waitForQuietNetwork()) << "a request of the test is still under way";
     clearAlerts();
     m_window.reset();
     QCoreApplication::processEvents();

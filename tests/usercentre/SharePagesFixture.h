@@ -4,6 +4,8 @@
 // test), a private sandbox with the subscriber's number and the device
 // identifier stored, the manual scheduler, the device services reset, and a
 // phone window whose navigation stack the page under test is pushed onto.
+// Each test's requests end within it: its end waits for them, and the next
+// test checks that none is left under way.
 #include "SimProcess.h"
 #include "TestSupport.h"
 

@@ -209,3 +209,22 @@ TEST_P(CredentialWrite, AnItemTheRunGoesOnWithIsFoundForTheRunThoughNotWritten)
 }
 
 TIDE_EVERY_WRITE_FAILURE(CredentialWrite);
+
+// The items the run goes on with are those of the keychain folder they were
+// named in: in another folder, an item of the same name whose change the
+// disk does not take is gone as any other's.
+TEST(CredentialStore, AnItemTheRunGoesOnWithIsThatOfItsOwnKeychainFolder)
+{
+    {
+        const tide::test::TempSandbox earlier;
+        CredentialStore::goOnForTheRunWhenNotWritten({"anotherFoldersSessionKey"});
+    }
+    const tide::test::TempSandbox box;
+    ASSERT_TRUE(written([](auto done) { CredentialStore::storeText("anotherFoldersSessionKey", "old", done); }));
+    tide::setWriteFault([](tide::WriteStep step, const QString &path) {
+        return step == tide::WriteStep::Flush && path.contains("anotherFoldersSessionKey") ? ENOSPC : 0;
+    });
+    EXPECT_FALSE(written([](auto done) { CredentialStore::storeText("anotherFoldersSessionKey", "new", done); }));
+    tide::setWriteFault({});
+    EXPECT_EQ(CredentialStore::findText("anotherFoldersSessionKey"), std::nullopt);
+}

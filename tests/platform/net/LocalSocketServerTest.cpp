@@ -222,3 +222,36 @@ TEST_F(LocalServer, TooManyConnectionsCloseTheOneIdleLongest)
     ASSERT_TRUE(waitFor(
         [&] { return std::any_of(heard.begin(), heard.end(), [](const auto &h) { return h.second == "newest"; }); }));
 }
+
+// The warnings about connections closed for room count a listening's own:
+// a server that closes and listens again warns as a new one does.
+TEST_F(LocalServer, TheCountOfConnectionsClosedForRoomStartsAgainWithEachListening)
+{
+    constexpr int kMax = LocalSocketServer::kMaxConnections;
+    const auto flood = [&]() -> QStringList {
+        test::LogCapture log;
+        std::vector<int> senders;
+        const auto closeAll = qScopeGuard([&] {
+            for (const int fd : senders)
+                ::close(fd);
+        });
+        const std::size_t endedBefore = ended.size();
+        // Three more than the server keeps: three closed for room.
+        for (int i = 0; i < kMax + 3; ++i) {
+            senders.push_back(connectTo(path));
+            EXPECT_GE(senders.back(), 0);
+            // Each taken before the next comes.
+            if (i < kMax)
+                EXPECT_TRUE(waitFor([&] { return server.connectionCount() == i + 1; }));
+            else
+                EXPECT_TRUE(waitFor([&] { return ended.size() == endedBefore + std::size_t(i - kMax + 1); }));
+        }
+        return log.warnings().filter("idle longest was closed");
+    };
+    const QStringList first = flood();
+    EXPECT_EQ(first.size(), 2) << first.join('\n').toStdString(); // the first and the second
+    server.close();
+    QString error;
+    ASSERT_TRUE(server.listen(path, &error)) << error.toStdString();
+    EXPECT_EQ(flood(), first);
+}

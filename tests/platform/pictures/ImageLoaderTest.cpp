@@ -27,6 +27,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -1247,6 +1248,10 @@ namespace {
     // One arena for every thread, so that the address space taken does not
     // shrink by a thread's arena given back after it is measured.
     ::mallopt(M_ARENA_MAX, 1);
+    // Nor by a stack of Qt's thread pool, which painting the large picture
+    // uses: its threads are kept for the process's life, none expiring
+    // after the measure.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     ImageLoader::shared().clearCache();
     ServerThread server;
     server.serve("/first.png", greyPng(64, 64, -1, 0x30));

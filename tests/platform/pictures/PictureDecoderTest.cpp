@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -520,6 +521,12 @@ qint64 addressSpaceInUse()
 // when each of the first fails as a picture, and the small one decodes.
 [[noreturn]] void decodeWithLittleMemory()
 {
+    // Painting the large picture hands bands to Qt's thread pool, whose
+    // threads each hold a stack of the address space measured below. Kept
+    // for the process's life (none expires, as one idle for the pool's
+    // expiry would after the measure on a slow machine), the stacks stay
+    // taken and the room left is the 40 MiB measured.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     const QImage large = tide::test::paintedPicture(QSize(4000, 4000));
     const PictureReader::Prepared png = PictureReader::walkAndTrim(tide::test::interlacedPng(large, false), kLimit);
     const PictureReader::Prepared gif = PictureReader::walkAndTrim(tide::test::lzwGif(large, true), kLimit);

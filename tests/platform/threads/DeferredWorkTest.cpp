@@ -113,6 +113,9 @@ TEST(Images, ABatchDecodedAheadGivesThePicturesDecodedWhereAskedFor)
 {
     // An opaque picture (stored as RGB) and one with transparent parts.
     const QStringList names{QStringLiteral("nav_bg_ios7.png"), QStringLiteral("zhizhen.png")};
+    // None of them kept from a test before, which would give it without
+    // decoding it.
+    forgetImages();
     QList<QImage> ahead;
     {
         test::ImageLogCapture log;
