@@ -852,6 +852,13 @@ QString siteGroupsScenario(const QString &folder, int groups)
                              QStringLiteral("网站%1-%2").arg(g).arg(e), "2", e + 1));
     }
     scenario.insert(QStringLiteral("sites"), sites);
+    // Without the portal's own changes to its sites: the list stays as long.
+    QJsonArray changes;
+    for (const QJsonValue &change : scenario.value(QStringLiteral("changes")).toArray()) {
+        if (change.toObject().value(QStringLiteral("list")).toString() != u"sites")
+            changes.append(change);
+    }
+    scenario.insert(QStringLiteral("changes"), changes);
     const QString path = folder + QStringLiteral("/sitegroups-%1.json").arg(groups);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(scenario).toJson()) < 0)
@@ -887,7 +894,7 @@ int openNavigationOnce(const QString &config)
     // The intake, from an empty table and no stamp: every row comes.
     BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
     db.clearAll(QStringLiteral("websiteListTable"));
-    BVEncryptionKeyStore::store(tide::Text(), tide::keys::websiteListLastUpdataTime);
+    BVEncryptionKeyStore::remove(tide::keys::websiteListLastUpdataTime);
     bool answered = false;
     watch.reset();
     QTimer::singleShot(0, [&answered] {

@@ -8,6 +8,7 @@
 #include "navigation/ItemTitleVIew.h"
 #include "navigation/OrderMyTitleView.h"
 #include "navigation/PopularSitesItem.h"
+#include "platform/Settings.h"
 #include "platform/images/Images.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
@@ -17,6 +18,8 @@
 
 #include <QMap>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <future>
 #include <thread>
 
@@ -206,13 +209,28 @@ TEST_F(NavPage, SearchBarSlidesAwayAndBack)
 
 TEST_F(NavPage, EveryDownloadAnswerRedrawsFromTheStore)
 {
+    // A portal that takes the four requests and answers none until the test
+    // closes their connections.
+    QTcpServer portal;
+    ASSERT_TRUE(portal.listen(QHostAddress::LocalHost, 0));
+    tide::Settings::instance().set(QStringLiteral("portal/port"), QString::number(portal.serverPort()));
     store(QList<HistoryWebDatas>{visit("http://127.0.0.1:9/a", "A", "1")});
     openPage();
     ASSERT_EQ(list()->numberOfSections(), 2);
     // Rows arrive in the store while the four requests are under way; their
-    // answers (here: failures, no portal listens) redraw the page all the same.
+    // answers (here: failures, the connections close) redraw the page all
+    // the same.
     store(QList<NavCardSortDatas>{card("8", "热门推荐", "1")});
     store(QList<ManageDatasPort>{promotion("P", "http://127.0.0.1:9/p")});
+    QList<QTcpSocket *> requests;
+    ASSERT_TRUE(waitFor([&] {
+        while (QTcpSocket *socket = portal.nextPendingConnection())
+            requests << socket;
+        return requests.size() == 4;
+    }));
+    EXPECT_EQ(list()->numberOfSections(), 2);
+    for (QTcpSocket *socket : requests)
+        socket->close();
     EXPECT_TRUE(waitFor([&] { return list()->numberOfSections() == 3; }));
     EXPECT_EQ(headerTitles(), QStringList({"最常访问", "热门推荐", "[customise]"}));
 }
