@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace bench {
 
@@ -13,15 +14,18 @@ QString buildDir()
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
 }
 
-BenchPortal::BenchPortal()
+BenchPortal::BenchPortal(const QString &scenarioFile)
 {
     const QString program = buildDir() + QStringLiteral("/tools/portal-sim/portal-sim");
+    QStringList args = {QStringLiteral("--config"),      buildDir() + QStringLiteral("/tide.conf"),
+                        QStringLiteral("--portal-port"), QStringLiteral("0"),
+                        QStringLiteral("--push-port"),   QStringLiteral("0"),
+                        QStringLiteral("--quiet"),       QStringLiteral("--time-limit"),
+                        QStringLiteral("3600")};
+    if (!scenarioFile.isEmpty())
+        args << QStringLiteral("--scenario") << scenarioFile;
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(program,
-                    {QStringLiteral("--config"), buildDir() + QStringLiteral("/tide.conf"),
-                     QStringLiteral("--portal-port"), QStringLiteral("0"), QStringLiteral("--push-port"),
-                     QStringLiteral("0"), QStringLiteral("--quiet"), QStringLiteral("--time-limit"),
-                     QStringLiteral("3600")});
+    m_process.start(program, args);
     if (!m_process.waitForStarted(10000)) {
         m_output = QStringLiteral("%1 does not start: %2").arg(program, m_process.errorString());
         return;

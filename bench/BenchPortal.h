@@ -14,9 +14,10 @@ inline constexpr char kPassword[] = "135790";
 class BenchPortal
 {
 public:
-    // Starts build/tools/portal-sim/portal-sim beside the benchmark's folder;
+    // Starts build/tools/portal-sim/portal-sim beside the benchmark's folder,
+    // on its own subscriber and lists or on those of the scenario file;
     // started() tells whether it answers.
-    BenchPortal();
+    explicit BenchPortal(const QString &scenarioFile = {});
     ~BenchPortal();
     BenchPortal(const BenchPortal &) = delete;
     BenchPortal &operator=(const BenchPortal &) = delete;

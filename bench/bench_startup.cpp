@@ -65,6 +65,19 @@
 //                               to its last (login_ms, packages_ms,
 //                               navigation_ms, usercentre_ms, promotions_ms,
 //                               scroll_ms: medians; *_worst_ms: the longest)
+//   BM_NavigationSiteGroups/N   a fresh process against a portal whose site
+//                               list holds 576 rows, N site groups among
+//                               them, logs in; then, with every answer in,
+//                               takes the site list in anew into an empty
+//                               table (from the request to its callback and
+//                               half a second after: intake_ms), and opens
+//                               the navigation tab (导航) by its button, from
+//                               the tap until a second and a half after its
+//                               page shows, the answers to its four list
+//                               requests included (navigation_ms): the
+//                               longest stretch between two waits of the
+//                               event loop of each (medians; *_worst_ms:
+//                               the longest)
 //   BM_BrowserFirstOpening      a fresh process opens the in-app browser for
 //                               the first time on a page of a local server:
 //                               the time from the push to the page loaded
@@ -85,6 +98,7 @@
 #include "platform/Settings.h"
 #include "platform/disk/DiskWriter.h"
 #include "platform/disk/Sandbox.h"
+#include "platform/net/HttpClient.h"
 #include "platform/scenario/ScenarioRunner.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/services/DesktopNotifier.h"
@@ -100,10 +114,12 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "service/WebSiteListPortModels.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/DataBaseManager.h"
 #include "store/KeyStoreKeys.h"
+#include "store/WebSiteListDatas.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -114,6 +130,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -788,6 +807,164 @@ void BM_TabFirstOpening(benchmark::State &state)
 }
 BENCHMARK(BM_TabFirstOpening)->Arg(0)->Arg(280)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// ---- The navigation tab with many site groups ----
+
+// The rows of the site list the portal gives in BM_NavigationSiteGroups.
+constexpr int kSiteListRows = 576;
+
+// The portal's own scenario with a site list of kSiteListRows rows: its
+// sites (type "1"), then `groups` site groups, each a group's row followed
+// by its sites, the rest of the rows shared out among the groups in turn.
+// Written in the folder; empty when the scenario cannot be read.
+QString siteGroupsScenario(const QString &folder, int groups)
+{
+    QFile source(QStringLiteral(TIDE_SOURCE_DIR "/tools/portal-sim/scenario/yunze.json"));
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject scenario = QJsonDocument::fromJson(source.readAll()).object();
+    QJsonArray sites;
+    for (const QJsonValue &site : scenario.value(QStringLiteral("sites")).toArray()) {
+        if (site.toObject().value(QStringLiteral("type")).toString() == u"1")
+            sites.append(site);
+    }
+    const auto row = [](const QString &id, const char *type, const QString &parent, const QString &title,
+                        const char *level, int index) {
+        return QJsonObject{{"id", id},
+                           {"type", type},
+                           {"title", title},
+                           {"image", ""},
+                           {"tips", ""},
+                           {"url", QStringLiteral("${base}/site/") + id},
+                           {"hotlevel", "0"},
+                           {"expand", "0"},
+                           {"parent_id", parent},
+                           {"level", level},
+                           {"indexData", QString::number(index)},
+                           {"releasedate", "2015-05-01 08:00:00"}};
+    };
+    const int entries = kSiteListRows - int(sites.size()) - groups;
+    for (int g = 0; g < groups; ++g) {
+        const QString group = QString::number(1000 + g);
+        sites.append(row(group, "2", QStringLiteral("0"), QStringLiteral("分类%1").arg(g), "1", 100 + g));
+        const int count = entries / groups + (g < entries % groups ? 1 : 0);
+        for (int e = 0; e < count; ++e)
+            sites.append(row(QStringLiteral("%1%2").arg(group).arg(e, 3, 10, QChar('0')), "3", group,
+                             QStringLiteral("网站%1-%2").arg(g).arg(e), "2", e + 1));
+    }
+    scenario.insert(QStringLiteral("sites"), sites);
+    // Without the portal's own changes to its sites: the list stays as long.
+    QJsonArray changes;
+    for (const QJsonValue &change : scenario.value(QStringLiteral("changes")).toArray()) {
+        if (change.toObject().value(QStringLiteral("list")).toString() != u"sites")
+            changes.append(change);
+    }
+    scenario.insert(QStringLiteral("changes"), changes);
+    const QString path = folder + QStringLiteral("/sitegroups-%1.json").arg(groups);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(scenario).toJson()) < 0)
+        return {};
+    return path;
+}
+
+// Run in a child process, against the portal of the settings file: the
+// login, then, every answer in, the site list taken in anew into an empty
+// table, and the navigation tab opened; prints the longest stretch of the
+// intake and of the opening, in milliseconds, on one line.
+int openNavigationOnce(const QString &config)
+{
+    tide::Settings::instance().load(config);
+    QTemporaryDir dir;
+    tide::Sandbox::setUp(dir.path() + "/data", dir.path() + "/keychain");
+    BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::HasShowIntroduceView);
+    tide::DiskWriter::flush();
+    auto app = std::make_unique<AppDelegate>();
+    tide::PhoneApp::instance().setDelegate(app.get());
+    tide::PhoneApp::instance().launch();
+    tide::test::LoopStretches watch;
+    QWidget *window = app->window();
+    QString why;
+    if (!fillLoginForm(window, &why) || measureStep(window, watch, loginStep(app.get()), &why) < 0) {
+        std::fprintf(stderr, "the login did not end well: %s\n", qPrintable(why));
+        return 1;
+    }
+    // The answers of the login's requests, the site list's among them.
+    runLoopUntil([] { return tide::HttpClient::pendingCount() == 0; }, 30000);
+    runLoop(1000);
+
+    // The intake, from an empty table and no stamp: every row comes.
+    BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
+    db.clearAll(QStringLiteral("websiteListTable"));
+    BVEncryptionKeyStore::remove(tide::keys::websiteListLastUpdataTime);
+    bool answered = false;
+    watch.reset();
+    QTimer::singleShot(0, [&answered] {
+        WebSiteListPortModels::WebSiteListWithSuccess([&answered](const QList<WebSiteListDatas> &) { answered = true; },
+                                                      [&answered](const QString &) { answered = true; });
+    });
+    if (!runLoopUntil([&answered] { return answered; }, 30000)) {
+        std::fprintf(stderr, "the site list did not answer\n");
+        return 1;
+    }
+    runLoop(500);
+    const double intake = watch.longestMs();
+    const qsizetype rows = db.queryWebSiteTableWith().value_or(QList<WebSiteListDatas>()).size();
+    if (rows != kSiteListRows) {
+        std::fprintf(stderr, "the site list holds %d rows, not %d\n", int(rows), kSiteListRows);
+        return 1;
+    }
+
+    const double navigation =
+        measureStep(window, watch, {QStringLiteral("tab3"), QStringLiteral("最常访问"), 1500}, &why);
+    if (navigation < 0) {
+        std::fprintf(stderr, "the navigation tab did not open: %s\n", qPrintable(why));
+        return 1;
+    }
+    std::printf("%.2f %.2f\n", intake, navigation);
+    std::fflush(stdout);
+    app.reset();
+    tide::DiskWriter::flush();
+    return 0;
+}
+
+void BM_NavigationSiteGroups(benchmark::State &state)
+{
+    const int groups = int(state.range(0));
+    QTemporaryDir folder;
+    const QString scenario = siteGroupsScenario(folder.path(), groups);
+    if (scenario.isEmpty()) {
+        state.SkipWithError("the portal's scenario cannot be read");
+        return;
+    }
+    bench::BenchPortal portal(scenario);
+    if (!portal.started()) {
+        const std::string why = ("the portal did not start: " + portal.output()).toStdString();
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    std::vector<double> intake, navigation;
+    for (auto _ : state) {
+        QProcess walk;
+        walk.setProcessChannelMode(QProcess::SeparateChannels);
+        walk.start(QCoreApplication::applicationFilePath(), {"--open-navigation-once", portal.configFile()});
+        const bool ended = walk.waitForFinished(180000);
+        const QList<QByteArray> figures = walk.readAllStandardOutput().trimmed().split(' ');
+        if (!ended || walk.exitCode() != 0 || figures.size() != 2) {
+            const std::string why =
+                ("the navigation tab did not open: " + QString::fromUtf8(walk.readAllStandardError())).toStdString();
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        intake.push_back(figures[0].toDouble());
+        navigation.push_back(figures[1].toDouble());
+        state.SetIterationTime(std::max(intake.back(), navigation.back()) / 1000.0);
+    }
+    state.counters["intake_ms"] = median(intake);
+    state.counters["intake_worst_ms"] = *std::max_element(intake.begin(), intake.end());
+    state.counters["navigation_ms"] = median(navigation);
+    state.counters["navigation_worst_ms"] = *std::max_element(navigation.begin(), navigation.end());
+}
+BENCHMARK(BM_NavigationSiteGroups)->Arg(40)->Arg(100)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
 // ---- The browser's first opening ----
 
 // A page for the browser, from 127.0.0.1.
@@ -884,6 +1061,8 @@ int main(int argc, char **argv)
         return openBrowserOnce();
     if (argc > 3 && std::strcmp(argv[1], "--open-tabs-once") == 0)
         return openTabsOnce(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    if (argc > 2 && std::strcmp(argv[1], "--open-navigation-once") == 0)
+        return openNavigationOnce(QString::fromLocal8Bit(argv[2]));
 
     bench::BenchPortal portal;
     if (!portal.started()) {

@@ -29,6 +29,7 @@
 #include "platform/Settings.h"
 #include "platform/disk/CredentialStore.h"
 #include "platform/disk/DiskWriter.h"
+#include "platform/net/HttpClient.h"
 #include "platform/threads/Clock.h"
 #include "service/ChargePortModels.h"
 #include "service/EveryDayUsesModels.h"
@@ -67,12 +68,15 @@
 #include "store/KeyStoreKeys.h"
 #include "store/PropertyList.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QTimer>
 #include <sqlite3.h>
 
 namespace tide::fuzz {
@@ -514,6 +518,20 @@ struct Call
     Stored returned;
 };
 
+// Lets the event loop wait for the replies read beside the main thread (the
+// synced lists': read on the replies' lane, their rows stored on the
+// store's thread), whose handling answers through it; false when one is
+// still under way after a long while.
+bool waitForRepliesAside()
+{
+    QDeadlineTimer deadline(30000);
+    QTimer wake;
+    wake.start(10);
+    while (HttpClient::pendingCount() > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return HttpClient::pendingCount() == 0;
+}
+
 Call run(FakeNetwork &network, const RequestClass &cls, const QString &keychainDir)
 {
     network.clear();
@@ -522,11 +540,15 @@ Call run(FakeNetwork &network, const RequestClass &cls, const QString &keychainD
     call.outcome->returned = true;
     call.returned = storedNow(keychainDir, false);
     int idle = 0;
-    settle([&] {
-        if (network.pending() > 0)
-            return false;
-        return call.outcome->successes + call.outcome->failures > 0 || ++idle > 4;
-    });
+    const auto busy = [&network] { return network.pending() > 0 || HttpClient::pendingCount() > 0; };
+    // A reply read aside may lead on to another request (the re-login after
+    // code 21, the request sent again), answered on the event loop in turn.
+    for (int round = 0; round < 16; ++round) {
+        waitForRepliesAside();
+        settle([&] { return !busy() && (call.outcome->successes + call.outcome->failures > 0 || ++idle > 4); });
+        if (!busy())
+            break;
+    }
     call.sent = network.sent();
     return call;
 }

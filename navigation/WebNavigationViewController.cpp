@@ -32,6 +32,7 @@
 
 #include <QLabel>
 #include <algorithm>
+#include <mutex>
 #include <type_traits>
 
 const QString WebNavigationViewController::kPageName = QStringLiteral("WebNavigationViewController");
@@ -124,7 +125,29 @@ void WebNavigationViewController::viewDidLoad()
     initSearchBar();
     initPartView();
     getMyCollectionView();
+    readBars();
     downLoadDatas();
+}
+
+void WebNavigationViewController::readBars()
+{
+    ++m_readsUnderWay;
+    QPointer<WebNavigationViewController> self(this);
+    BVDataUsageDB::runAside([self]() -> BVDataUsageDB::AsideAnswer {
+        BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
+        auto meals = std::make_shared<std::optional<QList<UserFlowUsageDatas>>>(db.queryMyFlowsTable());
+        auto engines = std::make_shared<std::optional<QList<SearchModesDatas>>>(db.querySearchModelsTable());
+        return [self, meals, engines] {
+            if (!self)
+                return;
+            --self->m_readsUnderWay;
+            if (self->m_ring)
+                self->m_ring->setProgressNumber(UserFlowUsageDatas::getNowCanUsePercentageForMainMeals(
+                    UserFlowUsageDatas::getMainMealfromMeals(*meals)));
+            if (self->m_searchBarV)
+                self->m_searchBarV->setSearchBarSourceArray(*engines);
+        };
+    });
 }
 
 void WebNavigationViewController::showNavgationTitle()
@@ -134,10 +157,8 @@ void WebNavigationViewController::showNavgationTitle()
     // The ring of the data used, with a transparent button over it.
     auto *item = new QWidget;
     item->resize(27, 27);
+    // Its figure comes with the page's first read (readBars).
     m_ring = new YuanProgress(QRectF(0, 0, 27, 27), item);
-    const auto meals = BVDataUsageDB::sharedBVDataUsageDB().queryMyFlowsTable();
-    m_ring->setProgressNumber(
-        UserFlowUsageDatas::getNowCanUsePercentageForMainMeals(UserFlowUsageDatas::getMainMealfromMeals(meals)));
     m_ringButton = new tide::Button(item);
     tide::setFrame(m_ringButton, QRectF(0, 0, 27, 27));
     m_ringButton->setAccessibleName(QStringLiteral("流量"));
@@ -161,7 +182,7 @@ void WebNavigationViewController::initSearchBar()
 {
     m_searchBarV = new searchBarView(m_ifShowSearchBar ? m_searchBarRect : m_searchBarhiddenRect, view());
     m_searchBarV->setDelegate(this);
-    m_searchBarV->setSearchBarSourceArray(BVDataUsageDB::sharedBVDataUsageDB().querySearchModelsTable());
+    // Its engines come with the page's first read (readBars).
     m_searchBarV->show();
 }
 
@@ -173,12 +194,15 @@ void WebNavigationViewController::initPartView()
     m_cardViewShelf->hide();
 }
 
-namespace {
-QRectF cardFrame(const char *cardId)
+QRectF WebNavigationViewController::cardFrame(const char *cardId) const
 {
-    return QRectF(QPointF(0, 0), NavCardSortDatas::getSizeWithNavCardSort(cardWithId(QString::fromLatin1(cardId))));
+    const QString id = QString::fromLatin1(cardId);
+    return QRectF(
+        QPointF(0, 0),
+        NavCardSortDatas::getSizeWithNavCardSort(cardWithId(id), m_contents.sourceDic.value(id).hasTallEntry()));
 }
 
+namespace {
 // The card view kept, made on the shelf the first time it is asked for.
 template <class Card, class Delegate>
 Card *keptCard(QPointer<Card> &kept, const QRectF &frame, QWidget *shelf, Delegate *delegate, int textColumns = 0)
@@ -271,40 +295,75 @@ void WebNavigationViewController::downLoadDatas()
     NavCardSortPortModels::NavCardSortWithSuccess(redraw, redraw);
 }
 
-QList<HistoryWebDatas> WebNavigationViewController::getAlwaysVisuteArray() const
+struct WebNavigationViewController::QueuedRead
 {
-    std::optional<QList<HistoryWebDatas>> history = BVDataUsageDB::sharedBVDataUsageDB().queryHistoryTableWith();
-    // Most visited first by the number of visits: the store hands the rows
-    // over ordered by the count's text, which puts "617" before "1234".
-    if (history)
-        std::stable_sort(history->begin(), history->end(), [](const HistoryWebDatas &a, const HistoryWebDatas &b) {
-            return tide::intValue(a.countData.value_or(QString())) > tide::intValue(b.countData.value_or(QString()));
-        });
-    return HistoryWebDatas::getHistoryArray(history);
-}
+    // Whether an ask may still count on it: true until it has begun.
+    bool join()
+    {
+        const std::lock_guard locked(lock);
+        return !begun;
+    }
+    void begin()
+    {
+        const std::lock_guard locked(lock);
+        begun = true;
+    }
+
+private:
+    // The main thread's ask and the store's thread's beginning go one after
+    // the other: a read that was not begun when an ask joined it begins
+    // after it, and finds what was stored before the ask.
+    std::mutex lock;
+    bool begun = false;
+};
 
 void WebNavigationViewController::getArrays()
 {
-    // The card views are filled again from this assembly as they show.
-    ++m_arraysGeneration;
-    m_sourceDic.clear();
-    m_haveDatasCardSortArray.clear();
-    m_alwaysVisitedArray = getAlwaysVisuteArray();
-    m_cardSortArray = BVDataUsageDB::sharedBVDataUsageDB().queryNavCardSortingTableForShowCard();
-    if (m_cardSortArray.isEmpty())
+    if (m_queuedRead && m_queuedRead->join())
         return;
-    m_sourceDic = NavCardModelDatas::GetHaveDatasDiactionaryWithCardSortArray(m_cardSortArray).value_or(
-        QMap<QString, NavCardContents>());
-    m_haveDatasCardSortArray =
-        NavCardModelDatas::GetHaveDatasCardSortArrayWithCardSortArray(m_cardSortArray).value_or(
-            QList<NavCardSortDatas>());
+    readAfter(nullptr);
+}
+
+void WebNavigationViewController::readAfter(std::function<bool()> write)
+{
+    auto read = std::make_shared<QueuedRead>();
+    m_queuedRead = read;
+    ++m_readsUnderWay;
+    QPointer<WebNavigationViewController> self(this);
+    const QStringList specialTopDomains = tide::Settings::instance().specialTopDomains();
+    BVDataUsageDB::runAside([read, write = std::move(write), specialTopDomains, self]() -> BVDataUsageDB::AsideAnswer {
+        read->begin();
+        if (write && !write())
+            return [self] {
+                if (self)
+                    self->contentsRead(std::nullopt);
+            };
+        auto contents = std::make_shared<NavPageContents>(NavPageContents::read(specialTopDomains));
+        return [self, contents] {
+            if (self)
+                self->contentsRead(*contents);
+        };
+    });
+}
+
+void WebNavigationViewController::contentsRead(const std::optional<NavPageContents> &contents)
+{
+    --m_readsUnderWay;
+    // Nothing the page shows changed: the list stays as it is.
+    if (!contents || (m_contentsShown && *contents == m_contents))
+        return;
+    m_contents = *contents;
+    m_contentsShown = true;
+    // The card views are filled again from this read as they show.
+    ++m_arraysGeneration;
+    if (m_webCollectionView)
+        m_webCollectionView->reloadData();
+    emit contentsShown();
 }
 
 void WebNavigationViewController::reloadPage()
 {
     getArrays();
-    if (m_webCollectionView)
-        m_webCollectionView->reloadData();
 }
 
 // ---- Appearance ----
@@ -328,16 +387,16 @@ void WebNavigationViewController::viewWillDisappear(bool animated)
 
 std::optional<NavCardSortDatas> WebNavigationViewController::cardOfSection(int section) const
 {
-    if (section < 1 || section > m_haveDatasCardSortArray.size())
+    if (section < 1 || section > m_contents.haveDatasCardSortArray.size())
         return std::nullopt;
-    return m_haveDatasCardSortArray[section - 1];
+    return m_contents.haveDatasCardSortArray[section - 1];
 }
 
 int WebNavigationViewController::numberOfSectionsInCollectionView(tide::CollectionView *)
 {
-    if (m_alwaysVisitedArray.isEmpty())
+    if (m_contents.alwaysVisitedArray.isEmpty())
         return 1;
-    return int(m_haveDatasCardSortArray.size()) + 2;
+    return int(m_contents.haveDatasCardSortArray.size()) + 2;
 }
 
 int WebNavigationViewController::getNumberWithNavCardSort(const std::optional<NavCardSortDatas> &card) const
@@ -348,14 +407,14 @@ int WebNavigationViewController::getNumberWithNavCardSort(const std::optional<Na
     if (id == QStringLiteral("0") || id == QStringLiteral("1") || id == QStringLiteral("3") ||
         id == QStringLiteral("4") || id == QStringLiteral("8"))
         return 1;
-    const auto at = m_sourceDic.constFind(id);
-    return at == m_sourceDic.constEnd() ? 0 : int(at->count());
+    const auto at = m_contents.sourceDic.constFind(id);
+    return at == m_contents.sourceDic.constEnd() ? 0 : int(at->count());
 }
 
 int WebNavigationViewController::collectionView_numberOfItemsInSection(tide::CollectionView *, int section)
 {
     if (section == 0)
-        return int(m_alwaysVisitedArray.size());
+        return int(m_contents.alwaysVisitedArray.size());
     const std::optional<NavCardSortDatas> card = cardOfSection(section);
     if (!card)
         return 1; // the customise bar's section: one empty item
@@ -374,7 +433,8 @@ QSizeF WebNavigationViewController::collectionView_sizeForItemAtIndexPath(tide::
     if (indexPath.section == 0)
         return QSizeF(width / 4, 118);
     if (const auto card = cardOfSection(indexPath.section))
-        return NavCardSortDatas::getSizeWithNavCardSort(*card);
+        return NavCardSortDatas::getSizeWithNavCardSort(
+            *card, m_contents.sourceDic.value(navpage::textOf(card->cardidData)).hasTallEntry());
     return QSizeF(0, 0);
 }
 
@@ -382,7 +442,7 @@ QSizeF WebNavigationViewController::collectionView_referenceSizeForHeaderInSecti
                                                                                    int section)
 {
     const qreal width = tide::frame(list).width();
-    if (!m_alwaysVisitedArray.isEmpty() && section == m_haveDatasCardSortArray.size() + 1)
+    if (!m_contents.alwaysVisitedArray.isEmpty() && section == m_contents.haveDatasCardSortArray.size() + 1)
         return QSizeF(width, 48);
     return QSizeF(width, 41);
 }
@@ -431,7 +491,7 @@ WebNavigationViewController::collectionView_cellForItemAtIndexPath(tide::Collect
         auto *cell = static_cast<AlwaysVisitedCellItem *>(view->dequeueReusableCell(kAlwaysVisitedID, indexPath));
         clearPageLines(cell);
         tide::setBackgroundColor(cell, Qt::white);
-        cell->setMyHistoryWebData(m_alwaysVisitedArray.value(i));
+        cell->setMyHistoryWebData(m_contents.alwaysVisitedArray.value(i));
         int edges = 0;
         if (i <= 3)
             edges |= Top;
@@ -454,11 +514,9 @@ WebNavigationViewController::collectionView_cellForItemAtIndexPath(tide::Collect
         return plainCell(indexPath); // the customise bar's empty item
 
     const QString id = navpage::textOf(card->cardidData);
-    const NavCardContents contents = m_sourceDic.value(id);
-    auto &db = BVDataUsageDB::sharedBVDataUsageDB();
-    // A card view is filled once from each assembly of the lists, when it
-    // first shows; scrolled out and in again it shows what it was filled
-    // with.
+    const NavCardContents contents = m_contents.sourceDic.value(id);
+    // A card view is filled once from each read of the lists, when it first
+    // shows; scrolled out and in again it shows what it was filled with.
     if (id == QStringLiteral("0") || id == QStringLiteral("1")) {
         tide::CollectionViewCell *cell = plainCell(indexPath);
         FilmAndNovelVIewItem *item = id == QStringLiteral("0") ? novelView() : filmView();
@@ -466,7 +524,7 @@ WebNavigationViewController::collectionView_cellForItemAtIndexPath(tide::Collect
         if (takeFill(item)) {
             if (item->theMoreBtn())
                 item->theMoreBtn()->hide(); // taken out; the fill puts one back
-            item->setFilmAndNovelSourceArray(db.queryNavCardModelsTableWithMtype(id));
+            item->setFilmAndNovelSourceArray(contents.cardModels);
         }
         return cell;
     }
@@ -477,7 +535,7 @@ WebNavigationViewController::collectionView_cellForItemAtIndexPath(tide::Collect
         if (takeFill(item)) {
             if (item->theMoreBtn())
                 item->theMoreBtn()->hide();
-            item->setGamesSourceArray(db.queryNavCardModelsTableWithMtype(id));
+            item->setGamesSourceArray(contents.cardModels);
         }
         return cell;
     }
@@ -554,12 +612,12 @@ WebNavigationViewController::collectionView_viewForHeaderAtIndexPath(tide::Colle
 void WebNavigationViewController::collectionView_didSelectItemAtIndexPath(tide::CollectionView *,
                                                                           const tide::IndexPath &indexPath)
 {
-    if (m_alwaysVisitedArray.isEmpty())
+    if (m_contents.alwaysVisitedArray.isEmpty())
         return;
     if (indexPath.section == 0) {
-        if (indexPath.item < 0 || indexPath.item >= m_alwaysVisitedArray.size())
+        if (indexPath.item < 0 || indexPath.item >= m_contents.alwaysVisitedArray.size())
             return;
-        const HistoryWebDatas entry = m_alwaysVisitedArray[indexPath.item];
+        const HistoryWebDatas entry = m_contents.alwaysVisitedArray[indexPath.item];
         tallyNavCard(QString::fromLatin1(tide::events::HistoryWebDatas), eventTextOf(entry));
         openWebWithUrlStr(entry.urlData);
         return;
@@ -567,7 +625,7 @@ void WebNavigationViewController::collectionView_didSelectItemAtIndexPath(tide::
     const std::optional<NavCardSortDatas> card = cardOfSection(indexPath.section);
     if (!card || card->cardidData != QStringLiteral("2"))
         return;
-    const QList<NavCardModelDatas> tools = m_sourceDic.value(QStringLiteral("2")).cardModels;
+    const QList<NavCardModelDatas> tools = m_contents.sourceDic.value(QStringLiteral("2")).cardModels;
     if (indexPath.item >= 0 && indexPath.item < tools.size())
         openWebWithUrlStr(tools[indexPath.item].linkurlData);
 }
@@ -702,13 +760,15 @@ void WebNavigationViewController::HotRecommandBtnClick(RecommendButton *button)
 
 void WebNavigationViewController::shanchuBtnClickDelegate(AlwaysVisitedCellItem *cell)
 {
-    const int row = cell->indexPath().item;
-    if (row >= 0 && row < m_alwaysVisitedArray.size())
-        m_alwaysVisitedArray.removeAt(row);
-    if (cell->myHistoryWebData())
-        BVDataUsageDB::sharedBVDataUsageDB().DeleteHistoryWebsiteDataWithHistoryWebsiteDataURL(
-            cell->myHistoryWebData()->urlData);
-    reloadPage();
+    // The entry leaves the list with the read that follows its removal.
+    if (!cell->myHistoryWebData()) {
+        reloadPage();
+        return;
+    }
+    readAfter([url = cell->myHistoryWebData()->urlData] {
+        BVDataUsageDB::sharedBVDataUsageDB().DeleteHistoryWebsiteDataWithHistoryWebsiteDataURL(url);
+        return true;
+    });
 }
 
 void WebNavigationViewController::PanGesttureHappen(tide::LongPressGestureRecognizer *)
@@ -731,8 +791,10 @@ void WebNavigationViewController::ShanChuCardDatas(tide::Button *)
 void WebNavigationViewController::alertView_clickedButtonAtIndex(tide::AlertView *alertView, int buttonIndex)
 {
     if (alertView->tag() == kDeleteAllAlertTag && buttonIndex == 0) {
-        BVDataUsageDB::sharedBVDataUsageDB().clearAll(QStringLiteral("HistoryWebsiteTable"));
-        reloadPage();
+        readAfter([] {
+            BVDataUsageDB::sharedBVDataUsageDB().clearAll(QStringLiteral("HistoryWebsiteTable"));
+            return true;
+        });
     }
 }
 
@@ -740,10 +802,11 @@ void WebNavigationViewController::toBeTopBtnClick(CardSortTitileButton *button)
 {
     const std::optional<NavCardSortDatas> card = button->cardsortData();
     if (card && !NSStringAddition::isEmpty(card->cardidData)) {
-        const auto moved = BVDataUsageDB::sharedBVDataUsageDB().moveNavCardSortToTop(card, m_cardSortArray,
-                                                                                      m_haveDatasCardSortArray);
-        if (!moved.moved)
-            return; // already first: nothing stored, nothing redrawn
+        // Already first: nothing stored, nothing read.
+        readAfter([card, shown = m_contents.cardSortArray, withContents = m_contents.haveDatasCardSortArray] {
+            return BVDataUsageDB::sharedBVDataUsageDB().moveNavCardSortToTop(card, shown, withContents).moved;
+        });
+        return;
     }
     reloadPage();
 }

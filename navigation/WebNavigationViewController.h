@@ -6,14 +6,20 @@
 // down. The bar's ring shows the share of the main packages' data used and
 // leads back to the usage tab; its search button opens the search page.
 //
-// Everything shown comes from the database; the page asks the portal for
-// fresh lists when it is built and redraws as each answer arrives.
+// Everything shown comes from the database, read on the store's thread
+// (NavPageContents, BVDataUsageDB::runAside): the main thread only builds the
+// views. The page asks the portal for fresh lists when it is built; each
+// answer, each appearance and each change the page makes asks for a read,
+// asks that come before the read queued has begun share it, and the list
+// is built again only when what it shows has changed. Until the first read
+// has come, the list, the ring and the search bar's engines are blank.
 #include "common/YuanProgress.h"
 #include "navigation/AlwaysUsedTools.h"
 #include "navigation/AlwaysVisitedCellItem.h"
 #include "navigation/FilmAndNovelVIewItem.h"
 #include "navigation/FreeGamesViewItem.h"
 #include "navigation/HotRecommandViewItem.h"
+#include "navigation/NavPageContents.h"
 #include "navigation/PopularSitesItem.h"
 #include "navigation/searchBarView.h"
 #include "platform/Text.h"
@@ -30,6 +36,9 @@
 #include <QPointer>
 #include <QRectF>
 #include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
 
 class CardSortTitileButton;
 namespace tide {
@@ -69,10 +78,13 @@ public:
     QRectF searchBarhiddenRect() const { return m_searchBarhiddenRect; }
     QRectF webCollVRect() const { return m_webCollVRect; }
     QRectF WebCollVHiddenSearchBarRect() const { return m_WebCollVHiddenSearchBarRect; }
-    const QList<HistoryWebDatas> &alwaysVisitedArray() const { return m_alwaysVisitedArray; }
-    const QList<NavCardSortDatas> &cardSortArray() const { return m_cardSortArray; }
-    const QList<NavCardSortDatas> &haveDatasCardSortArray() const { return m_haveDatasCardSortArray; }
-    const QMap<QString, NavCardContents> &sourceDic() const { return m_sourceDic; }
+    // What the list shows: the last read that changed it.
+    const QList<HistoryWebDatas> &alwaysVisitedArray() const { return m_contents.alwaysVisitedArray; }
+    const QList<NavCardSortDatas> &cardSortArray() const { return m_contents.cardSortArray; }
+    const QList<NavCardSortDatas> &haveDatasCardSortArray() const { return m_contents.haveDatasCardSortArray; }
+    const QMap<QString, NavCardContents> &sourceDic() const { return m_contents.sourceDic; }
+    // Whether reads asked of the store have not all come back yet.
+    bool isReading() const { return m_readsUnderWay > 0; }
     // The card views, made the first time they are needed (their section
     // first shows) and kept.
     FilmAndNovelVIewItem *filmView();
@@ -86,14 +98,16 @@ public:
 
     // ---- Building ----
     void downLoadDatas();
+    // Asks the store for what the page shows (NavPageContents); the list is
+    // built again when it comes, if it changed. A read queued and not yet
+    // begun serves the ask.
     void getArrays();
-    QList<HistoryWebDatas> getAlwaysVisuteArray() const;
     void showNavgationTitle();
     tide::Button *getNavTitle();
     void initSearchBar();
     void initPartView();
     void getMyCollectionView();
-    // getArrays, then the collection view reloads.
+    // getArrays: the collection view reloads as the read comes.
     void reloadPage();
 
     // ---- Collection view ----
@@ -142,12 +156,27 @@ public:
     // event.
     static QString eventTextOf(const HistoryWebDatas &entry);
 
+signals:
+    // The list was built again from a read (once per change of what it
+    // shows).
+    void contentsShown();
+
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
 private:
+    // A read queued on the store's thread; see getArrays.
+    struct QueuedRead;
+    // Queues on the store's thread the write (when given; it answers whether
+    // it changed anything), then a read of what the page shows.
+    void readAfter(std::function<bool()> write);
+    void contentsRead(const std::optional<NavPageContents> &contents);
+    // The ring's figure and the search bar's engines, read once as the page
+    // is built.
+    void readBars();
+    QRectF cardFrame(const char *cardId) const;
     tide::CollectionViewCell *plainCell(const tide::IndexPath &indexPath);
     void putCardView(tide::CollectionViewCell *cell, QWidget *cardView);
     // Whether the card view is still to be filled from the lists as last
@@ -161,10 +190,10 @@ private:
     QRectF m_searchBarhiddenRect;
     QRectF m_webCollVRect;
     QRectF m_WebCollVHiddenSearchBarRect;
-    QList<HistoryWebDatas> m_alwaysVisitedArray;
-    QList<NavCardSortDatas> m_cardSortArray;
-    QList<NavCardSortDatas> m_haveDatasCardSortArray;
-    QMap<QString, NavCardContents> m_sourceDic;
+    NavPageContents m_contents;
+    bool m_contentsShown = false;
+    std::shared_ptr<QueuedRead> m_queuedRead;
+    int m_readsUnderWay = 0;
     QPointer<FilmAndNovelVIewItem> m_filmView;
     QPointer<FilmAndNovelVIewItem> m_novelView;
     QPointer<FreeGamesViewItem> m_gamesView;
@@ -172,7 +201,7 @@ private:
     QPointer<HotRecommandViewItem> m_hotRecomView;
     // Where the card views wait while no cell shows them.
     QPointer<QWidget> m_cardViewShelf;
-    // The assembly of the lists (getArrays) each card view was filled from.
+    // The read of the lists each card view was filled from.
     int m_arraysGeneration = 0;
     QHash<QWidget *, int> m_filledIn;
     QPointer<YuanProgress> m_ring;

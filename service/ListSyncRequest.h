@@ -16,7 +16,9 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <any>
 #include <functional>
+#include <memory>
 
 namespace tide {
 
@@ -58,6 +60,11 @@ struct IncrementalList
 //   the success callback gets the records added to the table, after the
 //   stamp := the server time, or, when anything could not be written, the
 //   failure callback gets storeFailedText() and the stamp stays.
+// A long list must not hold the main thread: the reply is read on the
+// replies' lane (PortRequest::readsAside), its rows read out there too, and
+// applied on the store's thread (BVDataUsageDB::runAside); the stamp and the
+// callbacks follow on the main thread. Replies of the lists are so read and
+// applied in the order they came.
 template <class Record>
 void sendIncrementalList(const IncrementalList<Record> &list, const QVariantMap &payload,
                          PortSuccessBlock<QList<Record>> success, PortFailureBlock failure)
@@ -69,8 +76,12 @@ void sendIncrementalList(const IncrementalList<Record> &list, const QVariantMap 
     request.payload = payload;
     // Every row names its id, by which it is added, changed or removed.
     request.holdsWhatItNeeds = [](const JsonValue &json) { return isRowList(json, {u"id"}); };
+    request.readsAside = true;
+    request.readAside = [read = list.read](const PortReply &reply) {
+        return std::any(reply.json ? read(*reply.json) : QList<Record>());
+    };
     request.accepted = [list, success, failure](const PortReply &reply) {
-        const QList<Record> rows = reply.json ? list.read(*reply.json) : QList<Record>();
+        const QList<Record> rows = std::any_cast<QList<Record>>(reply.read);
         const Text serverTime = reply.soap.SOAPXMLDataServertime();
         if (rows.isEmpty()) {
             BVEncryptionKeyStore::store(serverTime, list.stampKey);
@@ -78,15 +89,23 @@ void sendIncrementalList(const IncrementalList<Record> &list, const QVariantMap 
                 success(QList<Record>());
             return;
         }
-        const BVDataUsageDB::ListSyncResult<Record> result = list.apply(rows);
-        if (!result.allWritten) {
-            if (failure)
-                failure(storeFailedText());
-            return;
-        }
-        BVEncryptionKeyStore::store(serverTime, list.stampKey);
-        if (success)
-            success(result.inserted);
+        // What follows on the main thread: made and let go there.
+        using Result = BVDataUsageDB::ListSyncResult<Record>;
+        auto answer = std::make_shared<std::function<void(const Result &)>>(
+            [stampKey = list.stampKey, serverTime, success, failure, handling = reply.handling](const Result &result) {
+                if (!result.allWritten) {
+                    if (failure)
+                        failure(storeFailedText());
+                    return;
+                }
+                BVEncryptionKeyStore::store(serverTime, stampKey);
+                if (success)
+                    success(result.inserted);
+            });
+        BVDataUsageDB::runAside([apply = list.apply, rows, answer]() -> BVDataUsageDB::AsideAnswer {
+            const Result result = apply(rows);
+            return [answer, result] { (*answer)(result); };
+        });
     };
     request.failed = [list, failure](const PortFailure &why) {
         if (failure)

@@ -1,6 +1,7 @@
 #include "service/PortRequest.h"
 
 #include "platform/Settings.h"
+#include "platform/threads/AsideLane.h"
 #include "service/LogCategories.h"
 #include "service/LoginIMSIPortModels.h"
 #include "service/NSDataAES256.h"
@@ -16,6 +17,14 @@
 namespace tide {
 
 namespace {
+
+// Where the replies of the requests that read them aside are read.
+AsideLane &repliesLane()
+{
+    // Never destroyed: its thread may outlive every static object.
+    static auto *lane = new AsideLane(1);
+    return *lane;
+}
 
 bool hasShape(const JsonValue &json, PortMessageShape shape)
 {
@@ -160,7 +169,13 @@ void PortRequest::send() const
     SoapService service;
     service.setPostUrl(Settings::instance().portalUrl().toString());
     service.PostAsync(
-        requestText, [self, sentUserTel](const QString &reply) { self->handleReply(reply, sentUserTel); },
+        requestText,
+        [self, sentUserTel](const QString &reply) {
+            if (self->readsAside)
+                self->handleReplyAside(reply, sentUserTel);
+            else
+                self->handleReply(reply, sentUserTel);
+        },
         [self](const SoapError &error) { self->handleTransportFailure(error); });
 }
 
@@ -193,56 +208,98 @@ void PortRequest::fail(PortFailure::Kind kind, const std::optional<SOAPXMLData> 
         failed(failure);
 }
 
-void PortRequest::handleReply(const QString &replyText, const Text &sentUserTel) const
+struct PortRequest::Reading
 {
-    const std::optional<SOAPXMLData> soap = SoapXmlParseHelper::SoapMessageResultXml(replyText);
-    const std::optional<int> code = soap ? resultCode(soap->SOAPXMLDataCode()) : std::nullopt;
-    if (!code) {
-        fail(PortFailure::Kind::BrokenReply, soap);
-        return;
-    }
+    enum class Outcome { Broken, SessionGone, Refused, Accepted };
+    Outcome outcome = Outcome::Broken;
+    std::optional<SOAPXMLData> soap;
+    PortReply reply; // Accepted: all but what the main thread adds
+};
+
+Text PortRequest::readingKey() const
+{
+    return operation == PortOperation::Down ? BVEncryptionKeyStore::stored(keys::backKey) : Text();
+}
+
+PortRequest::Reading PortRequest::read(const QString &replyText, const Text &key) const
+{
+    using Outcome = Reading::Outcome;
+    Reading reading;
+    reading.soap = SoapXmlParseHelper::SoapMessageResultXml(replyText);
+    const std::optional<int> code = reading.soap ? resultCode(reading.soap->SOAPXMLDataCode()) : std::nullopt;
+    if (!code)
+        return reading;
     if (reloginOnSessionGone && *code == 21 && !m_sentAgain) {
-        handleSessionGone(*soap);
-        return;
+        reading.outcome = Outcome::SessionGone;
+        return reading;
     }
     if (!passes(test, *code)) {
-        fail(PortFailure::Kind::Refused, soap);
-        return;
+        reading.outcome = Outcome::Refused;
+        return reading;
     }
 
-    PortReply reply;
-    reply.soap = *soap;
+    PortReply &reply = reading.reply;
+    reply.soap = *reading.soap;
     reply.code = *code;
-    reply.sentUserTel = sentUserTel;
     if (operation == PortOperation::Down) {
-        const Text key = BVEncryptionKeyStore::stored(keys::backKey);
         if (key)
-            reply.message = NSDataAES256::AES256DecryptWithCiphertext(soap->SOAPXMLDataMessage(), *key);
-        if (!reply.message) {
-            fail(PortFailure::Kind::BrokenReply, soap);
-            return;
-        }
+            reply.message = NSDataAES256::AES256DecryptWithCiphertext(reading.soap->SOAPXMLDataMessage(), *key);
+        if (!reply.message)
+            return reading;
     } else {
-        reply.message = soap->SOAPXMLDataMessage();
+        reply.message = reading.soap->SOAPXMLDataMessage();
     }
     reply.json = JsonValue::parse(reply.message);
-    if (reply.json && !hasShape(*reply.json, shape)) {
-        fail(PortFailure::Kind::BrokenReply, soap);
-        return;
-    }
-    if (!reply.json && operation == PortOperation::Down && !takesUnparsableMessage) {
-        fail(PortFailure::Kind::BrokenReply, soap);
-        return;
-    }
-    if (reply.json && holdsWhatItNeeds && !holdsWhatItNeeds(*reply.json)) {
-        fail(PortFailure::Kind::BrokenReply, soap);
-        return;
-    }
+    if (reply.json && !hasShape(*reply.json, shape))
+        return reading;
+    if (!reply.json && operation == PortOperation::Down && !takesUnparsableMessage)
+        return reading;
+    if (reply.json && holdsWhatItNeeds && !holdsWhatItNeeds(*reply.json))
+        return reading;
+    if (readAside)
+        reply.read = readAside(reply);
+    reading.outcome = Outcome::Accepted;
+    return reading;
+}
 
+void PortRequest::conclude(Reading &reading, const Text &sentUserTel,
+                           std::shared_ptr<HttpClient::ReplyHandling> handling) const
+{
+    switch (reading.outcome) {
+    case Reading::Outcome::Broken:
+        fail(PortFailure::Kind::BrokenReply, reading.soap);
+        return;
+    case Reading::Outcome::SessionGone:
+        handleSessionGone(*reading.soap);
+        return;
+    case Reading::Outcome::Refused:
+        fail(PortFailure::Kind::Refused, reading.soap);
+        return;
+    case Reading::Outcome::Accepted:
+        break;
+    }
+    reading.reply.sentUserTel = sentUserTel;
+    reading.reply.handling = std::move(handling);
     if (storesServerTime)
-        BVEncryptionKeyStore::store(soap->SOAPXMLDataServertime(), keys::finallyTimes);
+        BVEncryptionKeyStore::store(reading.soap->SOAPXMLDataServertime(), keys::finallyTimes);
     if (accepted)
-        accepted(reply);
+        accepted(reading.reply);
+}
+
+void PortRequest::handleReply(const QString &replyText, const Text &sentUserTel) const
+{
+    Reading reading = read(replyText, readingKey());
+    conclude(reading, sentUserTel, nullptr);
+}
+
+void PortRequest::handleReplyAside(const QString &replyText, const Text &sentUserTel) const
+{
+    auto handling = std::make_shared<HttpClient::ReplyHandling>();
+    auto self = std::make_shared<const PortRequest>(*this);
+    repliesLane().run([self, replyText, key = readingKey(), sentUserTel, handling]() -> AsideLane::Answer {
+        auto reading = std::make_shared<Reading>(self->read(replyText, key));
+        return [self, reading, sentUserTel, handling] { self->conclude(*reading, sentUserTel, handling); };
+    });
 }
 
 void PortRequest::handleSessionGone(const SOAPXMLData &reply) const

@@ -56,9 +56,18 @@
 // Kind::Transport and the error.
 //
 // Exactly one of the two handlers runs per request (a request sent again
-// after code 21 runs them once, for its second reply). Everything runs on
+// after code 21 runs them once, for its second reply). The handlers run on
 // the main thread; the request object is copied into the pending request, so
 // the caller may let it go.
+//
+// Read beside the main thread (readsAside): steps 1, 3 and 4, and the
+// member's readAside, run on a lane of the replies' own (one thread, so
+// that replies are read in the order they came, platform/threads/AsideLane.h);
+// step 2's re-login, the failure, step 5 and `accepted` then run on the main
+// thread as above, `accepted` with what readAside made of the reply. For
+// the replies whose reading would hold the main thread: the long synced
+// lists (service/ListSyncRequest.h). The request counts as under way
+// (HttpClient::pendingCount) until the main thread has had its reading.
 //
 // A member in a few lines:
 //
@@ -72,6 +81,7 @@
 //     request.failed = [failure](const tide::PortFailure &) { failure("获取数据失败！"); };
 //     request.send();
 #include "platform/Text.h"
+#include "platform/net/HttpClient.h"
 #include "service/JsonValue.h"
 #include "service/SOAPXMLData.h"
 #include "service/SoapHelper.h"
@@ -81,7 +91,9 @@
 #include <QString>
 #include <QStringView>
 #include <QVariantMap>
+#include <any>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The callbacks of the request classes. A success callback receives the
@@ -118,6 +130,13 @@ struct PortReply
     std::optional<JsonValue> json;
     // The "userKey" value when the request was sent.
     Text sentUserTel;
+    // What the request's readAside made of the reply (empty without one).
+    std::any read;
+    // Read beside the main thread: keeps the request counted as under way
+    // (HttpClient::ReplyHandling) for a member that hands the reply on to
+    // another thread still; it keeps it until its last answer. Empty
+    // otherwise.
+    std::shared_ptr<HttpClient::ReplyHandling> handling;
 };
 
 // Why a request did not succeed, as the member's `failed` handler gets it.
@@ -191,6 +210,15 @@ public:
     std::function<bool(const JsonValue &)> holdsWhatItNeeds;
     bool storesServerTime = true;   // store the server time under "finallyTimes"
     bool logsTransportError = true; // log "error ..." on a transport failure
+    // The reply is read beside the main thread (see above); holdsWhatItNeeds
+    // and readAside then run on the replies' lane, and may use only what is
+    // safe from any thread.
+    bool readsAside = false;
+    // Run for a reply that passed every check, before `accepted`, which finds
+    // what it returns in PortReply::read: the member's records read out of
+    // the parsed message (json may be absent, see step 4). Beside the main
+    // thread with readsAside, on it otherwise.
+    std::function<std::any(const PortReply &)> readAside;
 
     std::function<void(const PortReply &)> accepted;
     std::function<void(const PortFailure &)> failed;
@@ -219,6 +247,14 @@ public:
     static Text sessionUserTel();
 
 private:
+    // A reply as steps 1 to 4 (and readAside) left it; made on any thread.
+    struct Reading;
+    // The session key a "down" reply is decrypted with, as it is now.
+    Text readingKey() const;
+    Reading read(const QString &replyText, const Text &key) const;
+    // On the main thread: the re-login, the failure, or step 5 and `accepted`.
+    void conclude(Reading &reading, const Text &sentUserTel, std::shared_ptr<HttpClient::ReplyHandling> handling) const;
+    void handleReplyAside(const QString &replyText, const Text &sentUserTel) const;
     void fail(PortFailure::Kind kind, const std::optional<SOAPXMLData> &reply) const;
     void handleSessionGone(const SOAPXMLData &reply) const;
     void goOnWithTheNewSession(const SOAPXMLData &reply) const;

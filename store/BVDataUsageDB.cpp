@@ -1,5 +1,6 @@
 #include "store/BVDataUsageDB.h"
 
+#include "platform/threads/AsideLane.h"
 #include "store/DataBaseManager.h"
 #include "store/LogCategories.h"
 
@@ -28,6 +29,13 @@ QString BVDataUsageDB::dataBasePath()
     // A file still being checked is not opened.
     DataBaseManager::waitForSchema();
     return DataBaseManager::dataBaseFilePath();
+}
+
+void BVDataUsageDB::runAside(std::function<AsideAnswer()> work)
+{
+    // Never destroyed: its thread may outlive every static object.
+    static auto *lane = new tide::AsideLane(1);
+    lane->run(std::move(work));
 }
 
 bool BVDataUsageDB::isTableName(const QString &tableName)

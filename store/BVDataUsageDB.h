@@ -68,6 +68,16 @@ public:
 
     // ---- any table (BVDataUsageDB.cpp) ----
 
+    // Runs the work on the store's own thread, a lane of one thread beside
+    // the main thread (platform/threads/AsideLane.h): one job at a time, in
+    // the order given, so that a job finds what the jobs before it wrote.
+    // What the job returns, when anything, then runs on the main thread. The
+    // reads and writes the main thread must not wait for go there: the rows
+    // of the synced lists, what the navigation page shows. Callable from any
+    // thread; the job must own what it uses (AsideLane).
+    using AsideAnswer = std::function<void()>;
+    static void runAside(std::function<AsideAnswer()> work);
+
     // Deletes every row of the table; the table stays. Only the tables of the
     // schema are accepted; any other name is refused without a statement.
     void clearAll(const QString &tableName);
@@ -271,6 +281,11 @@ public:
     // domain. A row that got an icon has every field "%@"-formatted.
     // Every row, count descending as text (ties in stored order).
     std::optional<QList<HistoryWebDatas>> queryHistoryTableWith();
+    // The same in one query: the icons come from the site list's rows given
+    // (every row, in stored order, as queryWebSiteTableWith reads them) and
+    // the special top domains given, as the look-ups above would find them.
+    std::optional<QList<HistoryWebDatas>> queryHistoryTableWith(const QList<WebSiteListDatas> &siteList,
+                                                                const QStringList &specialTopDomains);
     // The first row of that address: an empty record when none, no record
     // when the database cannot be read.
     std::optional<HistoryWebDatas> queryHistoryTableWithHistoryWebURLDatas(const tide::Text &url);

@@ -5,6 +5,8 @@
 #include "store/HistoryWebDatas.h"
 #include "store/WebSiteListDatas.h"
 
+#include <string>
+
 using tide::sqlite::BoundStatement;
 using tide::sqlite::Row;
 
@@ -29,6 +31,60 @@ HistoryWebDatas readHistory(const Row &row)
 bool isSpecialTopDomain(const tide::Text &topDomain)
 {
     return topDomain && tide::Settings::instance().specialTopDomains().contains(*topDomain);
+}
+
+// A text's characters as SQLite's LIKE takes them: up to the first NUL, and
+// each ASCII capital as its small letter (LIKE ignores the case of ASCII
+// letters only).
+std::u32string likeCharacters(const QString &text)
+{
+    std::u32string out;
+    for (const char32_t c : text.toUcs4()) {
+        if (c == 0)
+            break;
+        out.push_back(c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c);
+    }
+    return out;
+}
+
+// Whether the address matches "%text%" as SQLite's LIKE matches it: "%" in
+// the text stands for any run of characters, "_" for any one.
+bool urlLikeContains(const tide::Text &url, const QString &text)
+{
+    if (!url)
+        return false;
+    const std::u32string s = likeCharacters(*url);
+    const std::u32string p = U"%" + likeCharacters(text) + U"%";
+    // Matching with the last "%" seen to fall back on.
+    size_t si = 0, pi = 0, star = std::u32string::npos, mark = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && p[pi] != U'%' && (p[pi] == U'_' || p[pi] == s[si])) {
+            ++si;
+            ++pi;
+        } else if (pi < p.size() && p[pi] == U'%') {
+            star = pi++;
+            mark = si;
+        } else if (star != std::u32string::npos) {
+            pi = star + 1;
+            si = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == U'%')
+        ++pi;
+    return pi == p.size();
+}
+
+// queryWebSiteTableWithUrl over rows read already: the first of them whose
+// url contains the text, wildcards and all.
+std::optional<WebSiteListDatas> siteWithUrl(const QList<WebSiteListDatas> &siteList, const QString &text)
+{
+    for (const WebSiteListDatas &site : siteList) {
+        if (urlLikeContains(site.urlData, text))
+            return site;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -56,6 +112,28 @@ std::optional<QList<HistoryWebDatas>> BVDataUsageDB::queryHistoryTableWith()
     if (rows)
         for (HistoryWebDatas &row : *rows)
             row = withIcon(*this, row, true);
+    return rows;
+}
+
+std::optional<QList<HistoryWebDatas>> BVDataUsageDB::queryHistoryTableWith(const QList<WebSiteListDatas> &siteList,
+                                                                           const QStringList &specialTopDomains)
+{
+    std::optional<QList<HistoryWebDatas>> rows =
+        queryList("select * from " + kHistoryTable + " order by count desc, rowid", {}, OnFailure::NoList, readHistory);
+    if (!rows)
+        return rows;
+    // withIcon's look-ups, among the rows given.
+    for (HistoryWebDatas &row : *rows) {
+        std::optional<WebSiteListDatas> site;
+        if (row.top_domain_nameData && specialTopDomains.contains(*row.top_domain_nameData)) {
+            if (row.domain_nameData)
+                site = siteWithUrl(siteList, "http://" + *row.domain_nameData);
+        } else if (row.top_domain_nameData) {
+            site = siteWithUrl(siteList, *row.top_domain_nameData);
+        }
+        if (site)
+            row = row.setHisImg(row, *site);
+    }
     return rows;
 }
 

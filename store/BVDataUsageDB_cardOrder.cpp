@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 using tide::sqlite::BoundStatement;
 using tide::sqlite::Row;
@@ -67,11 +68,12 @@ std::optional<QList<NavCardSortDatas>> BVDataUsageDB::queryNavCardSortingTable()
 QList<NavCardSortDatas> BVDataUsageDB::queryNavCardSortingTableForShowCard()
 {
     QList<NavCardSortDatas> shown = queryNavCardSortingTable().value_or(QList<NavCardSortDatas>());
-    const QList<NavCardSortDatas> hidden = queryNavCardSortingTableForNoShowCard().value_or(QList<NavCardSortDatas>());
-    // A card id hidden once is hidden everywhere it appears.
+    // A card id hidden once is hidden everywhere it appears (the hidden
+    // cards are those of queryNavCardSortingTableForNoShowCard, found among
+    // the rows read).
     QSet<QString> hiddenIds;
-    for (const NavCardSortDatas &card : hidden)
-        if (card.cardidData)
+    for (const NavCardSortDatas &card : std::as_const(shown))
+        if (isHidden(card) && card.cardidData)
             hiddenIds.insert(*card.cardidData);
     shown.removeIf([&](const NavCardSortDatas &card) {
         return isHidden(card) || (card.cardidData && hiddenIds.contains(*card.cardidData));

@@ -9,15 +9,20 @@ namespace {
 
 constexpr qsizetype kAlwaysVisited = 8;
 
-// The sites (type "1") of the site list, in stored order.
-QList<WebSiteListDatas> sites()
+// The sites (type "1") of the site list's rows, in their order.
+QList<WebSiteListDatas> sitesOf(const QList<WebSiteListDatas> &siteList)
 {
     QList<WebSiteListDatas> out;
-    for (const WebSiteListDatas &entry :
-         BVDataUsageDB::sharedBVDataUsageDB().queryWebSiteTableWith().value_or(QList<WebSiteListDatas>()))
+    for (const WebSiteListDatas &entry : siteList)
         if (entry.typeData == QStringLiteral("1"))
             out.append(entry);
     return out;
+}
+
+// The sites of the site list, in stored order.
+QList<WebSiteListDatas> sites()
+{
+    return sitesOf(BVDataUsageDB::sharedBVDataUsageDB().queryWebSiteTableWith().value_or(QList<WebSiteListDatas>()));
 }
 
 HistoryWebDatas fromSite(const WebSiteListDatas &site)
@@ -30,16 +35,17 @@ HistoryWebDatas fromSite(const WebSiteListDatas &site)
     return h;
 }
 
-} // namespace
-
-QList<HistoryWebDatas> HistoryWebDatas::getHistoryArray(const std::optional<QList<HistoryWebDatas>> &history)
+// The history followed by the fillers, as getHistoryArray tells; the sites
+// are asked for only when the history is short.
+template <class Sites>
+QList<HistoryWebDatas> alwaysVisited(const std::optional<QList<HistoryWebDatas>> &history, Sites sitesNow)
 {
     const QList<HistoryWebDatas> visited = history.value_or(QList<HistoryWebDatas>());
     if (visited.size() >= kAlwaysVisited)
         return visited.first(kAlwaysVisited);
 
     QList<HistoryWebDatas> list = visited;
-    const QList<WebSiteListDatas> fillers = sites();
+    const QList<WebSiteListDatas> fillers = sitesNow();
     if (fillers.size() < kAlwaysVisited)
         return list;
     for (const WebSiteListDatas &site : fillers) {
@@ -56,6 +62,19 @@ QList<HistoryWebDatas> HistoryWebDatas::getHistoryArray(const std::optional<QLis
             list.append(filler);
     }
     return list;
+}
+
+} // namespace
+
+QList<HistoryWebDatas> HistoryWebDatas::getHistoryArray(const std::optional<QList<HistoryWebDatas>> &history)
+{
+    return alwaysVisited(history, sites);
+}
+
+QList<HistoryWebDatas> HistoryWebDatas::getHistoryArray(const std::optional<QList<HistoryWebDatas>> &history,
+                                                        const QList<WebSiteListDatas> &siteList)
+{
+    return alwaysVisited(history, [&siteList] { return sitesOf(siteList); });
 }
 
 bool HistoryWebDatas::setHistoryWebDatasWithWebList()

@@ -26,6 +26,10 @@ public:
     // whose address no history entry has, up to 8 entries. Filler entries
     // carry count "0" and the sites' id, title, url and icon as "%@" texts.
     static QList<HistoryWebDatas> getHistoryArray(const std::optional<QList<HistoryWebDatas>> &history);
+    // The same with the site list's rows as read already (all of them, in
+    // stored order): no query.
+    static QList<HistoryWebDatas> getHistoryArray(const std::optional<QList<HistoryWebDatas>> &history,
+                                                  const QList<WebSiteListDatas> &siteList);
 
     // When the history is empty and the site list holds at least 8 sites,
     // stores the first 8 of them as history rows (id, title, url and icon as
@@ -37,4 +41,6 @@ public:
     // "(null)") and the site's icon address, "%@"-formatted, as its icon. The
     // record it is called on plays no part.
     HistoryWebDatas setHisImg(const HistoryWebDatas &history, const WebSiteListDatas &WithWebData) const;
+
+    bool operator==(const HistoryWebDatas &) const = default;
 };

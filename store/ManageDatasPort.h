@@ -29,4 +29,6 @@ public:
     tide::Text managestateflag;       // "stateflag"
     tide::Text managesubname;         // "subname"
     tide::Text managepackagename;     // "packagename"
+
+    bool operator==(const ManageDatasPort &) const = default;
 };

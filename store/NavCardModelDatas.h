@@ -28,7 +28,14 @@ struct NavCardContents
     // The number of elements of the card's list.
     qsizetype count() const;
     bool isEmpty() const { return count() == 0; }
+    // Whether one of the card's entries is drawn in the tall layout (view
+    // type "2"), which makes the card taller.
+    bool hasTallEntry() const;
+
+    bool operator==(const NavCardContents &other) const;
 };
+
+struct NavCardTables;
 
 class NavCardModelDatas
 {
@@ -64,4 +71,36 @@ public:
     // cannot be read. A card "has contents" when this is present and not
     // empty.
     static std::optional<NavCardContents> contentsOfCard(const NavCardSortDatas &cardSort);
+
+    // The same three over the tables as read already (NavCardTables): no
+    // query, whatever the number of cards and of site groups.
+    static std::optional<QMap<QString, NavCardContents>>
+    GetHaveDatasDiactionaryWithCardSortArray(const std::optional<QList<NavCardSortDatas>> &cardSorts,
+                                             const NavCardTables &tables);
+    static std::optional<QList<NavCardSortDatas>>
+    GetHaveDatasCardSortArrayWithCardSortArray(const std::optional<QList<NavCardSortDatas>> &cardSorts,
+                                               const NavCardTables &tables);
+    static std::optional<NavCardContents> contentsOfCard(const NavCardSortDatas &cardSort, const NavCardTables &tables);
+
+    bool operator==(const NavCardModelDatas &) const = default;
+};
+
+// The rows the cards' contents are made of, each table read with one query
+// (absent: not read, or it could not be read).
+struct NavCardTables
+{
+    // websiteListTable, every row in stored order (queryWebSiteTableWith):
+    // card "7".
+    std::optional<QList<WebSiteListDatas>> siteList;
+    // NavCardModelsTable, every row in stored order (queryNavCardModelsTable):
+    // cards "0" to "4".
+    std::optional<QList<NavCardModelDatas>> cardModels;
+    // The current promotions of type "K0" (queryRecommandTableWithUpdateType):
+    // card "8".
+    std::optional<QList<ManageDatasPort>> promotions;
+
+    // Reads the tables the cards show: one query of each, and none of a
+    // table no card shows nor of one read already (present in readAlready,
+    // which it starts from).
+    static NavCardTables readFor(const QList<NavCardSortDatas> &cards, const NavCardTables &readAlready = {});
 };

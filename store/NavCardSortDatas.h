@@ -18,4 +18,9 @@ public:
     // "2"), "3"/"4" W-14 by 272.5 (292.5), "2" a quarter of W-14 square, "7"
     // W-14 by 40, "8" W-14 by 134, anything else (an absent id too) 0 by 0.
     static QSizeF getSizeWithNavCardSort(const NavCardSortDatas &cardSort);
+    // The same with whether the card holds an entry of view type "2" known
+    // already (NavCardContents::hasTallEntry): no query.
+    static QSizeF getSizeWithNavCardSort(const NavCardSortDatas &cardSort, bool hasTallEntry);
+
+    bool operator==(const NavCardSortDatas &) const = default;
 };

@@ -19,4 +19,6 @@ public:
     tide::Text levelData;      // level
     tide::Text indexData;      // indexData
     tide::Text releaseData;    // releasedate
+
+    bool operator==(const WebSiteListDatas &) const = default;
 };

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QPointer>
 #include <algorithm>
+#include <atomic>
 
 namespace tide {
 
@@ -23,6 +24,8 @@ HttpReplyReader::Limits readerLimits(const HttpRequest &request)
 }
 
 int g_pending = 0;
+// Replies handled beside the main thread (HttpClient::ReplyHandling).
+std::atomic<int> g_handling = 0;
 
 HttpClient::Transport &standIn()
 {
@@ -314,7 +317,17 @@ QString HttpClient::checkAddress(const QUrl &url)
 
 int HttpClient::pendingCount()
 {
-    return g_pending;
+    return g_pending + g_handling.load();
+}
+
+HttpClient::ReplyHandling::ReplyHandling()
+{
+    ++g_handling;
+}
+
+HttpClient::ReplyHandling::~ReplyHandling()
+{
+    --g_handling;
 }
 
 void HttpClient::setTransport(Transport transport)

@@ -141,8 +141,23 @@ public:
     // sends. A short English text without the address.
     static QString checkAddress(const QUrl &url);
 
-    // Requests started and not yet ended.
+    // Requests started and not yet ended, and replies still being handled
+    // beside the main thread (ReplyHandling).
     static int pendingCount();
+
+    // Kept by whoever hands a reply on to be handled beside the main thread,
+    // from the reply's arrival until its handling has answered on the main
+    // thread: its request counts as under way meanwhile (pendingCount), so
+    // that what waits for the network to be quiet waits for the handling
+    // too. Made and let go on any thread.
+    class ReplyHandling
+    {
+    public:
+        ReplyHandling();
+        ~ReplyHandling();
+        ReplyHandling(const ReplyHandling &) = delete;
+        ReplyHandling &operator=(const ReplyHandling &) = delete;
+    };
 
     // The fuzz targets put a stand-in in the network's place: it takes every
     // request instead of a connection and returns the exchange that will

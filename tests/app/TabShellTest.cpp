@@ -209,12 +209,13 @@ TEST_F(TabShell, TabRootsShowTheirTitles)
     launch();
     const QStringList titles = {"流量", "流量办理", "网址导航", "我"};
     // The navigation tab shows a search button as its title; its first
-    // section's title is always there.
+    // section's title is always there once the page's first read of the
+    // store has come.
     const QStringList shown = {"流量", "流量办理", "最常访问", "我"};
     for (int i = 0; i < 4; ++i) {
         auto *nav = qobject_cast<tide::NavigationController *>(app->tabBar()->viewControllers()[i]);
         app->tabBar()->setSelectedIndex(i);
         EXPECT_EQ(nav->viewControllers().first()->title(), titles[i]);
-        EXPECT_TRUE(tide::ScenarioRunner::findWidget(window(), shown[i])) << i;
+        EXPECT_TRUE(tide::test::waitFor([&] { return tide::ScenarioRunner::findWidget(window(), shown[i]); })) << i;
     }
 }

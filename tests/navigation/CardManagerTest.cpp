@@ -83,6 +83,7 @@ TEST_F(CardManager, SwitchesAreStoredAtOnceAndThePageFollows)
     EXPECT_EQ(order, QStringList({"7", "3", "2", "5", "1", "0", "8"}));
 
     back();
+    ASSERT_TRUE(waitForReads());
     EXPECT_EQ(headerTitles(), QStringList({"最常访问", "热门网站", "游戏", "小说", "热门推荐", "[customise]"}));
 }
 

@@ -134,6 +134,7 @@ TEST_F(NavPageActions, EditModeDeletesTheSiteFromTheHistory)
     map->setEditing(true);
     ASSERT_TRUE(map->shanchuBtn()->isVisible());
     tap(map->shanchuBtn());
+    ASSERT_TRUE(waitForReads());
 
     EXPECT_FALSE(BVDataUsageDB::sharedBVDataUsageDB()
                      .queryHistoryTableWithHistoryWebURLDatas(QStringLiteral("http://127.0.0.1:9/map"))
@@ -166,6 +167,7 @@ TEST_F(NavPageActions, DeleteAllAsksFirst)
 
     tap(bar->toBeTop());
     tide::AlertView::current()->pressButton(0); // "清除"
+    ASSERT_TRUE(waitForReads());
     EXPECT_FALSE(BVDataUsageDB::sharedBVDataUsageDB().queryHistoryTableWith()->size());
     // Filled from the site list alone.
     ASSERT_EQ(page->alwaysVisitedArray().size(), 8);
@@ -182,6 +184,7 @@ TEST_F(NavPageActions, MoveToTopStoresTheNewOrder)
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->titileLabel()->text(), "小说");
     tap(bar->toBeTop());
+    ASSERT_TRUE(waitForReads());
     EXPECT_EQ(storedCardOrder(), QStringList({"0=1", "1=5", "2=3", "3=2", "5=4", "7=2", "8=6"}));
     EXPECT_EQ(headerTitles(), QStringList({"最常访问", "小说", "热门网站", "常用工具", "热门推荐", "[customise]"}));
 
@@ -190,6 +193,7 @@ TEST_F(NavPageActions, MoveToTopStoresTheNewOrder)
     const int made = list()->madeCellCount();
     BVDataUsageDB::sharedBVDataUsageDB().clearAll(QStringLiteral("HistoryWebsiteTable"));
     tap(first->toBeTop());
+    ASSERT_TRUE(waitForReads());
     EXPECT_EQ(storedCardOrder(), QStringList({"0=1", "1=5", "2=3", "3=2", "5=4", "7=2", "8=6"}));
     EXPECT_EQ(page->alwaysVisitedArray().first().countData, tide::Text(QStringLiteral("5"))); // not re-read
     EXPECT_EQ(list()->madeCellCount(), made);
@@ -262,7 +266,10 @@ TEST_F(NavPageActions, AReloadUnderAHeldPressLetsTheRegisterGo)
     advance(600);
     ASSERT_TRUE(held->editing());
     ASSERT_TRUE(LongPressControl::shareInfo().isExistLongPressAction(AlwaysVisitedCellItem::kLongPressMark));
+    // A change comes in: the list is built again.
+    store(QList<HistoryWebDatas>{visit("http://127.0.0.1:9/new", "新", "0")});
     page->reloadPage();
+    ASSERT_TRUE(waitForReads());
     EXPECT_FALSE(LongPressControl::shareInfo().isExistLongPressAction(AlwaysVisitedCellItem::kLongPressMark));
     QTest::mouseRelease(held->TuPianImgView(), Qt::LeftButton, Qt::NoModifier, held->TuPianImgView()->rect().center());
 

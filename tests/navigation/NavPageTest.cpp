@@ -8,16 +8,51 @@
 #include "navigation/ItemTitleVIew.h"
 #include "navigation/OrderMyTitleView.h"
 #include "navigation/PopularSitesItem.h"
+#include "platform/Settings.h"
 #include "platform/images/Images.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
+
+#include "DatabaseStatements.h"
+
+#include <QMap>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <future>
+#include <thread>
 
 using namespace navtest;
 
 namespace {
 class NavPage : public NavPageTest
 {
+};
+
+// The statements the store runs from the test's beginning on.
+class NavPageReads : public NavPageTest
+{
+protected:
+    tide::test::DatabaseStatements statements;
+};
+
+// Holds the store's thread in a job of its own until it goes: what is asked
+// of the store meanwhile waits behind it.
+class HeldStoreThread
+{
+public:
+    HeldStoreThread()
+    {
+        BVDataUsageDB::runAside([gate = m_gate.get_future().share()]() -> BVDataUsageDB::AsideAnswer {
+            gate.wait();
+            return nullptr;
+        });
+    }
+    ~HeldStoreThread() { m_gate.set_value(); }
+
+private:
+    std::promise<void> m_gate;
 };
 
 QStringList urls(const QList<HistoryWebDatas> &entries)
@@ -146,6 +181,7 @@ TEST_F(NavPage, ReloadedOnEveryAppearance)
     page->orderBtnClick(nullptr);
     ASSERT_STREQ(top()->metaObject()->className(), "CardManagerVC");
     back();
+    ASSERT_TRUE(waitForReads());
     EXPECT_EQ(page->alwaysVisitedArray().first().urlData, tide::Text(QStringLiteral("http://127.0.0.1:9/fresh")));
     EXPECT_EQ(events("NavWeb").size(), 2);
     // While it shows, the shell's tab bars are out of sight.
@@ -173,13 +209,87 @@ TEST_F(NavPage, SearchBarSlidesAwayAndBack)
 
 TEST_F(NavPage, EveryDownloadAnswerRedrawsFromTheStore)
 {
+    // A portal that takes the four requests and answers none until the test
+    // closes their connections.
+    QTcpServer portal;
+    ASSERT_TRUE(portal.listen(QHostAddress::LocalHost, 0));
+    tide::Settings::instance().set(QStringLiteral("portal/port"), QString::number(portal.serverPort()));
     store(QList<HistoryWebDatas>{visit("http://127.0.0.1:9/a", "A", "1")});
     openPage();
     ASSERT_EQ(list()->numberOfSections(), 2);
     // Rows arrive in the store while the four requests are under way; their
-    // answers (here: failures, no portal listens) redraw the page all the same.
+    // answers (here: failures, the connections close) redraw the page all
+    // the same.
     store(QList<NavCardSortDatas>{card("8", "热门推荐", "1")});
     store(QList<ManageDatasPort>{promotion("P", "http://127.0.0.1:9/p")});
+    QList<QTcpSocket *> requests;
+    ASSERT_TRUE(waitFor([&] {
+        while (QTcpSocket *socket = portal.nextPendingConnection())
+            requests << socket;
+        return requests.size() == 4;
+    }));
+    EXPECT_EQ(list()->numberOfSections(), 2);
+    for (QTcpSocket *socket : requests)
+        socket->close();
     EXPECT_TRUE(waitFor([&] { return list()->numberOfSections() == 3; }));
     EXPECT_EQ(headerTitles(), QStringList({"最常访问", "热门推荐", "[customise]"}));
+}
+
+TEST_F(NavPageReads, BuiltOncePerChangeFromOneReadOfEachTableWhateverTheNumberOfGroups)
+{
+    storeTypicalRows();
+    openPage();
+    waitForDownloads();
+    QSignalSpy builds(page, &WebNavigationViewController::contentsShown);
+    // Asked again, with nothing changed: nothing is built.
+    page->reloadPage();
+    ASSERT_TRUE(waitForReads());
+    EXPECT_EQ(builds.size(), 0);
+
+    const QStringList tables = {"HistoryWebsiteTable", "websiteListTable",  "NavCardSortingTable", "NavCardModelsTable",
+                                "recommandTable",      "SearchModelsTable", "myFlowsTable"};
+    for (const int groups : {1, 100}) {
+        SCOPED_TRACE(groups);
+        // The popular-sites card with that many groups of four sites.
+        QList<WebSiteListDatas> sites;
+        for (int g = 0; g < groups; ++g) {
+            const QString id = QStringLiteral("g%1").arg(g);
+            sites << site(id, "2", "0", QStringLiteral("分类%1").arg(g), QString());
+            for (int c = 0; c < 4; ++c)
+                sites << site(QStringLiteral("%1-%2").arg(id).arg(c), "3", id, QStringLiteral("网站%1").arg(c),
+                              QStringLiteral("http://127.0.0.1:9/%1/%2").arg(id).arg(c));
+        }
+        BVDataUsageDB::sharedBVDataUsageDB().clearAll(QStringLiteral("websiteListTable"));
+        store(sites);
+        statements.take();
+        const qsizetype built = builds.size();
+        {
+            // Four asks close together, as the four list answers come.
+            HeldStoreThread held;
+            for (int i = 0; i < 4; ++i)
+                page->reloadPage();
+        }
+        ASSERT_TRUE(waitForReads());
+        EXPECT_EQ(builds.size(), built + 1);
+        EXPECT_EQ(list()->numberOfItemsInSection(1), groups);
+
+        // One read, beside the main thread: one query of each table it shows.
+        QMap<QString, int> reads;
+        int onTheMainThread = 0;
+        for (const auto &statement : statements.take()) {
+            for (const QString &table : tables) {
+                if (statement.reads(table))
+                    ++reads[table];
+            }
+            if (statement.thread == std::this_thread::get_id())
+                ++onTheMainThread;
+        }
+        EXPECT_EQ(reads,
+                  (QMap<QString, int>{{"HistoryWebsiteTable", 1},
+                                      {"websiteListTable", 1},
+                                      {"NavCardSortingTable", 1},
+                                      {"NavCardModelsTable", 1},
+                                      {"recommandTable", 1}}));
+        EXPECT_EQ(onTheMainThread, 0);
+    }
 }

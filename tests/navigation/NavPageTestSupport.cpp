@@ -18,11 +18,18 @@ void NavPageTest::openPage()
     nav = new BVNavigationController(page);
     tide::setRootViewController(window.get(), nav);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(waitForReads()) << "the page's first read never came";
+}
+
+bool NavPageTest::waitForReads()
+{
+    return waitFor([this] { return !page->isReading(); });
 }
 
 void NavPageTest::waitForDownloads()
 {
     tide::test::waitForQuietNetwork();
+    EXPECT_TRUE(waitForReads());
 }
 
 tide::ViewController *NavPageTest::top()

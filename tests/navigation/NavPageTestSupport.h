@@ -10,7 +10,13 @@ namespace navtest {
 class NavPageTest : public NavTest
 {
 protected:
+    // The page on its stack, once it shows what the first read of the store
+    // gave it.
     void openPage();
+    // Runs until the reads the page asked of the store have come back (it
+    // built its list again from them when they changed it); false when
+    // they do not.
+    bool waitForReads();
     // Runs until the page's list downloads have failed (no portal answers
     // here) and their callbacks have reloaded the lists.
     void waitForDownloads();

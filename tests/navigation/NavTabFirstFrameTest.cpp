@@ -161,10 +161,11 @@ TEST_F(NavTabFrames, EveryMostVisitedCellIsWholeInTheFirstFrames)
     check({"新闻", "邮箱", "地图"});
 
     // The lists change as the downloads answer: the page is laid out again
-    // before the frame that shows it.
-    painted.parts.clear();
+    // before the frame that shows it, once the store's read has come.
     store(QList<HistoryWebDatas>{visit("http://127.0.0.1:9/shop", "购物", "9")});
     requests.failAll();
+    ASSERT_TRUE(waitFor([&] { return page->alwaysVisitedArray().size() == 4; }));
+    painted.parts.clear();
     nextFrame(window.get(), painted);
     SCOPED_TRACE("the first frame after the lists changed");
     check({"购物", "新闻", "邮箱", "地图"});

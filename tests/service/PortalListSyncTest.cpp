@@ -15,9 +15,12 @@
 #include "service/WebSiteListPortModels.h"
 #include "store/BVDataUsageDB.h"
 
+#include "DatabaseStatements.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace portaltest;
 using tide::Text;
@@ -178,10 +181,13 @@ QString messageFault(const char *method, const QJsonValue &message)
     return QString::fromLatin1(method) + "=message:" + text + "@1";
 }
 
-// The portal fixture, with the portal's own changes to its lists.
+// The portal fixture, with the portal's own changes to its lists and the
+// statements the store runs from the test's beginning on.
 class ListSyncTest : public PortalTest
 {
 protected:
+    tide::test::DatabaseStatements statements;
+
     void change(const QString &list, const QString &op, const QJsonObject &row)
     {
         const QJsonObject reply =
@@ -215,6 +221,28 @@ TEST_F(ListSyncTest, SiteListFirstDownloadTakesEveryRow)
         "{\n  \"lastupdatetime\" : \"\",\n  \"platform\" : \"2\",\n  \"usertel\" : \"13957121234\"\n}";
     EXPECT_EQ(sent["payload"].toString(), payload);
     expectEnvelope(sent, "up", {"WebsiteListAction", "getweblist", device, payload});
+}
+
+TEST_F(ListSyncTest, TheSiteListIsStoredBesideTheMainThread)
+{
+    store(simtest::phone, "userKey");
+    statements.take();
+    Reported<QList<WebSiteListDatas>> r;
+    WebSiteListPortModels::WebSiteListWithSuccess(r.onSuccess(), r.onFailure());
+    ASSERT_TRUE(waitFor([&] { return r.calls() == 1; }));
+    ASSERT_EQ(r.successes, 1) << r.text.toStdString();
+    int written = 0;
+    int onTheMainThread = 0;
+    for (const auto &statement : statements.take()) {
+        if (!statement.writes(QStringLiteral("websiteListTable")))
+            continue;
+        ++written;
+        if (statement.thread == std::this_thread::get_id())
+            ++onTheMainThread;
+    }
+    EXPECT_EQ(written, 26);
+    EXPECT_EQ(onTheMainThread, 0);
+    EXPECT_EQ(siteIds().size(), 26);
 }
 
 TEST_F(ListSyncTest, ListRowsAreAppliedByTheirAction)

@@ -281,6 +281,70 @@ TEST_F(BrowsingHistoryTest, IconsComeFromTheSiteList)
               QList<Text>{QString("(null)")});
 }
 
+// The navigation page reads the history in one query and finds the icons
+// among the site list's rows read once: the same rows as the look-ups'
+// LIKE finds, case, wildcards, characters beyond the basic plane and all.
+TEST_F(BrowsingHistoryTest, IconsFoundAmongTheSitesReadOnceAreTheLookUpsOwn)
+{
+    tide::Settings::instance().set("domains/specialTop", "yunze.com,portal.com");
+    const QList<std::pair<Text, Text>> sites = {
+        {QString("HTTP://WWW.QQ.COM/x"), QString("qq-upper.png")},
+        {QString("http://www.qq.com/"), QString("qq-lower.png")},
+        {std::nullopt, QString("no-url.png")},
+        {QString("http://axb.com/"), QString("axb.png")},
+        {QString("http://a_b.com/"), QString("a_b.png")},
+        {QString("http://qxxq.com/"), QString("qxxq.png")},
+        {QString("http://äbc.com/"), QString("umlaut.png")},
+        {QString("http://例子.cn/a"), QString("cjk.png")},
+        {QString("http://x\U0001F600y.com/"), QString("emoji.png")},
+        {QString("http://news.portal.com/"), QString("portal-news.png")},
+    };
+    for (int i = 0; i < sites.size(); ++i)
+        ASSERT_TRUE(db.insertDataWithWebsiteListData(siteAt(i, sites[i].first, sites[i].second)));
+    // Visits as the browser stores them, their domains as given.
+    const QList<std::pair<Text, Text>> domains = {
+        {QString("qq.com"), QString("m.qq.com")},
+        {QString("a_b.com"), QString("a_b.com")},
+        {QString("x%q.com"), std::nullopt},
+        {QString("ÄBC.com"), std::nullopt},
+        {QString("例子.cn"), std::nullopt},
+        {QString("x_y.com"), std::nullopt},
+        {QString("portal.com"), QString("news.portal.com")},
+        {QString("portal.com"), QString("mail.portal.com")},
+        {QString("portal.com"), std::nullopt},
+        {std::nullopt, QString("bare.com")},
+        {QString("none.com"), std::nullopt},
+    };
+    for (int i = 0; i < domains.size(); ++i) {
+        HistoryWebDatas h;
+        h.urlData = QString("http://visit%1/").arg(i);
+        h.countData = QString::number(i);
+        h.top_domain_nameData = domains[i].first;
+        h.domain_nameData = domains[i].second;
+        ASSERT_TRUE(db.insertDataWithHistorywebsiteData(h));
+    }
+    const auto looked = db.queryHistoryTableWith();
+    ASSERT_TRUE(looked);
+    const auto found =
+        db.queryHistoryTableWith(db.queryWebSiteTableWith().value(), tide::Settings::instance().specialTopDomains());
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), looked->size());
+    for (qsizetype i = 0; i < looked->size(); ++i)
+        EXPECT_EQ(tide::formatObject(found->at(i).imageData), tide::formatObject(looked->at(i).imageData))
+            << tide::formatObject(looked->at(i).top_domain_nameData).toStdString();
+    EXPECT_TRUE(*found == *looked);
+    // What the cases reach: a capital address, "_" for one character
+    // (one beyond the basic plane too), "%" for several, no case beyond
+    // ASCII.
+    QStringList icons;
+    for (const HistoryWebDatas &h : *looked)
+        icons << tide::formatObject(h.imageData);
+    icons.sort();
+    EXPECT_EQ(icons,
+              QStringList({"(null)", "(null)", "(null)", "(null)", "(null)", "axb.png", "cjk.png", "emoji.png",
+                           "portal-news.png", "qq-upper.png", "qxxq.png"}));
+}
+
 TEST_F(BrowsingHistoryTest, CopyWithAnIconFormatsEveryField)
 {
     HistoryWebDatas h;
