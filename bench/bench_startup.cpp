@@ -100,6 +100,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WidgetStyle.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/DataBaseManager.h"
@@ -879,6 +880,7 @@ int main(int argc, char **argv)
     tide::prepareEnvironment(/*forceOffscreen=*/true);
     QApplication app(argc, argv);
     tide::Fonts::install();
+    tide::WidgetStyle::install();
     tide::Settings::instance().load(tide::Settings::defaultFile());
     if (argc > 1 && std::strcmp(argv[1], "--open-browser-once") == 0)
         return openBrowserOnce();

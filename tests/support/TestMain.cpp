@@ -1,10 +1,11 @@
 // The main() of every test executable: a headless application object (one
 // that shows the main-thread probe where each event begins and ends), the
-// test time zone, then GoogleTest.
+// test time zone, the program's fonts and widget style, then GoogleTest.
 #include "MainThreadProbe.h"
 #include "platform/threads/Clock.h"
 #include "platform/threads/Environment.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/WidgetStyle.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     tide::prepareEnvironment(/*forceOffscreen=*/true);
     tide::test::ProbedApplication app(argc, argv);
     tide::Fonts::install();
+    tide::WidgetStyle::install();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ClockReset);
     return RUN_ALL_TESTS();
