@@ -15,6 +15,7 @@
 #include "platform/threads/Scheduler.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/PhoneApp.h"
+#include "platform/ui/WidgetStyle.h"
 #include "store/BVEncryptionKeyStore.h"
 #include "store/DataBaseManager.h"
 
@@ -252,6 +253,7 @@ int runTide(int argc, char **argv)
     // this run writes.
     tide::Sandbox::removeLeftoversOfEarlierRuns();
     tide::Fonts::install();
+    tide::WidgetStyle::install();
 
     const int status = runLaunched(app, options);
     // The writes still queued (key store, keychain, logs and outboxes, the

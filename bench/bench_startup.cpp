@@ -114,6 +114,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WidgetStyle.h"
 #include "service/WebSiteListPortModels.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
@@ -1056,6 +1057,7 @@ int main(int argc, char **argv)
     tide::prepareEnvironment(/*forceOffscreen=*/true);
     QApplication app(argc, argv);
     tide::Fonts::install();
+    tide::WidgetStyle::install();
     tide::Settings::instance().load(tide::Settings::defaultFile());
     if (argc > 1 && std::strcmp(argv[1], "--open-browser-once") == 0)
         return openBrowserOnce();

@@ -16,6 +16,10 @@ namespace {
 // Device rows a fill is handed at once: Qt's painter blends fewer than 96
 // spans alone, and a band of one rectangle holds one span a row.
 constexpr int kBandRows = 64;
+// Device rows a drawing of several shapes is run for at once: with their
+// outlines' smooth edges, up to a dozen spans a row through a clip of
+// several rectangles, still well under the painter's 96.
+constexpr int kDrawingBandRows = 6;
 // Device pixels kept around a shape's outline in its picture: the edge a
 // smooth outline may shade beyond it.
 constexpr int kMargin = 2;
@@ -137,6 +141,75 @@ void fillInBands(QPainter &painter, const QRectF &rect, const QColor &color)
         }
     }
     painter.restore();
+}
+
+void paintInBands(QPainter &painter, const QRectF &area, const std::function<void(QPainter &)> &paint)
+{
+    const QTransform device = painter.deviceTransform();
+    const QPaintEngine *engine = painter.paintEngine();
+    // A widget's painter paints on the picture of the window (or the one it
+    // is rendered on); a pixmap's, on its picture in memory.
+    const QPaintDevice *target = engine ? engine->paintDevice() : nullptr;
+    if (!target || target->devType() != QInternal::Image || device.type() > QTransform::TxScale
+        || device.m11() != device.m22()) {
+        paint(painter);
+        return;
+    }
+    const QImage &onto = *static_cast<const QImage *>(target);
+    // The device pixels the drawing covers: the area's and a margin for its
+    // smooth edges; those it may change lie within the painter's clip and
+    // the paint's region too.
+    const QRect reach =
+        device.mapRect(area.normalized()).toAlignedRect().adjusted(-kMargin, -kMargin, kMargin, kMargin) & onto.rect();
+    const QRegion shown = shownOf(painter, reach);
+    const QRect covered = shown.boundingRect();
+    if (covered.isEmpty())
+        return;
+    if (covered.height() <= kDrawingBandRows) {
+        paint(painter);
+        return;
+    }
+    // The band's scale as the painter's device tells it to what draws.
+    const qreal ratio = painter.device()->devicePixelRatio();
+    QImage band;
+    for (int top = covered.top(); top <= covered.bottom(); top += kDrawingBandRows) {
+        const QRect rows(covered.left(), top, covered.width(), std::min(kDrawingBandRows, covered.bottom() + 1 - top));
+        const QRegion part = shown & rows;
+        if (part.isEmpty())
+            continue;
+        // The device's pixels, drawn on as the device would be: the same
+        // coordinates, state and clip.
+        band = onto.copy(rows);
+        band.setDevicePixelRatio(ratio);
+        {
+            QPainter p(&band);
+            p.setRenderHints(~painter.renderHints(), false);
+            p.setRenderHints(painter.renderHints());
+            p.setFont(painter.font());
+            p.setPen(painter.pen());
+            p.setBrush(painter.brush());
+            p.setBrushOrigin(painter.brushOrigin());
+            p.setBackground(painter.background());
+            p.setBackgroundMode(painter.backgroundMode());
+            p.setLayoutDirection(painter.layoutDirection());
+            p.setOpacity(painter.opacity());
+            p.setCompositionMode(painter.compositionMode());
+            p.setWorldTransform(device * QTransform::fromTranslate(-rows.left(), -rows.top())
+                                * QTransform::fromScale(1 / ratio, 1 / ratio));
+            if (painter.hasClipping())
+                p.setClipPath(painter.clipPath());
+            paint(p);
+        }
+        // And back, pixel for pixel, where the painter may paint.
+        band.setDevicePixelRatio(1);
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setOpacity(1);
+        painter.setClipping(false);
+        for (const QRect &r : part)
+            drawDevicePixels(painter, band, r.topLeft(), r.translated(-rows.topLeft()));
+        painter.restore();
+    }
 }
 
 void ShownShape::fill(QPainter &painter, const QPainterPath &path, const QColor &color)

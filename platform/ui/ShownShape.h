@@ -28,6 +28,7 @@
 #include <QPen>
 #include <QPoint>
 #include <QTransform>
+#include <functional>
 
 class QRectF;
 
@@ -37,6 +38,16 @@ namespace tide {
 // QPainter::fillRect does, through the painter's clip and at its opacity,
 // by the painter alone.
 void fillInBands(QPainter &painter, const QRectF &rect, const QColor &color);
+
+// Runs `paint`, which draws within `area` (in the painter's coordinates),
+// once for each band of device rows that area covers, on a painter of its
+// own over the device's pixels of the band, with the painter's state
+// (coordinates, clip, font, pen, brush, opacity, composition, hints); the
+// band then goes back onto the device where the painter may paint. What it
+// draws beyond the area (and a device pixel or two around it) is lost.
+// Where there is no picture of the device to copy (a printer, a recording)
+// or under a turn, it runs once on the painter itself.
+void paintInBands(QPainter &painter, const QRectF &area, const std::function<void(QPainter &)> &paint);
 
 class ShownShape
 {

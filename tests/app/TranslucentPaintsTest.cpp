@@ -4,14 +4,19 @@
 // rectangles, and shows its colour over what lies under it. Qt's painter
 // blends a translucent colour over many rows, or along a smooth edge, in
 // bands on that pool and waits for them; a paint that did so stops until
-// the holder gives way, and the case fails on it.
+// the holder gives way, and the case fails on it. The sheets and the file
+// chooser opened over the window, whose buttons, text fields, lists and
+// scroll bars Qt's style draws, are painted so too.
 #include "HeldThreadPool.h"
 #include "TestSupport.h"
 
 #include "common/CXZSprogress.h"
 #include "common/TabStripControl.h"
 #include "navigation/RootViewController.h"
+#include "platform/disk/Sandbox.h"
 #include "platform/engines/CameraPreview.h"
+#include "platform/services/MessageComposer.h"
+#include "platform/services/ShareSheet.h"
 #include "platform/threads/Scheduler.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
@@ -19,11 +24,19 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WindowInFront.h"
 #include "usercentre/MeTableView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QImage>
+#include <QPixmapCache>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -58,13 +71,15 @@ bool near(const QColor &a, const QColor &b)
 
 // A pixel the test looks at: where (device pixels, at a scale) and the
 // colour it should show there, which may depend on another pixel of the
-// picture painted; or, for a shadow, a colour it is darker than.
+// picture painted; or, for a shadow or a raised face, a colour it is darker
+// or lighter than.
 struct Probe
 {
     const char *what;
     std::function<QPoint(qreal scale)> pixel;
     std::function<QColor(const QImage &painted, qreal scale)> colour;
-    int darkerBy = 0; // at least, in each channel, when not 0
+    int darkerBy = 0; // at least, in each channel, when not 0; lighter by
+                      // at least as much when below 0
 };
 
 // The device pixel under a point of the window.
@@ -90,12 +105,22 @@ std::function<QColor(const QImage &, qreal)> pixelAt(std::function<QPoint(qreal)
 
 // One cover or shape: `build` lays it into the window, before the pool is
 // held, and names the pixels to look at; whatever it makes the window
-// owns, or `cleanUp` takes away.
+// owns. A sheet or a dialog it opens over the window is the window painted.
 struct Case
 {
     const char *name;
     std::function<void(QWidget *window, std::vector<Probe> &probes)> build;
 };
+
+// A button's face, a quarter of the way down it, raised above the sheet
+// around it; and its outline at its left edge, darker than the sheet.
+void addButtonProbes(QPushButton *button, std::vector<Probe> &probes)
+{
+    const qreal quarter = button->height() / 4.0;
+    auto sheet = under(button, QPointF(-3, quarter));
+    probes.push_back({"its face", under(button, QPointF(6, quarter)), pixelAt(sheet), -5});
+    probes.push_back({"its outline", under(button, QPointF(0.25, button->height() / 2.0)), pixelAt(sheet), 40});
+}
 
 void dismissAlerts()
 {
@@ -123,7 +148,7 @@ QImage renderedAt(QWidget *window, qreal scale)
     QImage image((QSizeF(window->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::magenta);
-    const QRegion region = QRegion(window->rect()) - QRegion(311, 0, 2, window->height());
+    const QRegion region = QRegion(window->rect()) - QRegion(window->width() - 9, 0, 2, window->height());
     window->render(&image, QPoint(), region);
     return image;
 }
@@ -223,6 +248,39 @@ const std::vector<Case> &cases()
              probes.push_back(
                  {"its inner shadow", under(strip, QPointF(75, 2.5)), pixelAt(under(strip, QPointF(75, 20))), 20});
          }},
+        {"the share sheet",
+         [](QWidget *window, std::vector<Probe> &probes) {
+             auto *sheet = new tide::ShareSheet(window, QStringLiteral("我装了云泽潮汐助手，推荐你也试试！"), QPixmap(),
+                                                {QStringLiteral("wxsession"), QStringLiteral("wxtimeline"),
+                                                 QStringLiteral("qq"), QStringLiteral("qzone")},
+                                                nullptr);
+             tide::WindowInFront::show(sheet);
+             addButtonProbes(sheet->buttonFor(QStringLiteral("qzone")), probes);
+             addButtonProbes(sheet->cancelButton(), probes);
+         }},
+        {"the text-message composer, its message longer than its field",
+         [](QWidget *window, std::vector<Probe> &probes) {
+             auto *composer = new tide::MessageComposer;
+             composer->setRecipients({QStringLiteral("10086")});
+             composer->setBody(QStringLiteral("KTLL10\n").repeated(40));
+             composer->present(window);
+             addButtonProbes(composer->sendButton(), probes);
+             // The scroll bar beside the message: its line along the field.
+             QScrollBar *bar = composer->findChild<QPlainTextEdit *>()->verticalScrollBar();
+             probes.push_back({"the scroll bar's edge", under(bar, QPointF(0.25, bar->height() - 30)),
+                               pixelAt(under(bar, QPointF(-4, bar->height() - 30))), 40});
+         }},
+        {"the file chooser",
+         [](QWidget *window, std::vector<Probe> &probes) {
+             // As the scanner opens it to read a code from a picture.
+             auto *chooser = new QFileDialog(window, QStringLiteral("选择图片"));
+             chooser->setOption(QFileDialog::DontUseNativeDialog);
+             chooser->setFileMode(QFileDialog::ExistingFile);
+             chooser->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif)"));
+             chooser->setDirectory(tide::Sandbox::documentsDir());
+             chooser->open();
+             addButtonProbes(chooser->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), probes);
+         }},
         {"the scanner's dimming",
          [](QWidget *window, std::vector<Probe> &probes) {
              auto *scanner = new RootViewController(window);
@@ -245,6 +303,9 @@ TEST_F(TranslucentPaints, EachShowsItsColourOverWhatIsUnderItWithQtsHelperThread
 {
     for (const Case &c : cases()) {
         SCOPED_TRACE(c.name);
+        // Qt's style keeps a picture of each button's face it draws: each
+        // case draws its own.
+        QPixmapCache::clear();
         auto window = std::make_unique<QWidget>();
         window->resize(kWindow);
         tide::setBackgroundColor(window.get(), kUnder);
@@ -257,20 +318,31 @@ TEST_F(TranslucentPaints, EachShowsItsColourOverWhatIsUnderItWithQtsHelperThread
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         held.goOn();
-        window->repaint();
+        QWidget *painted = window.get();
+        if (QWidget *front = tide::WindowInFront::current())
+            painted = front;
+        else if (QWidget *dialog = QApplication::activeModalWidget())
+            painted = dialog;
+        painted->repaint();
         held.goOn();
         for (const qreal scale : {2.0, 3.0}) {
-            const QImage image = renderedAt(window.get(), scale);
+            const QImage image = renderedAt(painted, scale);
             held.goOn();
             for (const Probe &probe : probes) {
                 const QColor shown = image.pixelColor(probe.pixel(scale));
                 const QColor wanted = probe.colour(image, scale);
-                if (probe.darkerBy) {
+                if (probe.darkerBy > 0) {
                     EXPECT_TRUE(shown.red() <= wanted.red() - probe.darkerBy
                                 && shown.green() <= wanted.green() - probe.darkerBy
                                 && shown.blue() <= wanted.blue() - probe.darkerBy)
                         << c.name << ", " << probe.what << " at " << scale << ": " << shown.name().toStdString()
                         << " is not darker than " << wanted.name().toStdString();
+                } else if (probe.darkerBy < 0) {
+                    EXPECT_TRUE(shown.red() >= wanted.red() - probe.darkerBy
+                                && shown.green() >= wanted.green() - probe.darkerBy
+                                && shown.blue() >= wanted.blue() - probe.darkerBy)
+                        << c.name << ", " << probe.what << " at " << scale << ": " << shown.name().toStdString()
+                        << " is not lighter than " << wanted.name().toStdString();
                 } else {
                     EXPECT_TRUE(near(shown, wanted))
                         << c.name << ", " << probe.what << " at " << scale << ": " << shown.name().toStdString()

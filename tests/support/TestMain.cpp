@@ -1,12 +1,13 @@
 // The main() of every test executable: a mount namespace of its own (for
 // the small file systems of full-disk tests), a headless application object
 // (one that shows the main-thread probe where each event begins and ends),
-// the test time zone, then GoogleTest.
+// the test time zone, the program's fonts and widget style, then GoogleTest.
 #include "MainThreadProbe.h"
 #include "SmallFileSystem.h"
 #include "platform/threads/Clock.h"
 #include "platform/threads/Environment.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/WidgetStyle.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
     tide::prepareEnvironment(/*forceOffscreen=*/true);
     tide::test::ProbedApplication app(argc, argv);
     tide::Fonts::install();
+    tide::WidgetStyle::install();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ClockReset);
     return RUN_ALL_TESTS();

@@ -1,0 +1,181 @@
+#include "platform/ui/WidgetStyle.h"
+
+#include "platform/ui/ShownShape.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <algorithm>
+#include <vector>
+
+namespace tide {
+
+namespace {
+
+// The painters a drawing runs on band by band now: what Fusion draws within
+// it (its parts, through this style again) is clipped to the band already.
+thread_local std::vector<const QPainter *> t_inBands;
+
+void inBands(QPainter *painter, const QRect &area, const std::function<void(QPainter &)> &paint)
+{
+    if (std::find(t_inBands.begin(), t_inBands.end(), painter) != t_inBands.end()) {
+        paint(*painter);
+        return;
+    }
+    paintInBands(*painter, area, [&paint](QPainter &band) {
+        t_inBands.push_back(&band);
+        paint(band);
+        t_inBands.pop_back();
+    });
+}
+
+// Fusion's colours for a button's face.
+QColor mergedColors(const QColor &a, const QColor &b, int factor)
+{
+    QColor merged = a;
+    merged.setRed((a.red() * factor) / 100 + (b.red() * (100 - factor)) / 100);
+    merged.setGreen((a.green() * factor) / 100 + (b.green() * (100 - factor)) / 100);
+    merged.setBlue((a.blue() * factor) / 100 + (b.blue() * (100 - factor)) / 100);
+    return merged;
+}
+
+QColor outlineOf(const QPalette &palette)
+{
+    if (palette.window().style() == Qt::TexturePattern)
+        return QColor(0, 0, 0, 160);
+    return palette.window().color().darker(140);
+}
+
+QColor highlightedOutlineOf(const QPalette &palette)
+{
+    QColor outline = palette.color(QPalette::Highlight).darker(125);
+    if (outline.value() > 160)
+        outline.setHsl(outline.hue(), outline.saturation(), 160);
+    return outline;
+}
+
+QColor buttonColorOf(const QPalette &palette)
+{
+    QColor color = palette.button().color();
+    const int gray = qGray(color.rgb());
+    color = color.lighter(100 + std::max(1, (180 - gray) / 6));
+    color.setHsv(color.hue(), int(color.saturation() * 0.75), color.value());
+    return color;
+}
+
+QLinearGradient faceGradient(const QRect &rect, const QColor &base)
+{
+    const int x = rect.center().x();
+    QLinearGradient gradient(x, rect.top(), x, rect.bottom());
+    gradient.setColorAt(0, base.lighter(124));
+    gradient.setColorAt(1, base.lighter(102));
+    return gradient;
+}
+
+} // namespace
+
+WidgetStyle::WidgetStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{
+}
+
+void WidgetStyle::install()
+{
+    QApplication::setStyle(new WidgetStyle);
+}
+
+void WidgetStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                const QWidget *widget) const
+{
+    if (element == PE_PanelButtonCommand) {
+        drawButtonFace(option, painter);
+        return;
+    }
+    // A widget's own background (a styled view's, a whole page's): Fusion
+    // draws none.
+    if (element == PE_Widget) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    inBands(painter, option->rect, [&](QPainter &p) { QProxyStyle::drawPrimitive(element, option, &p, widget); });
+}
+
+void WidgetStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                              const QWidget *widget) const
+{
+    // A frame of no shape (every label's) draws nothing.
+    if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+        element == CE_ShapedFrame && frame && frame->frameShape == QFrame::NoFrame) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    inBands(painter, option->rect, [&](QPainter &p) { QProxyStyle::drawControl(element, option, &p, widget); });
+}
+
+void WidgetStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                     const QWidget *widget) const
+{
+    inBands(painter, option->rect, [&](QPainter &p) { QProxyStyle::drawComplexControl(control, option, &p, widget); });
+}
+
+void WidgetStyle::drawButtonFace(const QStyleOption *option, QPainter *painter) const
+{
+    bool isDefault = false;
+    bool isFlat = false;
+    const bool isDown = (option->state & State_Sunken) || (option->state & State_On);
+    if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option)) {
+        isDefault = (button->features & QStyleOptionButton::DefaultButton) && (button->state & State_Enabled);
+        isFlat = button->features & QStyleOptionButton::Flat;
+    }
+    const QRect rect = option->rect;
+    if (isFlat && !isDown) {
+        if (isDefault) {
+            const QRect r = rect.adjusted(0, 1, 0, -1);
+            painter->save();
+            painter->setPen(QPen(Qt::black));
+            const QLine lines[4] = {QLine(QPoint(r.left() + 2, r.top()), QPoint(r.right() - 2, r.top())),
+                                    QLine(QPoint(r.left(), r.top() + 2), QPoint(r.left(), r.bottom() - 2)),
+                                    QLine(QPoint(r.right(), r.top() + 2), QPoint(r.right(), r.bottom() - 2)),
+                                    QLine(QPoint(r.left() + 2, r.bottom()), QPoint(r.right() - 2, r.bottom()))};
+            painter->drawLines(lines, 4);
+            painter->restore();
+        }
+        return;
+    }
+
+    const bool isEnabled = option->state & State_Enabled;
+    const bool hasFocus = (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange);
+    const QColor outline = outlineOf(option->palette);
+    const QColor highlightedOutline = highlightedOutlineOf(option->palette);
+    QColor buttonColor = buttonColorOf(option->palette);
+    const QColor darkOutline = (hasFocus || isDefault) ? highlightedOutline : outline;
+    if (isDefault)
+        buttonColor = mergedColors(buttonColor, highlightedOutline.lighter(130), 90);
+    const QBrush face = isDown
+        ? QBrush(buttonColor.darker(110))
+        : QBrush(faceGradient(
+            rect, (isEnabled && (option->state & State_MouseOver)) ? buttonColor : buttonColor.darker(104)));
+    const QRect r = rect.adjusted(0, 1, -1, 0);
+    // Fusion draws the face at the application's scale into a picture first;
+    // here it is drawn at the device's.
+    inBands(painter, rect, [&](QPainter &p) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.translate(0.5, -0.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(face);
+        p.drawRoundedRect(r, 2.0, 2.0);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(!isEnabled ? QPen(darkOutline.lighter(115)) : QPen(darkOutline));
+        p.drawRoundedRect(r, 2.0, 2.0);
+        // The inner contrast line.
+        p.setPen(QColor(255, 255, 255, 30));
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 2.0, 2.0);
+        p.restore();
+    });
+}
+
+} // namespace tide
