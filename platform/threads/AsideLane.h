@@ -60,11 +60,13 @@ public:
     void close();
 
     // As the program ends, on the main thread once its event loop has ended:
-    // drops every lane's work not begun that is not to be finished, and
-    // waits until the work to be finished, queued so far or by the answers
-    // of such work, has ended and its answers have run here, in the order
-    // they came. Meanwhile the lanes take no other work. Waits until the
-    // deadline at most; true when everything ended.
+    // drops every lane's work not begun that is not to be finished (its
+    // answer never comes: for the program's end only), and waits until the
+    // work to be finished, queued so far or by the answers of such work, has
+    // ended and its answers have run here, in the order they came.
+    // Meanwhile the lanes take no other work. Waits until the deadline at
+    // most (work still under way then runs on, its answer left to the event
+    // loop); true when everything ended.
     static bool finishKeptWork(std::chrono::steady_clock::time_point deadline);
 
     // What the lane's threads share with it; they keep it as long as they

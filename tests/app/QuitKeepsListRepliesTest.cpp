@@ -110,9 +110,13 @@ TEST_F(ProgramFiles, ASiteListReplyThatArrivedBeforeTheQuitIsStoredAndStampedAnd
     const QList<QJsonObject> next = siteListRequests(sim.requestsSince(mark));
     ASSERT_FALSE(next.isEmpty());
     EXPECT_EQ(stampSent(next[0]), serverTime);
+    QStringList servedAgain;
     for (const QJsonObject &request : next) {
         const QMap<QString, QJsonObject> rows = rowsServed(request);
-        for (auto row = rows.begin(); row != rows.end(); ++row)
-            EXPECT_NE(row.value(), served.value(row.key())) << "served again: " << row.key().toStdString();
+        for (auto row = rows.begin(); row != rows.end(); ++row) {
+            if (row.value() == served.value(row.key()))
+                servedAgain << row.key();
+        }
     }
+    EXPECT_EQ(servedAgain, QStringList());
 }

@@ -51,6 +51,7 @@ Q_COREAPP_STARTUP_FUNCTION(watchTheLoop)
 
 int main(int argc, char **argv)
 {
-    tide::PortRequest::setAsideReadHookForTests(holdTheSiteList);
+    // Once the program has claimed this thread for Qt's, as it starts.
+    setBeforeApplicationHook([] { tide::PortRequest::setAsideReadHookForTests(holdTheSiteList); });
     return runTide(argc, argv);
 }

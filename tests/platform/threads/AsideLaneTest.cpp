@@ -1,6 +1,7 @@
 // The lanes beside the main thread at the program's end: the work given to
 // be finished runs, with its answers and what they hand on, while the rest
-// of the work not begun is dropped.
+// of the work not begun is dropped. Each case ends its own process (a death
+// test): the end drops the work of every lane of the process.
 #include "platform/threads/AsideLane.h"
 #include "TestSupport.h"
 
@@ -8,6 +9,8 @@
 #include <QStringList>
 #include <QThread>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
@@ -42,18 +45,34 @@ struct GoneSignal
     ~GoneSignal() { gone.set_value(); }
 };
 
-} // namespace
-
-TEST(AsideLane, AtTheEndWorkToBeFinishedRunsWithItsAnswersAndTheRestNotBegunIsDropped)
+bool onMain()
 {
-    // Shared with the work, which may outlive the test when it fails.
+    return QThread::currentThread() == qApp->thread();
+}
+
+std::chrono::steady_clock::time_point inMs(int ms)
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+
+// Ends the process: with 0 when what ran is what was expected.
+[[noreturn]] void endWith(const QStringList &said, const QStringList &expected)
+{
+    if (said == expected)
+        std::_Exit(0);
+    std::fprintf(stderr, "ran: %s\nexpected: %s\n", qPrintable(said.join(", ")), qPrintable(expected.join(", ")));
+    std::_Exit(1);
+}
+
+// A change under way holds the lane, a read waits behind it, and a reply
+// behind the read, whose answer hands its rows on to be stored: the change
+// goes on once the read has been dropped (or, dropped it never is, after a
+// wait's bound).
+[[noreturn]] void finishWhileAReadWaits()
+{
+    // Shared with the work, which may outlive the case when it fails.
     auto lane = std::make_shared<AsideLane>(1);
     auto notes = std::make_shared<Notes>();
-    const auto onMain = [] { return QThread::currentThread() == qApp->thread(); };
-
-    // A change under way holds the lane, a read waits behind it: the change
-    // goes on once the read has been dropped (or, dropped it never is, after
-    // a wait's bound).
     auto readGoes = std::make_shared<GoneSignal>();
     std::shared_future<void> readGone = readGoes->gone.get_future().share();
     lane->run(
@@ -67,42 +86,38 @@ TEST(AsideLane, AtTheEndWorkToBeFinishedRunsWithItsAnswersAndTheRestNotBegunIsDr
         notes->note("read");
         return [notes] { notes->note("read answered"); };
     });
-    // A reply whose answer hands its rows on to be stored in their turn.
     lane->run(
-        [notes, lane, onMain]() -> AsideLane::Answer {
+        [notes, lane]() -> AsideLane::Answer {
             notes->note("reply read");
-            return [notes, lane, onMain] {
+            return [notes, lane] {
                 notes->note(onMain() ? "reply answered" : "reply answered elsewhere");
                 lane->run(
-                    [notes, onMain]() -> AsideLane::Answer {
+                    [notes]() -> AsideLane::Answer {
                         notes->note("rows stored");
-                        return [notes, onMain] { notes->note(onMain() ? "stamp kept" : "stamp kept elsewhere"); };
+                        return [notes] { notes->note(onMain() ? "stamp kept" : "stamp kept elsewhere"); };
                     },
                     AsideLane::AtQuit::Finished);
             };
         },
         AsideLane::AtQuit::Finished);
 
-    EXPECT_TRUE(
-        AsideLane::finishKeptWork(std::chrono::steady_clock::now() + std::chrono::milliseconds(tide::test::kWaitMs)));
-    const QStringList finished{"change begun", "reply read", "reply answered", "rows stored", "stamp kept"};
-    EXPECT_EQ(notes->all(), finished);
-
+    notes->note(AsideLane::finishKeptWork(inMs(tide::test::kWaitMs)) ? "ended" : "given up");
     // The answers ran once; the lane takes every kind of work again.
     lane->run([notes]() -> AsideLane::Answer {
         notes->note("read after");
         return [notes] { notes->note("read after answered"); };
     });
-    ASSERT_TRUE(tide::test::waitFor([&] { return notes->all().contains("read after answered"); }));
-    EXPECT_EQ(notes->all(), finished + QStringList({"read after", "read after answered"}));
+    tide::test::waitFor([&] { return notes->all().contains("read after answered"); });
+    endWith(notes->all(), {"change begun", "reply read", "reply answered", "rows stored", "stamp kept", "ended",
+                           "read after", "read after answered"});
 }
 
-TEST(AsideLane, AtTheEndWorkToBeFinishedThatHangsHoldsTheEndOnlyToItsDeadline)
+// Rows that reach the store only once the end has given up on them (or, it
+// never does, after a wait's bound): a disk that does not answer.
+[[noreturn]] void finishWhileTheStoreHangs()
 {
     auto lane = std::make_shared<AsideLane>(1);
     auto notes = std::make_shared<Notes>();
-    // Rows that reach the store only once the end has given up on them (or,
-    // it never does, after a wait's bound): a disk that does not answer.
     auto disk = std::make_shared<std::promise<void>>();
     std::shared_future<void> diskAnswered = disk->get_future().share();
     lane->run(
@@ -113,13 +128,25 @@ TEST(AsideLane, AtTheEndWorkToBeFinishedThatHangsHoldsTheEndOnlyToItsDeadline)
         },
         AsideLane::AtQuit::Finished);
 
-    EXPECT_FALSE(AsideLane::finishKeptWork(std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
-    EXPECT_EQ(notes->all(), QStringList());
-
-    // The stamp still follows its rows, once; then nothing is left to wait for.
+    notes->note(AsideLane::finishKeptWork(inMs(20)) ? "ended" : "given up");
+    // The stamp still follows its rows, once; then nothing is left to wait
+    // for.
     disk->set_value();
-    ASSERT_TRUE(tide::test::waitFor([&] { return notes->all().size() == 2; }));
-    EXPECT_EQ(notes->all(), (QStringList{"rows stored", "stamp kept"}));
-    EXPECT_TRUE(AsideLane::finishKeptWork(std::chrono::steady_clock::now()));
-    EXPECT_EQ(notes->all(), (QStringList{"rows stored", "stamp kept"}));
+    tide::test::waitFor([&] { return notes->all().contains("stamp kept"); });
+    notes->note(AsideLane::finishKeptWork(inMs(0)) ? "nothing left" : "still waiting");
+    endWith(notes->all(), {"given up", "rows stored", "stamp kept", "nothing left"});
+}
+
+} // namespace
+
+TEST(AsideLaneDeathTest, AtTheEndWorkToBeFinishedRunsWithItsAnswersAndTheRestNotBegunIsDropped)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(finishWhileAReadWaits(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(AsideLaneDeathTest, AtTheEndWorkToBeFinishedThatHangsHoldsTheEndOnlyToItsDeadline)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(finishWhileTheStoreHangs(), ::testing::ExitedWithCode(0), "");
 }
