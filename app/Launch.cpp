@@ -9,6 +9,7 @@
 #include "platform/engines/Plugins.h"
 #include "platform/scenario/ScenarioRunner.h"
 #include "platform/services/DeviceInfo.h"
+#include "platform/threads/AsideLane.h"
 #include "platform/threads/Environment.h"
 #include "platform/threads/MainThread.h"
 #include "platform/threads/QuitSignals.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,23 +258,32 @@ int runTide(int argc, char **argv)
     tide::WidgetStyle::install();
 
     const int status = runLaunched(app, options);
+    // What the run still has to keep gets ten seconds from the quit's
+    // asking: a quit that waited for a page to finish with the disk (a
+    // share, a text message: PhoneApp::holdQuit) gives it what is left.
+    constexpr int kLastWritesMs = 10000;
+    static_assert(kLastWritesMs == tide::PhoneApp::kLongestQuitHoldMs);
+    const qint64 quitLeftMs =
+        std::clamp<qint64>(kLastWritesMs - tide::PhoneApp::instance().quitWaitedMs(), 0, kLastWritesMs);
+    const auto quitEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(quitLeftMs);
+    // The replies that have arrived are read, their rows stored and their
+    // stamps kept, so that the next start does not fetch them again: the
+    // replies' lane and the store's thread finish what was handed to them,
+    // and their answers run here (reads of what a page shows are dropped).
+    if (!tide::AsideLane::finishKeptWork(quitEnds))
+        qCWarning(lcShell) << "ending before the replies that have arrived are stored";
     // The writes still queued (key store, keychain, logs and outboxes, the
     // database's log) reach the disk before the process ends, and a long
     // database log is copied into its file meanwhile, off this thread's way
     // through the run. They are small.
     DataBaseManager::copyLongLogAsTheProgramEnds();
-    // A disk that has not ended a sync after this long has its writer
-    // replaced by one that puts what is still queued in place without
-    // waiting for any sync, in as long again (DiskWriter::finishAtQuit):
-    // the next start finds every change of this run, unless the power
-    // fails before the system has written them. The bound runs from the
-    // quit's asking: a quit that waited for a page to finish with the disk
-    // (a share, a text message: PhoneApp::holdQuit) gives the writer what
-    // is left of it.
-    constexpr int kLastWritesMs = 10000;
-    static_assert(kLastWritesMs == tide::PhoneApp::kLongestQuitHoldMs);
-    const qint64 writesLeftMs =
-        std::clamp<qint64>(kLastWritesMs - tide::PhoneApp::instance().quitWaitedMs(), 0, kLastWritesMs);
+    // A disk that has not ended a sync by then has its writer replaced by
+    // one that puts what is still queued in place without waiting for any
+    // sync, in as long again (DiskWriter::finishAtQuit): the next start
+    // finds every change of this run, unless the power fails before the
+    // system has written them.
+    const qint64 writesLeftMs = std::max<qint64>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(quitEnds - std::chrono::steady_clock::now()).count());
     if (!tide::DiskWriter::finishAtQuit(int(writesLeftMs), kLastWritesMs))
         qCWarning(lcShell) << "ending with" << tide::DiskWriter::pending() << "writes the disk has not yet taken";
     // The program's files are written: a second start may go ahead now,

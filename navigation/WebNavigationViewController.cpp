@@ -331,19 +331,23 @@ void WebNavigationViewController::readAfter(std::function<bool()> write)
     ++m_readsUnderWay;
     QPointer<WebNavigationViewController> self(this);
     const QStringList specialTopDomains = tide::Settings::instance().specialTopDomains();
-    BVDataUsageDB::runAside([read, write = std::move(write), specialTopDomains, self]() -> BVDataUsageDB::AsideAnswer {
-        read->begin();
-        if (write && !write())
-            return [self] {
+    // A change the user made is kept by a quit; a read alone may be dropped.
+    const auto atQuit = write ? tide::AsideLane::AtQuit::Finished : tide::AsideLane::AtQuit::Dropped;
+    BVDataUsageDB::runAside(
+        [read, write = std::move(write), specialTopDomains, self]() -> BVDataUsageDB::AsideAnswer {
+            read->begin();
+            if (write && !write())
+                return [self] {
+                    if (self)
+                        self->contentsRead(std::nullopt);
+                };
+            auto contents = std::make_shared<NavPageContents>(NavPageContents::read(specialTopDomains));
+            return [self, contents] {
                 if (self)
-                    self->contentsRead(std::nullopt);
+                    self->contentsRead(*contents);
             };
-        auto contents = std::make_shared<NavPageContents>(NavPageContents::read(specialTopDomains));
-        return [self, contents] {
-            if (self)
-                self->contentsRead(*contents);
-        };
-    });
+        },
+        atQuit);
 }
 
 void WebNavigationViewController::contentsRead(const std::optional<NavPageContents> &contents)

@@ -9,6 +9,7 @@
 // database: a reply whose rows cannot be written leaves the stamp where it
 // was, so the same rows are asked for again next time.
 #include "platform/Text.h"
+#include "platform/threads/AsideLane.h"
 #include "service/PortRequest.h"
 #include "store/BVDataUsageDB.h"
 #include "store/BVEncryptionKeyStore.h"
@@ -64,7 +65,9 @@ struct IncrementalList
 // replies' lane (PortRequest::readsAside), its rows read out there too, and
 // applied on the store's thread (BVDataUsageDB::runAside); the stamp and the
 // callbacks follow on the main thread. Replies of the lists are so read and
-// applied in the order they came.
+// applied in the order they came. A reply that has arrived before a quit is
+// read, applied and stamped as the program ends, before its last writes
+// (AsideLane::finishKeptWork).
 template <class Record>
 void sendIncrementalList(const IncrementalList<Record> &list, const QVariantMap &payload,
                          PortSuccessBlock<QList<Record>> success, PortFailureBlock failure)
@@ -102,10 +105,12 @@ void sendIncrementalList(const IncrementalList<Record> &list, const QVariantMap 
                 if (success)
                     success(result.inserted);
             });
-        BVDataUsageDB::runAside([apply = list.apply, rows, answer]() -> BVDataUsageDB::AsideAnswer {
-            const Result result = apply(rows);
-            return [answer, result] { (*answer)(result); };
-        });
+        BVDataUsageDB::runAside(
+            [apply = list.apply, rows, answer]() -> BVDataUsageDB::AsideAnswer {
+                const Result result = apply(rows);
+                return [answer, result] { (*answer)(result); };
+            },
+            AsideLane::AtQuit::Finished);
     };
     request.failed = [list, failure](const PortFailure &why) {
         if (failure)

@@ -1,6 +1,7 @@
 #include "service/PortRequest.h"
 
 #include "platform/Settings.h"
+#include "platform/disk/InjectedHook.h"
 #include "platform/threads/AsideLane.h"
 #include "service/LogCategories.h"
 #include "service/LoginIMSIPortModels.h"
@@ -24,6 +25,12 @@ AsideLane &repliesLane()
     // Never destroyed: its thread may outlive every static object.
     static auto *lane = new AsideLane(1);
     return *lane;
+}
+
+InjectedHook<void(const QString &)> &asideReadHook()
+{
+    static auto *hook = new InjectedHook<void(const QString &)>;
+    return *hook;
 }
 
 bool hasShape(const JsonValue &json, PortMessageShape shape)
@@ -296,10 +303,21 @@ void PortRequest::handleReplyAside(const QString &replyText, const Text &sentUse
 {
     auto handling = std::make_shared<HttpClient::ReplyHandling>();
     auto self = std::make_shared<const PortRequest>(*this);
-    repliesLane().run([self, replyText, key = readingKey(), sentUserTel, handling]() -> AsideLane::Answer {
-        auto reading = std::make_shared<Reading>(self->read(replyText, key));
-        return [self, reading, sentUserTel, handling] { self->conclude(*reading, sentUserTel, handling); };
-    });
+    // A reply that has arrived is paid for: the program's end reads and
+    // concludes it rather than have the next start fetch it again.
+    repliesLane().run(
+        [self, replyText, key = readingKey(), sentUserTel, handling]() -> AsideLane::Answer {
+            if (const auto hook = asideReadHook().get())
+                (*hook)(self->method);
+            auto reading = std::make_shared<Reading>(self->read(replyText, key));
+            return [self, reading, sentUserTel, handling] { self->conclude(*reading, sentUserTel, handling); };
+        },
+        AsideLane::AtQuit::Finished);
+}
+
+void PortRequest::setAsideReadHookForTests(std::function<void(const QString &method)> hook)
+{
+    asideReadHook().set(std::move(hook));
 }
 
 void PortRequest::handleSessionGone(const SOAPXMLData &reply) const

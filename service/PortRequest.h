@@ -67,7 +67,10 @@
 // thread as above, `accepted` with what readAside made of the reply. For
 // the replies whose reading would hold the main thread: the long synced
 // lists (service/ListSyncRequest.h). The request counts as under way
-// (HttpClient::pendingCount) until the main thread has had its reading.
+// (HttpClient::pendingCount) until the main thread has had its reading. A
+// reply that has arrived when the program quits is still read and
+// concluded, `accepted` included, as the program ends
+// (AsideLane::AtQuit::Finished): its bytes are not fetched again.
 //
 // A member in a few lines:
 //
@@ -236,6 +239,10 @@ public:
     // PortReply.
     void handleReply(const QString &replyText, const Text &sentUserTel = std::nullopt) const;
     void handleTransportFailure(const SoapError &error) const;
+
+    // Tests: runs on the replies' lane before each reply read there, with
+    // the request's method (none: nothing is called).
+    static void setAsideReadHookForTests(std::function<void(const QString &method)> hook);
 
     // The integer value of a result code, or no value when the text holds no
     // number (absent, empty, blank, no digits after the sign).

@@ -31,11 +31,11 @@ QString BVDataUsageDB::dataBasePath()
     return DataBaseManager::dataBaseFilePath();
 }
 
-void BVDataUsageDB::runAside(std::function<AsideAnswer()> work)
+void BVDataUsageDB::runAside(std::function<AsideAnswer()> work, tide::AsideLane::AtQuit atQuit)
 {
     // Never destroyed: its thread may outlive every static object.
     static auto *lane = new tide::AsideLane(1);
-    lane->run(std::move(work));
+    lane->run(std::move(work), atQuit);
 }
 
 bool BVDataUsageDB::isTableName(const QString &tableName)

@@ -32,6 +32,7 @@
 // that groups added side by side never touch each other's lines). A group's
 // source file includes its records' headers; this header only names them.
 #include "platform/Text.h"
+#include "platform/threads/AsideLane.h"
 #include "store/Sqlite.h"
 
 #include <QList>
@@ -74,9 +75,12 @@ public:
     // What the job returns, when anything, then runs on the main thread. The
     // reads and writes the main thread must not wait for go there: the rows
     // of the synced lists, what the navigation page shows. Callable from any
-    // thread; the job must own what it uses (AsideLane).
+    // thread; the job must own what it uses (AsideLane). A job that writes
+    // is given AtQuit::Finished, so that the program's end waits for it and
+    // runs its answer; a read not begun then is dropped.
     using AsideAnswer = std::function<void()>;
-    static void runAside(std::function<AsideAnswer()> work);
+    static void runAside(std::function<AsideAnswer()> work,
+                         tide::AsideLane::AtQuit atQuit = tide::AsideLane::AtQuit::Dropped);
 
     // Deletes every row of the table; the table stays. Only the tables of the
     // schema are accepted; any other name is refused without a statement.

@@ -4,8 +4,11 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -15,20 +18,97 @@
 
 namespace tide {
 
+namespace {
+
+struct Queued
+{
+    AsideLane::Work work;
+    bool kept = false; // AtQuit::Finished
+};
+
+} // namespace
+
 struct AsideLane::State
 {
     std::mutex lock;
     std::condition_variable workCame;
-    std::deque<Work> waiting;
+    std::deque<Queued> waiting;
     int threads = 1;
     int started = 0;
     int idle = 0;
     bool closed = false;
 
     void close();
+    // Drops the work not begun that is not to be finished at the end.
+    void dropUnkept();
 };
 
 namespace {
+
+// The work of every lane that the program's end waits for, and its answers
+// until the main thread has run them: from its event loop (posted as any
+// answer) or from finishKeptWork, whichever comes first. Never destroyed.
+struct Kept
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    int underWay = 0; // queued or running
+    quint64 lastAnswer = 0;
+    std::map<quint64, AsideLane::Answer> answers; // by the order they came
+};
+
+Kept &kept()
+{
+    static Kept *registry = new Kept;
+    return *registry;
+}
+
+// Set while the program's end waits for the kept work: the lanes take no
+// other work meanwhile.
+std::atomic<bool> g_finishing = false;
+
+void keptWorkDropped(int count)
+{
+    if (count == 0)
+        return;
+    Kept &k = kept();
+    const std::lock_guard locked(k.lock);
+    k.underWay -= count;
+    k.changed.notify_all();
+}
+
+void runKeptAnswer(quint64 number)
+{
+    AsideLane::Answer answer;
+    {
+        Kept &k = kept();
+        const std::lock_guard locked(k.lock);
+        const auto it = k.answers.find(number);
+        if (it == k.answers.end())
+            return; // run by the program's end already
+        answer = std::move(it->second);
+        k.answers.erase(it);
+    }
+    answer();
+}
+
+// On the lane's thread, once kept work has returned its answer (or none).
+void keptWorkEnded(AsideLane::Answer answer)
+{
+    Kept &k = kept();
+    quint64 number = 0;
+    {
+        const std::lock_guard locked(k.lock);
+        --k.underWay;
+        k.changed.notify_all();
+        if (answer) {
+            k.answers.emplace(k.lastAnswer + 1, std::move(answer));
+            number = ++k.lastAnswer;
+        }
+    }
+    if (number != 0)
+        MainThread::post([number] { runKeptAnswer(number); });
+}
 
 // Every lane, so that they close as the application object goes. Never
 // destroyed: an abandoned thread may outlive every static object.
@@ -44,24 +124,33 @@ Lanes &lanes()
     return *registry;
 }
 
-void closeEveryLane()
+std::vector<std::shared_ptr<AsideLane::State>> openLanes()
 {
     std::vector<std::shared_ptr<AsideLane::State>> open;
-    {
-        const std::lock_guard locked(lanes().lock);
-        for (const auto &lane : lanes().all) {
-            if (auto state = lane.lock())
-                open.push_back(std::move(state));
-        }
+    const std::lock_guard locked(lanes().lock);
+    for (const auto &lane : lanes().all) {
+        if (auto state = lane.lock())
+            open.push_back(std::move(state));
     }
-    for (const auto &state : open)
+    return open;
+}
+
+void closeEveryLane()
+{
+    for (const auto &state : openLanes())
         state->close();
+}
+
+void foundNoMemory()
+{
+    static const char line[] = "tide: work beside the main thread found no memory and was dropped\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
 }
 
 void serve(const std::shared_ptr<AsideLane::State> &state)
 {
     while (true) {
-        AsideLane::Work work;
+        Queued item;
         {
             std::unique_lock locked(state->lock);
             ++state->idle;
@@ -69,21 +158,26 @@ void serve(const std::shared_ptr<AsideLane::State> &state)
             --state->idle;
             if (state->closed)
                 return;
-            work = std::move(state->waiting.front());
+            item = std::move(state->waiting.front());
             state->waiting.pop_front();
         }
         // Work that finds no memory for itself or its answer ends without
         // one: the program goes on (the work hands its own failure back
         // where it can, as the picture jobs do).
+        AsideLane::Answer answer;
         try {
-            AsideLane::Answer answer = work();
-            work = nullptr; // what it carried goes here, not on the main thread
-            if (answer)
+            answer = item.work();
+        } catch (const std::bad_alloc &) {
+            foundNoMemory();
+        }
+        item.work = nullptr; // what it carried goes here, not on the main thread
+        try {
+            if (item.kept)
+                keptWorkEnded(std::move(answer));
+            else if (answer)
                 MainThread::post(std::move(answer));
         } catch (const std::bad_alloc &) {
-            work = nullptr;
-            static const char line[] = "tide: work beside the main thread found no memory and was dropped\n";
-            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+            foundNoMemory();
         }
     }
 }
@@ -92,11 +186,23 @@ void serve(const std::shared_ptr<AsideLane::State> &state)
 
 void AsideLane::State::close()
 {
-    std::deque<Work> dropped;
+    std::deque<Queued> dropped;
+    {
+        const std::lock_guard locked(lock);
+        closed = true;
+        dropped.swap(waiting);
+        workCame.notify_all();
+    }
+    keptWorkDropped(int(std::count_if(dropped.begin(), dropped.end(), [](const Queued &item) { return item.kept; })));
+}
+
+void AsideLane::State::dropUnkept()
+{
+    std::deque<Queued> dropped;
     const std::lock_guard locked(lock);
-    closed = true;
-    dropped.swap(waiting);
-    workCame.notify_all();
+    const auto unkept = std::stable_partition(waiting.begin(), waiting.end(), [](const Queued &item) { return item.kept; });
+    std::move(unkept, waiting.end(), std::back_inserter(dropped));
+    waiting.erase(unkept, waiting.end());
 }
 
 AsideLane::AsideLane(int threads)
@@ -115,12 +221,23 @@ AsideLane::~AsideLane()
     m_state->close();
 }
 
-void AsideLane::run(Work work)
+void AsideLane::run(Work work, AtQuit atQuit)
 {
+    const bool keep = atQuit == AtQuit::Finished;
+    if (keep) {
+        Kept &k = kept();
+        const std::lock_guard locked(k.lock);
+        ++k.underWay;
+    }
     std::unique_lock locked(m_state->lock);
-    if (m_state->closed)
+    // Checked under the lane's lock, which finishKeptWork takes after
+    // setting it: work given as the end begins is dropped here or there.
+    if (m_state->closed || (!keep && g_finishing.load())) {
+        locked.unlock();
+        keptWorkDropped(keep ? 1 : 0);
         return;
-    m_state->waiting.push_back(std::move(work));
+    }
+    m_state->waiting.push_back({std::move(work), keep});
     if (qsizetype(m_state->waiting.size()) > m_state->idle && m_state->started < m_state->threads) {
         ++m_state->started;
         std::thread([state = m_state] { serve(state); }).detach();
@@ -133,6 +250,33 @@ void AsideLane::run(Work work)
 void AsideLane::close()
 {
     m_state->close();
+}
+
+bool AsideLane::finishKeptWork(std::chrono::steady_clock::time_point deadline)
+{
+    g_finishing = true;
+    for (const auto &state : openLanes())
+        state->dropUnkept();
+
+    Kept &k = kept();
+    bool ended = false;
+    for (;;) {
+        std::map<quint64, Answer> ready;
+        {
+            std::unique_lock locked(k.lock);
+            k.changed.wait_until(locked, deadline, [&] { return !k.answers.empty() || k.underWay == 0; });
+            if (k.answers.empty() || std::chrono::steady_clock::now() >= deadline) {
+                ended = k.answers.empty() && k.underWay == 0;
+                break;
+            }
+            ready.swap(k.answers);
+        }
+        // What they hand on (to a lane, to the writer) is waited for in turn.
+        for (auto &[number, answer] : ready)
+            answer();
+    }
+    g_finishing = false;
+    return ended;
 }
 
 } // namespace tide

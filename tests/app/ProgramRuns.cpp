@@ -95,7 +95,7 @@ void ProgramFiles::start(QProcess &tide, const QString &name, const QString &scr
     environment.remove("GST_REGISTRY");
     tide.setProcessEnvironment(environment);
     tide.setProcessChannelMode(QProcess::SeparateChannels);
-    tide.start(test::binaryDir() + "/tide",
+    tide.start(test::binaryDir() + "/" + program,
                {"--config", config, "--offscreen", "--data-dir", dataDir(), "--keychain-dir", keychainDir(),
                 "--scenario", file});
     ASSERT_TRUE(tide.waitForStarted(tide::test::scaledMs(20000))) << tide.errorString().toStdString();

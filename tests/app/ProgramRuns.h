@@ -70,6 +70,9 @@ protected:
 
     simtest::SimProcess sim;
     std::unique_ptr<tide::test::TempSandbox> box;
+    // The program start() starts, beside the tests (the program itself, or
+    // one of its variants with a hook of the tests').
+    QString program = QStringLiteral("tide");
     QString config;
     // The environment of the start storesAreWhole...() makes.
     QProcessEnvironment nextStartEnvironment = QProcessEnvironment::systemEnvironment();

@@ -14,12 +14,18 @@
 #include "navigation/OrderMyTitleView.h"
 #include "navigation/PopularSitesItem.h"
 #include "platform/Settings.h"
+#include "platform/threads/AsideLane.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/View.h"
 #include "store/BVDataUsageDB.h"
 
 #include <QTcpServer>
 #include <QTest>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
 
 using namespace navtest;
 
@@ -148,6 +154,46 @@ TEST_F(NavPageActions, EditModeDeletesTheSiteFromTheHistory)
     EXPECT_EQ(entries[2].urlData, tide::Text(QStringLiteral("http://127.0.0.1:9/map")));
     EXPECT_EQ(entries[2].countData, tide::Text(QStringLiteral("0")));
     EXPECT_EQ(entries[7].urlData, tide::Text(QStringLiteral("http://127.0.0.1:9/s4")));
+}
+
+// In a process of its own (a death test): the end drops the work of every
+// lane of the process.
+using NavPageActionsDeathTest = NavPageActions;
+
+TEST_F(NavPageActionsDeathTest, ACardMovedAsTheProgramQuitsIsStored)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    storeTypicalRows();
+    openPage();
+    waitForDownloads();
+    auto *bar = qobject_cast<ItemTitleVIew *>(header(3));
+    ASSERT_TRUE(bar);
+    const auto moveAndQuit = [&] {
+        // The store's thread busy until the quit's wait has begun (a read
+        // queued behind the move is then dropped, or, dropped it never is,
+        // after a wait's bound): the move waits behind it as the quit comes.
+        struct GoneSignal
+        {
+            std::promise<void> gone;
+            ~GoneSignal() { gone.set_value(); }
+        };
+        auto readGoes = std::make_shared<GoneSignal>();
+        BVDataUsageDB::runAside([readGone = readGoes->gone.get_future().share()]() -> BVDataUsageDB::AsideAnswer {
+            readGone.wait_for(std::chrono::milliseconds(tide::test::kWaitMs));
+            return nullptr;
+        });
+        tap(bar->toBeTop());
+        BVDataUsageDB::runAside([readGoes = std::move(readGoes)]() -> BVDataUsageDB::AsideAnswer { return nullptr; });
+
+        const bool ended = tide::AsideLane::finishKeptWork(std::chrono::steady_clock::now()
+                                                           + std::chrono::milliseconds(tide::test::kWaitMs));
+        const QStringList order = storedCardOrder();
+        if (ended && order == QStringList({"0=1", "1=5", "2=3", "3=2", "5=4", "7=2", "8=6"}))
+            std::_Exit(0);
+        std::fprintf(stderr, "%s; stored: %s\n", ended ? "ended" : "given up", qPrintable(order.join(", ")));
+        std::_Exit(1);
+    };
+    EXPECT_EXIT(moveAndQuit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(NavPageActions, DeleteAllAsksFirst)
