@@ -220,8 +220,8 @@ TEST(ScenarioRunner, AQuitDuringTheWalkEndsItWithStatus0AtTheStepUnderWay)
             EXPECT_EQ(ended, QStringList()) << log.join('\n').toStdString();
         } else {
             EXPECT_EQ(ended.size(), 1) << log.join('\n').toStdString();
-            EXPECT_TRUE(ended.value(0).startsWith(QStringLiteral("scenario: the program quits at line %1:")
-                                                      .arg(c.endsAtLine)))
+            EXPECT_TRUE(
+                ended.value(0).startsWith(QStringLiteral("scenario: the program quits at line %1:").arg(c.endsAtLine)))
                 << log.join('\n').toStdString();
             // Nothing after the step under way ran.
             EXPECT_FALSE(log.contains(QStringLiteral("scenario: expect 下一页"))) << log.join('\n').toStdString();
