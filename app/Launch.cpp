@@ -345,6 +345,10 @@ int runLaunched(QApplication &app, const LaunchOptions &options)
             &app,
             [&runner] {
                 const int status = runner.run();
+                // A quit that came during the walk ends the program itself,
+                // with its own status, once the pages holding it let go.
+                if (runner.endedByQuit())
+                    return;
                 if (status != 0)
                     std::fprintf(stderr, "tide: scenario failed: %s\n", qPrintable(runner.failure()));
                 QApplication::exit(status);

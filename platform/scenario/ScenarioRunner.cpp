@@ -6,6 +6,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/PaintedTexts.h"
+#include "platform/ui/PhoneApp.h"
 #include "platform/ui/WindowInFront.h"
 
 #include <QAbstractButton>
@@ -468,17 +469,37 @@ Found ScenarioRunner::waitFor(const std::function<Found()> &find)
         QCoreApplication::processEvents();
         if (Found found = find())
             return found;
-        // A window closed (the program quitting) shows nothing more.
-        if (waited >= kFindTimeoutMs || !m_window || !m_window->isVisible())
+        // A window closed shows nothing more, and a program quitting ends
+        // the walk.
+        if (waited >= kFindTimeoutMs || !m_window || programQuits())
             return Found();
         pause(kPollMs);
     }
 }
 
+bool ScenarioRunner::programQuits() const
+{
+    return (m_window && !m_window->isVisible()) || PhoneApp::instance().isQuitWaiting();
+}
+
 bool ScenarioRunner::fail(const ScenarioStep &step, const QString &why)
 {
+    // What a step misses once the program quits (a closed window shows
+    // nothing, a window behind a page holding the quit takes no input) is
+    // the quit's doing, not the walk's.
+    if (programQuits())
+        return endByQuit(step);
     m_failure = QStringLiteral("line %1: %2: %3").arg(step.line).arg(ScenarioScript::describe(step, !m_showTyped), why);
     m_log(QStringLiteral("scenario: FAILED ") + m_failure);
+    return false;
+}
+
+bool ScenarioRunner::endByQuit(const ScenarioStep &step)
+{
+    m_endedByQuit = true;
+    m_log(QStringLiteral("scenario: the program quits at line %1: %2: the walk ends there")
+              .arg(step.line)
+              .arg(ScenarioScript::describe(step, !m_showTyped)));
     return false;
 }
 
@@ -488,8 +509,8 @@ bool ScenarioRunner::runStep(const ScenarioStep &step)
     m_showTyped = false;
     if (!window)
         return fail(step, "the window is gone");
-    if (!window->isVisible())
-        return fail(step, "the window was closed: the program is quitting");
+    if (programQuits())
+        return endByQuit(step);
     const QString &c = step.command;
     if (c != u"type")
         m_log(QStringLiteral("scenario: ") + ScenarioScript::describe(step, true));
@@ -573,13 +594,16 @@ int ScenarioRunner::run()
 {
     m_failure.clear();
     m_quit = false;
+    m_endedByQuit = false;
     settle();
     for (const ScenarioStep &step : std::as_const(m_steps)) {
         if (!runStep(step))
-            return 1;
+            return m_endedByQuit ? 0 : 1;
         if (m_quit)
             break;
     }
+    // A quit that came during the last step (a wait it cut short) goes on.
+    m_endedByQuit = programQuits();
     return 0;
 }
 

@@ -32,8 +32,14 @@
 // and nothing is tapped. After each step the runner waits until no animation
 // runs. tap, type, swipe and expect wait up to ten seconds for what they look
 // for (a tap also for its target to come out from under a cover). With the
-// Scheduler in manual mode the runner advances it instead of waiting. A run
-// whose window is closed (the program quitting) fails at the step under way.
+// Scheduler in manual mode the runner advances it instead of waiting.
+//
+// A quit of the program while the walk is under way (a quit signal, the
+// window closed, --quit-after), whether it closes the window at once or a
+// page holds it (PhoneApp::holdQuit), ends the walk at the step under way,
+// whatever that step was doing or waiting for: the steps left are not run,
+// and the run's status is 0. The quit under way, not the runner, then ends
+// the program (endedByQuit()).
 //
 // The log shows each step as it runs, except what is typed into a password
 // field or a field for codes (a field that hides its text, or one whose input
@@ -65,9 +71,14 @@ public:
     void setShotDir(const QString &dir) { m_shotDir = dir; }
     void setLog(std::function<void(const QString &)> log) { m_log = std::move(log); }
 
-    // Runs the script: 0 when every step passed, 1 at the first failure.
+    // Runs the script: 0 when every step passed or a quit of the program
+    // ended the walk, 1 at the first failure.
     int run();
     QString failure() const { return m_failure; }
+    // Whether the program was quitting as the run ended (the walk cut short
+    // by the quit, or its last step done meanwhile): the quit under way
+    // ends the program, once the pages that hold it let go.
+    bool endedByQuit() const { return m_endedByQuit; }
 
     // What shows a text: the widget, the window it lies in (the main window
     // or one shown over it) and the part of that window to touch (all of
@@ -103,6 +114,10 @@ public:
 private:
     bool runStep(const ScenarioStep &step);
     bool fail(const ScenarioStep &step, const QString &why);
+    bool endByQuit(const ScenarioStep &step);
+    // Whether the program is quitting: its window closed (by the quit, or
+    // by the user, which quits), or a quit asked waits for a page.
+    bool programQuits() const;
     template <typename Found>
     Found waitFor(const std::function<Found()> &find);
 
@@ -114,6 +129,7 @@ private:
     QString m_shotDir;
     QString m_failure;
     bool m_quit = false;
+    bool m_endedByQuit = false;
     std::function<void(const QString &)> m_log;
 };
 

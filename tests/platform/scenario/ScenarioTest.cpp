@@ -9,10 +9,12 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PaintedTexts.h"
+#include "platform/ui/PhoneApp.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WindowInFront.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,6 +155,81 @@ TEST(ScenarioRunner, FailsOnAMissingTextAndOnBadLines)
         EXPECT_TRUE(error.startsWith("line 1:")) << error.toStdString();
     }
     NavigationBar::setAppearance({});
+}
+
+// A quit of the program that comes during the walk, at whatever point of a
+// step, ends the walk with status 0 and leaves the program's end to the
+// quit: the window closed by the quit, or a quit that a page holds (the
+// window still up). The steps after the one under way are not run; a quit
+// during the last step ends nothing more, but the program is still left to
+// it.
+TEST(ScenarioRunner, AQuitDuringTheWalkEndsItWithStatus0AtTheStepUnderWay)
+{
+    enum class Quit { ClosesTheWindow, HeldByAPage };
+    const QString duringAWait = QStringLiteral("expect 第一页\nwait 1000\nexpect 下一页\n");
+    const QString whileLooking = QStringLiteral("expect 第一页\nexpect 第三页\nexpect 下一页\n");
+    const QString duringTheLastStep = QStringLiteral("expect 第一页\nwait 1000\n");
+    const struct
+    {
+        const char *what;
+        Quit quit;
+        QString script;
+        int endsAtLine; // 0: every step ran
+    } cases[] = {
+        {"the window closed during a wait, before the next step", Quit::ClosesTheWindow, duringAWait, 3},
+        {"the window closed while a step looks for its text", Quit::ClosesTheWindow, whileLooking, 2},
+        {"the window closed during the last step", Quit::ClosesTheWindow, duringTheLastStep, 0},
+        {"a quit a page holds, asked during a wait", Quit::HeldByAPage, duringAWait, 3},
+        {"a quit a page holds, asked while a step looks for its text", Quit::HeldByAPage, whileLooking, 2},
+        {"a quit a page holds, asked during the last step", Quit::HeldByAPage, duringTheLastStep, 0},
+    };
+    // The window's close quits nothing here: the test's own loop is not
+    // running.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const auto restore = qScopeGuard([] {
+        QApplication::setQuitOnLastWindowClosed(true);
+        PhoneApp::instance().reset();
+        NavigationBar::setAppearance({});
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualTime time;
+        auto window = twoScreenApp();
+        QWidget page;
+        // Half a second into the walk: during the wait, or while the second
+        // step looks for a text that never shows.
+        Scheduler::instance().after(500, window.get(), [&] {
+            if (c.quit == Quit::ClosesTheWindow) {
+                window->close();
+                return;
+            }
+            PhoneApp::instance().holdQuit(&page);
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+        });
+        ScenarioRunner runner(window.get());
+        QStringList log;
+        runner.setLog([&](const QString &line) { log << line; });
+        QString error;
+        ASSERT_TRUE(runner.setScript(c.script, &error)) << error.toStdString();
+        EXPECT_EQ(runner.run(), 0) << runner.failure().toStdString() << "\n" << log.join('\n').toStdString();
+        EXPECT_TRUE(runner.endedByQuit());
+        EXPECT_EQ(runner.failure(), QString());
+        const QStringList ended = log.filter(QStringLiteral("the program quits"));
+        if (c.endsAtLine == 0) {
+            EXPECT_EQ(ended, QStringList()) << log.join('\n').toStdString();
+        } else {
+            EXPECT_EQ(ended.size(), 1) << log.join('\n').toStdString();
+            EXPECT_TRUE(
+                ended.value(0).startsWith(QStringLiteral("scenario: the program quits at line %1:").arg(c.endsAtLine)))
+                << log.join('\n').toStdString();
+            // Nothing after the step under way ran.
+            EXPECT_FALSE(log.contains(QStringLiteral("scenario: expect 下一页"))) << log.join('\n').toStdString();
+        }
+        // A held quit leaves the window up for the page to finish.
+        EXPECT_EQ(window->isVisible(), c.quit == Quit::HeldByAPage);
+        PhoneApp::instance().reset();
+    }
 }
 
 // A label cuts its text when a line is wider than the label, or wrapped
