@@ -21,27 +21,6 @@ bool isFourBytes(QImage::Format format)
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
 
-// The image as RGB32 (when opaque) or ARGB32_Premultiplied, converted a row
-// at a time: Qt converts a larger image in bands on its thread pool.
-QImage fourBytePixels(const QImage &image)
-{
-    if (isFourBytes(image.format()))
-        return image;
-    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    QImage converted(image.size(), format);
-    if (converted.isNull())
-        return converted;
-    const auto colours = image.colorTable();
-    for (int y = 0; y < image.height(); ++y) {
-        QImage row(image.constScanLine(y), image.width(), 1, image.bytesPerLine(), image.format());
-        if (!colours.isEmpty())
-            row.setColorTable(colours);
-        const QImage done = row.convertToFormat(format);
-        std::memcpy(converted.scanLine(y), done.constScanLine(0), size_t(image.width()) * 4);
-    }
-    return converted;
-}
-
 // Which pixels of the picture, along one direction, make each pixel of the
 // made picture, and by what weights (summing to kOne).
 struct Taps
@@ -170,6 +149,25 @@ QImage turned(const QImage &image, const QRect &source, const QTransform &toMade
 }
 
 } // namespace
+
+QImage fourBytePixels(const QImage &image)
+{
+    if (isFourBytes(image.format()))
+        return image;
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage converted(image.size(), format);
+    if (converted.isNull())
+        return converted;
+    const auto colours = image.colorTable();
+    for (int y = 0; y < image.height(); ++y) {
+        QImage row(image.constScanLine(y), image.width(), 1, image.bytesPerLine(), image.format());
+        if (!colours.isEmpty())
+            row.setColorTable(colours);
+        const QImage done = row.convertToFormat(format);
+        std::memcpy(converted.scanLine(y), done.constScanLine(0), size_t(image.width()) * 4);
+    }
+    return converted;
+}
 
 QImage ShownPicture::scaled(const QImage &image, const QRectF &source, const QSize &size)
 {

@@ -71,4 +71,10 @@ private:
 // painter's transform, hints and clip stay as they were.
 void drawDevicePixels(QPainter &painter, const QImage &image, const QPoint &at, const QRect &source = QRect());
 
+// The image as RGB32 (when opaque) or ARGB32_Premultiplied, as it is when
+// already one of them, converted a row at a time otherwise: Qt converts a
+// larger image in bands on its thread pool. The pixels only: no scale or
+// resolution of the image's.
+QImage fourBytePixels(const QImage &image);
+
 } // namespace tide

@@ -1,7 +1,8 @@
 #include "platform/ui/SmoothScaled.h"
 
+#include "platform/ui/ShownPicture.h"
+
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace tide {
@@ -101,30 +102,6 @@ quint32 pack(const quint32 channel[4], int shift, bool opaque)
     return opaque ? pixel | 0xff000000u : pixel;
 }
 
-// The picture in one of the two formats scaled, converted a row at a time:
-// Qt converts a larger picture in bands on its thread pool.
-QImage fourBytes(const QImage &image)
-{
-    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied)
-        return image;
-    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    QImage converted(image.size(), format);
-    if (converted.isNull())
-        return converted;
-    const auto colours = image.colorTable();
-    for (int y = 0; y < image.height(); ++y) {
-        QImage row(image.constScanLine(y), image.width(), 1, image.bytesPerLine(), image.format());
-        if (!colours.isEmpty())
-            row.setColorTable(colours);
-        const QImage done = row.convertToFormat(format);
-        std::memcpy(converted.scanLine(y), done.constScanLine(0), size_t(image.width()) * 4);
-    }
-    converted.setDevicePixelRatio(image.devicePixelRatio());
-    converted.setDotsPerMeterX(image.dotsPerMeterX());
-    converted.setDotsPerMeterY(image.dotsPerMeterY());
-    return converted;
-}
-
 } // namespace
 
 QImage smoothScaled(const QImage &image, const QSize &size)
@@ -133,7 +110,7 @@ QImage smoothScaled(const QImage &image, const QSize &size)
         return QImage();
     if (size == image.size())
         return image;
-    const QImage source = fourBytes(image);
+    const QImage source = fourBytePixels(image);
     QImage made(size, source.format());
     if (source.isNull() || made.isNull())
         return QImage();
@@ -222,9 +199,9 @@ QImage smoothScaled(const QImage &image, const QSize &size)
             }
         }
     }
-    made.setDevicePixelRatio(source.devicePixelRatio());
-    made.setDotsPerMeterX(source.dotsPerMeterX());
-    made.setDotsPerMeterY(source.dotsPerMeterY());
+    made.setDevicePixelRatio(image.devicePixelRatio());
+    made.setDotsPerMeterX(image.dotsPerMeterX());
+    made.setDotsPerMeterY(image.dotsPerMeterY());
     return made;
 }
 
