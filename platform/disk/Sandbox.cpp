@@ -111,21 +111,15 @@ bool Sandbox::setUp(const QString &dataDir, const QString &keychainDir, QString 
             return false;
         }
     }
-    // What the libraries would keep for themselves is not kept: they write
-    // it on the main thread, waiting for the disk. Qt's own dialogs would
-    // write their state in the user's scope (the file dialog its folders and
-    // history, as it closes), the camera's media framework (GStreamer, under
-    // Qt Multimedia) its plugin registry (as the scanner's camera starts).
-    // Both are pointed under the system's null device, which is no folder:
-    // they read nothing there and cannot make a file, and go on without
-    // (the file dialog remembers its folders for the run, the framework
-    // looks its plugins up again at the first camera of a run). A registry
-    // place the user named is used as named.
+    // What Qt's own dialogs would keep for themselves is not kept: they write
+    // it on the main thread, waiting for the disk, in the user's scope (the
+    // file dialog its folders and history, as it closes). It is pointed
+    // under the system's null device, which is no folder: they read nothing
+    // there and cannot make a file, and go on without (the file dialog
+    // remembers its folders for the run). The camera framework's registry is
+    // pointed there by the environment (prepareEnvironment).
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, notKept());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, notKept());
-    static const bool userNamedRegistry = qEnvironmentVariableIsSet("GST_REGISTRY");
-    if (!userNamedRegistry)
-        qputenv("GST_REGISTRY", QFile::encodeName(notKept() + "/gstreamer-registry.bin"));
     // Folders and files left by an earlier run keep whatever mode they were
     // given; they are made owner-only again at every start. Only what the
     // program makes is touched: the data folder itself, the folders and

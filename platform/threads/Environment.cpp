@@ -21,6 +21,14 @@ void prepareEnvironment(bool forceOffscreen, double scale)
         ::mkdir(dir.constData(), 0700);
         qputenv("XDG_RUNTIME_DIR", dir);
     }
+    // The camera's media framework (GStreamer, under Qt Multimedia) would
+    // keep its plugin registry in the user's cache, written on the main
+    // thread as the scanner's camera starts: it is pointed under the
+    // system's null device, which is no folder, so it reads nothing there and
+    // makes no file (it looks its plugins up again at the first camera of a
+    // run). A registry place the user named is used as named.
+    if (!qEnvironmentVariableIsSet("GST_REGISTRY"))
+        qputenv("GST_REGISTRY", "/dev/null/gstreamer-registry.bin");
     // The web engine, loaded from its plugin when the browser first opens,
     // shares the window system's graphics contexts; that must be asked for
     // before the application object is made.

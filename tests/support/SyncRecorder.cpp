@@ -42,6 +42,13 @@
 // with its files as a power cut at that moment would leave them. Only the
 // files directly in the watched folders count.
 //
+// The environment. When TIDE_ENVIRONMENT_RECORD names a file, every change
+// the program makes to its environment (setenv, putenv, unsetenv, clearenv)
+// while the process has more than one thread is noted there, before it is
+// made: "setenv NAME threads N", with the frames as above when
+// TIDE_SYNC_BACKTRACE is set. Such a change frees what another thread's
+// getenv may be reading at that moment.
+//
 // The main thread is the one whose thread id is the process id: the thread
 // a program starts on.
 
@@ -421,6 +428,37 @@ void noteSync(const char *call, int fd)
     errno = saved;
 }
 
+// The process's threads, as the system counts them (0 when it cannot tell).
+int threadCount()
+{
+    const int fd = realOpen("/proc/self/status", O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    const std::string status = readAll(fd);
+    ::close(fd);
+    const size_t at = status.find("\nThreads:");
+    return at == std::string::npos ? 0 : std::atoi(status.c_str() + at + 9);
+}
+
+void noteEnvironmentChange(const char *call, const char *name)
+{
+    if (t_inside)
+        return;
+    const Inside inside;
+    const int saved = errno;
+    const char *record = std::getenv("TIDE_ENVIRONMENT_RECORD");
+    const int threads = record && *record ? threadCount() : 0;
+    if (threads > 1) {
+        std::string variable = name ? name : "-";
+        variable = variable.substr(0, variable.find('='));
+        std::string line = std::string(call) + " " + variable + " threads " + std::to_string(threads) + "\n";
+        if (std::getenv("TIDE_SYNC_BACKTRACE"))
+            line += frames();
+        appendLine(record, line);
+    }
+    errno = saved;
+}
+
 // The path as an absolute one (relative to the folder open at dirfd, or the
 // current folder).
 std::string absolute(int dirfd, const char *path)
@@ -481,6 +519,36 @@ mode_t modeOf(int flags, va_list args)
 } // namespace
 
 extern "C" {
+
+// ---- the environment ----
+
+int setenv(const char *name, const char *value, int overwrite)
+{
+    static const auto real = next<int (*)(const char *, const char *, int)>("setenv");
+    noteEnvironmentChange("setenv", name);
+    return real(name, value, overwrite);
+}
+
+int unsetenv(const char *name)
+{
+    static const auto real = next<int (*)(const char *)>("unsetenv");
+    noteEnvironmentChange("unsetenv", name);
+    return real(name);
+}
+
+int putenv(char *text)
+{
+    static const auto real = next<int (*)(char *)>("putenv");
+    noteEnvironmentChange("putenv", text);
+    return real(text);
+}
+
+int clearenv()
+{
+    static const auto real = next<int (*)()>("clearenv");
+    noteEnvironmentChange("clearenv", nullptr);
+    return real();
+}
 
 // ---- syncs ----
 
