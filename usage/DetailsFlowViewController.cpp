@@ -68,9 +68,17 @@ const QString DetailsFlowViewController::kMonthlyCaption = QStringLiteral("è¿‘å‡
 DetailsFlowViewController::DailySeries DetailsFlowViewController::dailySeriesFor(const QList<EveryDayFlowDatas> &rows)
 {
     DailySeries series;
-    auto append = [&series](const EveryDayFlowDatas &record) {
-        series.values << tide::cformat("%.1f", double(tide::floatValue(record.EveryDayFlowtotalres) / 1024.0f));
+    // The chart runs forward in time: a day no later than the one drawn
+    // before it is not drawn again (the padding up to yesterday of a list
+    // that already holds today, rows out of order).
+    QDate lastDay;
+    auto append = [&series, &lastDay](const EveryDayFlowDatas &record) {
         const QDate day = QDate::fromString(record.EveryDayFlowbillday, QStringLiteral("yyyyMMdd"));
+        if (day.isValid() && lastDay.isValid() && day <= lastDay)
+            return;
+        if (day.isValid())
+            lastDay = day;
+        series.values << tide::cformat("%.1f", double(tide::floatValue(record.EveryDayFlowtotalres) / 1024.0f));
         series.labels << (day.isValid() ? day.toString(QStringLiteral("MM/dd")) : QString());
     };
     for (qsizetype i = 0; i < rows.size(); ++i) {

@@ -62,7 +62,7 @@ void storeMonths(const QList<HistoryMonthDatas> &months)
 
 // ---------------------------------------------------------------- the series
 
-TEST(DetailsFlowSeries, DailySeriesFillsGapsAndRunsToYesterday)
+TEST(DetailsFlowSeries, DailySeriesFillsGapsRunsToYesterdayAndNeverBackwards)
 {
     tide::test::pinNow(QStringLiteral("2024-03-15 10:00:00")); // yesterday: 2024-03-14
     const struct
@@ -82,14 +82,18 @@ TEST(DetailsFlowSeries, DailySeriesFillsGapsAndRunsToYesterday)
          {day("20240311", "512")},
          {"0.5", "0.0", "0.0", "0.0"},
          {"03/11", "03/12", "03/13", "03/14"}},
-        {"today is followed by yesterday",
+        {"a list that holds today is not padded backwards",
          {day("20240314", "100"), day("20240315", "1024")},
-         {"0.1", "1.0", "0.0"},
-         {"03/14", "03/15", "03/14"}},
-        {"out of order: the later row alone",
+         {"0.1", "1.0"},
+         {"03/14", "03/15"}},
+        {"out of order: no day earlier than the one before it",
          {day("20240314", "1024"), day("20240312", "2048")},
-         {"1.0", "2.0", "0.0", "0.0"},
-         {"03/14", "03/12", "03/13", "03/14"}},
+         {"1.0"},
+         {"03/14"}},
+        {"the same day twice: drawn once",
+         {day("20240313", "1024"), day("20240313", "2048"), day("20240314", "1024")},
+         {"1.0", "1.0"},
+         {"03/13", "03/14"}},
         {"across a month end",
          {day("20240228", "1024"), day("20240301", "1024"), day("20240314", "1024")},
          {"1.0", "0.0", "1.0"},
