@@ -10,8 +10,10 @@
 #include "app/SettingRemindTableViewCell.h"
 #include "app/SettingTableViewCell.h"
 #include "app/SettingTableViewController.h"
+#include "common/LineLabel.h"
 #include "platform/disk/DiskWriter.h"
 #include "platform/disk/FileUtil.h"
+#include "platform/scenario/CutLabels.h"
 #include "platform/scenario/ScenarioRunner.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/services/DeviceInfo.h"
@@ -157,6 +159,7 @@ TEST_F(SettingsScreen, ThresholdRowsFromTheStore)
         {"0", "2", "20", "0元", "20%"},
         {"7", "1", std::nullopt, "7元", ""},
         {"7", "3", "20", "7元", "20%"},
+        {"99999", "1", "10999", "99999元", "10999MB"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pageText.toStdString() + " " + c.flowText.toStdString());
@@ -171,6 +174,12 @@ TEST_F(SettingsScreen, ThresholdRowsFromTheStore)
         EXPECT_EQ(flow->titleLabel()->text(), "剩余流量不足提醒");
         EXPECT_EQ(page->numberLabel()->text(), c.pageText);
         EXPECT_EQ(flow->numberLabel()->text(), c.flowText);
+        // Shown whole: no label cuts its text, and a five-digit threshold
+        // needs no squeezing either.
+        for (const tide::CutLabel &cut : tide::cutLabels(settings->view()->window()))
+            ADD_FAILURE() << tide::describe(cut).toStdString();
+        for (QLabel *number : {page->numberLabel(), flow->numberLabel()})
+            EXPECT_EQ(dynamic_cast<tide::LineLabel *>(number)->squeezeFactor(), 1.0) << number->text().toStdString();
         settings->navigationController()->popViewController(false);
     }
 }
