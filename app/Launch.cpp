@@ -123,6 +123,14 @@ bool parseLaunchOptions(const QStringList &args, LaunchOptions &options, QString
             *exitNow = true;
         return true;
     }
+    // A file or folder named by an empty text would silently be the default
+    // one: it is refused.
+    for (const char *named : {"config", "data-dir", "keychain-dir", "screenshot", "scenario", "shot-dir"}) {
+        if (parser.isSet(named) && parser.value(named).isEmpty()) {
+            message = QStringLiteral("--%1 takes a name, not an empty text").arg(QLatin1String(named));
+            return false;
+        }
+    }
     options.config = parser.value("config");
     options.dataDir = parser.value("data-dir");
     options.keychainDir = parser.value("keychain-dir");
@@ -133,7 +141,8 @@ bool parseLaunchOptions(const QStringList &args, LaunchOptions &options, QString
         return false;
     }
     options.scale = parser.value("scale").toDouble(&ok);
-    if (!ok || options.scale <= 0 || options.scale > 4) {
+    // NaN fails every comparison, so the range is checked as one that holds.
+    if (!ok || !(options.scale > 0 && options.scale <= 4)) {
         message = QStringLiteral("--scale takes a number from 0 to 4");
         return false;
     }
@@ -258,11 +267,10 @@ int runTide(int argc, char **argv)
     tide::WidgetStyle::install();
 
     const int status = runLaunched(app, options);
-    // What the run still has to keep gets ten seconds from the quit's
+    // What the run still has to keep gets the quit's bound from the quit's
     // asking: a quit that waited for a page to finish with the disk (a
     // share, a text message: PhoneApp::holdQuit) gives it what is left.
-    constexpr int kLastWritesMs = 10000;
-    static_assert(kLastWritesMs == tide::PhoneApp::kLongestQuitHoldMs);
+    constexpr int kLastWritesMs = tide::PhoneApp::kQuitBoundMs;
     const qint64 quitLeftMs =
         std::clamp<qint64>(kLastWritesMs - tide::PhoneApp::instance().quitWaitedMs(), 0, kLastWritesMs);
     const auto quitEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(quitLeftMs);

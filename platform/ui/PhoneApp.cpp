@@ -218,7 +218,7 @@ bool PhoneApp::keepQuit()
     if (m_quitAskedAt < 0)
         m_quitAskedAt = scheduler.now();
     qCInfo(lcApp) << "the quit waits for" << m_quitHolders.size() << "page(s) to finish";
-    const qint64 left = qMax<qint64>(0, m_quitAskedAt + kLongestQuitHoldMs - scheduler.now());
+    const qint64 left = qMax<qint64>(0, m_quitAskedAt + kQuitBoundMs - scheduler.now());
     m_quitDeadline = scheduler.after(left, this, [this] {
         m_quitDeadline = 0;
         quitOverdue();

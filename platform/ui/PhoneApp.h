@@ -96,11 +96,13 @@ public:
     // has begun before it closes (a share or a text message on its way to
     // the disk) holds the quit meanwhile: a quit asked then is kept, not
     // dropped, and goes ahead as soon as the last such page lets go. One
-    // still held kLongestQuitHoldMs (by the Scheduler) after the quit was
+    // still held kQuitBoundMs (by the Scheduler) after the quit was
     // asked is taken off the screen unfinished and the quit goes ahead; what
     // it handed to the disk is written as the program ends. A page that goes
     // lets go.
-    static constexpr int kLongestQuitHoldMs = 10000;
+    // The quit's bound, from its asking: a held page's wait, then the end's
+    // keeping of what arrived and its last writes, share it.
+    static constexpr int kQuitBoundMs = 10000;
     void holdQuit(QWidget *page);
     void letQuitGo(QWidget *page);
     // Whether a quit asked waits for a page now.

@@ -528,7 +528,7 @@ TEST_F(Kills, ASIGTERMWhileAShareWaitsForTheDiskEndsOnceItIsMadeOrWithinTheQuits
             QFile mark(answer);
             ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
         }
-        const bool ended = tide.waitForFinished(test::scaledMs(PhoneApp::kLongestQuitHoldMs + 5000));
+        const bool ended = tide.waitForFinished(test::scaledMs(PhoneApp::kQuitBoundMs + 5000));
         EXPECT_TRUE(ended) << "the quit did not end";
         if (!ended)
             continue;

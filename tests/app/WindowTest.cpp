@@ -24,6 +24,13 @@ TEST(Launch, OptionsAndScreens)
         {{"tide", "--screen", "3.5"}, true, {320, 480}},
         {{"tide", "--screen", "5"}, false, {}},
         {{"tide", "--bogus"}, false, {}},
+        {{"tide", "--scale", "nan"}, false, {}},
+        {{"tide", "--scale", "inf"}, false, {}},
+        {{"tide", "--scale", "-inf"}, false, {}},
+        {{"tide", "--scale", "3"}, true, {320, 568}},
+        {{"tide", "--data-dir", ""}, false, {}},
+        {{"tide", "--keychain-dir="}, false, {}},
+        {{"tide", "--config", ""}, false, {}},
     };
     for (const auto &c : cases) {
         test::TempSandbox box;

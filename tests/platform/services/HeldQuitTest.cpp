@@ -112,7 +112,7 @@ protected:
             if (c.disk == Disk::TakesIt)
                 writer->letGo();
             else
-                Scheduler::instance().advance(PhoneApp::kLongestQuitHoldMs);
+                Scheduler::instance().advance(PhoneApp::kQuitBoundMs);
         };
         // A quit posted while it is asked comes first.
         auto thenAfterTheQuit = [&] { QMetaObject::invokeMethod(qApp, afterTheQuit, Qt::QueuedConnection); };
@@ -136,7 +136,7 @@ protected:
         // page as the user does: it reports its cancel.
         const QStringList expected[] = {
             {"reported", "terminate"}, {"page stays", "reported", "terminate"}, {"page stays", "terminate"}};
-        const qint64 waited = c.disk == Disk::NeverAnswers ? PhoneApp::kLongestQuitHoldMs : 0;
+        const qint64 waited = c.disk == Disk::NeverAnswers ? PhoneApp::kQuitBoundMs : 0;
         const bool shows = page && page->isVisible();
         if (quitSignals.isInstalled() && status == 0 && said == expected[int(c.disk)] && app.quitWaitedMs() == waited
             && !shows)
