@@ -41,7 +41,8 @@ struct Writer
     // newer number here and puts nothing more in place.
     quint64 generation = 0;
     // Held while a write is put in place, and while a writer is replaced:
-    // a replaced writer's rename never lands after its replacement's.
+    // a replaced writer's rename never lands after its replacement's. Taken
+    // before any other lock (lock above, a step's own), never inside one.
     std::mutex placing;
 };
 
@@ -221,7 +222,6 @@ int DiskWriter::pending()
     const std::lock_guard locked(w.lock);
     return int(w.waiting.size()) + (w.current ? 1 : 0);
 }
-
 
 bool DiskWriter::finishAtQuit(int boundMs, int replacementBoundMs)
 {

@@ -72,9 +72,14 @@ public:
     // to the system without waiting for the disk.
     static bool syncs();
     // Runs step, the one that puts a write in place (a rename over the old
-    // file, the removal of one, an append), unless the calling thread is a
-    // writer that has been replaced: then the step is not run and the
-    // answer is false. The replacement cannot happen while a step runs.
+    // file, the removal of one, an append, a cut, what is known of a file
+    // of lines), unless the calling thread is a writer that has been
+    // replaced: then the step is not run and the answer is false. The
+    // replacement cannot happen while a step runs: the steps and the
+    // replacement hold one lock. A step waits for no sync (the quit's
+    // replacement would wait with it) and may take a lock of its own inside
+    // that lock, but putInPlace is never called with such a lock held: the
+    // writer's locks are taken in one order.
     static bool putInPlace(const std::function<bool()> &step);
 };
 

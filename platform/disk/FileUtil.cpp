@@ -39,15 +39,22 @@ int injected(WriteStep step, const QString &path)
 QString stepName(WriteStep step)
 {
     switch (step) {
-    case WriteStep::Open: return QStringLiteral("open");
-    case WriteStep::Write: return QStringLiteral("write");
-    case WriteStep::Flush: return QStringLiteral("flush");
-    case WriteStep::Sync: return QStringLiteral("sync");
-    case WriteStep::Rename: return QStringLiteral("rename");
+    case WriteStep::Open:
+        return QStringLiteral("open");
+    case WriteStep::Write:
+        return QStringLiteral("write");
+    case WriteStep::Flush:
+        return QStringLiteral("flush");
+    case WriteStep::Sync:
+        return QStringLiteral("sync");
+    case WriteStep::Rename:
+        return QStringLiteral("rename");
     case WriteStep::Remove:
         return QStringLiteral("remove");
     case WriteStep::FolderSync:
         return QStringLiteral("sync of the folder");
+    case WriteStep::Cut:
+        return QStringLiteral("cut");
     }
     return QString();
 }
@@ -212,8 +219,74 @@ bool removeFileDurably(const QString &path, QString *error)
     return true;
 }
 
-bool appendToFile(const QString &path, const QByteArray &bytes, QString *error, std::mutex *guard,
-                  const std::function<void()> &appended)
+namespace {
+
+// How a cut of a file went.
+struct Cut
+{
+    bool cut = false; // the file has the length asked for
+    int error = 0;    // why it was not cut, or its cut not synced (0: a replaced writer's)
+};
+
+// Cuts the file to the length, in the writer's step that puts it in place,
+// then syncs the cut.
+Cut cutTo(const QString &path, off_t length)
+{
+    Cut out;
+    if ((out.error = injected(WriteStep::Cut, path)))
+        return out;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        out.error = errno;
+        return out;
+    }
+    out.cut = DiskWriter::putInPlace([&] {
+        if (::ftruncate(fd, length) == 0)
+            return true;
+        out.error = errno;
+        return false;
+    });
+    // The sync waits for the disk: never while the writer's step is held.
+    if (out.cut && DiskWriter::syncs() && ::fsync(fd) != 0)
+        out.error = errno;
+    ::close(fd);
+    return out;
+}
+
+// Takes an append back: the file is cut to its length before the append, or
+// removed when the append made it. Empty when it is as it was; else why not.
+QString takeBack(const QString &path, off_t length, bool made)
+{
+    if (!made) {
+        const Cut cut = cutTo(path, length);
+        if (cut.cut && !cut.error)
+            return QString();
+        if (cut.cut)
+            return QStringLiteral("the bytes appended were cut back off, but the cut could not be synced (%1)")
+                .arg(systemReason(cut.error));
+        if (!cut.error)
+            return replacedReason();
+        return QStringLiteral("the bytes appended could not be cut back off (%1)").arg(systemReason(cut.error));
+    }
+    int e = injected(WriteStep::Cut, path);
+    const bool removed = !e && DiskWriter::putInPlace([&] {
+        if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+            return true;
+        e = errno;
+        return false;
+    });
+    if (removed) {
+        syncFolder(QFileInfo(path).absolutePath());
+        return QString();
+    }
+    if (!e)
+        return replacedReason();
+    return QStringLiteral("the file the append made could not be removed (%1)").arg(systemReason(e));
+}
+
+} // namespace
+
+bool appendToFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     const auto fail = [&](WriteStep step, const QString &reason) {
         if (error)
@@ -226,47 +299,61 @@ bool appendToFile(const QString &path, const QByteArray &bytes, QString *error, 
     if (const int e = injected(WriteStep::Open, path))
         return fail(WriteStep::Open, systemReason(e));
     const QByteArray name = QFile::encodeName(path);
-    const bool existed = ::access(name.constData(), F_OK) == 0;
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    constexpr int kAppend = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+    // Whether this append makes the file: a failed one removes it again.
+    bool made = false;
+    int fd = ::open(name.constData(), kAppend);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(name.constData(), kAppend | O_CREAT | O_EXCL, 0600);
+        made = fd >= 0;
+    }
     if (fd < 0)
         return fail(WriteStep::Open, systemReason(errno));
-    const auto abandon = [&](WriteStep step, int e) {
-        ::close(fd);
-        return fail(step, systemReason(e));
+    // The file's length before the append, once bytes may have gone in.
+    off_t before = -1;
+    // A failed step leaves the file as it was before the failure is told.
+    const auto abandon = [&](WriteStep step, int e, bool closed = false) {
+        if (!closed)
+            ::close(fd);
+        QString reason = systemReason(e);
+        if (made || before >= 0) {
+            const QString notTaken = takeBack(path, before, made);
+            if (!notTaken.isEmpty())
+                reason += QStringLiteral("; ") + notTaken;
+        }
+        return fail(step, reason);
     };
     if (const int e = injected(WriteStep::Write, path))
         return abandon(WriteStep::Write, e);
     // One write call for the whole of it, so that a reader never sees a part
-    // of a line; a short write (a full disk) is cut back off the file.
+    // of a line.
     int writeError = 0;
     const bool inFile = DiskWriter::putInPlace([&] {
-        std::unique_lock<std::mutex> guarded;
-        if (guard)
-            guarded = std::unique_lock(*guard);
-        struct stat before
+        struct stat st
         {
         };
-        ::fstat(fd, &before);
+        if (::fstat(fd, &st) != 0) {
+            writeError = errno;
+            return false;
+        }
         ssize_t n;
         do
             n = ::write(fd, bytes.constData(), size_t(bytes.size()));
         while (n < 0 && errno == EINTR);
-        if (n == bytes.size()) {
-            if (appended)
-                appended();
+        if (n > 0)
+            before = st.st_size;
+        if (n == bytes.size())
             return true;
-        }
         writeError = n < 0 ? errno : ENOSPC;
-        if (n > 0 && ::ftruncate(fd, before.st_size) != 0) {
-            // Nothing more can be done here: the line stays cut short
-            // until the next append of lines cuts it off
-            // (cutToWholeLines).
-        }
         return false;
     });
     if (!inFile) {
-        ::close(fd);
-        return fail(WriteStep::Write, writeError ? systemReason(writeError) : replacedReason());
+        if (!writeError) {
+            // A replaced writer: the writer in its place appends instead.
+            ::close(fd);
+            return fail(WriteStep::Write, replacedReason());
+        }
+        return abandon(WriteStep::Write, writeError);
     }
     if (const int e = injected(WriteStep::Flush, path))
         return abandon(WriteStep::Flush, e);
@@ -276,21 +363,23 @@ bool appendToFile(const QString &path, const QByteArray &bytes, QString *error, 
     if (syncError)
         return abandon(WriteStep::Sync, syncError);
     if (::close(fd) != 0)
-        return fail(WriteStep::Sync, systemReason(errno));
-    if (!existed)
+        return abandon(WriteStep::Sync, errno, true);
+    if (made)
         syncFolder(folder);
     return true;
 }
 
-qint64 cutToWholeLines(const QString &path, QString *error)
+qint64 cutToWholeLines(const QString &path, qint64 whole, qint64 *cut, QString *error)
 {
+    if (cut)
+        *cut = 0;
     const auto fail = [&](const QString &step, int e) {
         if (error)
             *error = QStringLiteral("%1 %2: %3").arg(step, path, systemReason(e));
         return qint64(-1);
     };
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return errno == ENOENT ? 0 : fail(QStringLiteral("open"), errno);
     struct stat st
@@ -301,10 +390,12 @@ qint64 cutToWholeLines(const QString &path, QString *error)
         ::close(fd);
         return fail(QStringLiteral("read"), e);
     }
-    // Walks back from the end, a block at a time: the file keeps what ends
-    // in the last line feed before which a line without a NUL byte ends.
     const off_t size = st.st_size;
-    off_t keep = -1;    // the length kept, once known
+    off_t keep = -1; // the length kept, once known
+    if (whole >= 0 && whole <= size)
+        keep = off_t(whole);
+    // Else walks back from the end, a block at a time: the file keeps what
+    // ends in the last line feed before which a line without a NUL byte ends.
     off_t lineEnd = -1; // the end of the line looked at (after its line feed)
     bool nul = false;   // whether that line holds a NUL byte so far
     char block[16384];
@@ -332,28 +423,22 @@ qint64 cutToWholeLines(const QString &path, QString *error)
         }
         end = start;
     }
+    ::close(fd);
     // At the file's start: its first line is whole when it ends in a line
     // feed and holds no NUL byte.
     if (keep < 0)
         keep = lineEnd >= 0 && !nul ? lineEnd : 0;
-    if (keep == size) {
-        ::close(fd);
-        return 0;
-    }
-    int cutError = 0;
-    const bool cut = DiskWriter::putInPlace([&] {
-        if (::ftruncate(fd, keep) == 0)
-            return true;
-        cutError = errno;
-        return false;
-    });
-    ::close(fd);
-    if (!cut) {
+    if (keep == size)
+        return qint64(size);
+    const Cut done = cutTo(path, keep);
+    if (!done.cut || done.error) {
         if (error)
-            *error = QStringLiteral("cut %1: %2").arg(path, cutError ? systemReason(cutError) : replacedReason());
+            *error = QStringLiteral("cut %1: %2").arg(path, done.error ? systemReason(done.error) : replacedReason());
         return -1;
     }
-    return qint64(size - keep);
+    if (cut)
+        *cut = qint64(size - keep);
+    return qint64(keep);
 }
 
 bool isTemporaryFileName(const QString &name)

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <mutex>
 
 namespace tide {
 
@@ -36,22 +35,28 @@ bool removeFileDurably(const QString &path, QString *error = nullptr);
 // when the file is new): a reader finds all of them or none. The file is
 // made owner-only when missing, its folder too. The steps are checked as a
 // whole-file write's are (open, write, flush, sync, with the faults injected
-// there); a write that the disk cuts short is taken back off the file.
-// appended runs right after the bytes went into the file (when the sync
-// then fails, they are there all the same), with guard held around the
-// write and it, so that whoever reads the file under guard knows which
-// bytes are in it.
-bool appendToFile(const QString &path, const QByteArray &bytes, QString *error = nullptr, std::mutex *guard = nullptr,
-                  const std::function<void()> &appended = {});
+// there, then the close); when one fails, whatever of the bytes went into
+// the file is cut back off it and the cut synced (a file the append made is
+// removed instead) before the answer is false with *error saying which step
+// failed and why: the file is as it was. When the cut fails too
+// (WriteStep::Cut), *error says so, and the file holds bytes the answer
+// says were not appended: whoever appends next cuts them off first
+// (cutToWholeLines, with the file's length before this append). A replaced
+// writer (DiskWriter::finishAtQuit) neither appends nor cuts.
+bool appendToFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Cuts a file of lines back to the end of its last whole line: what follows
 // its last line feed (a line a kill or a full disk cut short) goes, and so do
 // the lines at its end that hold a NUL byte (a tail a power cut left
-// zero-filled: lines of text hold none). A file that ends in a whole line,
-// or is missing, is left alone. The number of bytes cut (0 when none), or -1
-// with *error saying why the file could not be read or cut. For the writer
-// thread, before it appends; the cut is synced with the append.
-qint64 cutToWholeLines(const QString &path, QString *error = nullptr);
+// zero-filled: lines of text hold none). With whole (0 or more) the file is
+// known to be whole up to that length, and what follows it goes, whole lines
+// or not (the bytes of an append that failed and could not be cut back); a
+// file shorter than that is cut as one not known. A file that ends in a
+// whole line, or is missing, is left alone. The length the file keeps (0
+// when missing), with *cut the number of bytes cut; or -1 with *error saying
+// why the file could not be read, cut, or its cut synced. For the writer
+// thread, before it appends.
+qint64 cutToWholeLines(const QString &path, qint64 whole = -1, qint64 *cut = nullptr, QString *error = nullptr);
 
 // Whether the name is one of a whole-file write's temporary files.
 bool isTemporaryFileName(const QString &name);
@@ -81,8 +86,10 @@ bool makeTreesPrivate(const QStringList &roots, const QStringList &foldersAlone 
 // The steps of a whole-file write, and the removal of a file, for injected
 // faults. FolderSync is the sync of a folder after one of its entries was
 // made, replaced or removed (the path is the folder's); a fault there skips
-// the sync, whose outcome is not looked at.
-enum class WriteStep { Open, Write, Flush, Sync, Rename, Remove, FolderSync };
+// the sync, whose outcome is not looked at. Cut is the cut of an appended
+// file back to a length: an append's bytes taken back after a failed step,
+// or a tail that is no whole line (cutToWholeLines).
+enum class WriteStep { Open, Write, Flush, Sync, Rename, Remove, FolderSync, Cut };
 
 // A fault to inject into whole-file writes (tests): called before each step
 // with the target path; a non-zero answer is taken as the system's error

@@ -8,8 +8,10 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSet>
+#include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 namespace tide {
 
@@ -21,18 +23,28 @@ struct Line
     QByteArray bytes; // with its line feed
 };
 
-// The lines given and not yet forgotten, by file, numbered in the order
-// given; and, by file, the last number whose line is in the file.
+// What the program knows of a file of lines.
+struct File
+{
+    QList<Line> waiting; // given and not yet forgotten, in the order given
+    quint64 inFile = 0;  // the last number whose line is synced in the file
+    // While an append is under way, and after one that failed and could not
+    // be cut back: the length up to which the file is known to hold whole
+    // synced lines. Readers read no further, the next append cuts the rest.
+    std::optional<qint64> whole;
+};
+
+// The lines given, numbered in the order given, by file. One lock for all
+// of it, held while lines are numbered and queued, while what is known of a
+// file changes, and while a file is read with its lines waiting, so that a
+// reader finds each line once. The writer takes it inside its step that puts
+// a change in place (DiskWriter::putInPlace), never around anything that
+// takes that step's lock: the one order of the two.
 struct Lines
 {
-    // Numbers lines and queues their jobs; guards the lines waiting.
-    std::mutex queueLock;
-    QHash<QString, QList<Line>> waiting;
+    std::mutex lock;
+    QHash<QString, File> files;
     quint64 last = 0;
-    // Held while a file is appended to and while it is read with the lines
-    // waiting for it, so that a reader finds each line once.
-    std::mutex fileLock;
-    QHash<QString, quint64> inFile;
 };
 
 Lines &lines()
@@ -41,15 +53,26 @@ Lines &lines()
     return *all;
 }
 
-// The lines of the file waiting after `after`, up to `upTo`.
-QByteArray waitingBytes(Lines &all, const QString &path, quint64 after, quint64 upTo)
+// The lines of the file waiting after `after`, up to `upTo`. Under the lock.
+QByteArray waitingBytes(const File &file, quint64 after, quint64 upTo)
 {
-    const std::lock_guard locked(all.queueLock);
     QByteArray bytes;
-    for (const Line &line : all.waiting.value(path))
+    for (const Line &line : file.waiting)
         if (line.number > after && line.number <= upTo)
             bytes += line.bytes;
     return bytes;
+}
+
+// Changes what is known of the file, unless the calling writer has been
+// replaced (its replacement knows better).
+bool know(const QString &path, const std::function<void(File &file)> &change)
+{
+    return DiskWriter::putInPlace([&] {
+        Lines &all = lines();
+        const std::lock_guard locked(all.lock);
+        change(all.files[path]);
+        return true;
+    });
 }
 
 // The writer thread's job: the file's lines up to the number, those not in
@@ -58,43 +81,49 @@ QByteArray waitingBytes(Lines &all, const QString &path, quint64 after, quint64 
 bool appendUpTo(const QString &path, quint64 upTo, QString *error)
 {
     Lines &all = lines();
-    quint64 after = 0;
+    QByteArray bytes;
+    qint64 whole = -1;
     {
-        const std::lock_guard locked(all.fileLock);
-        after = all.inFile.value(path);
+        const std::lock_guard locked(all.lock);
+        const File &file = all.files[path];
+        bytes = waitingBytes(file, file.inFile, upTo);
+        whole = file.whole.value_or(-1);
     }
-    const QByteArray bytes = waitingBytes(all, path, after, upTo);
     if (bytes.isEmpty())
         return true;
-    {
-        // A line left unfinished at the file's end (a kill in the middle of
-        // an append, a power cut before its sync) would take the first new
-        // line into it: it goes first, and the new lines start a line of
-        // their own.
-        const std::lock_guard locked(all.fileLock);
-        const qint64 cut = cutToWholeLines(path, error);
-        if (cut < 0)
-            return false;
-        if (cut > 0)
-            qCWarning(lcDisk).noquote() << "the last" << cut << "bytes of" << path
-                                        << "were no whole line and were cut off before the next line";
-    }
-    // Only this thread appends: what is in the file moves under the file's
-    // lock, with the write, and never waits for the sync.
-    return appendToFile(path, bytes, error, &all.fileLock, [&] { all.inFile.insert(path, upTo); });
+    // What follows the file's last whole line goes first, so that the new
+    // lines start lines of their own: a line left unfinished (a kill in the
+    // middle of an append, a power cut before its sync), and the bytes of an
+    // append that failed and could not be cut back.
+    qint64 cut = 0;
+    const qint64 length = cutToWholeLines(path, whole, &cut, error);
+    if (length < 0)
+        return false;
+    if (cut > 0)
+        qCWarning(lcDisk).noquote() << "the last" << cut << "bytes of" << path
+                                    << "were a line cut short or an append that failed and were cut off before the "
+                                       "next line";
+    // Until the append is synced, readers read the file up to its length
+    // now and find the new lines among those waiting. An append that fails
+    // leaves that length for readers and the next append, until one is
+    // synced.
+    if (!know(path, [&](File &file) { file.whole = length; }))
+        return false;
+    if (!appendToFile(path, bytes, error))
+        return false;
+    know(path, [&](File &file) {
+        file.inFile = upTo;
+        file.whole.reset();
+    });
+    return true;
 }
 
 // Forgets the lines a job carried.
 void settle(const QString &path, quint64 upTo)
 {
     Lines &all = lines();
-    const std::lock_guard locked(all.queueLock);
-    const auto file = all.waiting.find(path);
-    if (file == all.waiting.end())
-        return;
-    file->removeIf([upTo](const Line &line) { return line.number <= upTo; });
-    if (file->isEmpty())
-        all.waiting.erase(file);
+    const std::lock_guard locked(all.lock);
+    all.files[path].waiting.removeIf([upTo](const Line &line) { return line.number <= upTo; });
 }
 
 // The lines found unreadable so far, by file, place and length: each is
@@ -155,9 +184,9 @@ void JsonLines::append(const QString &path, const QJsonObject &object, DiskWrite
     QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
     bytes.append('\n');
     Lines &all = lines();
-    const std::lock_guard locked(all.queueLock);
+    const std::lock_guard locked(all.lock);
     const quint64 number = ++all.last;
-    all.waiting[path].append(Line{number, bytes});
+    all.files[path].waiting.append(Line{number, bytes});
     // Queued under the lock that numbered the line: lines reach the file in
     // the order given, whatever thread gives them.
     DiskWriter::queue(
@@ -174,11 +203,12 @@ QList<QJsonObject> JsonLines::readAll(const QString &path)
     Lines &all = lines();
     QByteArray inFile, waiting;
     {
-        const std::lock_guard locked(all.fileLock);
+        const std::lock_guard locked(all.lock);
+        const File known = all.files.value(path);
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
-            inFile = file.readAll();
-        waiting = waitingBytes(all, path, all.inFile.value(path), std::numeric_limits<quint64>::max());
+            inFile = known.whole ? file.read(*known.whole) : file.readAll();
+        waiting = waitingBytes(known, known.inFile, std::numeric_limits<quint64>::max());
     }
     // The lines waiting start lines of their own, as they will in the file:
     // a line the file ends without finishing is cut off before them.

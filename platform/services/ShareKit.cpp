@@ -3,6 +3,7 @@
 #include "platform/LogCategories.h"
 #include "platform/Settings.h"
 #include "platform/disk/DiskWriter.h"
+#include "platform/disk/FileUtil.h"
 #include "platform/disk/JsonLines.h"
 #include "platform/disk/Sandbox.h"
 #include "platform/services/ShareSheet.h"
@@ -41,8 +42,8 @@ ShareKit &ShareKit::instance()
 
 QStringList ShareKit::platformOrder()
 {
-    return {QStringLiteral("sina"), QStringLiteral("wxsession"), QStringLiteral("wxtimeline"),
-            QStringLiteral("wxfavorite"), QStringLiteral("qq"), QStringLiteral("qzone")};
+    return {QStringLiteral("sina"),       QStringLiteral("wxsession"), QStringLiteral("wxtimeline"),
+            QStringLiteral("wxfavorite"), QStringLiteral("qq"),        QStringLiteral("qzone")};
 }
 
 QString ShareKit::platformTitle(const QString &name)
@@ -180,9 +181,8 @@ void ShareKit::shareTo(const QString &platform, const QString &shareText, const 
                        std::function<void(const ShareResponse &)> done)
 {
     const QString when = Clock::now().toString(Qt::ISODateWithMs);
-    QJsonObject entry{{QStringLiteral("time"), when},
-                      {QStringLiteral("platform"), platform},
-                      {QStringLiteral("text"), shareText}};
+    QJsonObject entry{
+        {QStringLiteral("time"), when}, {QStringLiteral("platform"), platform}, {QStringLiteral("text"), shareText}};
     // Told on the main thread, as the sheet reports it.
     auto report = [platform, done = std::move(done)](const ShareResponse &response) {
         MainThread::post([done, response] {
@@ -197,12 +197,15 @@ void ShareKit::shareTo(const QString &platform, const QString &shareText, const 
         report(response);
     };
     // The line goes to the outbox once its picture is on the disk beside it;
-    // the share succeeds once the line is there too.
+    // the share succeeds once the line is there too. A line the outbox did
+    // not take is not there, and its picture goes too.
     const QString outbox = outboxFile();
-    auto appendLine = [outbox, platform, failed, report](const QJsonObject &line) {
-        JsonLines::append(outbox, line, [platform, line, failed, report](bool written, const QString &error) {
+    auto appendLine = [outbox, platform, failed, report](const QJsonObject &line, const QString &picture) {
+        JsonLines::append(outbox, line, [platform, line, picture, failed, report](bool written, const QString &error) {
             if (!written) {
                 qCWarning(lcShare).noquote() << "the sharing outbox cannot be written:" << error;
+                if (!picture.isEmpty())
+                    DiskWriter::queue(QString(), [picture](QString *why) { return removeFileDurably(picture, why); });
                 failed(QStringLiteral("the sharing outbox could not be written"));
                 return;
             }
@@ -214,7 +217,7 @@ void ShareKit::shareTo(const QString &platform, const QString &shareText, const 
         });
     };
     if (shareImage.isNull()) {
-        appendLine(entry);
+        appendLine(entry, QString());
         return;
     }
     QByteArray png;
@@ -224,13 +227,13 @@ void ShareKit::shareTo(const QString &platform, const QString &shareText, const 
     const QString file = QFileInfo(outbox).absolutePath() + QStringLiteral("/share-")
         + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-' + platform + QStringLiteral(".png");
     entry.insert(QStringLiteral("image"), QFileInfo(file).fileName());
-    DiskWriter::write(file, png, [entry, failed, appendLine](bool written, const QString &error) {
+    DiskWriter::write(file, png, [entry, file, failed, appendLine](bool written, const QString &error) {
         if (!written) {
             qCWarning(lcShare).noquote() << "the shared picture cannot be kept:" << error;
             failed(QStringLiteral("the picture could not be kept"));
             return;
         }
-        appendLine(entry);
+        appendLine(entry, file);
     });
 }
 

@@ -3,8 +3,8 @@
 // kill right after a threshold's "保存", a full disk at it, a power cut after
 // a logout (the states the system may leave, kept by the sync recorder,
 // tests/support/SyncRecorder.cpp), a disk whose sync hangs as the program
-// quits, and kills at random moments of a walk through a login, the tabs,
-// refreshes and the settings.
+// quits, a sync that fails under a share, and kills at random moments of a
+// walk through a login, the tabs, refreshes and the settings.
 #include "ProgramRuns.h"
 #include "SmallFileSystem.h"
 
@@ -547,6 +547,41 @@ TEST_F(Kills, ASIGTERMWhileAShareWaitsForTheDiskEndsOnceItIsMadeOrWithinTheQuits
         }
         EXPECT_EQ(JsonLines::readAll(dataDir() + "/Library/Sharing/outbox.jsonl").size(), 1);
     }
+}
+
+// A share whose line's sync fails (the disk answers EIO) says "分享失败！"
+// and leaves neither its line in the outbox nor its picture beside it; the
+// second try, at the next start, says "分享成功！" and is there once, with
+// its picture.
+TEST_F(Kills, AShareWhoseLineTheDiskDidNotSyncSaysSoAndLeavesNothingAndTheNextTryIsThereOnce)
+{
+    if (sanitized())
+        GTEST_SKIP() << "the sanitizer's runtime must come first among the libraries of the program";
+    makeLoggedIn();
+    QFile settings(config);
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("[kits]\ninstalled=qq\n");
+    settings.close();
+    const QString sharing = dataDir() + "/Library/Sharing";
+    const QString outbox = sharing + "/outbox.jsonl";
+    const QString others = box->root() + "/other-syncs.txt";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", syncRecorder());
+    env.insert("TIDE_SYNC_RECORD_OTHERS", others);
+    env.insert("TIDE_SYNC_FAIL", "/Library/Sharing/outbox.jsonl");
+    const QString share = "expect tab4\nexpect 今日已用\ntap tab4\ntap 分享给朋友\ntap 分享\ntap QQ\n";
+    QString output;
+    ASSERT_EQ(run("failed", share + "expect 分享失败！\ntap 确定\nquit\n", &output, env), 0) << output.toStdString();
+    EXPECT_TRUE(readWholeFile(others).contains("failed " + QFile::encodeName(outbox)))
+        << readWholeFile(others).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(outbox));
+    EXPECT_EQ(QDir(sharing).entryList({"share-*"}, QDir::Files), QStringList());
+
+    ASSERT_EQ(run("again", share + "expect 分享成功！\ntap 确定\nquit\n", &output), 0) << output.toStdString();
+    const QList<QJsonObject> lines = JsonLines::readAll(outbox);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(readWholeFile(outbox).count('\n'), 1);
+    EXPECT_EQ(QDir(sharing).entryList({"share-*"}, QDir::Files), QStringList{lines[0].value("image").toString()});
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include "packages/ManageOrderViewController.h"
 #include "packages/benefitsDetail.h"
 #include "platform/Settings.h"
+#include "platform/disk/FileUtil.h"
+#include "platform/disk/JsonLines.h"
 #include "platform/images/Images.h"
 #include "platform/services/MessageComposer.h"
 #include "platform/threads/Scheduler.h"
@@ -16,6 +18,8 @@
 #include "store/BVDataUsageDB.h"
 
 #include <QFile>
+#include <QJsonObject>
+#include <cerrno>
 
 using namespace packagestest;
 
@@ -181,8 +185,9 @@ TEST_F(OrderWays, TheOrderPageShowsFailuresUntitledAndArmsNothing)
         QString fault;
         QString message;
     };
-    const Case cases[] = {{"OrderBusiness=code:13:您的话费余额不足，请充值后再订购@1", "您的话费余额不足，请充值后再订购"},
-                          {"OrderBusiness=http500@1", "订购失败"}};
+    const Case cases[] = {
+        {"OrderBusiness=code:13:您的话费余额不足，请充值后再订购@1", "您的话费余额不足，请充值后再订购"},
+        {"OrderBusiness=http500@1", "订购失败"}};
     ManageOrderViewController *page = openOrderPage("JYB5");
     ASSERT_TRUE(page);
     for (const Case &c : cases) {
@@ -294,6 +299,36 @@ TEST_F(OrderWays, BannerOfWayTwoFillsTheComposerAndReportsItsResult)
     press(0);
 }
 
+// A text whose line the outbox's disk did not take (its sync failed) says
+// "发送失败" and is not in the outbox; the second try is there once.
+TEST_F(OrderWays, ATextTheOutboxDidNotTakeSaysSoAndIsNotThereAndTheSecondTryIsThereOnce)
+{
+    const QString outbox = tide::MessageComposer::outboxFile();
+    tide::setWriteFault([outbox](tide::WriteStep step, const QString &path) {
+        return step == tide::WriteStep::Sync && path == outbox ? EIO : 0;
+    });
+    for (const QString said : {"发送失败", "发送成功"}) {
+        SCOPED_TRACE(said.toStdString());
+        tapBanner("HD1003");
+        tide::MessageComposer *composer = tab()->messageComposer();
+        ASSERT_TRUE(composer);
+        composer->send();
+        ASSERT_TRUE(tide::test::waitFor([&] { return alert() != nullptr; }));
+        EXPECT_EQ(alert()->message(), said);
+        press(0);
+        tide::setWriteFault({});
+        const QList<QJsonObject> lines = tide::JsonLines::readAll(outbox);
+        if (said == "发送失败") {
+            EXPECT_TRUE(lines.isEmpty());
+            EXPECT_FALSE(QFile::exists(outbox));
+        } else {
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_EQ(lines[0].value("body").toString(), "KTYM5");
+            EXPECT_EQ(tide::readWholeFile(outbox).count('\n'), 1);
+        }
+    }
+}
+
 TEST_F(OrderWays, TheComposerOpensOnlyForANumberAndTheUserSends)
 {
     for (const MessageCase &c : kMessageCases) {
@@ -363,9 +398,12 @@ TEST_F(PromotionDetail, TheButtonShowsTheImageOfItsOrderWay)
         tide::Text code;
         QString image; // "" none
     };
-    const Case cases[] = {{"1", QString("JYB5"), "lijibanli_1.png"},  {"3", QString("http://a.example/"), "lijiqianwng_1.png"},
-                          {"3", QString(""), ""},                     {"0", QString("JYB5"), ""},
-                          {"2", QString("1:2"), ""},                  {"9", QString("JYB5"), ""}};
+    const Case cases[] = {{"1", QString("JYB5"), "lijibanli_1.png"},
+                          {"3", QString("http://a.example/"), "lijiqianwng_1.png"},
+                          {"3", QString(""), ""},
+                          {"0", QString("JYB5"), ""},
+                          {"2", QString("1:2"), ""},
+                          {"9", QString("JYB5"), ""}};
     for (const Case &c : cases) {
         benefitsDetail *page = open(promotion(c.way, c.code));
         const QPixmap shown = page->orderButton()->backgroundImage(tide::Button::Normal);

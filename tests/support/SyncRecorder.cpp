@@ -28,6 +28,11 @@
 // of that sync, or lets it quit. With TIDE_SYNC_HOLD_UNTIL naming a file,
 // the sync goes on once that file exists (a disk that took long).
 //
+// TIDE_SYNC_FAIL=TEXT makes a disk whose sync fails once: the first sync
+// (fsync, fdatasync) of a file whose path holds TEXT answers EIO, as a disk
+// that could not write the file's data does, without reaching the disk;
+// "failed PATH" is added to the record of the thread's kind as it answers.
+//
 // Power cuts. When TIDE_POWER_CUT_DIRS names folders (separated by ':') and
 // TIDE_POWER_CUT_STATES a folder, the library keeps what of those folders a
 // power cut would leave, by the rule the system keeps: a file's bytes are on
@@ -175,6 +180,26 @@ void holdIfAsked(const std::string &path, const char *record)
     }
     while (::access(until, F_OK) != 0)
         ::usleep(10000);
+}
+
+// ---- failing a sync ----
+
+// Whether the sync of the file open at fd is the one asked to fail (see
+// above): "failed PATH" is noted in the record.
+bool failIfAsked(int fd)
+{
+    static std::atomic<bool> failed = false;
+    const char *text = std::getenv("TIDE_SYNC_FAIL");
+    if (t_inside || !text || !*text || failed.load())
+        return false;
+    const Inside inside;
+    const std::string path = pathOfFd(fd);
+    if (path.find(text) == std::string::npos || failed.exchange(true))
+        return false;
+    const char *record = std::getenv(onMainThread() ? "TIDE_SYNC_RECORD" : "TIDE_SYNC_RECORD_OTHERS");
+    if (record && *record)
+        appendLine(record, "failed " + path + "\n");
+    return true;
 }
 
 // ---- the power-cut model ----
@@ -556,6 +581,10 @@ int fsync(int fd)
 {
     static const auto real = next<int (*)(int)>("fsync");
     noteSync("fsync", fd);
+    if (failIfAsked(fd)) {
+        errno = EIO;
+        return -1;
+    }
     if (!t_inside)
         synced(fd);
     return real(fd);
@@ -565,6 +594,10 @@ int fdatasync(int fd)
 {
     static const auto real = next<int (*)(int)>("fdatasync");
     noteSync("fdatasync", fd);
+    if (failIfAsked(fd)) {
+        errno = EIO;
+        return -1;
+    }
     if (!t_inside)
         synced(fd);
     return real(fd);

@@ -1,7 +1,8 @@
 // Files of JSON lines after a kill or a power cut in the middle of an
 // append: what is left of an unfinished line is cut off by the writer before
 // the next line goes in, so that line and every whole one before it read
-// back; a line that cannot be read is left out and logged once.
+// back; a line that cannot be read is left out and logged once; a line an
+// append failed to sync and could not take back is read nowhere and cut off.
 #include "TestSupport.h"
 #include "WriteFailures.h"
 
@@ -160,4 +161,33 @@ TEST(LinesAppended, AnUnreadableLineIsLeftOutAndLoggedOnce)
         EXPECT_FALSE(text.contains("13800000000"));
     ASSERT_TRUE(test::written([&](DiskWriter::Done done) { JsonLines::append(path, {{"n", 5}}, done); }));
     EXPECT_EQ(numbersIn(JsonLines::readAll(path)), (QList<int>{1, 4, 5}));
+}
+
+// An append whose sync fails and whose cut back fails too: the line heard as
+// not written stays in the file as the disk left it, but no reader finds
+// it, and the next append cuts it off first, so a second try puts it there
+// once.
+TEST(LinesAppended, ALineWhoseSyncAndCutBackFailedIsFoundNowhereAndTheNextAppendCutsItOff)
+{
+    test::TempSandbox box;
+    const QString path = box.root() + "/outbox.jsonl";
+    ASSERT_TRUE(test::written([&](DiskWriter::Done done) { JsonLines::append(path, {{"n", 1}}, done); }));
+    setWriteFault([&](WriteStep step, const QString &file) {
+        return file == path && (step == WriteStep::Sync || step == WriteStep::Cut) ? EIO : 0;
+    });
+    bool written = true;
+    QString error;
+    JsonLines::append(path, {{"n", 2}}, [&](bool ok, const QString &why) {
+        written = ok;
+        error = why;
+    });
+    setWriteFault({});
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.startsWith("sync ") && error.contains("could not be cut back")) << error.toStdString();
+    EXPECT_EQ(readWholeFile(path), line(1) + line(2)) << "the disk kept what it was given";
+    EXPECT_EQ(numbersIn(JsonLines::readAll(path)), QList<int>{1});
+
+    ASSERT_TRUE(test::written([&](DiskWriter::Done done) { JsonLines::append(path, {{"n", 2}}, done); }));
+    EXPECT_EQ(readWholeFile(path), line(1) + line(2));
+    EXPECT_EQ(numbersIn(JsonLines::readAll(path)), (QList<int>{1, 2}));
 }

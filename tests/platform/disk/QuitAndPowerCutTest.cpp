@@ -5,7 +5,8 @@
 // changes and queue them in one step, whatever the threads; a removal is
 // synced as a write is; a credential item whose replacement fails and whose
 // older file cannot be removed is not read; the logs and outboxes are
-// appended by the writer, in order, each run synced.
+// appended by the writer, in order, each run synced, and an append that
+// fails is taken back off its file.
 #include "TestSupport.h"
 #include "WriteFailures.h"
 
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
 #include <barrier>
@@ -34,20 +36,22 @@ using namespace tide;
 namespace {
 
 // A disk whose sync of the files whose path holds a text never ends, until
-// let go: the writer thread stays in it (as in a sync that hangs).
+// let go: the writer thread stays in it (as in a sync that hangs), then the
+// sync answers with the error number given (0: it went well).
 class HangingSync
 {
 public:
-    explicit HangingSync(const QString &pathPart)
+    explicit HangingSync(const QString &pathPart, int answer = 0)
     {
         auto held = m_held.get_future().share();
         auto entered = std::make_shared<std::promise<void>>();
         m_entered = entered->get_future();
         auto once = std::make_shared<std::once_flag>();
-        setWriteFault([pathPart, held, entered, once](WriteStep step, const QString &path) {
+        setWriteFault([pathPart, answer, held, entered, once](WriteStep step, const QString &path) {
             if (step == WriteStep::Sync && path.contains(pathPart)) {
                 std::call_once(*once, [&] { entered->set_value(); });
                 held.wait();
+                return answer;
             }
             return 0;
         });
@@ -72,6 +76,21 @@ private:
     std::future<void> m_entered;
     bool m_gone = false;
 };
+
+// Whether a thread of this process bears the name.
+bool aThreadNamed(const QByteArray &name)
+{
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (readWholeFile(tasks + "/" + task + "/comm").trimmed() == name)
+            return true;
+    return false;
+}
+
+QByteArray lineOf(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n";
+}
 
 QStringList temporaryFilesIn(const QString &folder)
 {
@@ -125,6 +144,37 @@ TEST(QuitWithAStuckWriter, WhatIsQueuedIsPutInPlaceAndTheStuckWriterRenamesNothi
     setWriteFault({});
     EXPECT_EQ(syncs, 1);
     EXPECT_EQ(readWholeFile(file), "v3");
+}
+
+// An append held in its sync as the program quits: meanwhile readers find
+// its line once (waiting, not yet in the file); the writer put in the stuck
+// one's place appends it once, and the stuck writer's sync failing after all
+// cuts nothing off the file.
+TEST(QuitWithAStuckWriter, AnAppendHeldInItsSyncIsMadeOnceAndTheStuckWritersLateFailureCutsNothing)
+{
+    test::TempSandbox box;
+    const QString outbox = Sandbox::dataDir() + "/Library/Messages/outbox.jsonl";
+    const QJsonObject first{{"n", 1}}, held{{"n", 2}}, queued{{"n", 3}};
+    ASSERT_TRUE(test::written([&](DiskWriter::Done done) { JsonLines::append(outbox, first, done); }));
+    HangingSync hanging("outbox.jsonl", EIO);
+    std::atomic<int> heard = 0;
+    const auto hear = [&](bool written, const QString &) { heard += written ? 1 : 100; };
+    JsonLines::append(outbox, held, hear);
+    hanging.entered();
+    EXPECT_EQ(readWholeFile(outbox), lineOf(first) + lineOf(held)) << "in the file, not yet synced";
+    EXPECT_EQ(JsonLines::readAll(outbox), (QList<QJsonObject>{first, held}));
+    JsonLines::append(outbox, queued, hear);
+
+    EXPECT_TRUE(DiskWriter::finishAtQuit(100, test::kWaitMs));
+    EXPECT_EQ(readWholeFile(outbox), lineOf(first) + lineOf(held) + lineOf(queued));
+    EXPECT_EQ(heard.load(), 2);
+    ASSERT_TRUE(aThreadNamed("tide-writer")) << "the stuck writer";
+
+    hanging.letGo();
+    EXPECT_TRUE(test::waitFor([] { return !aThreadNamed("tide-writer"); })) << "the stuck writer ends";
+    EXPECT_EQ(readWholeFile(outbox), lineOf(first) + lineOf(held) + lineOf(queued));
+    EXPECT_EQ(JsonLines::readAll(outbox), (QList<QJsonObject>{first, held, queued}));
+    EXPECT_EQ(heard.load(), 2) << "the stuck writer tells nobody";
 }
 
 TEST(QuitWithAStuckWriter, TheNextStartRemovesTheTemporaryFilesLeftAndNothingElse)
@@ -319,9 +369,11 @@ class LineWrite : public test::EveryWriteFailure
 };
 } // namespace
 
-TEST_P(LineWrite, ALineTheDiskDoesNotTakeIsHeardAndDroppedAndTheFileKeepsItsLines)
+TEST_P(LineWrite, ALineTheDiskDoesNotTakeIsHeardAndLeavesTheFileAsItWasAndASecondTryAddsItOnce)
 {
     const QString outbox = Sandbox::dataDir() + "/Library/Messages/outbox.jsonl";
+    // A file no line has reached yet.
+    const QString fresh = Sandbox::dataDir() + "/Library/Sharing/outbox.jsonl";
     ASSERT_TRUE(test::written([&](DiskWriter::Done done) { JsonLines::append(outbox, {{"n", 1}}, done); }));
     const QByteArray before = readWholeFile(outbox);
     writes->arm();
@@ -329,21 +381,27 @@ TEST_P(LineWrite, ALineTheDiskDoesNotTakeIsHeardAndDroppedAndTheFileKeepsItsLine
     // still takes.
     const QJsonObject line{{"n", 2}, {"body", QString(3 * 4096, u'x')}};
     const bool written = test::written([&](DiskWriter::Done done) { JsonLines::append(outbox, line, done); });
+    const bool freshWritten = test::written([&](DiskWriter::Done done) { JsonLines::append(fresh, line, done); });
     writes->disarm();
     if (GetParam().step == WriteStep::Rename) {
         // An append renames nothing.
         EXPECT_TRUE(written);
+        EXPECT_TRUE(freshWritten);
         return;
     }
     EXPECT_FALSE(written);
-    // Refused before its bytes went in, the line leaves the file as it was;
-    // refused after (its flush, its sync), it is there whole.
-    if (GetParam().step != WriteStep::Flush && GetParam().step != WriteStep::Sync) {
-        EXPECT_EQ(readWholeFile(outbox), before);
-    }
-    EXPECT_EQ(JsonLines::readAll(outbox).first().value("n").toInt(), 1);
-    for (const QJsonObject &line : JsonLines::readAll(outbox))
-        EXPECT_TRUE(line.contains("n"));
+    EXPECT_FALSE(freshWritten);
+    // Refused at any step, before its bytes went in or after (its flush,
+    // its sync), the line leaves the file as it was.
+    EXPECT_EQ(readWholeFile(outbox), before);
+    EXPECT_EQ(JsonLines::readAll(outbox), (QList<QJsonObject>{QJsonObject{{"n", 1}}}));
+    EXPECT_FALSE(QFileInfo::exists(fresh)) << "a file the append made goes with it";
+    EXPECT_TRUE(JsonLines::readAll(fresh).isEmpty());
+
+    // Tried again on a disk that takes it: there once.
+    ASSERT_TRUE(test::written([&](DiskWriter::Done done) { JsonLines::append(outbox, line, done); }));
+    EXPECT_EQ(readWholeFile(outbox), before + lineOf(line));
+    EXPECT_EQ(JsonLines::readAll(outbox), (QList<QJsonObject>{QJsonObject{{"n", 1}}, line}));
 }
 
 TIDE_EVERY_WRITE_FAILURE(LineWrite);
