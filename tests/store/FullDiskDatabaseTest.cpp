@@ -94,10 +94,16 @@ TEST(FullDiskDatabase, WhatIsStoredGoesOnForTheRunAndTheFileKeepsWhatItHeld)
             DataBaseManager::checkDataBase();
         }
 
+        // The first write the disk refuses moves the run into memory: what
+        // the file holds is found there at once, on every thread.
+        EXPECT_TRUE(db.insertNewHistoryMonthDatas({month("202402")}));
+        EXPECT_EQ(codes(), c.fileAfterwards);
+        EXPECT_EQ(std::async(std::launch::async, codes).get(), c.fileAfterwards);
+        EXPECT_EQ(months(), QStringList({"202402"}));
+
         // A replacement in one transaction, and single statements.
         EXPECT_TRUE(db.replaceFlowProductTable({product("A"), product("B")}));
-        EXPECT_TRUE(db.insertDataWithHistoryMonthDatas(month("202402")));
-        EXPECT_TRUE(db.insertNewHistoryMonthDatas({month("202401"), month("202402")}));
+        EXPECT_TRUE(db.insertDataWithHistoryMonthDatas(month("202401")));
         EXPECT_EQ(codes(), QStringList({"A", "B"}));
         EXPECT_EQ(months(), QStringList({"202402", "202401"}));
         // Another thread finds the same.
