@@ -1,7 +1,9 @@
 #include "store/BVDataUsageDB.h"
 
 #include "platform/threads/AsideLane.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/DataBaseManager.h"
+#include "store/KeyStoreKeys.h"
 #include "store/LogCategories.h"
 
 #include <QDebug>
@@ -138,6 +140,9 @@ bool BVDataUsageDB::goOnInMemory()
     auto keeper = std::make_unique<Database>(name);
     if (!keeper->open())
         return false;
+    // What the run stores from here on is in memory: so are the stamps that
+    // vouch for it, before any write can reach the copy.
+    BVEncryptionKeyStore::keepForTheRunOnly(tide::keys::rowStamps());
     copyTables(*keeper, path);
     copy.filePath = path;
     copy.name = name;
