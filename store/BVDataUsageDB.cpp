@@ -1,12 +1,15 @@
 #include "store/BVDataUsageDB.h"
 
 #include "platform/threads/AsideLane.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/DataBaseManager.h"
+#include "store/KeyStoreKeys.h"
 #include "store/LogCategories.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -88,11 +91,24 @@ QString copyNameFor(const QString &path)
     return copy.keeper && copy.filePath == path ? copy.name : QString();
 }
 
+// The file at the path as a name the copy's handle attaches: a URI naming
+// the file system's own VFS (a plain path would be opened through the
+// copy's memory file system, as a new empty database), read-only, so that
+// a missing file is not made.
+QString fileUri(const QString &filePath)
+{
+    const sqlite3_vfs *files = sqlite3_vfs_find(nullptr);
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(filePath, "/"))
+        + QStringLiteral("?mode=ro&vfs=") + QString::fromUtf8(files ? files->zName : "unix");
+}
+
 // Makes every table of the schema in the copy and fills it with the file's
 // rows, in their order; a table the file lacks (or cannot give) stays empty.
 void copyTables(Database &copy, const QString &filePath)
 {
-    const bool attached = copy.exec(QStringLiteral("ATTACH DATABASE ? AS disk"), {filePath});
+    const bool attached = copy.exec(QStringLiteral("ATTACH DATABASE ? AS disk"), {fileUri(filePath)});
+    if (!attached && QFileInfo::exists(filePath))
+        qCWarning(lcStore) << "database: the file cannot be read; its tables go on empty in memory";
     for (const auto &[table, sheet] : DataBaseManager::getCurrentTables()) {
         copy.exec(DataBaseManager::createTableStatement(sheet));
         QStringList columns;
@@ -124,6 +140,9 @@ bool BVDataUsageDB::goOnInMemory()
     auto keeper = std::make_unique<Database>(name);
     if (!keeper->open())
         return false;
+    // What the run stores from here on is in memory: so are the stamps that
+    // vouch for it, before any write can reach the copy.
+    BVEncryptionKeyStore::keepForTheRunOnly(tide::keys::rowStamps());
     copyTables(*keeper, path);
     copy.filePath = path;
     copy.name = name;

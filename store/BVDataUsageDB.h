@@ -24,7 +24,11 @@
 // refused for want of room, the file's tables are copied into a database in
 // memory (store/Sqlite.h) and the write is made there; every thread's
 // operations then go to that copy until the program ends (or the data folder
-// changes), and the file stays as it was for the next start.
+// changes), and the file stays as it was for the next start. The key store
+// keeps the stamps that say which rows are stored (tide::keys::rowStamps())
+// in memory from then on too (BVEncryptionKeyStore::keepForTheRunOnly): its
+// file never says the file holds rows that only the copy holds, and the
+// next start asks again for what the run kept in memory.
 //
 // The operations of each group of tables live in a source file of their own,
 // BVDataUsageDB_<group>.cpp, implementing members declared in that group's

@@ -14,7 +14,9 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <QVariantMap>
 
 #include <memory>
@@ -220,10 +222,53 @@ tide::PendingWrites<QString> &pending()
     return *changes;
 }
 
-// A value of the list as readers see it: pending changes first, then the
-// file.
+// The keys of keepForTheRunOnly, with the list's path (forTheRunName), and
+// the changes of them made since, none for a removal: never written, found
+// before anything else.
+struct RunOnly
+{
+    std::mutex lock;
+    QSet<QString> keys;
+    QHash<QString, std::optional<QString>> changes;
+};
+
+RunOnly &runOnly()
+{
+    static auto *held = new RunOnly;
+    return *held;
+}
+
+// The change of a key kept for the run only: none when there is none; else
+// the value, none for a removal.
+std::optional<std::optional<QString>> runOnlyChange(const QString &path, const QString &key)
+{
+    RunOnly &held = runOnly();
+    const std::lock_guard locked(held.lock);
+    const auto it = held.changes.constFind(forTheRunName(path, key));
+    if (it == held.changes.cend())
+        return std::nullopt;
+    return *it;
+}
+
+// Keeps the change in memory when the key's changes stay there for the run;
+// whether it did.
+bool keptForTheRunOnly(const QString &path, const QString &key, const std::optional<QString> &value)
+{
+    RunOnly &held = runOnly();
+    const QString name = forTheRunName(path, key);
+    const std::lock_guard locked(held.lock);
+    if (!held.keys.contains(name))
+        return false;
+    held.changes.insert(name, value);
+    return true;
+}
+
+// A value of the list as readers see it: the changes kept for the run
+// only, then pending changes, then the file.
 std::optional<QVariant> listValue(const QString &path, const QString &key)
 {
+    if (const auto held = runOnlyChange(path, key))
+        return *held ? std::optional<QVariant>(**held) : std::nullopt;
     if (const auto change = pending().find(path, key))
         return *change ? std::optional<QVariant>(**change) : std::nullopt;
     return fileValue(path, key);
@@ -237,7 +282,12 @@ void changeList(const QList<std::pair<std::optional<QString>, QString>> &valuesA
 {
     const QString path = BVEncryptionKeyStore::plistPath();
     QList<std::pair<QString, std::optional<QString>>> changes;
+    bool keptInMemory = false;
     for (const auto &[value, key] : valuesAndKeys) {
+        if (keptForTheRunOnly(path, key, value)) {
+            keptInMemory = true;
+            continue;
+        }
         // A value the file holds already needs no write; nor does the
         // removal of an entry it does not hold. A change still waiting is
         // noted again, so that done hears of the write that carries it.
@@ -247,6 +297,11 @@ void changeList(const QList<std::pair<std::optional<QString>, QString>> &valuesA
                 continue;
         }
         changes.append({key, value});
+    }
+    if (keptInMemory && done) {
+        done = [done = std::move(done)](bool, const QString &error) {
+            done(false, error.isEmpty() ? QStringLiteral("kept in memory for the run") : error);
+        };
     }
     pending().change(path, changes, std::move(done));
 }
@@ -390,6 +445,15 @@ void BVEncryptionKeyStore::goOnForTheRunWhenNotWritten(const QList<const char *>
             forTheRun().insert(forTheRunName(plistPath(), name));
     }
     tide::CredentialStore::goOnForTheRunWhenNotWritten(secrets);
+}
+
+void BVEncryptionKeyStore::keepForTheRunOnly(const QStringList &keys)
+{
+    const QString path = plistPath();
+    RunOnly &held = runOnly();
+    const std::lock_guard locked(held.lock);
+    for (const QString &key : keys)
+        held.keys.insert(forTheRunName(path, key));
 }
 
 void BVEncryptionKeyStore::storeOrRemove(const Text &value, const char *key)

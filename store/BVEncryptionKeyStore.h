@@ -76,6 +76,15 @@ public:
     // file's). Others that are not written are dropped at once.
     static void goOnForTheRunWhenNotWritten(const QList<const char *> &keys);
 
+    // From now on, every change of these keys of the list (not secrets)
+    // stays in memory for the rest of the run: readers find it, and the
+    // list's file never gets it, keeping the values it holds for the next
+    // start; a done callback hears that it was not written. The database
+    // names its stamps (tide::keys::rowStamps()) as its tables go on in
+    // memory (store/BVDataUsageDB.h), so that no stamp reaches the disk
+    // ahead of the rows it vouches for.
+    static void keepForTheRunOnly(const QStringList &keys);
+
     // Whether a key's value is a secret kept in the credential store.
     static bool isCredentialKey(const QString &key);
     // The property list's path.

@@ -16,4 +16,27 @@ const QStringList &credentialKeys()
     return list;
 }
 
+const QStringList &rowStamps()
+{
+    static const QStringList list = {lastUpdateRecomandA,
+                                     lastUpdateRecomandY,
+                                     lastUpdateRecomandP,
+                                     lastUpdateRecomandK,
+                                     lastupdateJiaYouBao,
+                                     hotWordsLastUpdataTime,
+                                     searchModesLastUpdadtaTime,
+                                     websiteListLastUpdataTime,
+                                     NavCardModellastUpdataTime,
+                                     NavCardSortingLastUpdataTime,
+                                     flowEndDaysKey,
+                                     flowEndMonthsKey,
+                                     systemtime,
+                                     DataCountersWS,
+                                     DataCountersWR,
+                                     DataCountersGS,
+                                     DataCountersGR,
+                                     time};
+    return list;
+}
+
 } // namespace tide::keys

@@ -43,5 +43,9 @@ TIDE_KEY_STORE_KEYS(TIDE_KEY_STORE_KEY)
 const QStringList &all();
 // The secrets kept in the credential store rather than in the property list.
 const QStringList &credentialKeys();
+// The keys whose value says which rows the database holds: the lists'
+// update stamps, the last day and month of the usage downloads, and the
+// key store's copy of the metering reading (the traffic counted up to it).
+const QStringList &rowStamps();
 
 } // namespace tide::keys

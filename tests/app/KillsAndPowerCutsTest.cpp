@@ -1,7 +1,8 @@
 // What the user was shown stays true on the disk, for the whole program as
 // a process against the simulated portal, with its faults made for real: a
-// kill right after a threshold's "保存", a full disk at it, a power cut after
-// a logout (the states the system may leave, kept by the sync recorder,
+// kill right after a threshold's "保存", a full disk at it, a full disk under
+// the database while its lists are downloaded, a power cut after a logout
+// (the states the system may leave, kept by the sync recorder,
 // tests/support/SyncRecorder.cpp), a disk whose sync hangs as the program
 // quits, a sync that fails under a share, and kills at random moments of a
 // walk through a login, the tabs, refreshes and the settings.
@@ -17,10 +18,12 @@
 #include "store/KeyStoreKeys.h"
 #include "store/PropertyList.h"
 
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -295,6 +298,130 @@ TEST_F(Kills, OnAFullDiskTheSettingsRowsOfAUserWhoNeverOpenedThemOpen)
             &output),
         0)
         << output.toStdString();
+}
+
+namespace {
+
+// The arguments a recorded request sent: a down request's decrypted, an up
+// request's as they went.
+QJsonObject argumentsSent(const QJsonValue &request)
+{
+    const QJsonObject r = request.toObject();
+    return simtest::jsonObject((r.contains("plain") ? r["plain"] : r["payload"]).toString().toUtf8());
+}
+
+// The requests of a method recorded since the mark, oldest first.
+QJsonArray requestsOf(simtest::SimProcess &sim, qint64 mark, const char *method)
+{
+    return simtest::requestsWhere(sim.requestsSince(mark), "methodName", QString::fromLatin1(method));
+}
+
+// The first column of every row of a query of the database's file, sorted;
+// "(none)" when the file cannot be read.
+QStringList fileColumn(const QString &dataDir, const char *sql)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    const QByteArray path = QFile::encodeName(dataDir + "/Documents/dataUsage.sqlite");
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        out << "(none)";
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    out.sort();
+    return out;
+}
+
+// The ids of the rows the portal served in reply to a recorded request.
+QStringList idsServed(const QJsonValue &request)
+{
+    QStringList ids;
+    for (const QJsonValue &row :
+         simtest::jsonArray(request.toObject()["reply"].toObject()["message"].toString().toUtf8()))
+        ids << row.toObject()["id"].toString();
+    return ids;
+}
+
+// The names that are not among those given.
+QStringList missingFrom(const QStringList &given, const QStringList &names)
+{
+    QStringList missing;
+    for (const QString &name : names)
+        if (!given.contains(name))
+            missing << name;
+    return missing;
+}
+
+} // namespace
+
+// The database's folder on a disk that takes no more of its writes, the key
+// store's with room: the run goes on with its tables in memory, and what it
+// downloads is shown, but the stamps of those rows stay in memory with
+// them. The next start, with room again, fetches the whole site list and
+// every day of the daily usage again, and keeps them with their stamps.
+TEST_F(Kills, ListsKeptInMemoryOnAFullDiskAreFetchedWholeByTheNextStart)
+{
+    // A login whose site list and daily usage the portal refuses: neither is
+    // stored.
+    ASSERT_EQ(sim.addFault("getweblist=code:11"), QString());
+    ASSERT_EQ(sim.addFault("getEveryDayFlow=code:11"), QString());
+    QString output;
+    ASSERT_EQ(run("login", firstInstallScript() + "expect 今日已用\nquit\n", &output), 0) << output.toStdString();
+    sim.control("DELETE", "/_sim/faults");
+    const QString siteStamp = QString::fromLatin1(keys::websiteListLastUpdataTime);
+    const QString lastDay = QString::fromLatin1(keys::flowEndDaysKey);
+    QVariantMap list = keyStoreOf(dataDir(), "after the login");
+    ASSERT_FALSE(list.contains(siteStamp));
+    ASSERT_FALSE(list.contains(lastDay));
+
+    // The database's folder moves to a small disk, which fills.
+    disk = std::make_unique<test::SmallFileSystem>(16 * 1024 * 1024);
+    if (!disk->mounted())
+        GTEST_SKIP() << disk->skipReason().toStdString();
+    const QString documents = dataDir() + "/Documents";
+    ASSERT_TRUE(copyTree(documents, disk->path()));
+    ASSERT_TRUE(QDir(documents).removeRecursively());
+    ASSERT_TRUE(QFile::link(disk->path(), documents));
+    ASSERT_TRUE(disk->fill());
+
+    qint64 mark = sim.requestMark();
+    ASSERT_EQ(run("full", "expect tab4\nexpect 今日已用\ntap tab3\nexpect 新闻资讯\nquit\n", &output), 0)
+        << output.toStdString();
+    const QJsonArray fullSites = requestsOf(sim, mark, "getweblist");
+    ASSERT_FALSE(fullSites.isEmpty());
+    ASSERT_FALSE(requestsOf(sim, mark, "getEveryDayFlow").isEmpty());
+    ASSERT_EQ(argumentsSent(fullSites[0])["lastupdatetime"].toString(), QString());
+    const QStringList wholeList = idsServed(fullSites[0]);
+    ASSERT_FALSE(wholeList.isEmpty());
+    list = keyStoreOf(dataDir(), "after the full disk");
+    EXPECT_EQ(list.value(siteStamp), QVariant());
+    EXPECT_EQ(list.value(lastDay), QVariant());
+    EXPECT_EQ(fileColumn(dataDir(), "select id from websiteListTable"), QStringList());
+    EXPECT_EQ(fileColumn(dataDir(), "select EveTBTime from everyDayFlowTable"), QStringList());
+
+    // Room again: the whole list and every day are asked for and kept.
+    disk->release();
+    mark = sim.requestMark();
+    ASSERT_EQ(run("room again", "expect tab4\nexpect 今日已用\ntap tab3\nexpect 新闻资讯\nquit\n", &output), 0)
+        << output.toStdString();
+    const QJsonArray sites = requestsOf(sim, mark, "getweblist");
+    const QJsonArray days = requestsOf(sim, mark, "getEveryDayFlow");
+    ASSERT_FALSE(sites.isEmpty());
+    ASSERT_FALSE(days.isEmpty());
+    EXPECT_EQ(argumentsSent(sites[0])["lastupdatetime"].toString(), QString());
+    const QDate today = QDate::fromString(argumentsSent(days[0])["enddate"].toString(), "yyyyMMdd");
+    EXPECT_EQ(argumentsSent(days[0])["begindate"].toString(),
+              QDate(today.year(), today.month(), 1).addMonths(-1).toString("yyyyMMdd"));
+    EXPECT_EQ(missingFrom(idsServed(sites[0]), wholeList), QStringList());
+    EXPECT_EQ(missingFrom(fileColumn(dataDir(), "select id from websiteListTable"), wholeList), QStringList());
+    EXPECT_EQ(fileColumn(dataDir(), "select EveTBTime from everyDayFlowTable").size(),
+              QDate(today.year(), today.month(), 1).addMonths(-1).daysTo(today) + 1);
+    list = keyStoreOf(dataDir(), "after room came back");
+    EXPECT_EQ(list.value(siteStamp).toString(), sites.last().toObject()["reply"].toObject()["servertime"].toString());
+    EXPECT_EQ(list.value(lastDay).toString(), today.toString("yyyyMMdd"));
 }
 
 namespace {

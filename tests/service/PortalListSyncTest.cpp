@@ -3,6 +3,9 @@
 #include "PortalCallbacks.h"
 #include "PortalTestSupport.h"
 
+#include "platform/disk/DiskWriter.h"
+#include "platform/disk/FileUtil.h"
+#include "platform/disk/Sandbox.h"
 #include "platform/threads/Clock.h"
 #include "service/ListSyncRequest.h"
 #include "service/ManageFlowPortModels.h"
@@ -14,11 +17,16 @@
 #include "service/SearchModesPortModels.h"
 #include "service/WebSiteListPortModels.h"
 #include "store/BVDataUsageDB.h"
+#include "store/DataBaseManager.h"
+#include "store/PropertyList.h"
+#include "store/Sqlite.h"
 
 #include "DatabaseStatements.h"
+#include "SmallFileSystem.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -897,16 +905,21 @@ TEST_F(ListSyncTest, AnOrderHandsBackFlagAndSerial)
 
 // ---------------------------------------------------------------- database failures
 
-TEST_F(ListSyncTest, AFailedDatabaseWriteLeavesTheStampUnchanged)
+namespace {
+
+// Every list download that stores rows and then their stamp, called the
+// same way.
+struct StampedDownload
 {
-    loginWithPassword();
-    const struct
-    {
-        const char *what;
-        const char *table;
-        const char *stampKey;
-        std::function<void(Reported<int> &)> call;
-    } cases[] = {
+    const char *what;
+    const char *table;
+    const char *stampKey;
+    std::function<void(Reported<int> &)> call;
+};
+
+const QList<StampedDownload> &stampedDownloads()
+{
+    static const QList<StampedDownload> downloads = {
         {"site list", "websiteListTable", "websiteListLastUpdataTime",
          [](Reported<int> &r) {
              WebSiteListPortModels::WebSiteListWithSuccess(countInto<WebSiteListDatas>(r), r.onFailure());
@@ -938,7 +951,31 @@ TEST_F(ListSyncTest, AFailedDatabaseWriteLeavesTheStampUnchanged)
                                                          r.onFailure());
          }},
     };
-    for (const auto &c : cases) {
+    return downloads;
+}
+
+// What the files hold, not what the run finds: the key store's list under
+// the key, and the rows of a table of the database.
+QString fileValue(const char *key)
+{
+    const auto list = tide::PropertyList::parse(tide::readWholeFile(BVEncryptionKeyStore::plistPath()));
+    return list ? list->toMap().value(QString::fromLatin1(key)).toString() : QStringLiteral("(no list)");
+}
+
+int fileRowCount(const char *table)
+{
+    tide::sqlite::Database file(BVDataUsageDB::dataBasePath());
+    tide::sqlite::Statement count =
+        file.open() ? file.prepare(QStringLiteral("select count(*) from ") + table) : tide::sqlite::Statement();
+    return count.isValid() && count.next() ? count.row().text(0).value_or("-1").toInt() : -1;
+}
+
+} // namespace
+
+TEST_F(ListSyncTest, AFailedDatabaseWriteLeavesTheStampUnchanged)
+{
+    loginWithPassword();
+    for (const StampedDownload &c : stampedDownloads()) {
         ASSERT_TRUE(refuseInserts(c.table)) << c.what;
         store(oldStamp, c.stampKey);
         Reported<int> r;
@@ -951,4 +988,47 @@ TEST_F(ListSyncTest, AFailedDatabaseWriteLeavesTheStampUnchanged)
     }
     EXPECT_TRUE(currentPromotions().isEmpty());
     EXPECT_TRUE(productCodes().isEmpty());
+}
+
+// A moment's full disk moves the run's tables into memory. The downloads
+// after it, with room on the disk again, store their rows there and their
+// stamps for the run only: the key store's file keeps the stamps that go
+// with the file's rows, so that the next start asks for the rows again.
+TEST_F(ListSyncTest, AStampOfRowsTheRunKeepsInMemoryNeverReachesTheFile)
+{
+    tide::test::SmallFileSystem disk(16 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(tide::Sandbox::setUp(disk.path() + "/data", disk.path() + "/keychain"));
+    // The sandbox points away before the file system goes.
+    const auto back = qScopeGuard([&] { tide::Sandbox::setUp(sandbox.dataDir(), sandbox.keychainDir()); });
+    DataBaseManager::checkDataBase();
+    storeTheDevice();
+    loginWithPassword();
+    for (const StampedDownload &c : stampedDownloads())
+        store(oldStamp, c.stampKey);
+    tide::DiskWriter::flush();
+
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(db().replaceFlowProductTable({oldProduct()}));
+    disk.release();
+    ASSERT_EQ(productCodes(), QStringList{"OLD"});
+    ASSERT_EQ(fileRowCount("flowProductTable"), 0);
+
+    for (const StampedDownload &c : stampedDownloads()) {
+        Reported<int> r;
+        c.call(r);
+        ASSERT_TRUE(waitFor([&] { return r.calls() == 1; })) << c.what;
+        EXPECT_EQ(r.successes, 1) << c.what << ": " << r.text.toStdString();
+        EXPECT_GT(rowCount(c.table), 0) << c.what;
+        EXPECT_NE(stored(c.stampKey), Text(oldStamp)) << c.what;
+    }
+    // The disk takes the list's writes again, without the stamps.
+    store(QStringLiteral("1"), QStringLiteral("realTimes"));
+    tide::DiskWriter::flush();
+    EXPECT_EQ(fileValue("realTimes"), "1");
+    for (const StampedDownload &c : stampedDownloads()) {
+        EXPECT_EQ(fileValue(c.stampKey), oldStamp) << c.what;
+        EXPECT_EQ(fileRowCount(c.table), 0) << c.what;
+    }
 }

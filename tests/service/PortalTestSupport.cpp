@@ -43,7 +43,11 @@ void PortalTest::SetUp()
     tide::Settings::instance().set("portal/port", QString::number(sim->portalPort()));
     tide::test::pinNow(serverNow);
     DataBaseManager::checkDataBase();
-    // The device as the application keeps it from its first start.
+    storeTheDevice();
+}
+
+void PortalTest::storeTheDevice()
+{
     MyKeyChainHelper::saveValue(device, QString::fromLatin1(tide::keychain::idfa));
     store(device, "IDFA");
     store(LoginIMSIPortModels::loginKeyWithDeviceId(device), "loginKey");

@@ -69,6 +69,9 @@ protected:
     // The portal's session key for this device.
     QString sessionKey() const;
 
+    // Stores the device as the application keeps it from its first start,
+    // in the sandbox's folders (SetUp does, in the test's own).
+    void storeTheDevice();
     // Logs in with the service password through the program's own class,
     // the login remembered.
     void loginWithPassword();

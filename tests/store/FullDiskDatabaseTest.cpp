@@ -6,13 +6,20 @@
 #include "TestSupport.h"
 
 #include "platform/disk/DiskWriter.h"
+#include "platform/disk/FileUtil.h"
 #include "platform/disk/Sandbox.h"
 #include "store/BVDataUsageDB.h"
+#include "store/BVEncryptionKeyStore.h"
 #include "store/DataBaseManager.h"
+#include "store/EveryDayFlowDatas.h"
 #include "store/HistoryMonthDatas.h"
+#include "store/KeyStoreKeys.h"
 #include "store/ManageFlowData.h"
+#include "store/PropertyList.h"
+#include "store/UsageHistory.h"
 
 #include <QStringList>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -94,10 +101,16 @@ TEST(FullDiskDatabase, WhatIsStoredGoesOnForTheRunAndTheFileKeepsWhatItHeld)
             DataBaseManager::checkDataBase();
         }
 
+        // The first write the disk refuses moves the run into memory: what
+        // the file holds is found there at once, on every thread.
+        EXPECT_TRUE(db.insertNewHistoryMonthDatas({month("202402")}));
+        EXPECT_EQ(codes(), c.fileAfterwards);
+        EXPECT_EQ(std::async(std::launch::async, codes).get(), c.fileAfterwards);
+        EXPECT_EQ(months(), QStringList({"202402"}));
+
         // A replacement in one transaction, and single statements.
         EXPECT_TRUE(db.replaceFlowProductTable({product("A"), product("B")}));
-        EXPECT_TRUE(db.insertDataWithHistoryMonthDatas(month("202402")));
-        EXPECT_TRUE(db.insertNewHistoryMonthDatas({month("202401"), month("202402")}));
+        EXPECT_TRUE(db.insertDataWithHistoryMonthDatas(month("202401")));
         EXPECT_EQ(codes(), QStringList({"A", "B"}));
         EXPECT_EQ(months(), QStringList({"202402", "202401"}));
         // Another thread finds the same.
@@ -107,6 +120,104 @@ TEST(FullDiskDatabase, WhatIsStoredGoesOnForTheRunAndTheFileKeepsWhatItHeld)
         EXPECT_EQ(fileCodes(), c.fileAfterwards);
         disk.release();
         // The sandbox points away before the file system goes.
+        ASSERT_TRUE(tide::Sandbox::setUp(box.dataDir(), box.keychainDir()));
+    }
+}
+
+namespace {
+
+// What the key store's file holds under the key (not what the run finds).
+QString fileValue(const char *key)
+{
+    const auto list = tide::PropertyList::parse(tide::readWholeFile(BVEncryptionKeyStore::plistPath()));
+    return list ? list->toMap().value(QString::fromLatin1(key)).toString() : QStringLiteral("(no list)");
+}
+
+QStringList days()
+{
+    QStringList out;
+    for (const EveryDayFlowDatas &d :
+         BVDataUsageDB::sharedBVDataUsageDB().queryEveryDayFlowData().value_or(QList<EveryDayFlowDatas>()))
+        out << d.EveryDayFlowbillday;
+    return out;
+}
+
+EveryDayFlowDatas day(const QString &billday)
+{
+    EveryDayFlowDatas d;
+    d.EveryDayFlowbillday = billday;
+    d.EveryDayFlowtotalres = QStringLiteral("100");
+    return d;
+}
+
+} // namespace
+
+// A download stored once the run went on in memory says so only to the
+// run, though the disk has room again by then: the key store's file keeps
+// the stamp that goes with the file's rows, so the next start asks for the
+// rows again.
+TEST(FullDiskDatabase, AStampOfRowsKeptInMemoryNeverReachesTheFile)
+{
+    const struct
+    {
+        const char *what;
+        const char *key;
+        std::function<bool()> storeReply;
+        std::function<QStringList()> rowsFound;
+        const char *fileQuery;
+        QString storedBefore;
+        QString storedInTheRun;
+        QStringList rowsInTheRun;
+    } cases[] = {
+        {"the daily usage",
+         tide::keys::flowEndDaysKey,
+         [] {
+             return tide::UsageHistory::storeDailyReply({day("20240314"), day("20240315")}, "20240315");
+         },
+         days,
+         "select EveTBTime from everyDayFlowTable",
+         "20240301",
+         "20240315",
+         {"20240314", "20240315"}},
+        {"the monthly history",
+         tide::keys::flowEndMonthsKey,
+         [] {
+             return tide::UsageHistory::storeMonthlyReply({month("202403"), month("202402")});
+         },
+         months,
+         "select month from monthFlowTable",
+         "202402",
+         "202403",
+         {"202402"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tide::test::TempSandbox box;
+        tide::test::SmallFileSystem disk(2 * 1024 * 1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.skipReason().toStdString();
+        ASSERT_TRUE(tide::Sandbox::setUp(disk.path() + "/data", disk.path() + "/keychain"));
+        tide::test::pinNow("2024-03-15 10:00:00");
+        DataBaseManager::checkDataBase();
+        BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
+        BVEncryptionKeyStore::store(c.storedBefore, c.key);
+        tide::DiskWriter::flush();
+        ASSERT_EQ(fileValue(c.key), c.storedBefore);
+
+        // A moment's full disk moves the run into memory; then room again.
+        ASSERT_TRUE(disk.fill());
+        ASSERT_TRUE(db.replaceFlowProductTable({product("A")}));
+        disk.release();
+
+        ASSERT_TRUE(c.storeReply());
+        BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::realTimes);
+        EXPECT_EQ(c.rowsFound(), c.rowsInTheRun);
+        EXPECT_EQ(BVEncryptionKeyStore::stored(c.key), tide::Text(c.storedInTheRun));
+        tide::DiskWriter::flush();
+        // The disk took the list's write, without the stamp.
+        EXPECT_EQ(fileValue(tide::keys::realTimes), "1");
+        EXPECT_EQ(fileValue(c.key), c.storedBefore);
+        EXPECT_EQ(storetest::column0(c.fileQuery), QList<Text>());
         ASSERT_TRUE(tide::Sandbox::setUp(box.dataDir(), box.keychainDir()));
     }
 }
