@@ -151,6 +151,11 @@ bool BVDataUsageDB::goOnInMemory()
     return true;
 }
 
+bool BVDataUsageDB::runsInMemory()
+{
+    return !copyNameFor(dataBasePath()).isEmpty();
+}
+
 bool BVDataUsageDB::writing(const std::function<bool(Database &)> &write)
 {
     Database *db = openDataBase();

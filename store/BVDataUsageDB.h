@@ -65,6 +65,11 @@ class UserFlowUsageDatas; // myFlowsTable
 class BVDataUsageDB
 {
 public:
+    // Whether the operations go to the copy in memory the run went on with
+    // when the disk took no more of the file's writes (until the program
+    // ends): what is stored now is not in the file.
+    static bool runsInMemory();
+
     // The shared object, made on the first call.
     static BVDataUsageDB &sharedBVDataUsageDB();
 

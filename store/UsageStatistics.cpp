@@ -56,6 +56,11 @@ std::optional<UsageStatistics::Upload> UsageStatistics::pendingUpload()
     const QString today = NSStringAddition::getnowTimeWithYMd();
     if (BVEncryptionKeyStore::stored(keys::upLoadUserActionsTime) == today)
         return std::nullopt;
+    // Once the run is in memory, the removal of what an upload sent could
+    // not reach the file, and the next start would send it again: the counts
+    // wait in the file for a run with room.
+    if (BVDataUsageDB::runsInMemory())
+        return std::nullopt;
     std::optional<QList<UsersActionsDatas>> rows = BVDataUsageDB::sharedBVDataUsageDB().queryuserActionsTable();
     if (!rows || rows->isEmpty())
         return std::nullopt;

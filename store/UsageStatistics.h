@@ -37,7 +37,8 @@ public:
         QHash<QString, qint64> removedBefore;
     };
     // What to upload now: nothing when today's upload was accepted already
-    // ("upLoadUserActionsTime") or nothing is counted.
+    // ("upLoadUserActionsTime"), nothing is counted, or the run's database
+    // went on in memory (the sent counts could not be taken off the file).
     static std::optional<Upload> pendingUpload();
     // The list the upload sends: one map {"cfunid", "clicks", "ceneratedate"}
     // per row, in stored order (an absent value as null).

@@ -17,6 +17,7 @@
 #include "store/ManageFlowData.h"
 #include "store/PropertyList.h"
 #include "store/UsageHistory.h"
+#include "store/UsageStatistics.h"
 
 #include <QStringList>
 #include <functional>
@@ -220,4 +221,31 @@ TEST(FullDiskDatabase, AStampOfRowsKeptInMemoryNeverReachesTheFile)
         EXPECT_EQ(storetest::column0(c.fileQuery), QList<Text>());
         ASSERT_TRUE(tide::Sandbox::setUp(box.dataDir(), box.keychainDir()));
     }
+}
+
+// Once the run is in memory, no count is sent: the removal of what an
+// upload sent could not reach the file, and the next start would send the
+// same counts again. The counts in the file wait for a run with room.
+TEST(FullDiskDatabase, NoUsageCountIsSentWhileTheRunIsKeptInMemory)
+{
+    tide::test::TempSandbox box;
+    tide::test::SmallFileSystem disk(2 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(tide::Sandbox::setUp(disk.path() + "/data", disk.path() + "/keychain"));
+    tide::test::pinNow("2024-03-15 10:00:00");
+    DataBaseManager::checkDataBase();
+    tide::UsageStatistics::storeUsersActionInDBWithViewCode("3");
+    ASSERT_TRUE(tide::UsageStatistics::pendingUpload().has_value());
+    EXPECT_FALSE(BVDataUsageDB::runsInMemory());
+
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(BVDataUsageDB::sharedBVDataUsageDB().replaceFlowProductTable({product("A")}));
+    disk.release();
+    EXPECT_TRUE(BVDataUsageDB::runsInMemory());
+    tide::UsageStatistics::storeUsersActionInDBWithViewCode("3");
+    EXPECT_EQ(tide::UsageStatistics::pendingUpload(), std::nullopt);
+    // The file still holds the count, for the next start to send once.
+    EXPECT_EQ(storetest::column0("select clicks from userActionTable"), QList<Text>({QString("1")}));
+    ASSERT_TRUE(tide::Sandbox::setUp(box.dataDir(), box.keychainDir()));
 }
