@@ -258,26 +258,23 @@ void AppDelegate::showLoginIMIS()
     app.setNetworkActivityIndicatorVisible(true);
     ++m_reloginsPending;
     QPointer<AppDelegate> self(this);
-    auto ended = [self] {
+    LoginIMSIPortModels::renewSession([self](const LoginIMSIPortModels::Outcome &outcome) {
         if (!self)
-            return false;
+            return;
         self->m_reloginsPending = qMax(0, self->m_reloginsPending - 1);
         tide::PhoneApp::instance().setNetworkActivityIndicatorVisible(false);
-        return true;
-    };
-    LoginIMSIPortModels::loginIMSIWithSuccess(
-        [self, ended](const QString &tips) {
-            if (!ended())
-                return;
-            self->m_respondString = tips;
+        // A log-out or a login by the user came first: the screens are
+        // theirs now.
+        if (outcome.ended)
+            return;
+        if (outcome.loggedIn) {
+            self->m_respondString = outcome.text;
             self->show();
-        },
-        [self, ended](const QString &why) {
-            if (!ended())
-                return;
-            qCInfo(lcShell) << "silent re-login failed:" << why;
+        } else {
+            qCInfo(lcShell) << "silent re-login failed:" << outcome.text;
             self->showSelectAllView();
-        });
+        }
+    });
 }
 
 void AppDelegate::showSelectAllView()

@@ -78,7 +78,8 @@ public:
     // No time, or one that does not read as "yyyy-MM-dd HH:mm:ss", is stale.
     static bool isServerTimeFresh(const tide::Text &finallyTimes, const QDateTime &now);
     // The silent re-login by SIM identity: the tab shell on success, the
-    // login screen with the stored phone number on failure.
+    // login screen with the stored phone number on failure; neither when a
+    // log-out or a login came before its answer.
     void showLoginIMIS();
     // The login screen with the stored phone number (failed re-login,
     // log-out). The last tab shell and its bar stay kept until the next show().

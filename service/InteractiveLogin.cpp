@@ -15,6 +15,10 @@ void InteractiveLogin::send(const QString &phoneNumber, const QString &secret, P
     // What an accepted login keeps, heard as one; a login turned down
     // never closes the group, and kept hears nothing.
     const WriteGroup keeping(std::move(kept));
+    // Whatever the login before started ends here; a later login ends this
+    // one, whose answer then changes nothing.
+    const quint64 login = SessionKeys::beginLogin();
+    const auto outlived = [login] { return SessionKeys::loginInForce() != login; };
     SessionKeys::goOnWithTheSessionForTheRun();
     // The number is kept whatever the portal answers, so the login screen
     // offers it again.
@@ -26,7 +30,9 @@ void InteractiveLogin::send(const QString &phoneNumber, const QString &secret, P
         kind, SoapCreateJSON::createMessageJSON(payload, BVEncryptionKeyStore::stored(keys::loginKey)));
 
     const bool replaces = replacesSimIdentity;
-    request.accepted = [success, failure, replaces, keeping](const PortReply &reply) {
+    request.accepted = [success, failure, replaces, keeping, outlived](const PortReply &reply) {
+        if (outlived())
+            return;
         // The session key of an accepted code is kept even when the login
         // itself is then turned down.
         BVEncryptionKeyStore::store(reply.soap.SOAPXMLDataKey(), keys::backKey, keeping.part());
@@ -55,7 +61,9 @@ void InteractiveLogin::send(const QString &phoneNumber, const QString &secret, P
         if (success)
             success(tips);
     };
-    request.failed = [failure](const PortFailure &why) {
+    request.failed = [failure, outlived](const PortFailure &why) {
+        if (outlived())
+            return;
         BVEncryptionKeyStore::store(QString(), keys::loginState);
         if (!failure)
             return;

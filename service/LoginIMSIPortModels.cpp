@@ -8,30 +8,82 @@
 #include "store/KeyStoreKeys.h"
 
 #include <QList>
+#include <memory>
 #include <utility>
 
 namespace {
+
+using Waiter = std::function<void(const LoginIMSIPortModels::Outcome &)>;
 
 bool missing(const tide::Text &value)
 {
     return !value || value->isEmpty();
 }
 
-// Who waits for the re-login under way; empty when none is. Main thread
-// only.
-QList<std::function<void(const LoginIMSIPortModels::Outcome &)>> &waiting()
+// One re-login: the login it renews, the session key it renews, and who
+// waits for it.
+struct Renewal
 {
-    static QList<std::function<void(const LoginIMSIPortModels::Outcome &)>> list;
-    return list;
+    quint64 login = 0;
+    tide::Text sessionKey;
+    QList<Waiter> waiting;
+};
+
+// All below: main thread only.
+
+// The re-login under way, if any.
+std::shared_ptr<Renewal> &underWay()
+{
+    static std::shared_ptr<Renewal> renewal;
+    return renewal;
 }
 
-void end(const LoginIMSIPortModels::Outcome &outcome)
+quint64 &ended()
 {
+    static quint64 count = 0;
+    return count;
+}
+
+// The last re-login that failed, and endedSoFar() once it had ended.
+struct Failure
+{
+    quint64 login = 0;
+    tide::Text sessionKey;
+    quint64 endedAs = 0;
+    LoginIMSIPortModels::Outcome outcome;
+};
+
+std::optional<Failure> &lastFailure()
+{
+    static std::optional<Failure> failure;
+    return failure;
+}
+
+void end(const std::shared_ptr<Renewal> &renewal, const LoginIMSIPortModels::Outcome &outcome)
+{
+    if (underWay() == renewal)
+        underWay().reset();
+    ++ended();
+    if (!outcome.loggedIn && !outcome.ended)
+        lastFailure() = Failure{renewal->login, renewal->sessionKey, ended(), outcome};
     // Taken first: a waiter may start the next re-login.
-    const auto waiters = std::exchange(waiting(), {});
+    const auto waiters = std::exchange(renewal->waiting, {});
     for (const auto &done : waiters)
-        if (done)
-            done(outcome);
+        done(outcome);
+}
+
+// Whether the login the re-login was for has ended since it started.
+bool outlived(const Renewal &renewal)
+{
+    return renewal.login != SessionKeys::loginInForce();
+}
+
+// What the waiters of such a re-login hear.
+LoginIMSIPortModels::Outcome endedFirst()
+{
+    LoginIMSIPortModels::Outcome outcome;
+    outcome.ended = true;
+    return outcome;
 }
 
 } // namespace
@@ -43,12 +95,29 @@ QString LoginIMSIPortModels::loginKeyWithDeviceId(const QString &deviceId)
 
 bool LoginIMSIPortModels::isUnderWay()
 {
-    return !waiting().isEmpty();
+    return underWay() && !outlived(*underWay());
+}
+
+quint64 LoginIMSIPortModels::endedSoFar()
+{
+    return ended();
+}
+
+std::optional<LoginIMSIPortModels::Outcome> LoginIMSIPortModels::failureBefore(const tide::Text &sessionKey,
+                                                                               quint64 endedThen)
+{
+    const std::optional<Failure> &failure = lastFailure();
+    if (!failure || failure->login != SessionKeys::loginInForce() || failure->sessionKey != sessionKey
+        || endedThen >= failure->endedAs)
+        return std::nullopt;
+    return failure->outcome;
 }
 
 void LoginIMSIPortModels::loginIMSIWithSuccess(PortSuccessBlock<QString> Success, PortFailureBlock andFalure)
 {
     renewSession([Success, andFalure](const Outcome &outcome) {
+        if (outcome.ended)
+            return;
         if (outcome.loggedIn) {
             if (Success)
                 Success(outcome.text);
@@ -61,22 +130,29 @@ void LoginIMSIPortModels::loginIMSIWithSuccess(PortSuccessBlock<QString> Success
 void LoginIMSIPortModels::renewSession(std::function<void(const Outcome &)> done)
 {
     // A waiter that is empty still counts while the re-login is under way.
-    const auto waiter = [done = std::move(done)](const Outcome &outcome) {
+    Waiter waiter = [done = std::move(done)](const Outcome &outcome) {
         if (done)
             done(outcome);
     };
     if (isUnderWay()) {
-        waiting().append(waiter);
+        underWay()->waiting.append(std::move(waiter));
         return;
     }
+    // One of a login that has ended goes on by itself until its answer,
+    // which changes nothing.
+    auto renewal = std::make_shared<Renewal>();
+    renewal->login = SessionKeys::loginInForce();
+    renewal->sessionKey = BVEncryptionKeyStore::stored(tide::keys::backKey);
+    renewal->waiting.append(std::move(waiter));
+
     const tide::Text phone = MyKeyChainHelper::getValueWithService(QString::fromLatin1(tide::keychain::usename));
     const tide::Text imsi = MyKeyChainHelper::getValueWithService(QString::fromLatin1(tide::keychain::imes));
     const tide::Text deviceId = MyKeyChainHelper::getValueWithService(QString::fromLatin1(tide::keychain::idfa));
     if (missing(phone) || missing(imsi) || missing(deviceId)) {
-        waiter(Outcome{false, QStringLiteral("登陆失败"), std::nullopt});
+        end(renewal, Outcome{false, QStringLiteral("登陆失败"), std::nullopt});
         return;
     }
-    waiting().append(waiter);
+    underWay() = renewal;
 
     SessionKeys::goOnWithTheSessionForTheRun();
     BVEncryptionKeyStore::store(loginKeyWithDeviceId(*deviceId), tide::keys::loginKey);
@@ -87,7 +163,13 @@ void LoginIMSIPortModels::renewSession(std::function<void(const Outcome &)> done
 
     tide::PortRequest request = tide::PortRequest::login(QStringLiteral("toImsi"), payload);
     request.device = deviceId;
-    request.accepted = [](const tide::PortReply &reply) {
+    // An answer after a log-out or a login by the user writes no session
+    // key, SIM identity or login state: the login it renewed is over.
+    request.accepted = [renewal](const tide::PortReply &reply) {
+        if (outlived(*renewal)) {
+            end(renewal, endedFirst());
+            return;
+        }
         BVEncryptionKeyStore::store(reply.soap.SOAPXMLDataKey(), tide::keys::backKey);
         const tide::JsonValue json = reply.json.value_or(tide::JsonValue());
         const QString tips = json.memberFormatted(u"tips");
@@ -99,14 +181,18 @@ void LoginIMSIPortModels::renewSession(std::function<void(const Outcome &)> done
             BVEncryptionKeyStore::store(newImsi, tide::keys::imisKey);
         }
         BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::loginState);
-        end(Outcome{true, tips, std::nullopt});
+        end(renewal, Outcome{true, tips, std::nullopt});
     };
-    request.failed = [](const tide::PortFailure &why) {
+    request.failed = [renewal](const tide::PortFailure &why) {
+        if (outlived(*renewal)) {
+            end(renewal, endedFirst());
+            return;
+        }
         BVEncryptionKeyStore::store(QString(), tide::keys::loginState);
         if (why.transport())
-            end(Outcome{false, why.error.description, why.error});
+            end(renewal, Outcome{false, why.error.description, why.error});
         else
-            end(Outcome{false, QStringLiteral("登陆失败！"), std::nullopt});
+            end(renewal, Outcome{false, QStringLiteral("登陆失败！"), std::nullopt});
     };
     request.send();
 }

@@ -123,6 +123,9 @@ PortRequest PortRequest::login(const QString &kind, const QString &payloadText)
     request.action = kind;
     request.payloadText = payloadText;
     request.reloginOnSessionGone = false;
+    // Each login keeps to its own (service/LoginIMSIPortModels.h,
+    // service/InteractiveLogin.h).
+    request.endsWithItsLogin = false;
     return request;
 }
 
@@ -172,7 +175,8 @@ void PortRequest::send() const
     const Text sentUserTel = sessionUserTel();
     const QString requestText = SoapHelper::arrayToDefaultSoapMessage(parameters(), operationName());
     auto self = std::make_shared<PortRequest>(*this);
-    self->m_sentWithSessionKey = BVEncryptionKeyStore::stored(keys::backKey);
+    self->m_sent = Sent{SessionKeys::loginInForce(), BVEncryptionKeyStore::stored(keys::backKey),
+                        LoginIMSIPortModels::endedSoFar()};
     SoapService service;
     service.setPostUrl(Settings::instance().portalUrl().toString());
     service.PostAsync(
@@ -269,9 +273,18 @@ PortRequest::Reading PortRequest::read(const QString &replyText, const Text &key
     return reading;
 }
 
+bool PortRequest::outlivedItsLogin() const
+{
+    return endsWithItsLogin && m_sent && m_sent->login != SessionKeys::loginInForce();
+}
+
 void PortRequest::conclude(Reading &reading, const Text &sentUserTel,
                            std::shared_ptr<HttpClient::ReplyHandling> handling) const
 {
+    // The user has logged out or in since: the reply is of an account no
+    // longer shown, and whatever it says changes nothing.
+    if (outlivedItsLogin())
+        return;
     switch (reading.outcome) {
     case Reading::Outcome::Broken:
         fail(PortFailure::Kind::BrokenReply, reading.soap);
@@ -322,25 +335,44 @@ void PortRequest::setAsideReadHookForTests(std::function<void(const QString &met
 
 void PortRequest::handleSessionGone(const SOAPXMLData &reply) const
 {
-    // A login since the request went out has made the session new already.
-    if (m_sentWithSessionKey && BVEncryptionKeyStore::stored(keys::backKey) != *m_sentWithSessionKey
-        && SessionKeys::hasSession()) {
-        goOnWithTheNewSession(reply);
-        return;
-    }
-    // After a log-out nothing renews the session.
-    if (!SessionKeys::hasRememberedLogin()) {
-        fail(PortFailure::Kind::Refused, reply);
-        return;
-    }
-    LoginIMSIPortModels::renewSession([self = *this, reply](const LoginIMSIPortModels::Outcome &outcome) {
+    using Outcome = LoginIMSIPortModels::Outcome;
+    // What the request does once the re-login that renews its session has
+    // ended.
+    const auto afterReLogin = [](const PortRequest &self, const SOAPXMLData &reply, const Outcome &outcome) {
+        // A log-out or a login since has ended the request's login too:
+        // nothing of it goes on.
+        if (outcome.ended)
+            return;
         if (outcome.loggedIn)
             self.goOnWithTheNewSession(reply);
         else if (outcome.transportError)
             self.handleTransportFailure(*outcome.transportError);
         else
             self.fail(PortFailure::Kind::Refused, reply);
-    });
+    };
+    // A re-login since the request went out has made the session new
+    // already.
+    if (m_sent && BVEncryptionKeyStore::stored(keys::backKey) != m_sent->sessionKey && SessionKeys::hasSession()) {
+        goOnWithTheNewSession(reply);
+        return;
+    }
+    // The re-login that was to renew the request's session key has failed
+    // since the request went out: that failure is the request's too, and no
+    // other re-login starts for it.
+    if (m_sent) {
+        if (const std::optional<Outcome> failure =
+                LoginIMSIPortModels::failureBefore(m_sent->sessionKey, m_sent->reLoginsEnded)) {
+            afterReLogin(*this, reply, *failure);
+            return;
+        }
+    }
+    // Without a remembered login nothing renews the session.
+    if (!SessionKeys::hasRememberedLogin()) {
+        fail(PortFailure::Kind::Refused, reply);
+        return;
+    }
+    LoginIMSIPortModels::renewSession(
+        [afterReLogin, self = *this, reply](const Outcome &outcome) { afterReLogin(self, reply, outcome); });
 }
 
 void PortRequest::goOnWithTheNewSession(const SOAPXMLData &reply) const
@@ -357,6 +389,8 @@ void PortRequest::goOnWithTheNewSession(const SOAPXMLData &reply) const
 
 void PortRequest::handleTransportFailure(const SoapError &error) const
 {
+    if (outlivedItsLogin())
+        return;
     if (logsTransportError)
         qCInfo(lcService).noquote() << "error" << error.description;
     PortFailure failure;

@@ -22,8 +22,12 @@
 //     that holds no number: a broken reply (failed, Kind::BrokenReply).
 //  2. Code 21 in a request that renews the session (reloginOnSessionGone):
 //     the session has gone. When the request was sent with a session key
-//     that has since been replaced (a login or re-login came in between), the
-//     session is new already. Otherwise, while the login is remembered
+//     that a re-login has since replaced, the session is new already. When
+//     the re-login that was to renew the key the request was sent with has
+//     failed since the request went out, that failure is the request's (as
+//     below), and no other re-login starts for it; a request sent after the
+//     failure may start one again (LoginIMSIPortModels::failureBefore).
+//     Otherwise, while the login is remembered
 //     (SessionKeys::hasRememberedLogin), the silent re-login by SIM identity
 //     starts (LoginIMSIPortModels::renewSession), or the request joins the
 //     one under way: one re-login however many requests meet code 21. Once
@@ -31,10 +35,11 @@
 //     more, with the new key, and its second reply goes through these steps
 //     like any other, but for a second code 21, which is a refusal. A request
 //     that changes something is never sent again: failed,
-//     Kind::SessionRenewed (the page says sessionRenewedText(), so that the
-//     user tries again). A re-login that fails: failed, Kind::Transport with
-//     its error when it met no reply, otherwise Kind::Refused with this
-//     reply (code 21); so too without a remembered login.
+//     Kind::SessionRenewed, which the member's `failed` turns into
+//     sessionRenewedText() itself, so that the user tries again. A re-login
+//     that fails: failed, Kind::Transport with its error when it met no
+//     reply, otherwise Kind::Refused with this reply (code 21); so too
+//     without a remembered login.
 //  3. The code test: "below 10" passes every code under 10 (also 0 and
 //     negative codes), "equals 1" only 1. A code that fails it is a refusal
 //     (failed, Kind::Refused, with the reply).
@@ -56,9 +61,15 @@
 // Kind::Transport and the error.
 //
 // Exactly one of the two handlers runs per request (a request sent again
-// after code 21 runs them once, for its second reply). The handlers run on
-// the main thread; the request object is copied into the pending request, so
-// the caller may let it go.
+// after code 21 runs them once, for its second reply), but for a request of
+// a login that has ended (endsWithItsLogin): a log-out, or a login by the
+// user, between its sending and its reply, or while it waited for a
+// re-login. Its reply, transport failure included, is dropped: nothing is
+// stored, it starts no re-login, it is not sent again, and neither handler
+// runs, for its pages belong to the account that is gone and nothing of it
+// may show over the screens of the new state. The handlers run on the main
+// thread; the request object is copied into the pending request, so the
+// caller may let it go.
 //
 // Read beside the main thread (readsAside): steps 1, 3 and 4, and the
 // member's readAside, run on a lane of the replies' own (one thread, so
@@ -211,6 +222,14 @@ public:
     // its amounts); a message without it is a broken reply, so that nothing
     // is stored or cleared. Not asked when the message does not parse.
     std::function<bool(const JsonValue &)> holdsWhatItNeeds;
+    // The request is of the login in force when it is sent (it reads or
+    // changes that subscriber's account): once a log-out or a login by the
+    // user has ended that login (SessionKeys::loginInForce), its reply
+    // changes nothing and neither handler runs (see above). False for what
+    // is of the device or of the login screen rather than of an account
+    // (the usage-statistics upload, the SMS code), and for the logins, which
+    // each keep to their own.
+    bool endsWithItsLogin = true;
     bool storesServerTime = true;   // store the server time under "finallyTimes"
     bool logsTransportError = true; // log "error ..." on a transport failure
     // The reply is read beside the main thread (see above); holdsWhatItNeeds
@@ -265,9 +284,18 @@ private:
     void fail(PortFailure::Kind kind, const std::optional<SOAPXMLData> &reply) const;
     void handleSessionGone(const SOAPXMLData &reply) const;
     void goOnWithTheNewSession(const SOAPXMLData &reply) const;
+    // Whether the login the request was sent under has ended (see
+    // endsWithItsLogin).
+    bool outlivedItsLogin() const;
 
-    // Set by send(): the session key the request went out with.
-    std::optional<Text> m_sentWithSessionKey;
+    // What send() notes as the request goes out.
+    struct Sent
+    {
+        quint64 login = 0;         // SessionKeys::loginInForce()
+        Text sessionKey;           // "backKey"
+        quint64 reLoginsEnded = 0; // LoginIMSIPortModels::endedSoFar()
+    };
+    std::optional<Sent> m_sent;
     bool m_sentAgain = false; // the second sending after code 21
 };
 

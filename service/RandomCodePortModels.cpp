@@ -11,6 +11,8 @@ void RandomCodePortModels::randomCodeWithPhoneNumber(const QString &phoneNumber,
 
     tide::PortRequest request = tide::PortRequest::up(QStringLiteral("RandomCodeAction"), QStringLiteral("downRandomCode"));
     request.payload.insert(QStringLiteral("usertel"), phoneNumber);
+    // Asked on the login screen for the number typed, under no login.
+    request.endsWithItsLogin = false;
     request.accepted = [andSuccess, andFalure](const tide::PortReply &reply) {
         const bool sent = reply.json && reply.json->memberText(u"message") == QStringLiteral("success");
         if (sent) {

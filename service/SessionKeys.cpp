@@ -5,7 +5,21 @@
 #include "store/BVEncryptionKeyStore.h"
 #include "store/KeyStoreKeys.h"
 
+#include <atomic>
+
 namespace {
+
+std::atomic<quint64> &loginNumber()
+{
+    static std::atomic<quint64> number{0};
+    return number;
+}
+
+// Ends the login in force: the number changes.
+quint64 endLoginInForce()
+{
+    return ++loginNumber();
+}
 
 QString name(const char *key)
 {
@@ -30,6 +44,16 @@ bool SessionKeys::hasRememberedLogin()
         && MyKeyChainHelper::getValueWithService(name(tide::keychain::imes)).has_value();
 }
 
+quint64 SessionKeys::loginInForce()
+{
+    return loginNumber().load();
+}
+
+quint64 SessionKeys::beginLogin()
+{
+    return endLoginInForce();
+}
+
 void SessionKeys::storeSubscriber(const QString &phoneNumber, tide::DiskWriter::Done done)
 {
     if (BVEncryptionKeyStore::stored(tide::keys::userKey) != phoneNumber) {
@@ -50,6 +74,7 @@ void SessionKeys::goOnWithTheSessionForTheRun()
 
 void SessionKeys::forgetSession()
 {
+    endLoginInForce();
     MyKeyChainHelper::deleteWithService(name(tide::keychain::rember));
     MyKeyChainHelper::deleteWithService(name(tide::keychain::imes));
     BVEncryptionKeyStore::remove(tide::keys::imisKey);

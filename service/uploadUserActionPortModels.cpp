@@ -13,6 +13,9 @@ void uploadUserActionPortModels::uploadUserActionWithUserActionsArr(const QVaria
     tide::PortRequest request = tide::PortRequest::up(QStringLiteral("OtherAction"), QStringLiteral("uploadLog"));
     request.test = tide::PortCodeTest::EqualsOne;
     request.storesServerTime = false;
+    // The counts are the device's, whoever is logged in: an answer after a
+    // log-out still takes them off the table, or they would count twice.
+    request.endsWithItsLogin = false;
     request.payload.insert(QStringLiteral("imei"), text(BVEncryptionKeyStore::stored(tide::keys::IDFA)));
     request.payload.insert(QStringLiteral("clienttype"), QStringLiteral("2"));
     request.payload.insert(QStringLiteral("version"), text(NSStringAddition::getMyVersion()));

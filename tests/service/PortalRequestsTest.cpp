@@ -5,11 +5,13 @@
 #include "PortalTestSupport.h"
 
 #include "service/ChargePortModels.h"
+#include "service/ExpendRankingModels.h"
 #include "service/LoginIMSIPortModels.h"
 #include "service/LoginPortModels.h"
 #include "service/LoginSeverKeyModels.h"
 #include "service/ManageOrderPortModels.h"
 #include "service/RandomCodePortModels.h"
+#include "service/SessionKeys.h"
 #include "service/UserFlowUsagePortModels.h"
 #include "store/BVDataUsageDB.h"
 
@@ -468,6 +470,72 @@ TEST_F(PortalTest, Code21AgainOrAFailedReLoginRunsTheFailureWithTheStoredRowsKep
         EXPECT_TRUE(tablesHoldOnlyTheMarker());
         EXPECT_EQ(countLogins("toImsi"), relogins + 1);
         EXPECT_EQ(simtest::requestsWhere(requests(), "methodName", "getPackageBalance").size(), queries + c.queries);
+    }
+}
+
+TEST_F(PortalTest, AFailedReLoginAnswersEveryRequestThatMetCode21BeforeItEnded)
+{
+    loginWithPassword();
+    sim->control("POST", "/_sim/sessions/expire", QJsonObject{});
+    // The re-login is refused once the portal lets its answer go; the
+    // balance's code 21 comes after that.
+    addFault("toImsi=hold");
+    addFault("toImsi=code:14");
+    addFault("getFees=hold");
+    int fees = 0, feeFailures = 0;
+    ChargePortModels::userWithSuccess([&](const ChargePortDatas &) { ++fees; },
+                                      [&](const QString &) { ++feeFailures; });
+    Callbacks usage;
+    UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(usage.onFlow(), usage.onFlowFailure(), 1);
+    releaseHeld("toImsi");
+    ASSERT_TRUE(waitFor([&] { return usage.calls() == 1; }));
+    EXPECT_EQ(usage.failures, 1);
+    EXPECT_EQ(usage.text, "会话已失效，请重新登录");
+
+    // Sent with the key that re-login could not renew: its failure is the
+    // balance's too.
+    releaseHeld("getFees");
+    ASSERT_TRUE(waitFor([&] { return fees + feeFailures == 1; }));
+    settle();
+    EXPECT_EQ(feeFailures, 1);
+    EXPECT_EQ(countLogins("toImsi"), 1);
+
+    // A request sent after the failure tries once more.
+    Callbacks again;
+    UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(again.onFlow(), again.onFlowFailure(), 1);
+    ASSERT_TRUE(waitFor([&] { return again.calls() == 1; }));
+    settle();
+    EXPECT_EQ(again.failures, 1);
+    EXPECT_EQ(countLogins("toImsi"), 2);
+}
+
+TEST_F(PortalTest, AnAnswerAfterALogOutOrAnotherLoginChangesNothing)
+{
+    for (const bool logsOut : {true, false}) {
+        SCOPED_TRACE(logsOut ? "a log-out" : "another login");
+        loginWithPassword();
+        sim->control("DELETE", "/_sim/faults");
+        addFault("getPackageBalance=hold");
+        addFault("getSpreadRanks=hold");
+        fillTablesWithMarker();
+        Callbacks usage, ranks;
+        UserFlowUsagePortModels::userFlowUsageFlowWithSuccess(usage.onFlow(), usage.onFlowFailure(), 1);
+        ExpendRankingModels::ExpendRankingeWithRankType(
+            "1", "1", "10", [&](const QList<expendRankDatas> &) { ++ranks.successes; }, ranks.onFailure());
+        ASSERT_TRUE(waitFor([&] { return sim->held("getPackageBalance") == 1 && sim->held("getSpreadRanks") == 1; }));
+        if (logsOut)
+            SessionKeys::forgetSession();
+        else
+            loginWithPassword();
+        store("marker", "finallyTimes");
+
+        releaseHeld("getPackageBalance");
+        releaseHeld("getSpreadRanks");
+        settle();
+        EXPECT_EQ(usage.calls(), 0);
+        EXPECT_EQ(ranks.calls(), 0);
+        EXPECT_TRUE(tablesHoldOnlyTheMarker());
+        EXPECT_EQ(stored("finallyTimes"), Text("marker"));
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "app/AnimateTabbarView.h"
 #include "app/LonginViewController.h"
+#include "common/IconButton.h"
+#include "common/InvateAndRankSeg.h"
 #include "common/MyNavgationView.h"
 #include "navigation/BrowserViewController.h"
 #include "platform/Settings.h"
@@ -24,6 +26,7 @@
 #include "usercentre/MeViewController.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 using namespace shelltest;
 using namespace metest;
@@ -249,4 +252,139 @@ TEST_F(MeAccount, AfterLogOutNothingLogsInAgainOrRemindsOfTheAccount)
     EXPECT_EQ(countLogins("toImsi"), logins);
     EXPECT_TRUE(tide::LocalNotificationCenter::instance().scheduledLocalNotifications().isEmpty());
     EXPECT_TRUE(loginScreen());
+}
+
+// The account page's queries go out as the session ends at the portal: the
+// balance query meets code 21 and waits for the silent re-login, whose answer
+// the portal holds, as a slow network does; the package query's answer is on
+// its way. Then the user logs out.
+class HeldReLogin : public MeAccount
+{
+protected:
+    void logOutWhileTheReLoginIsHeld()
+    {
+        MeUserViewController *page = openAccount();
+        ASSERT_TRUE(page);
+        waitForQuietNetwork();
+        relogins = countLogins("toImsi");
+        fees = countRequests("getFees");
+        seen = requests().size();
+        addFault("getFees=code:21@1");
+        addFault("toImsi=hold");
+        addFault("getPackageBalance=hold");
+        page->showUserMessage();
+        page->downLoadUser();
+        ASSERT_TRUE(waitFor([&] { return sim->held("toImsi") == 1 && sim->held("getPackageBalance") == 1; }));
+        tap(page->exitButton());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(loginScreen());
+    }
+
+    // The portal lets the held answers go, the package query's first, and
+    // every request sent meanwhile or after is answered.
+    void releaseTheAnswers()
+    {
+        releaseHeld("getPackageBalance");
+        releaseHeld("toImsi");
+        waitForQuietNetwork();
+        settleRequests();
+    }
+
+    // The portal's session key for the device.
+    QString portalSessionKey() const
+    {
+        for (const QJsonValue &v : sim->control("GET", "/_sim/sessions")["sessions"].toArray())
+            if (v.toObject()["device"].toString() == device)
+                return v.toObject()["key"].toString();
+        return QString();
+    }
+
+    int relogins = 0;
+    int fees = 0;
+    qsizetype seen = 0;
+};
+
+TEST_F(HeldReLogin, ALogOutIsNotUndoneByTheReLoginsLateAnswer)
+{
+    logOutWhileTheReLoginIsHeld();
+    releaseTheAnswers();
+
+    // No session, no SIM identity: nothing can log the account in again.
+    EXPECT_EQ(stored("backKey"), std::nullopt);
+    EXPECT_EQ(stored("imisKey"), std::nullopt);
+    EXPECT_EQ(keychain(tide::keychain::imes), std::nullopt);
+    // Nothing was sent after the answers: the balance query that waited was
+    // not asked again.
+    QStringList after;
+    const QJsonArray sent = requests();
+    for (qsizetype i = seen; i < sent.size(); ++i) {
+        const QJsonObject r = sent[i].toObject();
+        after << (r["loginKind"].toString().isEmpty() ? r["methodName"].toString() : r["loginKind"].toString());
+    }
+    after.sort();
+    EXPECT_EQ(after, QStringList({"getFees", "getPackageBalance", "toImsi"}));
+    // The package query's answer stored none of its packages.
+    const auto items = BVDataUsageDB::sharedBVDataUsageDB().queryMyFlowsTable();
+    ASSERT_TRUE(items);
+    EXPECT_TRUE(items->isEmpty());
+    // The login screen shows, with nothing over it.
+    EXPECT_TRUE(loginScreen());
+    EXPECT_FALSE(tide::AlertView::current());
+}
+
+TEST_F(HeldReLogin, ALoginMadeMeanwhileKeepsItsOwnSession)
+{
+    logOutWhileTheReLoginIsHeld();
+    LonginViewController *screen = loginScreen();
+    ASSERT_TRUE(screen);
+    tap(screen->waySelector()->segmentButton(1));
+    screen->phoneNumberTextField()->setText(phone);
+    screen->randomCodeTextField()->setText(QString::fromLatin1(simtest::password));
+    tap(screen->orderButtons());
+    ASSERT_TRUE(waitFor([&] { return countLogins("toPassWord") == 1; }));
+    advance(1100);
+    ASSERT_TRUE(waitFor([&] { return showsShell(); }));
+    const QString fresh = portalSessionKey();
+    ASSERT_FALSE(fresh.isEmpty());
+    ASSERT_EQ(stored("backKey"), tide::Text(fresh));
+
+    releaseTheAnswers();
+    EXPECT_EQ(stored("backKey"), tide::Text(fresh));
+    EXPECT_EQ(portalSessionKey(), fresh);
+    // The balance query of the account before was not asked again.
+    EXPECT_EQ(countRequests("getFees"), fees + 1);
+    EXPECT_EQ(countLogins("toImsi"), relogins + 1);
+    EXPECT_TRUE(showsShell());
+    EXPECT_FALSE(tide::AlertView::current());
+}
+
+// The re-login the return to the front starts, on a login gone stale, is
+// answered after the log-out: the login screen stays, and nothing is kept.
+TEST_F(HeldReLogin, AReLoginAtTheReturnToTheFrontAnsweredAfterTheLogOutLeavesTheLoginScreen)
+{
+    MeUserViewController *page = openAccount();
+    ASSERT_TRUE(page);
+    waitForQuietNetwork();
+    addFault("toImsi=hold");
+    auto &phoneApp = tide::PhoneApp::instance();
+    phoneApp.enterBackground();
+    advance(3 * 3600 * 1000);
+    phoneApp.enterForeground();
+    ASSERT_TRUE(app->isReloggingIn());
+    ASSERT_TRUE(waitFor([&] { return sim->held("toImsi") == 1; }));
+    tap(page->exitButton());
+    QCoreApplication::processEvents();
+    QPointer<LonginViewController> screen = loginScreen();
+    ASSERT_TRUE(screen);
+
+    releaseHeld("toImsi");
+    ASSERT_TRUE(waitFor([&] { return !app->isReloggingIn(); }));
+    waitForQuietNetwork();
+    QCoreApplication::processEvents();
+    // The same login screen shows: no shell was built over it.
+    EXPECT_TRUE(screen);
+    EXPECT_EQ(loginScreen(), screen.data());
+    EXPECT_FALSE(phoneApp.isNetworkActivityIndicatorVisible());
+    EXPECT_EQ(stored("backKey"), std::nullopt);
+    EXPECT_EQ(keychain(tide::keychain::imes), std::nullopt);
 }
