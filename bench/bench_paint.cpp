@@ -15,18 +15,35 @@
 //                           spokes with round caps, in bands
 //   BM_RoundedBox           the alert's translucent rounded box (270 x 140
 //                           points), in bands
+//   BM_FileChooserPaint/N   the file chooser the scanner opens (over a
+//                           folder of 30 folders and 10 pictures) painted
+//                           whole: in Qt's Fusion itself (N = 0, which may
+//                           wait for Qt's threads) and in the program's
+//                           style, its drawings in bands (N = 1)
+//   BM_FileChooserOpening/N the same chooser made, shown, filled and
+//                           painted once: the main thread's processor time
+//                           (N as above)
 #include "BenchLog.h"
 
 #include "platform/ui/PaintInBands.h"
 #include "platform/ui/ShownPicture.h"
+#include "platform/ui/WidgetStyle.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QtMath>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -120,6 +137,89 @@ void BM_RoundedBox(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RoundedBox)->Unit(benchmark::kMicrosecond);
+
+void BM_FileChooserPaint(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    for (int i = 0; i < 30; ++i)
+        QDir().mkpath(folder.path() + QStringLiteral("/相册%1").arg(i, 2, 10, QChar('0')));
+    for (int i = 0; i < 10; ++i) {
+        QFile picture(folder.path() + QStringLiteral("/二维码%1.png").arg(i));
+        picture.open(QIODevice::WriteOnly);
+    }
+    if (state.range(0) == 0)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    else
+        tide::WidgetStyle::install();
+    {
+        QFileDialog chooser(nullptr, QStringLiteral("选择图片"));
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setFileMode(QFileDialog::ExistingFile);
+        chooser.setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif)"));
+        chooser.setDirectory(folder.path());
+        chooser.resize(480, 360);
+        chooser.show();
+        // Until the list shows the folder's 40 entries.
+        QElapsedTimer clock;
+        clock.start();
+        auto *model = chooser.findChild<QFileSystemModel *>();
+        while (clock.elapsed() < 5000
+               && (!model || model->rowCount(model->index(folder.path())) < 40 || clock.elapsed() < 300))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QImage image((QSizeF(chooser.size()) * kScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(kScale);
+        for (auto _ : state)
+            chooser.render(&image);
+    }
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+BENCHMARK(BM_FileChooserPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The main thread's processor time, in seconds.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+void BM_FileChooserOpening(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    for (int i = 0; i < 30; ++i)
+        QDir().mkpath(folder.path() + QStringLiteral("/相册%1").arg(i, 2, 10, QChar('0')));
+    for (int i = 0; i < 10; ++i) {
+        QFile picture(folder.path() + QStringLiteral("/二维码%1.png").arg(i));
+        picture.open(QIODevice::WriteOnly);
+    }
+    if (state.range(0) == 0)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    else
+        tide::WidgetStyle::install();
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        auto *chooser = new QFileDialog(nullptr, QStringLiteral("选择图片"));
+        chooser->setOption(QFileDialog::DontUseNativeDialog);
+        chooser->setFileMode(QFileDialog::ExistingFile);
+        chooser->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif)"));
+        chooser->setDirectory(folder.path());
+        chooser->resize(480, 360);
+        chooser->show();
+        auto *model = chooser->findChild<QFileSystemModel *>();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000 && (!model || model->rowCount(model->index(folder.path())) < 40))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QImage image((QSizeF(chooser->size()) * kScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(kScale);
+        chooser->render(&image);
+        state.SetIterationTime(threadSeconds() - start);
+        delete chooser;
+        QCoreApplication::processEvents();
+    }
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+BENCHMARK(BM_FileChooserOpening)->Arg(0)->Arg(1)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
