@@ -62,9 +62,14 @@
 //                               second after its page shows (what its first
 //                               opening started included: the answers to its
 //                               requests), the scroll's from its first step
-//                               to its last (login_ms, packages_ms,
-//                               navigation_ms, usercentre_ms, promotions_ms,
-//                               scroll_ms: medians; *_worst_ms: the longest)
+//                               to its last, and last the file chooser the
+//                               scanner opens to read a code from a picture
+//                               (搜索, 扫一扫, 从图片识别 from the navigation
+//                               tab; the chooser shows a folder of 30
+//                               folders and 10 pictures) (login_ms,
+//                               packages_ms, navigation_ms, usercentre_ms,
+//                               promotions_ms, scroll_ms, chooser_ms:
+//                               medians; *_worst_ms: the longest)
 //   BM_NavigationSiteGroups/N   a fresh process against a portal whose site
 //                               list holds 576 rows, N site groups among
 //                               them, logs in; then, with every answer in,
@@ -412,7 +417,8 @@ void BM_BesideBareWindow(benchmark::State &state)
         for (int i = 0; i < rounds; ++i) {
             const ProcessRun b = runProcess(bare, {});
             QTemporaryDir fresh;
-            const ProcessRun f = runProcess(programPath(), programArgs(fresh.path() + "/data", fresh.path() + "/keychain"));
+            const ProcessRun f =
+                runProcess(programPath(), programArgs(fresh.path() + "/data", fresh.path() + "/keychain"));
             const ProcessRun r = runProcess(programPath(), programArgs(remData, remKeychain));
             if (!b.ok || !f.ok || !r.ok || b.frameMs <= 0 || f.frameMs <= 0 || r.frameMs <= 0) {
                 state.SkipWithError(!b.ok ? "the bare window did not start and quit"
@@ -698,17 +704,28 @@ void storePromotions(int n)
 }
 
 // The figures of the walk, in this order.
-const char *const kOpenings[] = {"login", "packages", "promotions", "scroll", "usercentre", "navigation"};
+const char *const kOpenings[] = {"login", "packages", "promotions", "scroll", "usercentre", "navigation", "chooser"};
 
 // Run in a child process, against the portal of the settings file, with n
 // promotions stored besides the portal's: the login, the packages tab, the
 // list of further promotions opened and scrolled to its end, the user
-// centre and the navigation tab (last, as it covers the tab bar); prints the
-// longest stretch of each, in milliseconds, on one line.
+// centre and the navigation tab (last, as it covers the tab bar), then the
+// file chooser of the navigation tab's scanner; prints the longest stretch of
+// each, in milliseconds, on one line.
 int openTabsOnce(const QString &config, int promotions)
 {
     tide::Settings::instance().load(config);
     QTemporaryDir dir;
+    // The folder the file chooser opens in (the working one): 30 folders and
+    // 10 pictures, as a user's may hold.
+    const QString pictures = dir.path() + "/pictures";
+    for (int i = 0; i < 30; ++i)
+        QDir().mkpath(pictures + QStringLiteral("/相册%1").arg(i, 2, 10, QChar('0')));
+    for (int i = 0; i < 10; ++i) {
+        QFile picture(pictures + QStringLiteral("/二维码%1.png").arg(i));
+        picture.open(QIODevice::WriteOnly);
+    }
+    QDir::setCurrent(pictures);
     tide::Sandbox::setUp(dir.path() + "/data", dir.path() + "/keychain");
     // The introduction was seen at an earlier start.
     BVEncryptionKeyStore::store(QStringLiteral("1"), tide::keys::HasShowIntroduceView);
@@ -733,13 +750,19 @@ int openTabsOnce(const QString &config, int promotions)
         list->setContentOffset(QPointF(0, std::min(list->contentOffset().y() + 200, list->maximumOffset().y())));
         return true;
     };
+    // The steps whose figures are not printed: the way back from the list,
+    // and the way to the file chooser.
+    const QStringList unreported = {QStringLiteral("返回"), QStringLiteral("搜索"), QStringLiteral("扫一扫")};
     const MeasuredStep steps[] = {loginStep(app.get()),
                                   {QStringLiteral("tab2"), QStringLiteral("流量办理")},
                                   {QStringLiteral("查看更多"), QStringLiteral("精彩推荐")},
                                   {},
                                   {QStringLiteral("返回"), QStringLiteral("流量办理")},
                                   {QStringLiteral("tab4"), QStringLiteral("意见反馈")},
-                                  {QStringLiteral("tab3"), QStringLiteral("最常访问")}};
+                                  {QStringLiteral("tab3"), QStringLiteral("最常访问")},
+                                  {QStringLiteral("搜索"), QStringLiteral("扫一扫")},
+                                  {QStringLiteral("扫一扫"), QStringLiteral("从图片识别")},
+                                  {QStringLiteral("从图片识别"), QStringLiteral("Cancel")}};
     QList<double> figures;
     for (const MeasuredStep &step : steps) {
         double ms;
@@ -763,7 +786,7 @@ int openTabsOnce(const QString &config, int promotions)
             std::fprintf(stderr, "the walk did not end well: %s\n", qPrintable(why));
             return 1;
         }
-        if (step.tap != QStringLiteral("返回"))
+        if (!unreported.contains(step.tap))
             figures << ms;
     }
     for (const double ms : figures)
@@ -981,8 +1004,8 @@ public:
                     if (!socket->readAll().contains("\r\n\r\n"))
                         return;
                     const QByteArray page = "<html><head><title>bench</title></head><body>潮汐助手</body></html>";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                                  QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                                  + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
                     socket->disconnectFromHost();
                 });
             }

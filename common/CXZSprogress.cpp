@@ -5,10 +5,12 @@
 #include "platform/Text.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/PaintInBands.h"
 #include "platform/ui/View.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 namespace {
 
@@ -97,7 +99,9 @@ void CXZSprogress::paintEvent(QPaintEvent *)
     {
         p.save();
         p.setOpacity(0.25);
-        m_track.stroke(p, track, QPen(QColor::fromRgbF(0.5f, 0.5f, 0.5f), 2.0, Qt::SolidLine, Qt::RoundCap));
+        const QPen pen(QColor::fromRgbF(0.5f, 0.5f, 0.5f), 2.0, Qt::SolidLine, Qt::RoundCap);
+        tide::paintInBands(p, QPainterPathStroker(pen).createStroke(track),
+                           [&track, &pen](QPainter &band) { band.strokePath(track, pen); });
         p.restore();
     }
     const qreal end = qBound<qreal>(0.0, m_shownStrokeEnd, 1.0);

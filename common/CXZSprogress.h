@@ -2,9 +2,7 @@
 // A ring that draws itself: a faint grey track and a progress arc from twelve
 // o'clock, clockwise, coloured green, then yellow (at six o'clock), then red
 // on the way back up; the percentage in LED digits in the middle. The track
-// is translucent, painted by the painting thread alone (ShownShape.h).
-#include "platform/ui/ShownShape.h"
-
+// is translucent, painted by the painting thread alone (PaintInBands.h).
 #include <QRectF>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -53,5 +51,4 @@ private:
     qreal m_radius = 11.0;
     QSizeF m_size;
     QVariantAnimation m_animation;
-    tide::ShownShape m_track;
 };

@@ -1,7 +1,7 @@
 #include "common/ShadowPainter.h"
 
-#include "platform/ui/ShownPicture.h"
-#include "platform/ui/ShownShape.h"
+#include "platform/ui/DevicePixels.h"
+#include "platform/ui/PaintInBands.h"
 
 #include <QPainter>
 #include <cmath>
@@ -118,7 +118,9 @@ void drawInnerShadow(QPainter &painter, const QPainterPath &path, const QColor &
         // Everything around the shape, in the shadow's colour.
         QPainter p(&outside);
         p.setRenderHint(QPainter::Antialiasing);
-        fillInBands(p, QRectF(QPointF(0, 0), area.size()), color);
+        const QRectF all(QPointF(0, 0), area.size());
+        paintInBands(
+            p, all, [&all, &color](QPainter &band) { band.fillRect(all, color); }, kRectangleSpans);
     }
     // The shape cleared out of it, as the painter's clearing mode leaves each
     // pixel: gone where the shape covers it wholly, else kept by the part it

@@ -42,7 +42,7 @@ set(TIDE_FUZZ_httpreply_LINKS Qt6::Core)
 find_package(PNG REQUIRED)
 set(TIDE_FUZZ_picture_SOURCES
     fuzz/fuzz_picture.cpp fuzz/PictureTarget.h platform/pictures/PictureReader.cpp
-    platform/pictures/PictureDecoder.cpp platform/pictures/AreaScaler.cpp platform/threads/SystemLibrary.cpp
+    platform/pictures/PictureDecoder.cpp platform/ui/AreaScaler.cpp platform/threads/SystemLibrary.cpp
     platform/LogCategories.cpp)
 set(TIDE_FUZZ_picture_LINKS Qt6::Core Qt6::Gui PNG::PNG)
 set(TIDE_FUZZ_picture_DECODERS ON)

@@ -1,7 +1,7 @@
 #include "platform/engines/CodeReading.h"
 
 #include "platform/engines/CodeReaderFraming.h"
-#include "platform/pictures/AreaScaler.h"
+#include "platform/ui/AreaScaler.h"
 
 #include <algorithm>
 #include <cmath>

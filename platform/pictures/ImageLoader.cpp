@@ -1,5 +1,5 @@
 #include "platform/pictures/ImageLoader.h"
-#include "platform/pictures/AreaScaler.h"
+#include "platform/ui/AreaScaler.h"
 
 #include "platform/LogCategories.h"
 #include "platform/threads/Scheduler.h"

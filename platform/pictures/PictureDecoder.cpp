@@ -1,7 +1,7 @@
 #include "platform/pictures/PictureDecoder.h"
 
-#include "platform/pictures/AreaScaler.h"
 #include "platform/threads/SystemLibrary.h"
+#include "platform/ui/AreaScaler.h"
 
 #include <QRgba64>
 #include <QSysInfo>

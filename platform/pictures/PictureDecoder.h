@@ -33,9 +33,9 @@
 // transparent colour), transparent pixels premultiplied. The picture comes as
 // Format_RGB32 when it cannot be transparent, Format_ARGB32_Premultiplied
 // when it can: the forms a pixmap takes as they are.
-#include "platform/pictures/AreaScaler.h"
 #include "platform/pictures/PictureReader.h"
 #include "platform/pictures/ReadingOutcome.h"
+#include "platform/ui/AreaScaler.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,7 +1,7 @@
 #include "platform/services/ShareSheet.h"
 
 #include "platform/ui/PhoneApp.h"
-#include "platform/ui/SmoothScaled.h"
+#include "platform/ui/ShownPicture.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -39,10 +39,13 @@ ShareSheet::ShareSheet(QWidget *controller, const QString &shareText, const QPix
         auto *picture = new QLabel(this);
         picture->setObjectName(QStringLiteral("share.image"));
         picture->setAlignment(Qt::AlignCenter);
-        // Made small by this thread alone: Qt's smooth scaling hands a large
-        // picture's rows to its thread pool and waits for them.
-        picture->setPixmap(
-            smoothScaled(shareImage, QSize(80, 80) * shareImage.devicePixelRatio(), Qt::KeepAspectRatio));
+        // Made 80 points large by this thread alone: Qt's smooth scaling
+        // hands a large picture's rows to its thread pool and waits for them.
+        const qreal ratio = shareImage.devicePixelRatio();
+        const QSize size = shareImage.size().scaled(QSize(80, 80) * ratio, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        QPixmap shown = QPixmap::fromImage(ShownPicture::scaled(shareImage.toImage(), size));
+        shown.setDevicePixelRatio(ratio);
+        picture->setPixmap(shown);
         layout->addWidget(picture);
     }
 

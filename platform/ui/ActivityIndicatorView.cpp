@@ -1,9 +1,11 @@
 #include "platform/ui/ActivityIndicatorView.h"
 
 #include "platform/threads/Scheduler.h"
+#include "platform/ui/PaintInBands.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QtMath>
 
 namespace tide {
@@ -60,16 +62,24 @@ void ActivityIndicatorView::paintEvent(QPaintEvent *)
     const qreal outer = side / 2;
     const qreal inner = outer * 0.45;
     const qreal thickness = qMax<qreal>(1.5, side / 11);
+    QPainterPath spokes[12];
+    QPainterPath edges;
     for (int i = 0; i < 12; ++i) {
-        // The spoke at the phase is brightest; the ones behind it fade.
-        const int age = (m_phase - i + 12) % 12;
-        QColor c = m_color;
-        c.setAlphaF(qMax(0.25, 1.0 - age * 0.07));
         const qreal a = qDegreesToRadians(i * 30.0 - 90);
-        QPainterPath spoke(QPointF(std::cos(a) * inner, std::sin(a) * inner));
-        spoke.lineTo(QPointF(std::cos(a) * (outer - thickness / 2), std::sin(a) * (outer - thickness / 2)));
-        m_spokes[i].stroke(p, spoke, QPen(c, thickness, Qt::SolidLine, Qt::RoundCap));
+        spokes[i].moveTo(QPointF(std::cos(a) * inner, std::sin(a) * inner));
+        spokes[i].lineTo(QPointF(std::cos(a) * (outer - thickness / 2), std::sin(a) * (outer - thickness / 2)));
+        edges.addPath(
+            QPainterPathStroker(QPen(Qt::white, thickness, Qt::SolidLine, Qt::RoundCap)).createStroke(spokes[i]));
     }
+    paintInBands(p, edges, [&](QPainter &band) {
+        for (int i = 0; i < 12; ++i) {
+            // The spoke at the phase is brightest; the ones behind it fade.
+            const int age = (m_phase - i + 12) % 12;
+            QColor c = m_color;
+            c.setAlphaF(qMax(0.25, 1.0 - age * 0.07));
+            band.strokePath(spokes[i], QPen(c, thickness, Qt::SolidLine, Qt::RoundCap));
+        }
+    });
 }
 
 } // namespace tide

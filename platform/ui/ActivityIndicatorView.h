@@ -2,9 +2,7 @@
 // The phone's spinning activity indicator: twelve spokes whose brightness
 // turns once a second. It turns on the Scheduler and hides when stopped.
 // The spokes that fade are painted by the painting thread alone
-// (ShownShape.h).
-#include "platform/ui/ShownShape.h"
-
+// (PaintInBands.h).
 #include <QColor>
 #include <QWidget>
 
@@ -35,7 +33,6 @@ private:
     QColor m_color;
     Timer *m_timer;
     int m_phase = 0;
-    ShownShape m_spokes[12];
 };
 
 } // namespace tide

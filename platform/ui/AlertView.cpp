@@ -2,7 +2,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
-#include "platform/ui/ShownShape.h"
+#include "platform/ui/PaintInBands.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WindowLevel.h"
@@ -28,7 +28,7 @@ QList<QPointer<AlertView>> &queue()
 
 // The dimmed cover over the window with the alert's box in the middle. It
 // takes every touch, so nothing under it can be used while it shows. Both
-// are translucent, painted by the painting thread alone (ShownShape.h).
+// are translucent, painted by the painting thread alone (PaintInBands.h).
 class AlertPanel : public QWidget
 {
 public:
@@ -60,10 +60,11 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        fillInBands(p, rect(), QColor(0, 0, 0, 100));
+        paintInBands(
+            p, rect(), [this](QPainter &band) { band.fillRect(rect(), QColor(0, 0, 0, 100)); }, kRectangleSpans);
         QPainterPath box;
         box.addRoundedRect(QRectF(m_box->geometry()), 7, 7);
-        m_shownBox.fill(p, box, QColor(248, 248, 248, 245));
+        paintInBands(p, box, [&box](QPainter &band) { band.fillPath(box, QColor(248, 248, 248, 245)); });
         p.setPen(Qt::NoPen);
         for (const QRectF &line : separators)
             p.fillRect(line.translated(m_box->pos()), QColor("#c8c7cc"));
@@ -73,7 +74,6 @@ protected:
 
 private:
     QWidget *m_box;
-    ShownShape m_shownBox;
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/ui/NetworkActivityView.h"
 
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/PaintInBands.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -23,7 +24,7 @@ void NetworkActivityView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath chip;
     chip.addRoundedRect(QRectF(rect()), 4, 4);
-    m_chip.fill(p, chip, QColor(0, 0, 0, 150));
+    paintInBands(p, chip, [&chip](QPainter &band) { band.fillPath(chip, QColor(0, 0, 0, 150)); });
 }
 
 } // namespace tide

@@ -4,8 +4,6 @@
 // a dark chip, which shows over a white window as over a coloured bar. It
 // takes no touches. PhoneApp lays it over its window while the indicator is
 // on. The chip is translucent, painted by the painting thread alone.
-#include "platform/ui/ShownShape.h"
-
 #include <QWidget>
 
 namespace tide {
@@ -22,7 +20,6 @@ protected:
 
 private:
     ActivityIndicatorView *m_spinner;
-    ShownShape m_chip;
 };
 
 } // namespace tide

@@ -4,7 +4,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Fonts.h"
-#include "platform/ui/ShownShape.h"
+#include "platform/ui/PaintInBands.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/View.h"
 
@@ -23,7 +23,7 @@ constexpr int kPadding = 4;
 // The dark rounded box and what it holds. The fades act on it alone: a fade
 // of the whole overlay would draw the whole view it covers again, through
 // a picture of its size, at every step. The box's translucent colour is
-// painted by the painting thread alone (ShownShape).
+// painted by the painting thread alone (PaintInBands.h).
 class HUDBox : public QWidget
 {
 public:
@@ -36,11 +36,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath box;
         box.addRoundedRect(QRectF(rect()), 10, 10);
-        m_box.fill(p, box, QColor(0, 0, 0, 204));
+        paintInBands(p, box, [&box](QPainter &band) { band.fillPath(box, QColor(0, 0, 0, 204)); });
     }
-
-private:
-    ShownShape m_box;
 };
 } // namespace
 
@@ -148,9 +145,8 @@ void ProgressHUD::relayout()
     if (m_custom)
         m_custom->setVisible(m_mode == CustomView);
 
-    QSize indicatorSize = indicator ? (indicator->testAttribute(Qt::WA_Resized) ? indicator->size()
-                                                                               : indicator->sizeHint())
-                                    : QSize();
+    QSize indicatorSize =
+        indicator ? (indicator->testAttribute(Qt::WA_Resized) ? indicator->size() : indicator->sizeHint()) : QSize();
     const QSizeF labelSize = measureText(m_label->text(), m_label->font(), maxText);
     const int contentW = qMax(indicatorSize.width(), qCeil(labelSize.width()));
     int contentH = indicatorSize.height();

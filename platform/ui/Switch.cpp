@@ -1,9 +1,11 @@
 #include "platform/ui/Switch.h"
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/PaintInBands.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 namespace tide {
 
@@ -62,20 +64,27 @@ void Switch::paintEvent(QPaintEvent *)
     const qreal r = track.height() / 2;
     QPainterPath path;
     path.addRoundedRect(track, r, r);
-    // The off track is white with a grey rim; on, it fills with the tint.
-    m_track.fill(p, path, Qt::white);
-    m_rim.stroke(p, path, QPen(QColor("#e5e5e5"), 1.5));
-    if (m_knob > 0) {
-        QColor tint = m_onTint;
-        tint.setAlphaF(tint.alphaF() * m_knob);
-        m_tint.fill(p, path, tint);
-    }
     const qreal d = track.height() - 2;
     const qreal x = track.left() + 1 + (track.width() - 2 - d) * m_knob;
     QPainterPath knob;
     knob.addEllipse(QRectF(x, track.top() + 1, d, d));
-    m_knobFace.fill(p, knob, isDown() ? QColor("#f0f0f0") : QColor(Qt::white));
-    m_knobRim.stroke(p, knob, QPen(QColor(0, 0, 0, 40), 0.8));
+    const QPen rim(QColor("#e5e5e5"), 1.5);
+    const QPen knobRim(QColor(0, 0, 0, 40), 0.8);
+    QPainterPath edges = path;
+    edges.addPath(QPainterPathStroker(rim).createStroke(path));
+    edges.addPath(QPainterPathStroker(knobRim).createStroke(knob));
+    paintInBands(p, edges, [&](QPainter &band) {
+        // The off track is white with a grey rim; on, it fills with the tint.
+        band.fillPath(path, Qt::white);
+        band.strokePath(path, rim);
+        if (m_knob > 0) {
+            QColor tint = m_onTint;
+            tint.setAlphaF(tint.alphaF() * m_knob);
+            band.fillPath(path, tint);
+        }
+        band.fillPath(knob, isDown() ? QColor("#f0f0f0") : QColor(Qt::white));
+        band.strokePath(knob, knobRim);
+    });
 }
 
 } // namespace tide

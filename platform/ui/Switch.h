@@ -5,9 +5,7 @@
 // setOn() from code, as on the phone. A disabled switch is drawn at half
 // strength. Its translucent parts (the knob's rim, the tint as it comes and
 // goes, all of a disabled switch) are painted by the painting thread alone
-// (ShownShape.h).
-#include "platform/ui/ShownShape.h"
-
+// (PaintInBands.h).
 #include <QAbstractButton>
 #include <QColor>
 #include <QPointer>
@@ -43,7 +41,6 @@ private:
     QColor m_onTint = QColor(76, 217, 100);
     qreal m_knob = 0;
     QPointer<Animation> m_slide;
-    ShownShape m_track, m_rim, m_tint, m_knobFace, m_knobRim;
 };
 
 } // namespace tide

@@ -1,6 +1,6 @@
 #include "platform/ui/View.h"
 
-#include "platform/ui/ShownShape.h"
+#include "platform/ui/PaintInBands.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -24,7 +24,7 @@ QRect rounded(const QRectF &r)
 // each begins to paint, where Qt would fill a background of its own
 // (autoFillBackground), but in bands that the painter blends alone: Qt's
 // painter blends a translucent colour over 96 device rows or more in bands on
-// its thread pool and waits for them (ShownShape.h).
+// its thread pool and waits for them (PaintInBands.h).
 class TranslucentBackground : public QObject
 {
 public:
@@ -45,7 +45,8 @@ protected:
         QPainter p(view);
         const QColor colour = view->palette().color(view->backgroundRole());
         for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
-            fillInBands(p, rect, colour);
+            paintInBands(
+                p, rect, [&rect, &colour](QPainter &band) { band.fillRect(rect, colour); }, kRectangleSpans);
         return false;
     }
 };

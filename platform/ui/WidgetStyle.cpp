@@ -1,6 +1,6 @@
 #include "platform/ui/WidgetStyle.h"
 
-#include "platform/ui/ShownShape.h"
+#include "platform/ui/PaintInBands.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -106,9 +106,14 @@ void WidgetStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *op
 void WidgetStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                               const QWidget *widget) const
 {
-    // A frame of no shape (every label's) draws nothing.
-    if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
-        element == CE_ShapedFrame && frame && frame->frameShape == QFrame::NoFrame) {
+    // A frame of no shape (every label's) draws nothing. A list's item and
+    // the labels draw text and icons, which the painter draws alone, and
+    // their other parts (an item's background, check and focus frame)
+    // through this style again, each in bands of its own.
+    const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+    if ((element == CE_ShapedFrame && frame && frame->frameShape == QFrame::NoFrame) || element == CE_ItemViewItem
+        || element == CE_PushButtonLabel || element == CE_HeaderLabel || element == CE_ComboBoxLabel
+        || element == CE_ToolButtonLabel) {
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }

@@ -1,6 +1,7 @@
 // Pictures drawn as they are shown, whatever their size, turn or clip, by the
 // painting thread alone: with every thread of Qt's pool held busy, each part
-// of the picture lands where it belongs and nothing beyond it.
+// of the picture lands where it belongs and nothing beyond it; made another
+// size, it shows the pixels Qt's smooth scaling gives.
 #include "HeldThreadPool.h"
 #include "TestSupport.h"
 
@@ -46,6 +47,25 @@ QColor overWhite(const QColor &colour)
 bool near(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
+}
+
+// A picture of pixels that differ from their neighbours, so that each
+// misplaced or misweighed pixel shows.
+QImage noise(const QSize &size, bool opaque)
+{
+    QImage image(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            quint32 h = quint32(x) * 73856093u ^ quint32(y) * 19349663u;
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            h ^= h >> 15;
+            const quint32 alpha = opaque ? 255 : 100 + (h >> 25);
+            row[x] = qPremultiply(qRgba(int(h & 0xff), int((h >> 8) & 0xff), int((h >> 16) & 0xff), int(alpha)));
+        }
+    }
+    return image;
 }
 
 } // namespace
@@ -154,4 +174,57 @@ TEST(ShownPicture, StretchesAPictureByItsMiddle)
     };
     for (const auto &spot : spots)
         EXPECT_EQ(colourAt(spot.at.x(), spot.at.y()), spot.colour) << testing::PrintToString(spot.at);
+}
+
+// Levels a channel of a picture made another size may differ from Qt's by:
+// Qt's smooth scaling weighs in fixed point and cuts its sums down where
+// the picture code rounds them.
+constexpr int kScalingRounding = 2;
+
+// The one down-scaler (with the linear blends along a direction in which a
+// picture grows) gives Qt's smooth scaling's pixels, smaller and larger, in
+// whole and in part, opaque and translucent.
+TEST(ShownPicture, MakesAPictureAnotherSizeAsQtsSmoothScalingDoes)
+{
+    const struct
+    {
+        const char *way;
+        QSize from;
+        QSize to;
+        QRect part; // all of it when null
+    } ways[] = {
+        {"a quarter each way", QSize(160, 120), QSize(40, 30), {}},
+        {"smaller by odd factors", QSize(157, 113), QSize(61, 29), {}},
+        {"a little smaller", QSize(100, 80), QSize(93, 77), {}},
+        {"larger each way", QSize(37, 29), QSize(111, 70), {}},
+        {"narrower and taller", QSize(120, 30), QSize(50, 71), {}},
+        {"a part of it, smaller", QSize(90, 90), QSize(23, 17), QRect(10, 20, 70, 50)},
+    };
+    for (const auto &way : ways) {
+        for (const bool opaque : {true, false}) {
+            SCOPED_TRACE(testing::Message() << way.way << (opaque ? ", opaque" : ", translucent"));
+            const QImage picture = noise(way.from, opaque);
+            const QImage ours = ShownPicture::scaled(picture, way.to, way.part);
+            const QImage whole = way.part.isNull() ? picture : picture.copy(way.part);
+            const QImage qts =
+                whole.scaled(way.to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(ours.format());
+            ASSERT_EQ(ours.size(), way.to);
+            int worst = 0;
+            QPoint at;
+            for (int y = 0; y < way.to.height(); ++y) {
+                const auto *a = reinterpret_cast<const quint32 *>(ours.constScanLine(y));
+                const auto *b = reinterpret_cast<const quint32 *>(qts.constScanLine(y));
+                for (int x = 0; x < way.to.width(); ++x) {
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const int d = qAbs(int((a[x] >> shift) & 0xffu) - int((b[x] >> shift) & 0xffu));
+                        if (d > worst) {
+                            worst = d;
+                            at = QPoint(x, y);
+                        }
+                    }
+                }
+            }
+            EXPECT_LE(worst, kScalingRounding) << "at " << at.x() << "," << at.y();
+        }
+    }
 }

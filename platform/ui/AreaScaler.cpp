@@ -1,4 +1,4 @@
-#include "platform/pictures/AreaScaler.h"
+#include "platform/ui/AreaScaler.h"
 
 #include <algorithm>
 #include <cmath>

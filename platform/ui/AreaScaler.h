@@ -1,6 +1,8 @@
 #pragma once
 // Pictures made smaller, on any thread, with nothing of Qt's but QSize: the
-// one down-scaler of the program's own decoders and of the code scanner.
+// one down-scaler, of the program's own decoders, of the code scanner and of
+// the views (ShownPicture). Its averages are those of Qt's smooth scaling
+// but for the rounding.
 //
 // AreaScaler takes the rows of a picture top to bottom, as a decoder gives
 // them, and gives the rows of the smaller picture as they are complete, each
