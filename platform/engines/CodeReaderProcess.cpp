@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -267,10 +268,42 @@ CodeReaderProcess::State CodeReaderProcess::look(int *status)
     return processState(m_pid).state == 'T' ? State::Stopped : State::Running;
 }
 
+// Takes the whole answers at the front of what came, in order: the one to
+// the request of that number (Answered), one to a request sent before
+// (dropped, counted), or one to a request not sent (Broken). Partial while
+// none has come whole.
+std::optional<CodeReaderProcess::Exchange> CodeReaderProcess::takeAnswer(uint32_t number, std::vector<uchar> &answer,
+                                                                         int *dropped)
+{
+    size_t length = 0;
+    while (true) {
+        switch (answerState(m_received.data(), m_received.size(), &length)) {
+        case AnswerState::Partial:
+            return std::nullopt;
+        case AnswerState::Broken:
+            return Exchange::Broken;
+        case AnswerState::Whole:
+            break;
+        }
+        // Numbers go round past 2^32 - 1: "before" is within half of that.
+        const auto since = int32_t(number - requestNumber(m_received.data()));
+        if (since < 0)
+            return Exchange::Broken;
+        if (since == 0)
+            answer.assign(m_received.begin(), m_received.begin() + std::ptrdiff_t(length));
+        else
+            ++*dropped;
+        m_received.erase(m_received.begin(), m_received.begin() + std::ptrdiff_t(length));
+        if (since == 0)
+            return Exchange::Answered;
+    }
+}
+
 CodeReaderProcess::Exchange CodeReaderProcess::exchange(const std::vector<uchar> &request, std::vector<uchar> &answer,
-                                                        int *status)
+                                                        int *status, int *dropped)
 {
     Watch watch(m_pid, kMaxReadWaitMs);
+    const uint32_t number = requestNumber(request.data());
     size_t written = 0;
     answer.clear();
     while (true) {
@@ -296,15 +329,9 @@ CodeReaderProcess::Exchange CodeReaderProcess::exchange(const std::vector<uchar>
                 return Exchange::Ended;
             }
             if (n > 0) {
-                answer.insert(answer.end(), buffer, buffer + n);
-                switch (answerState(answer.data(), answer.size())) {
-                case AnswerState::Partial:
-                    break;
-                case AnswerState::Whole:
-                    return Exchange::Answered;
-                case AnswerState::Broken:
-                    return Exchange::Broken;
-                }
+                m_received.insert(m_received.end(), buffer, buffer + n);
+                if (const std::optional<Exchange> taken = takeAnswer(number, answer, dropped))
+                    return *taken;
             }
         }
         switch (watch.check()) {
@@ -365,6 +392,7 @@ void CodeReaderProcess::forget()
     }
     m_pid = 0;
     m_program.clear();
+    m_received.clear();
 }
 
 } // namespace tide

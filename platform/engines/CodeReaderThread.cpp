@@ -160,7 +160,7 @@ CodeScanner::Reading CodeReaderThread::read(Job &job)
     const QString program = programFor(job);
     if (program.isEmpty())
         return {Outcome::NoReader, {}};
-    CodeReading::makeRequest(job.image, job.formats, m_request);
+    CodeReading::makeRequest(job.image, job.formats, ++m_lastRequest, m_request);
     job.image = QImage(); // a camera frame's memory goes back at once
     CodeScanner::Reading reading{Outcome::GivenUp, {}};
     bool given = false;
@@ -212,8 +212,15 @@ CodeScanner::Reading CodeReaderThread::read(Job &job)
 // when answered.
 CodeReaderThread::Ending CodeReaderThread::exchange(QStringList *texts)
 {
-    int status = 0;
-    switch (m_process.exchange(m_request, m_answer, &status)) {
+    int status = 0, dropped = 0;
+    const CodeReaderProcess::Exchange ending = m_process.exchange(m_request, m_answer, &status, &dropped);
+    if (dropped > 0) {
+        note(QStringLiteral("scanner: dropped %1 answer(s) of the code reader to a request answered before")
+                 .arg(dropped));
+        const std::lock_guard locked(m_countsLock);
+        m_counts.dropped += dropped;
+    }
+    switch (ending) {
     case CodeReaderProcess::Exchange::Answered:
         *texts = CodeReading::answerTexts(m_answer);
         return Ending::Answered;
@@ -293,12 +300,17 @@ bool CodeReaderThread::ensureRunning(const QString &program, bool waitsOutPauses
     return false;
 }
 
+int CodeReaderThread::firstRetryPauseMs() const
+{
+    const int set = m_firstRetryPauseMs.load();
+    return set > 0 ? set : CodeScanner::kFirstRetryPauseMs;
+}
+
 // Camera frames start no reader for a pause that doubles with each failure
 // in a row, from the first pause up to kMaxRetryPauseMs.
 void CodeReaderThread::holdBack(int failuresInRow, const QString &why)
 {
-    const int set = m_firstRetryPauseMs.load();
-    const int first = set > 0 ? set : CodeScanner::kFirstRetryPauseMs;
+    const int first = firstRetryPauseMs();
     const qint64 pause = std::min(qint64(first) << std::min(failuresInRow - 1, 20),
                                   qint64(first) * (CodeScanner::kMaxRetryPauseMs / CodeScanner::kFirstRetryPauseMs));
     m_pauseUntil.store(CodeReaderProcess::nowMs() + pause);

@@ -51,6 +51,8 @@ public:
     // frame has not come.
     bool isHeldBack() const;
     CodeScanner::Counts counts();
+    // The first pause after a start that failed.
+    int firstRetryPauseMs() const;
     void setFirstRetryPause(int ms) { m_firstRetryPauseMs.store(ms); }
 
 private:
@@ -90,6 +92,7 @@ private:
     int m_lostInRow = 0; // readings in a row whose reader (m_losing) went twice
     QString m_failing;
     QString m_losing;
+    uint32_t m_lastRequest = 0; // the number of the last request made
     std::vector<uchar> m_request;
     std::vector<uchar> m_answer;
 };

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 namespace tide {
@@ -16,15 +17,16 @@ public:
     // its shape kept, to at most codereader::kMaxPixels.
     static QSize readingSize(const QSize &size);
 
-    // The request for the picture, put in `request`: its header, then the
-    // picture in grey at readingSize(), each pixel the average of the area
-    // it covers (AreaScaler), over white where the picture is clear (as a
-    // picture shows on a white page). Made with loops of its own, into a
-    // buffer the caller keeps: Qt's conversions of large pictures run on
-    // Qt's thread pool, which goes with the application object, and a fresh
-    // buffer for every camera frame would map and unmap memory, which holds
-    // the process's memory map against the main thread's page faults.
-    static void makeRequest(const QImage &image, int formats, std::vector<uchar> &request);
+    // The request of that number for the picture, put in `request`: its
+    // header, then the picture in grey at readingSize(), each pixel the
+    // average of the area it covers (AreaScaler), over white where the
+    // picture is clear (as a picture shows on a white page). Made with loops
+    // of its own, into a buffer the caller keeps: Qt's conversions of large
+    // pictures run on Qt's thread pool, which goes with the application
+    // object, and a fresh buffer for every camera frame would map and unmap
+    // memory, which holds the process's memory map against the main
+    // thread's page faults.
+    static void makeRequest(const QImage &image, int formats, uint32_t number, std::vector<uchar> &request);
 
     // The texts of a whole answer, in the order the reader found them.
     static QStringList answerTexts(const std::vector<uchar> &answer);

@@ -111,6 +111,11 @@ CodeScanner::Counts CodeScanner::counts()
     return CodeReaderThread::instance().counts();
 }
 
+int CodeScanner::retryPauseMs()
+{
+    return CodeReaderThread::instance().firstRetryPauseMs();
+}
+
 void CodeScanner::setFirstRetryPauseForTests(int ms)
 {
     CodeReaderThread::instance().setFirstRetryPause(ms);

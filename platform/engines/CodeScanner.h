@@ -116,10 +116,15 @@ public:
         int overran = 0;      // ended themselves past their processor time
         int gone = 0;         // found ended or stopped, by no limit of ours
         int retried = 0;      // readings tried again in a new process
+        int dropped = 0;      // answers to a request answered before, dropped
         qint64 readings = 0;  // readings a process was given
         qint64 pid = 0;       // the one running now, or 0
     };
     static Counts counts();
+    // How long a scanner page waits before it looks again for a reader's
+    // program that is missing: the first pause after a reader that cannot
+    // start (a look-up costs a few file look-ups, and is not made longer).
+    static int retryPauseMs();
     // Tests: the first pause after a reader that cannot start (the pauses
     // after it grow from it as from kFirstRetryPauseMs); 0 restores that.
     static void setFirstRetryPauseForTests(int ms);

@@ -3,9 +3,11 @@
 // first one handed to its delegate and the page closing; the window's event
 // loop while the camera's frames are read; its frame, dimming, hint and scan
 // line; the memory its visits keep; pictures that would hold its decoders or
-// its code reader for minutes, a reader that hangs, ends, is stopped or
-// cannot start, one mended while the program runs and a start under way as
-// the page closes, the reader's own checks, and a quit while it reads.
+// its code reader for minutes, a reader that hangs, ends, is stopped,
+// cannot start or answers twice, one mended while the program runs, one
+// missing as the page opens and given back while it shows, and a start
+// under way as the page closes, the reader's own checks, and a quit while it
+// reads.
 #include "MainThreadProbe.h"
 #include "PictureFaults.h"
 #include "PngChunks.h"
@@ -191,18 +193,36 @@ public:
     // processor time.
     static QByteArray hangsInItsFirstReading()
     {
-        return once("printf TCRr\nhead -c 16 > /dev/null\n: > ONCE.held\nexec sleep 1000\n");
+        return once("printf TCRr\nhead -c 20 > /dev/null\n: > ONCE.held\nexec sleep 1000\n");
     }
     // The reader says that it runs, takes its request's header and ends by
     // a signal (or is stopped by it).
     static QByteArray getsInItsFirstReading(const char *signal)
     {
-        return once(QByteArray("printf TCRr\nhead -c 16 > /dev/null\nkill -") + signal + " $$\n");
+        return once(QByteArray("printf TCRr\nhead -c 20 > /dev/null\nkill -") + signal + " $$\n");
     }
 
     // The reader says that it runs, takes its request's header and ends by
     // SIGKILL, in every reading.
-    static QByteArray endsInEveryReading() { return "printf TCRr\nhead -c 16 > /dev/null\nkill -KILL $$\n"; }
+    static QByteArray endsInEveryReading() { return "printf TCRr\nhead -c 20 > /dev/null\nkill -KILL $$\n"; }
+
+    // The reader answers its first request with the text "first"; once the
+    // second request has come, it answers the first again ("stray"), late,
+    // then the second ("again"); then it waits for the end of its input.
+    static QByteArray answersItsFirstRequestTwice()
+    {
+        return "printf TCRr\n"
+               // A request: its header into the file named, its pixels read.
+               "take() { head -c 20 > \"$1\"; set -- $(od -An -tu4 -j12 -N8 \"$1\"); "
+               "head -c $(($1 * $2)) > /dev/null; }\n"
+               // An answer of one text of five bytes to the request whose
+               // header is in the file named.
+               "answer() { printf TCRa; tail -c +5 \"$1\" | head -c 4; "
+               "printf '\\001\\000\\000\\000\\005\\000\\000\\000%s' \"$2\"; }\n"
+               "take ONCE.1\nanswer ONCE.1 first\n"
+               "take ONCE.2\nanswer ONCE.1 stray\nanswer ONCE.2 again\n"
+               "exec cat > /dev/null\n";
+    }
 
     explicit StandInReader(const QByteArray &script)
     {
@@ -221,6 +241,8 @@ public:
             program[at + 3] = 'Y'; // "libYXing.so.N"
         return StandInReader(program, at >= 0);
     }
+    // No reader: its folder holds none (until makeGood()).
+    static StandInReader absent() { return StandInReader(Absent{}); }
     // Bytes that are no program, marked as one.
     static StandInReader notAProgram() { return StandInReader(QByteArray("这不是程序\n").repeated(40), true); }
 
@@ -256,6 +278,10 @@ private:
     {
         m_made = ok && put(program, {}, executable);
     }
+    struct Absent
+    {
+    };
+    explicit StandInReader(Absent) { m_made = m_folder.isValid(); }
     static QByteArray readerBytes()
     {
         QFile real(buildReader());
@@ -359,6 +385,26 @@ TEST(ScannerCodes, AReaderThatEndsOrStopsInAReadingIsReplacedAndTheReadingTriedI
     }
 }
 
+// A reader that answers a request twice, the second time late (after the
+// next request has come, before that one's answer): the late answer is
+// dropped, and each picture gets the answer to its own request.
+TEST(ScannerCodes, AReadersLateSecondAnswerIsDroppedAndTheNextPictureGetsItsOwn)
+{
+    const auto restore = qScopeGuard([] { tide::Plugins::setSearchPaths({}); });
+    const StandInReader twice(StandInReader::answersItsFirstRequestTwice());
+    ASSERT_TRUE(twice.made());
+    tide::Plugins::setSearchPaths({twice.folder()});
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    EXPECT_EQ(codesIn(picture), QStringList({"first"}));
+    EXPECT_EQ(codesIn(picture), QStringList({"again"}));
+    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    EXPECT_EQ(after.dropped, before.dropped + 1);
+    EXPECT_EQ(after.started, before.started + 1);
+    EXPECT_EQ(after.replaced, before.replaced);
+}
+
 // The reader's program takes no request whose header it does not take,
 // whatever its numbers: it ends with status 2 (never by a signal), having
 // said only that it runs. Sides whose product overflows included.
@@ -367,7 +413,7 @@ TEST(ScannerCodes, TheReaderEndsWithStatusTwoAtAHeaderItDoesNotTake)
     using namespace tide::codereader;
     const auto header = [](uint32_t formats, uint32_t width, uint32_t height) {
         unsigned char bytes[kRequestHeaderBytes];
-        putRequestHeader(bytes, {formats, width, height});
+        putRequestHeader(bytes, {5, formats, width, height});
         return QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes);
     };
     // How the reader fed the input ended ("status N"), and what it wrote.
@@ -396,12 +442,14 @@ TEST(ScannerCodes, TheReaderEndsWithStatusTwoAtAHeaderItDoesNotTake)
         EXPECT_EQ(output.toHex().toStdString(), ready.toHex().toStdString());
     }
     // A header it takes: a blank picture of 8 x 8 is read, no code in it,
-    // and the reader ends with its input.
+    // the answer carrying the request's number, and the reader ends with its
+    // input.
     QByteArray output;
     EXPECT_EQ(run(header(QRCode, 8, 8) + QByteArray(64, char(0xff)), &output), "status 0");
     unsigned char none[kAnswerHeaderBytes];
     put32(none, kAnswerMagic);
-    put32(none + 4, 0);
+    put32(none + 4, 5);
+    put32(none + 8, 0);
     EXPECT_EQ(output.toHex().toStdString(),
               (ready + QByteArray(reinterpret_cast<const char *>(none), sizeof none)).toHex().toStdString());
 }
@@ -707,11 +755,15 @@ TEST_F(ScannerTest, WithoutTheScannerPluginThePageSaysSoAndReadsNothing)
     ASSERT_TRUE(alert);
     const QString message = QStringLiteral("未安装扫码组件，无法识别二维码和条形码");
     EXPECT_EQ(alert->message(), message);
-    EXPECT_TRUE(searchtest::shownAlertTexts().contains(message)) << searchtest::shownAlertTexts().join(" | ").toStdString();
+    EXPECT_TRUE(searchtest::shownAlertTexts().contains(message))
+        << searchtest::shownAlertTexts().join(" | ").toStdString();
     EXPECT_FALSE(scanner->isRunning());
+    EXPECT_EQ(hintText(scanner), kMissing);
 
-    // A picture file is not said to hold no code: codes cannot be read.
+    // A picture file is not said to hold no code: codes cannot be read (the
+    // hint emptied first, so that what the reading says shows).
     const QString file = codeFile();
+    qobject_cast<QLabel *>(scanner->hintLabel())->clear();
     EXPECT_EQ(hintAfterReading(scanner, file), kMissing);
     EXPECT_EQ(tide::CodeScanner::readCodes(QImage(file), kFormats).outcome, tide::CodeScanner::Outcome::NoReader);
     EXPECT_TRUE(results.texts.isEmpty());
@@ -1251,6 +1303,40 @@ TEST_F(ScannerCameraTest, AStartUnderWayAsThePageClosesIsHeardByThePageOpenedAft
     EXPECT_EQ(currentAlert(), tide::CodeScannerAlerts::cannotStartMessage());
     EXPECT_EQ(tide::CodeScanner::counts().started, before.started);
     EXPECT_TRUE(results.texts.isEmpty());
+}
+
+// A page opened while the code reader's program is missing: its camera
+// shows its picture, an alert says that codes cannot be read here, and once
+// it is answered the hint still says so, while no frame is asked for. The
+// reader given back while the page shows (put in its place), the page finds
+// it after its retry pause, and the code the camera shows is read.
+TEST_F(ScannerCameraTest, APageOpenedWithoutAReaderShowsTheCameraAndReadsOnceTheReaderIsGivenBack)
+{
+    StandInReader absent = StandInReader::absent();
+    ASSERT_TRUE(absent.made());
+    tide::Plugins::setSearchPaths({absent.folder(), tide::test::binaryDir() + "/simulated-camera"});
+    m_camera->setProperty("picture", cardCode());
+    Results results;
+    RootViewController *scanner = openScanner(results);
+    EXPECT_TRUE(scanner->hasCamera());
+    ASSERT_EQ(currentAlert(), tide::CodeScannerAlerts::missingMessage());
+    tide::AlertView::current()->pressButton(0);
+    settle();
+    EXPECT_EQ(hintText(scanner), kMissing);
+    const qint64 ticks = counted("ticks"), offered = counted("offered");
+    ASSERT_TRUE(waitFor([&] { return counted("ticks") >= ticks + 30; }));
+    EXPECT_EQ(counted("offered"), offered);
+    EXPECT_EQ(hintText(scanner), kMissing);
+    EXPECT_TRUE(results.texts.isEmpty());
+
+    ASSERT_TRUE(absent.makeGood());
+    QElapsedTimer givenBack;
+    givenBack.start();
+    ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); })) << hintText(scanner).toStdString();
+    std::printf("the reader given back: the code read %lld ms later (the page's retry pause: %d ms)\n",
+                static_cast<long long>(givenBack.elapsed()), tide::CodeScanner::retryPauseMs());
+    EXPECT_EQ(results.texts, QList<tide::Text>({kCardText}));
+    EXPECT_EQ(currentAlert(), QStringLiteral("(no alert)"));
 }
 
 // Twelve visits of the scanner page grow the peak memory by at most 10 MB,
