@@ -71,18 +71,17 @@ void RootViewController::decodeImageFile(const QString &path)
         return;
     const quint64 request = ++m_fileRequest;
     QPointer<RootViewController> page(this);
-    tide::CodePictureFile::read(path, kFormats, m_stopFileReads,
-                                [page, request](const tide::CodePictureFile::Result &result) {
-                                    if (result.outcome != tide::CodePictureFile::Outcome::Read)
-                                        qCDebug(lcWeb) << "scanner: the picture file" << tide::describe(result.outcome);
-                                    if (page)
-                                        page->fileRead(request, result);
-                                });
+    tide::CodePictureFile::read(path, kFormats, m_stopFileReads, [page, request](const tide::CodesRead &found) {
+        if (found.outcome != tide::ReadingOutcome::Read)
+            qCDebug(lcWeb) << "scanner: the picture file" << tide::describe(found.outcome);
+        if (page)
+            page->fileRead(request, found);
+    });
 }
 
-void RootViewController::fileRead(quint64 request, const tide::CodePictureFile::Result &result)
+void RootViewController::fileRead(quint64 request, const tide::CodesRead &result)
 {
-    using Outcome = tide::CodePictureFile::Outcome;
+    using Outcome = tide::ReadingOutcome;
     if (m_done)
         return;
     // The reader ran: whatever was said of its start is past.
@@ -115,20 +114,20 @@ void RootViewController::fileRead(quint64 request, const tide::CodePictureFile::
     }
 }
 
-void RootViewController::readerAnswered(const tide::CodeScanner::Reading &reading)
+void RootViewController::readerAnswered(const tide::CodesRead &reading)
 {
     if (m_done)
         return;
     switch (reading.outcome) {
-    case tide::CodeScanner::Outcome::Read:
+    case tide::ReadingOutcome::Read:
         readerRuns();
         if (!reading.texts.isEmpty())
             captureOutput(reading.texts);
         return;
-    case tide::CodeScanner::Outcome::CannotStart:
+    case tide::ReadingOutcome::CannotStart:
         readerCannotStart();
         return;
-    case tide::CodeScanner::Outcome::NoReader:
+    case tide::ReadingOutcome::NoReader:
         readerMissing();
         return;
     default:
@@ -141,7 +140,8 @@ void RootViewController::lookForReader(bool opening)
 {
     // Looked up again at every opening and after each pause while it is
     // missing: a reader installed, or made a program, meanwhile is found.
-    if (!tide::CodeScanner::isAvailable()) {
+    const QString reader = tide::CodeScanner::findReader();
+    if (reader.isEmpty()) {
         if (opening)
             tide::CodeScannerAlerts::tellMissing();
         readerMissing();
@@ -156,9 +156,9 @@ void RootViewController::lookForReader(bool opening)
     if (!m_running && opening)
         return;
     QPointer<RootViewController> self(this);
-    tide::CodeScanner::prepare([self](const tide::CodeScanner::Reading &reading) {
+    tide::CodeScanner::prepare(reader, [self](tide::ReadingOutcome outcome) {
         if (self)
-            self->readerAnswered(reading);
+            self->readerAnswered({outcome, {}});
     });
 }
 
@@ -336,7 +336,7 @@ void RootViewController::frameArrived(const QImage &image)
     // comes back through the event loop. A frame the reader gave up on is
     // followed by the next.
     QPointer<RootViewController> self(this);
-    tide::CodeScanner::offerFrame(image, kFormats, [self](const tide::CodeScanner::Reading &reading) {
+    tide::CodeScanner::offerFrame(image, kFormats, [self](const tide::CodesRead &reading) {
         if (self)
             self->readerAnswered(reading);
     });

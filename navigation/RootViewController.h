@@ -14,8 +14,7 @@
 #include "common/WeakInterface.h"
 #include "navigation/CodeDelegate.h"
 #include "platform/Text.h"
-#include "platform/engines/CodePictureFile.h"
-#include "platform/engines/CodeScanner.h"
+#include "platform/engines/CodeReading.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
@@ -81,9 +80,10 @@ private:
     void startLineAnimation();
     void frameArrived(const QImage &image);
     // What was read from the picture file of that request.
-    void fileRead(quint64 request, const tide::CodePictureFile::Result &result);
-    // What the code reader said of a camera frame, or of its start.
-    void readerAnswered(const tide::CodeScanner::Reading &reading);
+    void fileRead(quint64 request, const tide::CodesRead &result);
+    // What the code reader said of a camera frame, or of its start (Read:
+    // it runs).
+    void readerAnswered(const tide::CodesRead &reading);
     // Looks the code reader's program up (at each opening, when it is
     // missing after each retry pause) and, when it is there, starts it ahead
     // of the first frame: as the page opens with a camera, and as it comes

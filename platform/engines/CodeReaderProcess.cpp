@@ -1,6 +1,8 @@
 #include "platform/engines/CodeReaderProcess.h"
 
 #include "platform/engines/CodeReaderFraming.h"
+#include "platform/threads/Clock.h"
+#include "platform/threads/Descriptors.h"
 
 #include <QFile>
 #include <cerrno>
@@ -8,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -83,7 +84,7 @@ public:
     Watch(pid_t pid, int boundMs)
         : m_pid(pid)
         , m_boundMs(boundMs)
-        , m_started(CodeReaderProcess::nowMs())
+        , m_started(Clock::monotonicMs())
         , m_lastProgress(m_started)
         , m_lastTicks(processState(pid).ticks)
     {
@@ -91,7 +92,7 @@ public:
 
     Verdict check()
     {
-        const qint64 now = CodeReaderProcess::nowMs();
+        const qint64 now = Clock::monotonicMs();
         if (now - m_started > m_boundMs)
             return TooLong;
         if (now - m_lastProgress < kWatchMs)
@@ -125,22 +126,6 @@ QString systemError(int error)
 CodeReaderProcess::~CodeReaderProcess()
 {
     end();
-}
-
-qint64 CodeReaderProcess::nowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-int CodeReaderProcess::aboveStandardFiles(int fd)
-{
-    if (fd < 0 || fd > 2)
-        return fd;
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    ::close(fd);
-    return moved;
 }
 
 QString CodeReaderProcess::describeEnd(int status)
@@ -262,7 +247,7 @@ CodeReaderProcess::State CodeReaderProcess::look(int *status)
     if (m_pid <= 0)
         return State::Ended;
     if (reaped(status)) {
-        forget();
+        closeReaped();
         return State::Ended;
     }
     return processState(m_pid).state == 'T' ? State::Stopped : State::Running;
@@ -362,7 +347,7 @@ int CodeReaderProcess::end()
     ::kill(m_pid, SIGKILL);
     int status = 0;
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
-    forget();
+    closeReaped();
     return status;
 }
 
@@ -373,7 +358,7 @@ void CodeReaderProcess::endGently()
     ::close(m_toReader);
     m_toReader = -1;
     pollfd output{m_fromReader, POLLIN, 0};
-    for (const qint64 until = nowMs() + 1000; nowMs() < until;) {
+    for (const qint64 until = Clock::monotonicMs() + 1000; Clock::monotonicMs() < until;) {
         if (::poll(&output, 1, 100) > 0) {
             char buffer[256];
             if (::read(m_fromReader, buffer, sizeof buffer) == 0)
@@ -383,7 +368,7 @@ void CodeReaderProcess::endGently()
     end();
 }
 
-void CodeReaderProcess::forget()
+void CodeReaderProcess::closeReaped()
 {
     for (int *fd : {&m_toReader, &m_fromReader, &m_pidfd}) {
         if (*fd >= 0)

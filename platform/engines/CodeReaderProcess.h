@@ -15,7 +15,8 @@
 // One thread uses it, the one that started the process (CodeReaderThread),
 // which lives as long as the program: the system ends the process when that
 // thread goes (PR_SET_PDEATHSIG in the reader). Its limits run on the
-// system's monotonic clock, which the program's scheduler does not move.
+// system's monotonic clock (Clock::monotonicMs), which the program's
+// scheduler does not move.
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
@@ -101,17 +102,14 @@ public:
     // Whether the status is that of a reader that ended itself past its
     // processor time (codereader::kMaxReadSeconds).
     static bool overranProcessorTime(int status);
-    // The system's monotonic clock, in milliseconds.
-    static qint64 nowMs();
-    // The descriptor moved to 3 or above, close-on-exec (a program started
-    // with its standard files closed gets 0 to 2 for its pipes).
-    static int aboveStandardFiles(int fd);
 
 private:
     bool awaitReady(QString *why);
     std::optional<Exchange> takeAnswer(uint32_t number, std::vector<uchar> &answer, int *dropped);
     bool reaped(int *status);
-    void forget();
+    // The process has been reaped: its pipes and descriptor are closed, and
+    // none runs.
+    void closeReaped();
 
     pid_t m_pid = 0;
     int m_pidfd = -1;

@@ -18,6 +18,8 @@
 #include "navigation/RootViewController.h"
 #include "platform/disk/DataFolderLock.h"
 #include "platform/disk/Sandbox.h"
+#include "platform/engines/CodePictureFile.h"
+#include "platform/engines/CodeReaderProcess.h"
 #include "platform/engines/CodeScanner.h"
 #include "platform/engines/CodeScannerAlerts.h"
 #include "platform/engines/Plugins.h"
@@ -55,6 +57,7 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -163,8 +166,8 @@ QImage cardCode()
 // reading that does not end as read fails the test.
 QStringList codesIn(const QImage &image)
 {
-    const tide::CodeScanner::Reading reading = tide::CodeScanner::readCodes(image, kFormats);
-    EXPECT_EQ(reading.outcome, tide::CodeScanner::Outcome::Read);
+    const tide::CodesRead reading = tide::CodeScanner::readCodes(image, kFormats, tide::CodeScanner::findReader());
+    EXPECT_EQ(reading.outcome, tide::ReadingOutcome::Read);
     return reading.texts;
 }
 
@@ -349,11 +352,11 @@ TEST(ScannerCodes, ReadsTheFourKindsOnlyAndTellsLinksFromText)
 TEST(ScannerCodes, OneReaderProcessReadsOnePictureAfterAnother)
 {
     ASSERT_EQ(codesIn(cardCode()), QStringList({kCardText}));
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
     ASSERT_GT(before.pid, 0);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(codesIn(cardCode()), QStringList({kCardText}));
-    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts after = tide::CodeScanner::counts();
     EXPECT_EQ(after.pid, before.pid);
     EXPECT_EQ(after.started, before.started);
     EXPECT_EQ(after.readings, before.readings + 5);
@@ -371,9 +374,9 @@ TEST(ScannerCodes, AReaderThatEndsOrStopsInAReadingIsReplacedAndTheReadingTriedI
         const StandInReader standIn(StandInReader::getsInItsFirstReading(signal));
         ASSERT_TRUE(standIn.made());
         tide::Plugins::setSearchPaths({standIn.folder()});
-        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts before = tide::CodeScanner::counts();
         EXPECT_EQ(codesIn(cardCode()), QStringList({kCardText}));
-        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts after = tide::CodeScanner::counts();
         EXPECT_EQ(after.started, before.started + 2);
         EXPECT_EQ(after.gone, before.gone + 1);
         EXPECT_EQ(after.retried, before.retried + 1);
@@ -396,10 +399,10 @@ TEST(ScannerCodes, AReadersLateSecondAnswerIsDroppedAndTheNextPictureGetsItsOwn)
     tide::Plugins::setSearchPaths({twice.folder()});
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
     EXPECT_EQ(codesIn(picture), QStringList({"first"}));
     EXPECT_EQ(codesIn(picture), QStringList({"again"}));
-    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts after = tide::CodeScanner::counts();
     EXPECT_EQ(after.dropped, before.dropped + 1);
     EXPECT_EQ(after.started, before.started + 1);
     EXPECT_EQ(after.replaced, before.replaced);
@@ -474,7 +477,8 @@ TEST(ScannerCodes, FiveHundredReadingsBesideAThreadLoadingLibrariesAreAllRead)
     });
     const QImage code = cardCode();
     ASSERT_EQ(codesIn(code), QStringList({kCardText}));
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const QString reader = tide::CodeScanner::findReader();
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
     std::vector<double> ms;
     int read = 0;
     QElapsedTimer all;
@@ -482,13 +486,13 @@ TEST(ScannerCodes, FiveHundredReadingsBesideAThreadLoadingLibrariesAreAllRead)
     for (int i = 0; i < 500; ++i) {
         QElapsedTimer one;
         one.start();
-        read += tide::CodeScanner::readCodes(code, kFormats).texts == QStringList({kCardText});
+        read += tide::CodeScanner::readCodes(code, kFormats, reader).texts == QStringList({kCardText});
         ms.push_back(double(one.nsecsElapsed()) / 1e6);
     }
     const qint64 allMs = all.elapsed();
     stop = true;
     loader.join();
-    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts after = tide::CodeScanner::counts();
     std::sort(ms.begin(), ms.end());
     std::printf("500 readings beside %d loads of libraries: %d read, in %lld ms (median %.1f ms, slowest %.1f ms); "
                 "readers started %d, ended %d\n",
@@ -610,6 +614,29 @@ TEST_F(ScannerTest, APictureFileOfEachKindIsReadAndOneItDoesNotReadGivesTheHint)
         EXPECT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }));
         EXPECT_EQ(results.texts, QList<tide::Text>({text}));
     }
+}
+
+// A picture file is read by the code reader's program looked up as the
+// file was asked for, on the main thread: the plugins' folders changed
+// while the file is decoded (the reader no longer in them) change nothing,
+// and its code is read.
+TEST_F(ScannerTest, APictureFileIsReadByTheReaderLookedUpAsItWasAskedFor)
+{
+    QImage photo(2400, 2400, QImage::Format_RGB32);
+    photo.fill(QColor("#8a8f96"));
+    {
+        QPainter p(&photo);
+        p.drawImage(QPointF(800, 800), UIImageAddtion::qrImageWithString(kCardText, 600));
+    }
+    const QString file = fileOf("photo.png", tide::test::encodedAs(photo, "PNG"));
+    const QTemporaryDir empty;
+    std::optional<tide::CodesRead> found;
+    tide::CodePictureFile::read(file, kFormats, std::make_shared<std::atomic<bool>>(false),
+                                [&found](const tide::CodesRead &codes) { found = codes; });
+    tide::Plugins::setSearchPaths({empty.path()});
+    ASSERT_TRUE(waitFor([&] { return found.has_value(); }));
+    EXPECT_EQ(found->outcome, tide::ReadingOutcome::Read) << tide::describe(found->outcome);
+    EXPECT_EQ(found->texts, QStringList({kCardText}));
 }
 
 // A picture file of 24 megapixels is read aside, as a camera frame is: the
@@ -765,7 +792,8 @@ TEST_F(ScannerTest, WithoutTheScannerPluginThePageSaysSoAndReadsNothing)
     const QString file = codeFile();
     qobject_cast<QLabel *>(scanner->hintLabel())->clear();
     EXPECT_EQ(hintAfterReading(scanner, file), kMissing);
-    EXPECT_EQ(tide::CodeScanner::readCodes(QImage(file), kFormats).outcome, tide::CodeScanner::Outcome::NoReader);
+    EXPECT_EQ(tide::CodeScanner::readCodes(QImage(file), kFormats, tide::CodeScanner::findReader()).outcome,
+              tide::ReadingOutcome::NoReader);
     EXPECT_TRUE(results.texts.isEmpty());
     alert->pressButton(0);
     auto *back = qobject_cast<QAbstractButton *>(scanner->navigationItem()->leftItem());
@@ -788,7 +816,7 @@ TEST_F(ScannerTest, AReaderKilledOrStoppedWhileThePageWaitsIsReplacedAndTheNextP
         Results results;
         RootViewController *scanner = openScanner(results);
         ASSERT_EQ(codesIn(cardCode()), QStringList({kCardText}));
-        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts before = tide::CodeScanner::counts();
         const auto reader = pid_t(before.pid);
         ASSERT_GT(reader, 0);
         ASSERT_EQ(::kill(reader, signal), 0);
@@ -801,7 +829,7 @@ TEST_F(ScannerTest, AReaderKilledOrStoppedWhileThePageWaitsIsReplacedAndTheNextP
         scanner->decodeImageFile(file);
         ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); })) << hintText(scanner).toStdString();
         EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
-        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts after = tide::CodeScanner::counts();
         EXPECT_EQ(after.gone, before.gone + 1);
         EXPECT_EQ(after.started, before.started + 1);
         EXPECT_TRUE(reaped(reader));
@@ -832,19 +860,19 @@ TEST_F(ScannerTest, APicturePastTheReadersLimitsIsSaidToBeUnreadableAndTheNextIs
             tide::Plugins::setSearchPaths({hangs.folder()});
         else
             ASSERT_EQ(codesIn(cardCode()), QStringList({kCardText}));
-        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts before = tide::CodeScanner::counts();
         Results results;
         RootViewController *scanner = openScanner(results);
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(hintAfterReading(scanner, c.picture, 3 * tide::CodeScanner::kMaxReadWaitMs), kCannotRead);
+        EXPECT_EQ(hintAfterReading(scanner, c.picture, 3 * tide::CodeReaderProcess::kMaxReadWaitMs), kCannotRead);
         std::printf("the reading of %s was given up after %lld ms (limits: %d s of processor time, %d ms without "
                     "any)\n",
                     c.name, static_cast<long long>(clock.elapsed()), tide::CodeScanner::kMaxReadSeconds,
-                    tide::CodeScanner::kStalledMs);
+                    tide::CodeReaderProcess::kStalledMs);
         EXPECT_EQ(cutTexts(), "");
         EXPECT_TRUE(results.texts.isEmpty());
-        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts after = tide::CodeScanner::counts();
         const pid_t reader = c.standIn ? hangs.firstRun() : pid_t(before.pid);
         ASSERT_GT(reader, 0);
         EXPECT_TRUE(reaped(reader));
@@ -852,7 +880,7 @@ TEST_F(ScannerTest, APicturePastTheReadersLimitsIsSaidToBeUnreadableAndTheNextIs
         EXPECT_EQ(overran + replaced, 1);
         if (c.standIn) {
             EXPECT_EQ(replaced, 1); // no processor time at all: the program ends it
-        } else if (clock.elapsed() < tide::CodeScanner::kMaxReadWaitMs) {
+        } else if (clock.elapsed() < tide::CodeReaderProcess::kMaxReadWaitMs) {
             // It ends itself at its processor time, unless a busy machine
             // gave it less than that within the reading's bound in all.
             EXPECT_EQ(overran, 1);
@@ -888,7 +916,7 @@ TEST_F(ScannerTest, APictureReadWhileTheReaderCannotStartSaysCodesCannotBeReadNo
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.reader.made());
         tide::Plugins::setSearchPaths({c.reader.folder()});
-        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts before = tide::CodeScanner::counts();
         Results results;
         RootViewController *scanner = openScanner(results);
         EXPECT_EQ(hintAfterReading(scanner, code), kCannotStart);
@@ -904,7 +932,7 @@ TEST_F(ScannerTest, APictureReadWhileTheReaderCannotStartSaysCodesCannotBeReadNo
         EXPECT_EQ(hintAfterReading(scanner, code), kCannotStart);
         EXPECT_EQ(tide::AlertView::current(), alert);
         EXPECT_EQ(tide::AlertView::queuedCount(), 0);
-        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts after = tide::CodeScanner::counts();
         EXPECT_EQ(after.failedStarts, before.failedStarts + 2);
         EXPECT_EQ(after.started, before.started);
         EXPECT_TRUE(results.texts.isEmpty());
@@ -1068,7 +1096,7 @@ TEST_F(ScannerCameraTest, FramesAreSkippedWhileTheReaderHangsAndReadOnceItIsRepl
     const StandInReader hangs(StandInReader::hangsInItsFirstReading());
     ASSERT_TRUE(hangs.made());
     tide::Plugins::setSearchPaths({hangs.folder(), tide::test::binaryDir() + "/simulated-camera"});
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
     Results results;
     RootViewController *scanner = openScanner(results);
     ASSERT_TRUE(scanner->hasCamera());
@@ -1081,7 +1109,7 @@ TEST_F(ScannerCameraTest, FramesAreSkippedWhileTheReaderHangsAndReadOnceItIsRepl
     m_camera->setProperty("picture", cardCode());
     ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); }));
     EXPECT_EQ(results.texts, QList<tide::Text>({kCardText}));
-    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts after = tide::CodeScanner::counts();
     EXPECT_EQ(after.replaced, before.replaced + 1);
     EXPECT_EQ(after.started, before.started + 2);
     EXPECT_TRUE(reaped(hangs.firstRun()));
@@ -1135,14 +1163,14 @@ TEST_F(ScannerCameraTest, AReaderThatGoesInEveryReadingWaitsOutAPauseNotStartedF
     const StandInReader breaks(StandInReader::endsInEveryReading());
     ASSERT_TRUE(breaks.made());
     tide::Plugins::setSearchPaths({breaks.folder(), tide::test::binaryDir() + "/simulated-camera"});
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
     Results results;
     RootViewController *scanner = openScanner(results);
     ASSERT_TRUE(scanner->hasCamera());
     ASSERT_TRUE(waitFor([&] { return tide::CodeScanner::isHeldBack() && !tide::CodeScanner::isReading(); }));
     const qint64 ticks = counted("ticks"), offered = counted("offered");
     ASSERT_TRUE(waitFor([&] { return counted("ticks") >= ticks + 100; }));
-    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts after = tide::CodeScanner::counts();
     EXPECT_EQ(after.readings - before.readings, 1);
     EXPECT_EQ(after.started - before.started, 2); // the page's, and the retry's
     EXPECT_EQ(after.gone - before.gone, 2);
@@ -1175,7 +1203,7 @@ TEST_F(ScannerCameraTest, AReaderThatCannotStartIsTriedAfterGrowingPausesNotForE
     StandInReader missing = StandInReader::missingLibrary();
     ASSERT_TRUE(missing.made());
     tide::Plugins::setSearchPaths({missing.folder(), tide::test::binaryDir() + "/simulated-camera"});
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
     Results results;
     RootViewController *scanner = openScanner(results);
     ASSERT_TRUE(scanner->hasCamera());
@@ -1196,7 +1224,7 @@ TEST_F(ScannerCameraTest, AReaderThatCannotStartIsTriedAfterGrowingPausesNotForE
     constexpr int kFirstPauseMs = 50;
     tide::CodeScanner::setFirstRetryPauseForTests(kFirstPauseMs);
     const tide::test::LogCapture log;
-    const tide::CodeScanner::Counts second = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts second = tide::CodeScanner::counts();
     const qint64 offeredBefore = counted("offered");
     scanner = openScanner(results);
     ASSERT_TRUE(waitFor([&] { return tide::CodeScanner::counts().failedStarts >= second.failedStarts + 5; }));
@@ -1244,13 +1272,13 @@ TEST_F(ScannerCameraTest, AReaderMendedWhileThePageIsClosedReadsTheNextCodeAsThe
         ASSERT_TRUE(c.reader.made());
         tide::Plugins::setSearchPaths({c.reader.folder(), tide::test::binaryDir() + "/simulated-camera"});
         m_camera->setProperty("picture", QImage());
-        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts before = tide::CodeScanner::counts();
         ShowsWhatWasRead results;
         RootViewController *scanner = openScanner(results);
         const QString said =
             c.installed ? tide::CodeScannerAlerts::cannotStartMessage() : tide::CodeScannerAlerts::missingMessage();
         EXPECT_TRUE(waitFor([&] { return currentAlert() == said; },
-                            tide::test::scaledMs(tide::CodeScanner::kMaxReadWaitMs / 2)))
+                            tide::test::scaledMs(tide::CodeReaderProcess::kMaxReadWaitMs / 2)))
             << currentAlert().toStdString();
         if (c.installed) {
             EXPECT_EQ(hintText(scanner), kCannotStart);
@@ -1288,7 +1316,7 @@ TEST_F(ScannerCameraTest, AStartUnderWayAsThePageClosesIsHeardByThePageOpenedAft
     const StandInReader holds("echo $$ > ONCE\nwhile [ ! -e ONCE.go ]; do :; done\nexit 1\n");
     ASSERT_TRUE(holds.made());
     tide::Plugins::setSearchPaths({holds.folder(), tide::test::binaryDir() + "/simulated-camera"});
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
     Results results;
     openScanner(results);
     ASSERT_TRUE(waitFor([&] { return holds.firstRun() > 0; }));
