@@ -278,7 +278,7 @@ int runTide(int argc, char **argv)
     // stamps kept, so that the next start does not fetch them again: the
     // replies' lane and the store's thread finish what was handed to them,
     // and their answers run here (reads of what a page shows are dropped).
-    if (!tide::AsideLane::finishKeptWork(quitEnds))
+    if (!tide::AsideLane::finishAtQuit(quitEnds))
         qCWarning(lcShell) << "ending before the replies that have arrived are stored";
     // The writes still queued (key store, keychain, logs and outboxes, the
     // database's log) reach the disk before the process ends, and a long

@@ -10,6 +10,7 @@
 #include "platform/images/Images.h"
 #include "platform/services/AnalyticsKit.h"
 #include "platform/services/DeviceInfo.h"
+#include "platform/threads/Scheduler.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
@@ -70,18 +71,17 @@ void RootViewController::decodeImageFile(const QString &path)
         return;
     const quint64 request = ++m_fileRequest;
     QPointer<RootViewController> page(this);
-    tide::CodePictureFile::read(
-        path, kFormats, m_stopFileReads, [page, request](const tide::CodePictureFile::Result &result) {
-            if (result.outcome != tide::CodePictureFile::Outcome::Read)
-                qCDebug(lcWeb) << "scanner: the picture file" << tide::describe(result.outcome);
-            if (page)
-                page->fileRead(request, result);
-        });
+    tide::CodePictureFile::read(path, kFormats, m_stopFileReads, [page, request](const tide::CodesRead &found) {
+        if (found.outcome != tide::ReadingOutcome::Read)
+            qCDebug(lcWeb) << "scanner: the picture file" << tide::describe(found.outcome);
+        if (page)
+            page->fileRead(request, found);
+    });
 }
 
-void RootViewController::fileRead(quint64 request, const tide::CodePictureFile::Result &result)
+void RootViewController::fileRead(quint64 request, const tide::CodesRead &result)
 {
-    using Outcome = tide::CodePictureFile::Outcome;
+    using Outcome = tide::ReadingOutcome;
     if (m_done)
         return;
     // The reader ran: whatever was said of its start is past.
@@ -96,7 +96,7 @@ void RootViewController::fileRead(quint64 request, const tide::CodePictureFile::
         return;
     switch (result.outcome) {
     case Outcome::NoReader:
-        showHint(kMissingHint);
+        readerMissing();
         return;
     case Outcome::CannotStart:
         readerCannotStart();
@@ -114,18 +114,21 @@ void RootViewController::fileRead(quint64 request, const tide::CodePictureFile::
     }
 }
 
-void RootViewController::readerAnswered(const tide::CodeScanner::Reading &reading)
+void RootViewController::readerAnswered(const tide::CodesRead &reading)
 {
     if (m_done)
         return;
     switch (reading.outcome) {
-    case tide::CodeScanner::Outcome::Read:
+    case tide::ReadingOutcome::Read:
         readerRuns();
         if (!reading.texts.isEmpty())
             captureOutput(reading.texts);
         return;
-    case tide::CodeScanner::Outcome::CannotStart:
+    case tide::ReadingOutcome::CannotStart:
         readerCannotStart();
+        return;
+    case tide::ReadingOutcome::NoReader:
+        readerMissing();
         return;
     default:
         // A frame given up on is followed by the next.
@@ -133,10 +136,51 @@ void RootViewController::readerAnswered(const tide::CodeScanner::Reading &readin
     }
 }
 
+void RootViewController::lookForReader(bool opening)
+{
+    // Looked up again at every opening and after each pause while it is
+    // missing: a reader installed, or made a program, meanwhile is found.
+    const QString reader = tide::CodeScanner::findReader();
+    if (reader.isEmpty()) {
+        if (opening)
+            tide::CodeScannerAlerts::tellMissing();
+        readerMissing();
+        return;
+    }
+    m_readerMissing = false;
+    sayCodesCanBeRead();
+    // Started ahead of the first frame, at once, however its starts before
+    // went (and when it has come back, for a picture file that is the next
+    // thing the user tries); the page hears when it runs or does not start,
+    // a start under way included.
+    if (!m_running && opening)
+        return;
+    QPointer<RootViewController> self(this);
+    tide::CodeScanner::prepare(reader, [self](tide::ReadingOutcome outcome) {
+        if (self)
+            self->readerAnswered({outcome, {}});
+    });
+}
+
+void RootViewController::readerMissing()
+{
+    m_readerMissing = true;
+    sayCodesCannotBeRead(kMissingHint);
+    // Looked up again after the pause if the page shows then; a page that
+    // has gone looks again as it comes back.
+    if (m_lookingAgain || m_done)
+        return;
+    m_lookingAgain = true;
+    tide::Scheduler::instance().after(tide::CodeScanner::retryPauseMs(), this, [this] {
+        m_lookingAgain = false;
+        if (m_readerMissing && !m_done && isAppeared())
+            lookForReader(false);
+    });
+}
+
 void RootViewController::readerCannotStart()
 {
-    m_readerCannotStart = true;
-    showHint(kCannotStartHint);
+    sayCodesCannotBeRead(kCannotStartHint);
     if (m_toldCannotStart || !isAppeared())
         return;
     m_toldCannotStart = true;
@@ -148,9 +192,21 @@ void RootViewController::readerRuns()
     // An alert saying that the reader is missing or does not start is no
     // longer true, whichever visit showed it.
     tide::CodeScannerAlerts::readerRuns();
-    if (!m_readerCannotStart)
+    m_readerMissing = false;
+    sayCodesCanBeRead();
+}
+
+void RootViewController::sayCodesCannotBeRead(const QString &why)
+{
+    m_hintSaysCannotRead = true;
+    showHint(why);
+}
+
+void RootViewController::sayCodesCanBeRead()
+{
+    if (!m_hintSaysCannotRead)
         return;
-    m_readerCannotStart = false;
+    m_hintSaysCannotRead = false;
     showHint(kRestingHint);
 }
 
@@ -254,20 +310,18 @@ void RootViewController::viewDidLoad()
 void RootViewController::setupCamera()
 {
     stopSession();
-    // Looked up again at every opening: a reader installed, or made a
-    // program, since the last one is found.
-    if (!tide::CodeScanner::isAvailable()) {
-        tide::CodeScannerAlerts::tellMissing();
-        return;
-    }
     if (!m_preview)
         return;
     QPointer<RootViewController> self(this);
-    // A frame is wanted only when the reader is free: one it would skip is
-    // not even made a picture; nor is one while the reader, which did not
-    // start, waits to be tried again.
+    // The camera shows its picture whether or not codes can be read. A
+    // frame is wanted only when the reader is there and free: one it would
+    // skip is not even made a picture; nor is one while the reader, which
+    // did not start, waits to be tried again.
     m_running = m_preview->start(
-        [self] { return self && !self->m_done && !tide::CodeScanner::isReading() && !tide::CodeScanner::isHeldBack(); },
+        [self] {
+            return self && !self->m_done && !self->m_readerMissing && !tide::CodeScanner::isReading()
+                && !tide::CodeScanner::isHeldBack();
+        },
         [self](const QImage &image) {
             if (self)
                 self->frameArrived(image);
@@ -282,7 +336,7 @@ void RootViewController::frameArrived(const QImage &image)
     // comes back through the event loop. A frame the reader gave up on is
     // followed by the next.
     QPointer<RootViewController> self(this);
-    tide::CodeScanner::offerFrame(image, kFormats, [self](const tide::CodeScanner::Reading &reading) {
+    tide::CodeScanner::offerFrame(image, kFormats, [self](const tide::CodesRead &reading) {
         if (self)
             self->readerAnswered(reading);
     });
@@ -310,10 +364,13 @@ void RootViewController::startLineAnimation()
         tide::setFrame(self->m_line, r);
     };
     step(0);
-    m_lineAnimation = tide::Animation::run(m_line, 1000, step, [self](bool finished) {
-        if (self && finished && self->isAppeared())
-            self->startLineAnimation();
-    }, tide::Animation::Linear);
+    m_lineAnimation = tide::Animation::run(
+        m_line, 1000, step,
+        [self](bool finished) {
+            if (self && finished && self->isAppeared())
+                self->startLineAnimation();
+        },
+        tide::Animation::Linear);
 }
 
 void RootViewController::viewWillAppear(bool animated)
@@ -321,16 +378,7 @@ void RootViewController::viewWillAppear(bool animated)
     tide::ViewController::viewWillAppear(animated);
     tide::AnalyticsKit::beginLogPageView(kPageName);
     setupCamera();
-    // The code reader is started ahead of the first frame, at once, however
-    // its starts before went; the page hears when it runs or does not
-    // start, a start under way included.
-    if (m_running) {
-        QPointer<RootViewController> self(this);
-        tide::CodeScanner::prepare([self](const tide::CodeScanner::Reading &reading) {
-            if (self)
-                self->readerAnswered(reading);
-        });
-    }
+    lookForReader(true);
     startLineAnimation();
 }
 

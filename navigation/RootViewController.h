@@ -7,12 +7,14 @@
 // ("从图片识别", bottom right). Frames and picture files are read beside the
 // main thread by the code reader's process (platform/engines/CodeScanner.h); a frame
 // that comes while a reading is under way is skipped, and none is taken while
-// the reader, which did not start, waits to be tried again.
+// the reader, which did not start, waits to be tried again. While the
+// reader's program is missing the camera still shows its picture, the hint
+// says that codes cannot be read here, and the program is looked for again
+// after each retry pause: a reader put back meanwhile reads the next frame.
 #include "common/WeakInterface.h"
 #include "navigation/CodeDelegate.h"
 #include "platform/Text.h"
-#include "platform/engines/CodePictureFile.h"
-#include "platform/engines/CodeScanner.h"
+#include "platform/engines/CodeReading.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
@@ -78,9 +80,20 @@ private:
     void startLineAnimation();
     void frameArrived(const QImage &image);
     // What was read from the picture file of that request.
-    void fileRead(quint64 request, const tide::CodePictureFile::Result &result);
-    // What the code reader said of a camera frame, or of its start.
-    void readerAnswered(const tide::CodeScanner::Reading &reading);
+    void fileRead(quint64 request, const tide::CodesRead &result);
+    // What the code reader said of a camera frame, or of its start (Read:
+    // it runs).
+    void readerAnswered(const tide::CodesRead &reading);
+    // Looks the code reader's program up (at each opening, when it is
+    // missing after each retry pause) and, when it is there, starts it ahead
+    // of the first frame: as the page opens with a camera, and as it comes
+    // back. Tells the user once a visit, as the page opens, that it is
+    // missing.
+    void lookForReader(bool opening);
+    // The code reader's program is not there: the hint says that codes
+    // cannot be read here, no frame is asked for, and the program is looked
+    // for again after the retry pause while the page shows.
+    void readerMissing();
     // The code reader does not start: the hint says that codes cannot be
     // read now, and an alert says why, once a visit.
     void readerCannotStart();
@@ -88,6 +101,10 @@ private:
     // and the alerts saying that it is missing or does not start go, those
     // that still stand.
     void readerRuns();
+    // The hint says why codes cannot be read, or (when it said so) is the
+    // page's own again.
+    void sayCodesCannotBeRead(const QString &why);
+    void sayCodesCanBeRead();
     void showHint(const QString &text);
 
     tide::WeakInterface<CodeDelegate> m_delegate;
@@ -100,9 +117,11 @@ private:
     qreal m_translation = 10;
     bool m_running = false;
     bool m_done = false;
-    bool m_readerCannotStart = false; // the hint says so
-    bool m_toldCannotStart = false;   // the alert said so in this visit
-    quint64 m_fileRequest = 0; // the last picture file asked to be read
+    bool m_hintSaysCannotRead = false; // the hint says why codes cannot be read
+    bool m_readerMissing = false;      // the reader's program was not there when last looked up
+    bool m_lookingAgain = false;       // it is looked up again after the retry pause
+    bool m_toldCannotStart = false;    // the alert said so in this visit
+    quint64 m_fileRequest = 0;         // the last picture file asked to be read
     // Raised as the page goes: a picture file being decoded is given up.
     std::shared_ptr<std::atomic<bool>> m_stopFileReads = std::make_shared<std::atomic<bool>>(false);
 };

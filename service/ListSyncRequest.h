@@ -67,7 +67,7 @@ struct IncrementalList
 // callbacks follow on the main thread. Replies of the lists are so read and
 // applied in the order they came. A reply that has arrived before a quit is
 // read, applied and stamped as the program ends, before its last writes
-// (AsideLane::finishKeptWork).
+// (AsideLane::finishAtQuit).
 template <class Record>
 void sendIncrementalList(const IncrementalList<Record> &list, const QVariantMap &payload,
                          PortSuccessBlock<QList<Record>> success, PortFailureBlock failure)

@@ -27,7 +27,7 @@ AsideLane &lane()
     return *lane;
 }
 
-using Outcome = CodePictureFile::Outcome;
+using Outcome = ReadingOutcome;
 
 // The file's bytes; empty, with why, when it is not a regular file of at
 // most kMaxFileBytes or cannot be read. Uses the system's calls alone.
@@ -66,7 +66,7 @@ QByteArray readFile(const QByteArray &path, Outcome *why)
     return bytes;
 }
 
-CodePictureFile::Result readCodesOf(const QByteArray &path, int formats, const std::atomic<bool> *stop)
+CodesRead readCodesOf(const QByteArray &path, int formats, const QString &reader, const std::atomic<bool> *stop)
 {
     Outcome why = Outcome::Read;
     QByteArray bytes = readFile(path, &why);
@@ -89,26 +89,25 @@ CodePictureFile::Result readCodesOf(const QByteArray &path, int formats, const s
         return {decoded.outcome, {}};
     if (stop->load())
         return {Outcome::Cancelled, {}};
-    CodeScanner::Reading reading = CodeScanner::readCodes(decoded.image, formats);
-    return {reading.outcome, std::move(reading.texts)};
+    return CodeScanner::readCodes(decoded.image, formats, reader);
 }
 
 } // namespace
 
 void CodePictureFile::read(const QString &path, int formats, std::shared_ptr<std::atomic<bool>> stop,
-                           std::function<void(const Result &)> done)
+                           std::function<void(const CodesRead &)> done)
 {
-    // Where the reader is looked for is settled here, on the caller's thread.
-    if (!CodeScanner::isAvailable()) {
+    QString reader = CodeScanner::findReader();
+    if (reader.isEmpty()) {
         lane().run([done = std::move(done)]() -> AsideLane::Answer {
             return [done] { done({Outcome::NoReader, {}}); };
         });
         return;
     }
-    lane().run([path = QFile::encodeName(path), formats, stop = std::move(stop),
+    lane().run([path = QFile::encodeName(path), formats, reader = std::move(reader), stop = std::move(stop),
                 done = std::move(done)]() -> AsideLane::Answer {
-        Result result = readCodesOf(path, formats, stop.get());
-        return [done, result = std::move(result)] { done(result); };
+        CodesRead found = readCodesOf(path, formats, reader, stop.get());
+        return [done, found = std::move(found)] { done(found); };
     });
 }
 

@@ -1,6 +1,6 @@
 #include "platform/engines/CodeReaderHandOver.h"
 
-#include "platform/engines/CodeReaderProcess.h"
+#include "platform/threads/Descriptors.h"
 
 #include <cstdint>
 #include <sys/eventfd.h>
@@ -11,7 +11,7 @@ namespace tide {
 
 int CodeReaderHandOver::makeWakeCounter()
 {
-    return CodeReaderProcess::aboveStandardFiles(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    return aboveStandardFiles(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
 }
 
 bool CodeReaderHandOver::offer(Job frame)

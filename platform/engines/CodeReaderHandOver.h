@@ -13,7 +13,7 @@
 //   - a picture's reading waits its turn in a queue, behind those before it.
 // The reader's thread is woken through a counter of the system's (eventfd),
 // which it waits on beside the reader's process.
-#include "platform/engines/CodeScanner.h"
+#include "platform/engines/CodeReading.h"
 
 #include <QImage>
 #include <QString>
@@ -37,8 +37,9 @@ public:
         // The reader's program as looked up for the job; empty: the one the
         // reader's thread has.
         QString program;
-        // Told how the job ended, on the reader's thread.
-        std::function<void(const CodeScanner::Reading &)> done;
+        // Told how the job ended, on the reader's thread (a start: Read when
+        // the reader runs).
+        std::function<void(const CodesRead &)> done;
     };
 
     CodeReaderHandOver() = default;

@@ -1,6 +1,8 @@
 #include "platform/engines/CodeReaderProcess.h"
 
 #include "platform/engines/CodeReaderFraming.h"
+#include "platform/threads/Clock.h"
+#include "platform/threads/Descriptors.h"
 
 #include <QFile>
 #include <cerrno>
@@ -8,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -82,7 +84,7 @@ public:
     Watch(pid_t pid, int boundMs)
         : m_pid(pid)
         , m_boundMs(boundMs)
-        , m_started(CodeReaderProcess::nowMs())
+        , m_started(Clock::monotonicMs())
         , m_lastProgress(m_started)
         , m_lastTicks(processState(pid).ticks)
     {
@@ -90,7 +92,7 @@ public:
 
     Verdict check()
     {
-        const qint64 now = CodeReaderProcess::nowMs();
+        const qint64 now = Clock::monotonicMs();
         if (now - m_started > m_boundMs)
             return TooLong;
         if (now - m_lastProgress < kWatchMs)
@@ -124,22 +126,6 @@ QString systemError(int error)
 CodeReaderProcess::~CodeReaderProcess()
 {
     end();
-}
-
-qint64 CodeReaderProcess::nowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-int CodeReaderProcess::aboveStandardFiles(int fd)
-{
-    if (fd < 0 || fd > 2)
-        return fd;
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    ::close(fd);
-    return moved;
 }
 
 QString CodeReaderProcess::describeEnd(int status)
@@ -261,16 +247,48 @@ CodeReaderProcess::State CodeReaderProcess::look(int *status)
     if (m_pid <= 0)
         return State::Ended;
     if (reaped(status)) {
-        forget();
+        closeReaped();
         return State::Ended;
     }
     return processState(m_pid).state == 'T' ? State::Stopped : State::Running;
 }
 
+// Takes the whole answers at the front of what came, in order: the one to
+// the request of that number (Answered), one to a request sent before
+// (dropped, counted), or one to a request not sent (Broken). Partial while
+// none has come whole.
+std::optional<CodeReaderProcess::Exchange> CodeReaderProcess::takeAnswer(uint32_t number, std::vector<uchar> &answer,
+                                                                         int *dropped)
+{
+    size_t length = 0;
+    while (true) {
+        switch (answerState(m_received.data(), m_received.size(), &length)) {
+        case AnswerState::Partial:
+            return std::nullopt;
+        case AnswerState::Broken:
+            return Exchange::Broken;
+        case AnswerState::Whole:
+            break;
+        }
+        // Numbers go round past 2^32 - 1: "before" is within half of that.
+        const auto since = int32_t(number - requestNumber(m_received.data()));
+        if (since < 0)
+            return Exchange::Broken;
+        if (since == 0)
+            answer.assign(m_received.begin(), m_received.begin() + std::ptrdiff_t(length));
+        else
+            ++*dropped;
+        m_received.erase(m_received.begin(), m_received.begin() + std::ptrdiff_t(length));
+        if (since == 0)
+            return Exchange::Answered;
+    }
+}
+
 CodeReaderProcess::Exchange CodeReaderProcess::exchange(const std::vector<uchar> &request, std::vector<uchar> &answer,
-                                                        int *status)
+                                                        int *status, int *dropped)
 {
     Watch watch(m_pid, kMaxReadWaitMs);
+    const uint32_t number = requestNumber(request.data());
     size_t written = 0;
     answer.clear();
     while (true) {
@@ -296,15 +314,9 @@ CodeReaderProcess::Exchange CodeReaderProcess::exchange(const std::vector<uchar>
                 return Exchange::Ended;
             }
             if (n > 0) {
-                answer.insert(answer.end(), buffer, buffer + n);
-                switch (answerState(answer.data(), answer.size())) {
-                case AnswerState::Partial:
-                    break;
-                case AnswerState::Whole:
-                    return Exchange::Answered;
-                case AnswerState::Broken:
-                    return Exchange::Broken;
-                }
+                m_received.insert(m_received.end(), buffer, buffer + n);
+                if (const std::optional<Exchange> taken = takeAnswer(number, answer, dropped))
+                    return *taken;
             }
         }
         switch (watch.check()) {
@@ -335,7 +347,7 @@ int CodeReaderProcess::end()
     ::kill(m_pid, SIGKILL);
     int status = 0;
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
-    forget();
+    closeReaped();
     return status;
 }
 
@@ -346,7 +358,7 @@ void CodeReaderProcess::endGently()
     ::close(m_toReader);
     m_toReader = -1;
     pollfd output{m_fromReader, POLLIN, 0};
-    for (const qint64 until = nowMs() + 1000; nowMs() < until;) {
+    for (const qint64 until = Clock::monotonicMs() + 1000; Clock::monotonicMs() < until;) {
         if (::poll(&output, 1, 100) > 0) {
             char buffer[256];
             if (::read(m_fromReader, buffer, sizeof buffer) == 0)
@@ -356,7 +368,7 @@ void CodeReaderProcess::endGently()
     end();
 }
 
-void CodeReaderProcess::forget()
+void CodeReaderProcess::closeReaped()
 {
     for (int *fd : {&m_toReader, &m_fromReader, &m_pidfd}) {
         if (*fd >= 0)
@@ -365,6 +377,7 @@ void CodeReaderProcess::forget()
     }
     m_pid = 0;
     m_program.clear();
+    m_received.clear();
 }
 
 } // namespace tide

@@ -15,9 +15,12 @@
 // One thread uses it, the one that started the process (CodeReaderThread),
 // which lives as long as the program: the system ends the process when that
 // thread goes (PR_SET_PDEATHSIG in the reader). Its limits run on the
-// system's monotonic clock, which the program's scheduler does not move.
+// system's monotonic clock (Clock::monotonicMs), which the program's
+// scheduler does not move.
 #include <QString>
 #include <QtGlobal>
+#include <cstdint>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -71,18 +74,21 @@ public:
 
     // How an exchange ended.
     enum class Exchange {
-        Answered,    // a whole answer came, in `answer`
+        Answered,    // the answer to the request came whole, in `answer`
         Ended,       // the process closed its output: it was ended and reaped (its status given)
-        Broken,      // the bytes that came are no answer (CodeReaderFraming.h)
+        Broken,      // the bytes that came are no answer, or answer a request not sent (CodeReaderFraming.h)
         TooLong,     // past kMaxReadWaitMs in all
         Stuck,       // no processor time for kStalledMs
         Stopped,     // found stopped
         Unwatchable, // the pipes cannot be waited on
     };
-    // Sends the request and waits for the whole answer within the limits.
-    // But for Answered and Ended, the process is left as it is: the caller
-    // ends it (end()).
-    Exchange exchange(const std::vector<uchar> &request, std::vector<uchar> &answer, int *status);
+    // Sends the request and waits for the whole answer to it (the answer
+    // that carries the request's number) within the limits. An answer to a
+    // request sent before, which came late or twice, is dropped, and counted
+    // in *dropped; bytes that came after the answer are kept for the next
+    // exchange. But for Answered and Ended, the process is left as it is:
+    // the caller ends it (end()).
+    Exchange exchange(const std::vector<uchar> &request, std::vector<uchar> &answer, int *status, int *dropped);
 
     // Ends the process by SIGKILL (nothing when it has ended but is not yet
     // reaped), reaps it and closes what is left; its status. 0 when none runs.
@@ -96,21 +102,21 @@ public:
     // Whether the status is that of a reader that ended itself past its
     // processor time (codereader::kMaxReadSeconds).
     static bool overranProcessorTime(int status);
-    // The system's monotonic clock, in milliseconds.
-    static qint64 nowMs();
-    // The descriptor moved to 3 or above, close-on-exec (a program started
-    // with its standard files closed gets 0 to 2 for its pipes).
-    static int aboveStandardFiles(int fd);
 
 private:
     bool awaitReady(QString *why);
+    std::optional<Exchange> takeAnswer(uint32_t number, std::vector<uchar> &answer, int *dropped);
     bool reaped(int *status);
-    void forget();
+    // The process has been reaped: its pipes and descriptor are closed, and
+    // none runs.
+    void closeReaped();
 
     pid_t m_pid = 0;
     int m_pidfd = -1;
     int m_toReader = -1;
     int m_fromReader = -1;
+    // What the process wrote and no exchange has taken yet.
+    std::vector<uchar> m_received;
     QString m_program;
 };
 

@@ -1,8 +1,8 @@
 #include "platform/engines/CodeReaderThread.h"
 
 #include "platform/LogCategories.h"
-#include "platform/engines/CodeReading.h"
-#include "platform/engines/Plugins.h"
+#include "platform/engines/CodeReaderFraming.h"
+#include "platform/threads/Clock.h"
 #include "platform/threads/MainThread.h"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ namespace tide {
 
 namespace {
 
-using Outcome = CodeScanner::Outcome;
+using Outcome = ReadingOutcome;
 
 // A line of the log about the reader, written on the main thread: the
 // reader's thread runs to the end of the process, past the log's own
@@ -70,10 +70,10 @@ void CodeReaderThread::queue(Job picture)
 
 bool CodeReaderThread::isHeldBack() const
 {
-    return CodeReaderProcess::nowMs() < m_pauseUntil.load();
+    return Clock::monotonicMs() < m_pauseUntil.load();
 }
 
-CodeScanner::Counts CodeReaderThread::counts()
+CodeReaderCounts CodeReaderThread::counts()
 {
     const std::lock_guard locked(m_countsLock);
     return m_counts;
@@ -94,9 +94,9 @@ void CodeReaderThread::run()
             waitForWork();
             continue;
         }
-        const CodeScanner::Reading reading = job->kind == Job::Start ? startAsked(*job) : read(*job);
+        const CodesRead reading = job->kind == Job::Start ? startAsked(*job) : read(*job);
         job->image = QImage();
-        m_lastUsed = CodeReaderProcess::nowMs();
+        m_lastUsed = Clock::monotonicMs();
         const auto done = std::move(job->done);
         m_handOver.finished(job->kind);
         if (done)
@@ -111,8 +111,7 @@ void CodeReaderThread::waitForWork()
     pollfd ends[2] = {{m_handOver.wakeDescriptor(), POLLIN, 0}, {m_process.endDescriptor(), POLLIN, 0}};
     int timeout = -1;
     if (m_process.isRunning()) {
-        timeout = int(std::clamp<qint64>(m_lastUsed + CodeScanner::kIdleMs - CodeReaderProcess::nowMs(), 0,
-                                         CodeScanner::kIdleMs));
+        timeout = int(std::clamp<qint64>(m_lastUsed + kIdleMs - Clock::monotonicMs(), 0, kIdleMs));
         if (m_process.endDescriptor() < 0)
             timeout = std::min(timeout, kLookMs);
     }
@@ -124,25 +123,24 @@ void CodeReaderThread::waitForWork()
         return;
     int status = 0;
     if (m_process.look(&status) == CodeReaderProcess::State::Ended)
-        forget(QStringLiteral("ended while idle (%1)").arg(CodeReaderProcess::describeEnd(status)));
-    else if (CodeReaderProcess::nowMs() - m_lastUsed >= CodeScanner::kIdleMs)
-        retire(true);
+        noteReaderGone(QStringLiteral("ended while idle (%1)").arg(CodeReaderProcess::describeEnd(status)));
+    else if (Clock::monotonicMs() - m_lastUsed >= kIdleMs)
+        endIdleReader();
 }
 
 // The job's program, which frames are read by from now on; a frame's is the
-// one last looked up (looked up here when none was).
+// one last brought (none when no job brought one yet). Nothing is looked up
+// here: the look-up reads the application's folder.
 QString CodeReaderThread::programFor(const Job &job)
 {
     if (!job.program.isEmpty())
         m_program = job.program;
-    else if (m_program.isEmpty())
-        m_program = Plugins::findProgram(QString::fromLatin1(Plugins::codeReader));
     return m_program;
 }
 
 // A page opened: the reader is tried at once, whatever pause the starts
 // before were waiting out, and the pauses start over from the first.
-CodeScanner::Reading CodeReaderThread::startAsked(const Job &job)
+CodesRead CodeReaderThread::startAsked(const Job &job)
 {
     m_failures = 0;
     m_failing.clear();
@@ -155,14 +153,14 @@ CodeScanner::Reading CodeReaderThread::startAsked(const Job &job)
     return {ensureRunning(program, false) ? Outcome::Read : Outcome::CannotStart, {}};
 }
 
-CodeScanner::Reading CodeReaderThread::read(Job &job)
+CodesRead CodeReaderThread::read(Job &job)
 {
     const QString program = programFor(job);
     if (program.isEmpty())
         return {Outcome::NoReader, {}};
-    CodeReading::makeRequest(job.image, job.formats, m_request);
+    CodeReading::makeRequest(job.image, job.formats, ++m_lastRequest, m_request);
     job.image = QImage(); // a camera frame's memory goes back at once
-    CodeScanner::Reading reading{Outcome::GivenUp, {}};
+    CodesRead reading{Outcome::GivenUp, {}};
     bool given = false;
     int lost = 0;
     // A reader found gone or stopped in the reading is replaced, and the
@@ -212,8 +210,15 @@ CodeScanner::Reading CodeReaderThread::read(Job &job)
 // when answered.
 CodeReaderThread::Ending CodeReaderThread::exchange(QStringList *texts)
 {
-    int status = 0;
-    switch (m_process.exchange(m_request, m_answer, &status)) {
+    int status = 0, dropped = 0;
+    const CodeReaderProcess::Exchange ending = m_process.exchange(m_request, m_answer, &status, &dropped);
+    if (dropped > 0) {
+        note(QStringLiteral("scanner: dropped %1 answer(s) of the code reader to a request answered before")
+                 .arg(dropped));
+        const std::lock_guard locked(m_countsLock);
+        m_counts.dropped += dropped;
+    }
+    switch (ending) {
     case CodeReaderProcess::Exchange::Answered:
         *texts = CodeReading::answerTexts(m_answer);
         return Ending::Answered;
@@ -221,7 +226,7 @@ CodeReaderThread::Ending CodeReaderThread::exchange(QStringList *texts)
         // Past its processor time the reading is given up; ended by
         // something else, it is tried again.
         if (!CodeReaderProcess::overranProcessorTime(status)) {
-            forget(QStringLiteral("ended in a reading (%1)").arg(CodeReaderProcess::describeEnd(status)));
+            noteReaderGone(QStringLiteral("ended in a reading (%1)").arg(CodeReaderProcess::describeEnd(status)));
             return Ending::Gone;
         }
         note(QStringLiteral("scanner: the code reader used up its processor time in a reading"));
@@ -240,7 +245,7 @@ CodeReaderThread::Ending CodeReaderThread::exchange(QStringList *texts)
         return giveUp("cannot be watched");
     case CodeReaderProcess::Exchange::Stopped:
         m_process.end();
-        forget(QStringLiteral("was found stopped in a reading"));
+        noteReaderGone(QStringLiteral("was found stopped in a reading"));
         return Ending::Gone;
     }
     return giveUp("cannot be watched");
@@ -252,18 +257,18 @@ CodeReaderThread::Ending CodeReaderThread::exchange(QStringList *texts)
 bool CodeReaderThread::ensureRunning(const QString &program, bool waitsOutPauses)
 {
     if (m_process.isRunning() && m_process.program() != program)
-        retire(false);
+        endReaderOfOtherProgram();
     if (m_process.isRunning()) {
         int status = 0;
         switch (m_process.look(&status)) {
         case CodeReaderProcess::State::Running:
             return true;
         case CodeReaderProcess::State::Ended:
-            forget(QStringLiteral("was found ended (%1)").arg(CodeReaderProcess::describeEnd(status)));
+            noteReaderGone(QStringLiteral("was found ended (%1)").arg(CodeReaderProcess::describeEnd(status)));
             break;
         case CodeReaderProcess::State::Stopped:
             m_process.end();
-            forget(QStringLiteral("was found stopped"));
+            noteReaderGone(QStringLiteral("was found stopped"));
             break;
         }
     }
@@ -293,15 +298,20 @@ bool CodeReaderThread::ensureRunning(const QString &program, bool waitsOutPauses
     return false;
 }
 
+int CodeReaderThread::firstRetryPauseMs() const
+{
+    const int set = m_firstRetryPauseMs.load();
+    return set > 0 ? set : kFirstRetryPauseMs;
+}
+
 // Camera frames start no reader for a pause that doubles with each failure
 // in a row, from the first pause up to kMaxRetryPauseMs.
 void CodeReaderThread::holdBack(int failuresInRow, const QString &why)
 {
-    const int set = m_firstRetryPauseMs.load();
-    const int first = set > 0 ? set : CodeScanner::kFirstRetryPauseMs;
+    const int first = firstRetryPauseMs();
     const qint64 pause = std::min(qint64(first) << std::min(failuresInRow - 1, 20),
-                                  qint64(first) * (CodeScanner::kMaxRetryPauseMs / CodeScanner::kFirstRetryPauseMs));
-    m_pauseUntil.store(CodeReaderProcess::nowMs() + pause);
+                                  qint64(first) * (kMaxRetryPauseMs / kFirstRetryPauseMs));
+    m_pauseUntil.store(Clock::monotonicMs() + pause);
     note(QStringLiteral("scanner: %1; camera frames try again in %2 ms").arg(why).arg(pause));
 }
 
@@ -317,22 +327,27 @@ CodeReaderThread::Ending CodeReaderThread::giveUp(const char *why)
     return Ending::GivenUp;
 }
 
-// Ends the reader that is no longer wanted (nothing to read for a while:
-// gently, its input ends and so does the reader; or its program is no
-// longer the one looked up).
-void CodeReaderThread::retire(bool gently)
+// Ends the reader that has had nothing to read for kIdleMs, gently: its
+// input ends, and so does the reader.
+void CodeReaderThread::endIdleReader()
 {
-    if (gently)
-        m_process.endGently();
-    else
-        m_process.end();
+    m_process.endGently();
     const std::lock_guard locked(m_countsLock);
     m_counts.pid = 0;
 }
 
-// A reader found ended (and reaped) by no limit of ours: the next reading
-// starts another.
-void CodeReaderThread::forget(const QString &how)
+// Ends the reader whose program is no longer the one brought (a page looked
+// up another): the job's program starts next.
+void CodeReaderThread::endReaderOfOtherProgram()
+{
+    m_process.end();
+    const std::lock_guard locked(m_countsLock);
+    m_counts.pid = 0;
+}
+
+// A reader found ended (and reaped) or stopped by no limit of ours, for the
+// log and the counts: the next reading starts another.
+void CodeReaderThread::noteReaderGone(const QString &how)
 {
     note(QStringLiteral("scanner: the code reader %1; another takes its place").arg(how));
     const std::lock_guard locked(m_countsLock);

@@ -73,11 +73,12 @@ QSize CodeReading::readingSize(const QSize &size)
     return scaledSize(size, factor);
 }
 
-void CodeReading::makeRequest(const QImage &image, int formats, std::vector<uchar> &request)
+void CodeReading::makeRequest(const QImage &image, int formats, uint32_t number, std::vector<uchar> &request)
 {
     const int width = image.width(), height = image.height();
     const QSize size = readingSize(image.size());
-    const RequestHeader header{uint32_t(formats) & kAllFormats, uint32_t(size.width()), uint32_t(size.height())};
+    const RequestHeader header{number, uint32_t(formats) & kAllFormats, uint32_t(size.width()),
+                               uint32_t(size.height())};
     request.resize(kRequestHeaderBytes + header.pixelBytes());
     putRequestHeader(request.data(), header);
     uchar *grey = request.data() + kRequestHeaderBytes;

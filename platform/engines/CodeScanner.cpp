@@ -1,7 +1,6 @@
 #include "platform/engines/CodeScanner.h"
 
 #include "platform/engines/CodeReaderThread.h"
-#include "platform/engines/CodeReading.h"
 #include "platform/engines/Plugins.h"
 #include "platform/threads/MainThread.h"
 
@@ -15,48 +14,30 @@ namespace {
 
 using Job = CodeReaderHandOver::Job;
 
-// The reader's program, looked up now: the plugins' folders are looked at
-// again each time (a few file look-ups), so that a reader installed, or
-// made a program, while the program runs is found.
-QString readerProgram()
-{
-    return Plugins::findProgram(QString::fromLatin1(Plugins::codeReader));
-}
-
-// The answer, on the main thread.
-std::function<void(const CodeScanner::Reading &)> onMainThread(std::function<void(const CodeScanner::Reading &)> answer)
-{
-    if (!answer)
-        return {};
-    return [answer = std::move(answer)](const CodeScanner::Reading &reading) {
-        MainThread::post([answer, reading] { answer(reading); });
-    };
-}
-
 // Who hears how the starts a page asked for end: the page that asked last.
 // The main thread's alone; never destroyed, as work posted at the end of
 // the process may still look at it.
-std::function<void(const CodeScanner::Reading &)> &startListener()
+std::function<void(ReadingOutcome)> &startListener()
 {
-    static auto *listener = new std::function<void(const CodeScanner::Reading &)>;
+    static auto *listener = new std::function<void(ReadingOutcome)>;
     return *listener;
 }
 
 // Tells the page that asked last, on the main thread, how a start ended.
-void tellStartListener(const CodeScanner::Reading &reading)
+void tellStartListener(const CodesRead &start)
 {
-    MainThread::post([reading] {
+    MainThread::post([outcome = start.outcome] {
         // A copy: the page may ask again as it hears.
         if (const auto listener = startListener())
-            listener(reading);
+            listener(outcome);
     });
 }
 
 } // namespace
 
-bool CodeScanner::isAvailable()
+QString CodeScanner::findReader()
 {
-    return !readerProgram().isEmpty();
+    return Plugins::findProgram(QString::fromLatin1(Plugins::codeReader));
 }
 
 QSize CodeScanner::readingSize(const QSize &size)
@@ -64,25 +45,30 @@ QSize CodeScanner::readingSize(const QSize &size)
     return CodeReading::readingSize(size);
 }
 
-CodeScanner::Reading CodeScanner::readCodes(const QImage &image, int formats)
+CodesRead CodeScanner::readCodes(const QImage &image, int formats, const QString &reader)
 {
     if (image.isNull())
         return {};
-    const QString program = readerProgram();
-    if (program.isEmpty())
-        return {Outcome::NoReader, {}};
-    auto reading = std::make_shared<std::promise<Reading>>();
-    std::future<Reading> answer = reading->get_future();
+    if (reader.isEmpty())
+        return {ReadingOutcome::NoReader, {}};
+    auto found = std::make_shared<std::promise<CodesRead>>();
+    std::future<CodesRead> answer = found->get_future();
     CodeReaderThread::instance().queue(
-        {Job::Picture, image, formats, program, [reading](const Reading &found) { reading->set_value(found); }});
+        {Job::Picture, image, formats, reader, [found](const CodesRead &codes) { found->set_value(codes); }});
     return answer.get();
 }
 
-bool CodeScanner::offerFrame(const QImage &frame, int formats, std::function<void(const Reading &)> answer)
+bool CodeScanner::offerFrame(const QImage &frame, int formats, std::function<void(const CodesRead &)> answer)
 {
     if (frame.isNull())
         return false;
-    return CodeReaderThread::instance().offer({Job::Frame, frame, formats, QString(), onMainThread(std::move(answer))});
+    std::function<void(const CodesRead &)> onMainThread;
+    if (answer) {
+        onMainThread = [answer = std::move(answer)](const CodesRead &codes) {
+            MainThread::post([answer, codes] { answer(codes); });
+        };
+    }
+    return CodeReaderThread::instance().offer({Job::Frame, frame, formats, QString(), std::move(onMainThread)});
 }
 
 bool CodeScanner::isReading()
@@ -95,18 +81,22 @@ bool CodeScanner::isHeldBack()
     return CodeReaderThread::instance().isHeldBack();
 }
 
-void CodeScanner::prepare(std::function<void(const Reading &)> answer)
+void CodeScanner::prepare(const QString &reader, std::function<void(ReadingOutcome)> answer)
 {
     startListener() = std::move(answer);
-    const QString program = readerProgram();
-    if (program.isEmpty()) {
-        tellStartListener({Outcome::NoReader, {}});
+    if (reader.isEmpty()) {
+        tellStartListener({ReadingOutcome::NoReader, {}});
         return;
     }
-    CodeReaderThread::instance().askStart({Job::Start, QImage(), 0, program, &tellStartListener});
+    CodeReaderThread::instance().askStart({Job::Start, QImage(), 0, reader, &tellStartListener});
 }
 
-CodeScanner::Counts CodeScanner::counts()
+int CodeScanner::retryPauseMs()
+{
+    return CodeReaderThread::instance().firstRetryPauseMs();
+}
+
+CodeReaderCounts CodeScanner::counts()
 {
     return CodeReaderThread::instance().counts();
 }

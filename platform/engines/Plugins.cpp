@@ -19,8 +19,8 @@ namespace {
 
 struct Registry
 {
-    std::recursive_mutex lock; // code is read off the main thread
-    QStringList paths; // empty: the default folders
+    std::recursive_mutex lock; // guards the folders and the plugins loaded
+    QStringList paths;         // empty: the default folders
     QHash<QString, QPointer<QObject>> loaded;
     bool everLoaded = false;
 };

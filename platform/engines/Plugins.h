@@ -42,7 +42,8 @@ public:
 
     // The path of the program of that name in the first of the folders
     // that holds it as an executable file; empty when none does. Loads
-    // nothing. Safe from any thread.
+    // nothing. The folders include the application's own
+    // (QCoreApplication::applicationDirPath): the main thread's.
     static QString findProgram(const QString &name);
 
     // Whether a plugin has been loaded in this run (the web engine keeps its

@@ -23,7 +23,7 @@ namespace {
 struct Queued
 {
     AsideLane::Work work;
-    bool kept = false; // AtQuit::Finished
+    bool finishedAtQuit = false; // AtQuit::Finished
 };
 
 } // namespace
@@ -40,15 +40,15 @@ struct AsideLane::State
 
     void close();
     // Drops the work not begun that is not to be finished at the end.
-    void dropUnkept();
+    void dropAtQuit();
 };
 
 namespace {
 
 // The work of every lane that the program's end waits for, and its answers
 // until the main thread has run them: from its event loop (posted as any
-// answer) or from finishKeptWork, whichever comes first. Never destroyed.
-struct Kept
+// answer) or from finishAtQuit, whichever comes first. Never destroyed.
+struct ToFinish
 {
     std::mutex lock;
     std::condition_variable changed;
@@ -57,31 +57,31 @@ struct Kept
     std::map<quint64, AsideLane::Answer> answers; // by the order they came
 };
 
-Kept &kept()
+ToFinish &toFinish()
 {
-    static Kept *registry = new Kept;
+    static ToFinish *registry = new ToFinish;
     return *registry;
 }
 
-// Set while the program's end waits for the kept work: the lanes take no
+// Set while the program's end waits for the work to finish: the lanes take no
 // other work meanwhile.
 std::atomic<bool> g_finishing = false;
 
-void keptWorkDropped(int count)
+void workToFinishDropped(int count)
 {
     if (count == 0)
         return;
-    Kept &k = kept();
+    ToFinish &k = toFinish();
     const std::lock_guard locked(k.lock);
     k.underWay -= count;
     k.changed.notify_all();
 }
 
-void runKeptAnswer(quint64 number)
+void runAnswerToFinish(quint64 number)
 {
     AsideLane::Answer answer;
     {
-        Kept &k = kept();
+        ToFinish &k = toFinish();
         const std::lock_guard locked(k.lock);
         const auto it = k.answers.find(number);
         if (it == k.answers.end())
@@ -92,10 +92,10 @@ void runKeptAnswer(quint64 number)
     answer();
 }
 
-// On the lane's thread, once kept work has returned its answer (or none).
-void keptWorkEnded(AsideLane::Answer answer)
+// On the lane's thread, once work to finish has returned its answer (or none).
+void workToFinishEnded(AsideLane::Answer answer)
 {
-    Kept &k = kept();
+    ToFinish &k = toFinish();
     quint64 number = 0;
     {
         const std::lock_guard locked(k.lock);
@@ -107,7 +107,7 @@ void keptWorkEnded(AsideLane::Answer answer)
         }
     }
     if (number != 0)
-        MainThread::post([number] { runKeptAnswer(number); });
+        MainThread::post([number] { runAnswerToFinish(number); });
 }
 
 // Every lane, so that they close as the application object goes. Never
@@ -172,8 +172,8 @@ void serve(const std::shared_ptr<AsideLane::State> &state)
         }
         item.work = nullptr; // what it carried goes here, not on the main thread
         try {
-            if (item.kept)
-                keptWorkEnded(std::move(answer));
+            if (item.finishedAtQuit)
+                workToFinishEnded(std::move(answer));
             else if (answer)
                 MainThread::post(std::move(answer));
         } catch (const std::bad_alloc &) {
@@ -193,16 +193,18 @@ void AsideLane::State::close()
         dropped.swap(waiting);
         workCame.notify_all();
     }
-    keptWorkDropped(int(std::count_if(dropped.begin(), dropped.end(), [](const Queued &item) { return item.kept; })));
+    workToFinishDropped(
+        int(std::count_if(dropped.begin(), dropped.end(), [](const Queued &item) { return item.finishedAtQuit; })));
 }
 
-void AsideLane::State::dropUnkept()
+void AsideLane::State::dropAtQuit()
 {
     std::deque<Queued> dropped;
     const std::lock_guard locked(lock);
-    const auto unkept = std::stable_partition(waiting.begin(), waiting.end(), [](const Queued &item) { return item.kept; });
-    std::move(unkept, waiting.end(), std::back_inserter(dropped));
-    waiting.erase(unkept, waiting.end());
+    const auto dropping =
+        std::stable_partition(waiting.begin(), waiting.end(), [](const Queued &item) { return item.finishedAtQuit; });
+    std::move(dropping, waiting.end(), std::back_inserter(dropped));
+    waiting.erase(dropping, waiting.end());
 }
 
 AsideLane::AsideLane(int threads)
@@ -223,21 +225,21 @@ AsideLane::~AsideLane()
 
 void AsideLane::run(Work work, AtQuit atQuit)
 {
-    const bool keep = atQuit == AtQuit::Finished;
-    if (keep) {
-        Kept &k = kept();
+    const bool finish = atQuit == AtQuit::Finished;
+    if (finish) {
+        ToFinish &k = toFinish();
         const std::lock_guard locked(k.lock);
         ++k.underWay;
     }
     std::unique_lock locked(m_state->lock);
-    // Checked under the lane's lock, which finishKeptWork takes after
+    // Checked under the lane's lock, which finishAtQuit takes after
     // setting it: work given as the end begins is dropped here or there.
-    if (m_state->closed || (!keep && g_finishing.load())) {
+    if (m_state->closed || (!finish && g_finishing.load())) {
         locked.unlock();
-        keptWorkDropped(keep ? 1 : 0);
+        workToFinishDropped(finish ? 1 : 0);
         return;
     }
-    m_state->waiting.push_back({std::move(work), keep});
+    m_state->waiting.push_back({std::move(work), finish});
     if (qsizetype(m_state->waiting.size()) > m_state->idle && m_state->started < m_state->threads) {
         ++m_state->started;
         std::thread([state = m_state] { serve(state); }).detach();
@@ -252,13 +254,13 @@ void AsideLane::close()
     m_state->close();
 }
 
-bool AsideLane::finishKeptWork(std::chrono::steady_clock::time_point deadline)
+bool AsideLane::finishAtQuit(std::chrono::steady_clock::time_point deadline)
 {
     g_finishing = true;
     for (const auto &state : openLanes())
-        state->dropUnkept();
+        state->dropAtQuit();
 
-    Kept &k = kept();
+    ToFinish &k = toFinish();
     bool ended = false;
     for (;;) {
         std::map<quint64, Answer> ready;

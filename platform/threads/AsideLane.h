@@ -21,7 +21,7 @@
 // Work that keeps what the program has paid for (a reply that has arrived,
 // the rows it brings) is given with AtQuit::Finished: once the event loop
 // has ended, the program waits for such work and runs its answers itself
-// (finishKeptWork), so that what they hand on in their turn (to another
+// (finishAtQuit), so that what they hand on in their turn (to another
 // lane, to the writer) is done too. The rest of the work not started is
 // dropped then, and so is every lane's work as the application object goes;
 // the quit waits for none of it: work under way runs on to its end, or to
@@ -67,7 +67,7 @@ public:
     // Meanwhile the lanes take no other work. Waits until the deadline at
     // most (work still under way then runs on, its answer left to the event
     // loop); true when everything ended.
-    static bool finishKeptWork(std::chrono::steady_clock::time_point deadline);
+    static bool finishAtQuit(std::chrono::steady_clock::time_point deadline);
 
     // What the lane's threads share with it; they keep it as long as they
     // run.

@@ -1,5 +1,7 @@
 #include "platform/threads/Clock.h"
 
+#include <ctime>
+
 namespace tide {
 
 std::optional<QDateTime> &Clock::pinned()
@@ -63,6 +65,13 @@ void Clock::reset()
 {
     pinned().reset();
     pinnedZone().reset();
+}
+
+qint64 Clock::monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 bool Clock::isPinned()

@@ -21,6 +21,11 @@ public:
     // A local wall-clock date and time as a moment.
     static QDateTime fromLocal(const QDate &date, const QTime &time = QTime(0, 0));
 
+    // The system's monotonic clock, in milliseconds: for bounds that real
+    // time must keep (a process waited for), which neither a pinned "now"
+    // nor the scheduler's manual time moves. Safe from any thread.
+    static qint64 monotonicMs();
+
     // Tests: pin "now" to a fixed moment (it then stays there until moved).
     static void setNow(const QDateTime &moment);
     static void advance(qint64 milliseconds);

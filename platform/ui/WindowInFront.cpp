@@ -91,15 +91,15 @@ QWidget *widgetOf(const QWindow *surface)
     return nullptr;
 }
 
-// Keeps the windows in front: the application's event filter while one is
-// up, and the hand-back of the activation.
-class Keeper : public QObject
+// The windows shown in front, the last in front: the application's event
+// filter while one is up, and the hand-back of the activation.
+class FrontWindows : public QObject
 {
 public:
-    static Keeper &instance()
+    static FrontWindows &instance()
     {
-        static Keeper *keeper = new Keeper;
-        return *keeper;
+        static FrontWindows *windows = new FrontWindows;
+        return *windows;
     }
 
     void add(QWidget *window)
@@ -107,12 +107,12 @@ public:
         m_windows.removeAll(nullptr);
         m_windows.removeAll(window);
         m_windows << window;
-        connect(window, &QObject::destroyed, this, &Keeper::windowGone, Qt::UniqueConnection);
+        connect(window, &QObject::destroyed, this, &FrontWindows::windowGone, Qt::UniqueConnection);
         // Installed again, the filter comes before every other one of the
         // application, those installed since the last time included.
         qApp->installEventFilter(this);
         if (!m_focusConnection)
-            m_focusConnection = connect(qApp, &QGuiApplication::focusWindowChanged, this, &Keeper::focusChanged);
+            m_focusConnection = connect(qApp, &QGuiApplication::focusWindowChanged, this, &FrontWindows::focusChanged);
     }
 
     QWidget *front()
@@ -182,14 +182,14 @@ void WindowInFront::show(QWidget *window)
 {
     if (!window)
         return;
-    Keeper::instance().add(window);
+    FrontWindows::instance().add(window);
     window->show();
     window->activateWindow();
 }
 
 QWidget *WindowInFront::current()
 {
-    return QCoreApplication::instance() ? Keeper::instance().front() : nullptr;
+    return QCoreApplication::instance() ? FrontWindows::instance().front() : nullptr;
 }
 
 bool WindowInFront::takesInput(const QObject *receiver)

@@ -131,7 +131,7 @@ int main(int argc, char **argv)
         const ZXing::Results results = ZXing::ReadBarcodes(image, hints);
         limitProcessorTime(0);
 
-        beginAnswer(answer);
+        beginAnswer(answer, header.number);
         for (const ZXing::Result &result : results) {
             if (!result.isValid())
                 continue;

@@ -185,8 +185,8 @@ TEST_F(NavPageActionsDeathTest, ACardMovedAsTheProgramQuitsIsStored)
         tap(bar->toBeTop());
         BVDataUsageDB::runAside([readGoes = std::move(readGoes)]() -> BVDataUsageDB::AsideAnswer { return nullptr; });
 
-        const bool ended = tide::AsideLane::finishKeptWork(std::chrono::steady_clock::now()
-                                                           + std::chrono::milliseconds(tide::test::kWaitMs));
+        const bool ended = tide::AsideLane::finishAtQuit(std::chrono::steady_clock::now()
+                                                         + std::chrono::milliseconds(tide::test::kWaitMs));
         const QStringList order = storedCardOrder();
         if (ended && order == QStringList({"0=1", "1=5", "2=3", "3=2", "5=4", "7=2", "8=6"}))
             std::_Exit(0);

@@ -3,9 +3,11 @@
 // first one handed to its delegate and the page closing; the window's event
 // loop while the camera's frames are read; its frame, dimming, hint and scan
 // line; the memory its visits keep; pictures that would hold its decoders or
-// its code reader for minutes, a reader that hangs, ends, is stopped or
-// cannot start, one mended while the program runs and a start under way as
-// the page closes, the reader's own checks, and a quit while it reads.
+// its code reader for minutes, a reader that hangs, ends, is stopped,
+// cannot start or answers twice, one mended while the program runs, one
+// missing as the page opens and given back while it shows, and a start
+// under way as the page closes, the reader's own checks, and a quit while it
+// reads.
 #include "MainThreadProbe.h"
 #include "PictureFaults.h"
 #include "PngChunks.h"
@@ -16,6 +18,8 @@
 #include "navigation/RootViewController.h"
 #include "platform/disk/DataFolderLock.h"
 #include "platform/disk/Sandbox.h"
+#include "platform/engines/CodePictureFile.h"
+#include "platform/engines/CodeReaderProcess.h"
 #include "platform/engines/CodeScanner.h"
 #include "platform/engines/CodeScannerAlerts.h"
 #include "platform/engines/Plugins.h"
@@ -53,6 +57,7 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -161,8 +166,8 @@ QImage cardCode()
 // reading that does not end as read fails the test.
 QStringList codesIn(const QImage &image)
 {
-    const tide::CodeScanner::Reading reading = tide::CodeScanner::readCodes(image, kFormats);
-    EXPECT_EQ(reading.outcome, tide::CodeScanner::Outcome::Read);
+    const tide::CodesRead reading = tide::CodeScanner::readCodes(image, kFormats, tide::CodeScanner::findReader());
+    EXPECT_EQ(reading.outcome, tide::ReadingOutcome::Read);
     return reading.texts;
 }
 
@@ -191,18 +196,36 @@ public:
     // processor time.
     static QByteArray hangsInItsFirstReading()
     {
-        return once("printf TCRr\nhead -c 16 > /dev/null\n: > ONCE.held\nexec sleep 1000\n");
+        return once("printf TCRr\nhead -c 20 > /dev/null\n: > ONCE.held\nexec sleep 1000\n");
     }
     // The reader says that it runs, takes its request's header and ends by
     // a signal (or is stopped by it).
     static QByteArray getsInItsFirstReading(const char *signal)
     {
-        return once(QByteArray("printf TCRr\nhead -c 16 > /dev/null\nkill -") + signal + " $$\n");
+        return once(QByteArray("printf TCRr\nhead -c 20 > /dev/null\nkill -") + signal + " $$\n");
     }
 
     // The reader says that it runs, takes its request's header and ends by
     // SIGKILL, in every reading.
-    static QByteArray endsInEveryReading() { return "printf TCRr\nhead -c 16 > /dev/null\nkill -KILL $$\n"; }
+    static QByteArray endsInEveryReading() { return "printf TCRr\nhead -c 20 > /dev/null\nkill -KILL $$\n"; }
+
+    // The reader answers its first request with the text "first"; once the
+    // second request has come, it answers the first again ("stray"), late,
+    // then the second ("again"); then it waits for the end of its input.
+    static QByteArray answersItsFirstRequestTwice()
+    {
+        return "printf TCRr\n"
+               // A request: its header into the file named, its pixels read.
+               "take() { head -c 20 > \"$1\"; set -- $(od -An -tu4 -j12 -N8 \"$1\"); "
+               "head -c $(($1 * $2)) > /dev/null; }\n"
+               // An answer of one text of five bytes to the request whose
+               // header is in the file named.
+               "answer() { printf TCRa; tail -c +5 \"$1\" | head -c 4; "
+               "printf '\\001\\000\\000\\000\\005\\000\\000\\000%s' \"$2\"; }\n"
+               "take ONCE.1\nanswer ONCE.1 first\n"
+               "take ONCE.2\nanswer ONCE.1 stray\nanswer ONCE.2 again\n"
+               "exec cat > /dev/null\n";
+    }
 
     explicit StandInReader(const QByteArray &script)
     {
@@ -221,6 +244,8 @@ public:
             program[at + 3] = 'Y'; // "libYXing.so.N"
         return StandInReader(program, at >= 0);
     }
+    // No reader: its folder holds none (until makeGood()).
+    static StandInReader absent() { return StandInReader(Absent{}); }
     // Bytes that are no program, marked as one.
     static StandInReader notAProgram() { return StandInReader(QByteArray("这不是程序\n").repeated(40), true); }
 
@@ -256,6 +281,10 @@ private:
     {
         m_made = ok && put(program, {}, executable);
     }
+    struct Absent
+    {
+    };
+    explicit StandInReader(Absent) { m_made = m_folder.isValid(); }
     static QByteArray readerBytes()
     {
         QFile real(buildReader());
@@ -323,11 +352,11 @@ TEST(ScannerCodes, ReadsTheFourKindsOnlyAndTellsLinksFromText)
 TEST(ScannerCodes, OneReaderProcessReadsOnePictureAfterAnother)
 {
     ASSERT_EQ(codesIn(cardCode()), QStringList({kCardText}));
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
     ASSERT_GT(before.pid, 0);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(codesIn(cardCode()), QStringList({kCardText}));
-    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts after = tide::CodeScanner::counts();
     EXPECT_EQ(after.pid, before.pid);
     EXPECT_EQ(after.started, before.started);
     EXPECT_EQ(after.readings, before.readings + 5);
@@ -345,9 +374,9 @@ TEST(ScannerCodes, AReaderThatEndsOrStopsInAReadingIsReplacedAndTheReadingTriedI
         const StandInReader standIn(StandInReader::getsInItsFirstReading(signal));
         ASSERT_TRUE(standIn.made());
         tide::Plugins::setSearchPaths({standIn.folder()});
-        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts before = tide::CodeScanner::counts();
         EXPECT_EQ(codesIn(cardCode()), QStringList({kCardText}));
-        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts after = tide::CodeScanner::counts();
         EXPECT_EQ(after.started, before.started + 2);
         EXPECT_EQ(after.gone, before.gone + 1);
         EXPECT_EQ(after.retried, before.retried + 1);
@@ -359,6 +388,26 @@ TEST(ScannerCodes, AReaderThatEndsOrStopsInAReadingIsReplacedAndTheReadingTriedI
     }
 }
 
+// A reader that answers a request twice, the second time late (after the
+// next request has come, before that one's answer): the late answer is
+// dropped, and each picture gets the answer to its own request.
+TEST(ScannerCodes, AReadersLateSecondAnswerIsDroppedAndTheNextPictureGetsItsOwn)
+{
+    const auto restore = qScopeGuard([] { tide::Plugins::setSearchPaths({}); });
+    const StandInReader twice(StandInReader::answersItsFirstRequestTwice());
+    ASSERT_TRUE(twice.made());
+    tide::Plugins::setSearchPaths({twice.folder()});
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
+    EXPECT_EQ(codesIn(picture), QStringList({"first"}));
+    EXPECT_EQ(codesIn(picture), QStringList({"again"}));
+    const tide::CodeReaderCounts after = tide::CodeScanner::counts();
+    EXPECT_EQ(after.dropped, before.dropped + 1);
+    EXPECT_EQ(after.started, before.started + 1);
+    EXPECT_EQ(after.replaced, before.replaced);
+}
+
 // The reader's program takes no request whose header it does not take,
 // whatever its numbers: it ends with status 2 (never by a signal), having
 // said only that it runs. Sides whose product overflows included.
@@ -367,7 +416,7 @@ TEST(ScannerCodes, TheReaderEndsWithStatusTwoAtAHeaderItDoesNotTake)
     using namespace tide::codereader;
     const auto header = [](uint32_t formats, uint32_t width, uint32_t height) {
         unsigned char bytes[kRequestHeaderBytes];
-        putRequestHeader(bytes, {formats, width, height});
+        putRequestHeader(bytes, {5, formats, width, height});
         return QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes);
     };
     // How the reader fed the input ended ("status N"), and what it wrote.
@@ -396,12 +445,14 @@ TEST(ScannerCodes, TheReaderEndsWithStatusTwoAtAHeaderItDoesNotTake)
         EXPECT_EQ(output.toHex().toStdString(), ready.toHex().toStdString());
     }
     // A header it takes: a blank picture of 8 x 8 is read, no code in it,
-    // and the reader ends with its input.
+    // the answer carrying the request's number, and the reader ends with its
+    // input.
     QByteArray output;
     EXPECT_EQ(run(header(QRCode, 8, 8) + QByteArray(64, char(0xff)), &output), "status 0");
     unsigned char none[kAnswerHeaderBytes];
     put32(none, kAnswerMagic);
-    put32(none + 4, 0);
+    put32(none + 4, 5);
+    put32(none + 8, 0);
     EXPECT_EQ(output.toHex().toStdString(),
               (ready + QByteArray(reinterpret_cast<const char *>(none), sizeof none)).toHex().toStdString());
 }
@@ -426,7 +477,8 @@ TEST(ScannerCodes, FiveHundredReadingsBesideAThreadLoadingLibrariesAreAllRead)
     });
     const QImage code = cardCode();
     ASSERT_EQ(codesIn(code), QStringList({kCardText}));
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const QString reader = tide::CodeScanner::findReader();
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
     std::vector<double> ms;
     int read = 0;
     QElapsedTimer all;
@@ -434,13 +486,13 @@ TEST(ScannerCodes, FiveHundredReadingsBesideAThreadLoadingLibrariesAreAllRead)
     for (int i = 0; i < 500; ++i) {
         QElapsedTimer one;
         one.start();
-        read += tide::CodeScanner::readCodes(code, kFormats).texts == QStringList({kCardText});
+        read += tide::CodeScanner::readCodes(code, kFormats, reader).texts == QStringList({kCardText});
         ms.push_back(double(one.nsecsElapsed()) / 1e6);
     }
     const qint64 allMs = all.elapsed();
     stop = true;
     loader.join();
-    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts after = tide::CodeScanner::counts();
     std::sort(ms.begin(), ms.end());
     std::printf("500 readings beside %d loads of libraries: %d read, in %lld ms (median %.1f ms, slowest %.1f ms); "
                 "readers started %d, ended %d\n",
@@ -562,6 +614,29 @@ TEST_F(ScannerTest, APictureFileOfEachKindIsReadAndOneItDoesNotReadGivesTheHint)
         EXPECT_TRUE(tide::test::waitFor([&] { return !results.texts.isEmpty(); }));
         EXPECT_EQ(results.texts, QList<tide::Text>({text}));
     }
+}
+
+// A picture file is read by the code reader's program looked up as the
+// file was asked for, on the main thread: the plugins' folders changed
+// while the file is decoded (the reader no longer in them) change nothing,
+// and its code is read.
+TEST_F(ScannerTest, APictureFileIsReadByTheReaderLookedUpAsItWasAskedFor)
+{
+    QImage photo(2400, 2400, QImage::Format_RGB32);
+    photo.fill(QColor("#8a8f96"));
+    {
+        QPainter p(&photo);
+        p.drawImage(QPointF(800, 800), UIImageAddtion::qrImageWithString(kCardText, 600));
+    }
+    const QString file = fileOf("photo.png", tide::test::encodedAs(photo, "PNG"));
+    const QTemporaryDir empty;
+    std::optional<tide::CodesRead> found;
+    tide::CodePictureFile::read(file, kFormats, std::make_shared<std::atomic<bool>>(false),
+                                [&found](const tide::CodesRead &codes) { found = codes; });
+    tide::Plugins::setSearchPaths({empty.path()});
+    ASSERT_TRUE(waitFor([&] { return found.has_value(); }));
+    EXPECT_EQ(found->outcome, tide::ReadingOutcome::Read) << tide::describe(found->outcome);
+    EXPECT_EQ(found->texts, QStringList({kCardText}));
 }
 
 // A picture file of 24 megapixels is read aside, as a camera frame is: the
@@ -707,13 +782,18 @@ TEST_F(ScannerTest, WithoutTheScannerPluginThePageSaysSoAndReadsNothing)
     ASSERT_TRUE(alert);
     const QString message = QStringLiteral("未安装扫码组件，无法识别二维码和条形码");
     EXPECT_EQ(alert->message(), message);
-    EXPECT_TRUE(searchtest::shownAlertTexts().contains(message)) << searchtest::shownAlertTexts().join(" | ").toStdString();
+    EXPECT_TRUE(searchtest::shownAlertTexts().contains(message))
+        << searchtest::shownAlertTexts().join(" | ").toStdString();
     EXPECT_FALSE(scanner->isRunning());
+    EXPECT_EQ(hintText(scanner), kMissing);
 
-    // A picture file is not said to hold no code: codes cannot be read.
+    // A picture file is not said to hold no code: codes cannot be read (the
+    // hint emptied first, so that what the reading says shows).
     const QString file = codeFile();
+    qobject_cast<QLabel *>(scanner->hintLabel())->clear();
     EXPECT_EQ(hintAfterReading(scanner, file), kMissing);
-    EXPECT_EQ(tide::CodeScanner::readCodes(QImage(file), kFormats).outcome, tide::CodeScanner::Outcome::NoReader);
+    EXPECT_EQ(tide::CodeScanner::readCodes(QImage(file), kFormats, tide::CodeScanner::findReader()).outcome,
+              tide::ReadingOutcome::NoReader);
     EXPECT_TRUE(results.texts.isEmpty());
     alert->pressButton(0);
     auto *back = qobject_cast<QAbstractButton *>(scanner->navigationItem()->leftItem());
@@ -736,7 +816,7 @@ TEST_F(ScannerTest, AReaderKilledOrStoppedWhileThePageWaitsIsReplacedAndTheNextP
         Results results;
         RootViewController *scanner = openScanner(results);
         ASSERT_EQ(codesIn(cardCode()), QStringList({kCardText}));
-        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts before = tide::CodeScanner::counts();
         const auto reader = pid_t(before.pid);
         ASSERT_GT(reader, 0);
         ASSERT_EQ(::kill(reader, signal), 0);
@@ -749,7 +829,7 @@ TEST_F(ScannerTest, AReaderKilledOrStoppedWhileThePageWaitsIsReplacedAndTheNextP
         scanner->decodeImageFile(file);
         ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); })) << hintText(scanner).toStdString();
         EXPECT_EQ(results.texts, QList<tide::Text>({QStringLiteral("6901234567892")}));
-        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts after = tide::CodeScanner::counts();
         EXPECT_EQ(after.gone, before.gone + 1);
         EXPECT_EQ(after.started, before.started + 1);
         EXPECT_TRUE(reaped(reader));
@@ -780,19 +860,19 @@ TEST_F(ScannerTest, APicturePastTheReadersLimitsIsSaidToBeUnreadableAndTheNextIs
             tide::Plugins::setSearchPaths({hangs.folder()});
         else
             ASSERT_EQ(codesIn(cardCode()), QStringList({kCardText}));
-        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts before = tide::CodeScanner::counts();
         Results results;
         RootViewController *scanner = openScanner(results);
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(hintAfterReading(scanner, c.picture, 3 * tide::CodeScanner::kMaxReadWaitMs), kCannotRead);
+        EXPECT_EQ(hintAfterReading(scanner, c.picture, 3 * tide::CodeReaderProcess::kMaxReadWaitMs), kCannotRead);
         std::printf("the reading of %s was given up after %lld ms (limits: %d s of processor time, %d ms without "
                     "any)\n",
                     c.name, static_cast<long long>(clock.elapsed()), tide::CodeScanner::kMaxReadSeconds,
-                    tide::CodeScanner::kStalledMs);
+                    tide::CodeReaderProcess::kStalledMs);
         EXPECT_EQ(cutTexts(), "");
         EXPECT_TRUE(results.texts.isEmpty());
-        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts after = tide::CodeScanner::counts();
         const pid_t reader = c.standIn ? hangs.firstRun() : pid_t(before.pid);
         ASSERT_GT(reader, 0);
         EXPECT_TRUE(reaped(reader));
@@ -800,7 +880,7 @@ TEST_F(ScannerTest, APicturePastTheReadersLimitsIsSaidToBeUnreadableAndTheNextIs
         EXPECT_EQ(overran + replaced, 1);
         if (c.standIn) {
             EXPECT_EQ(replaced, 1); // no processor time at all: the program ends it
-        } else if (clock.elapsed() < tide::CodeScanner::kMaxReadWaitMs) {
+        } else if (clock.elapsed() < tide::CodeReaderProcess::kMaxReadWaitMs) {
             // It ends itself at its processor time, unless a busy machine
             // gave it less than that within the reading's bound in all.
             EXPECT_EQ(overran, 1);
@@ -836,7 +916,7 @@ TEST_F(ScannerTest, APictureReadWhileTheReaderCannotStartSaysCodesCannotBeReadNo
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.reader.made());
         tide::Plugins::setSearchPaths({c.reader.folder()});
-        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts before = tide::CodeScanner::counts();
         Results results;
         RootViewController *scanner = openScanner(results);
         EXPECT_EQ(hintAfterReading(scanner, code), kCannotStart);
@@ -852,7 +932,7 @@ TEST_F(ScannerTest, APictureReadWhileTheReaderCannotStartSaysCodesCannotBeReadNo
         EXPECT_EQ(hintAfterReading(scanner, code), kCannotStart);
         EXPECT_EQ(tide::AlertView::current(), alert);
         EXPECT_EQ(tide::AlertView::queuedCount(), 0);
-        const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts after = tide::CodeScanner::counts();
         EXPECT_EQ(after.failedStarts, before.failedStarts + 2);
         EXPECT_EQ(after.started, before.started);
         EXPECT_TRUE(results.texts.isEmpty());
@@ -1016,7 +1096,7 @@ TEST_F(ScannerCameraTest, FramesAreSkippedWhileTheReaderHangsAndReadOnceItIsRepl
     const StandInReader hangs(StandInReader::hangsInItsFirstReading());
     ASSERT_TRUE(hangs.made());
     tide::Plugins::setSearchPaths({hangs.folder(), tide::test::binaryDir() + "/simulated-camera"});
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
     Results results;
     RootViewController *scanner = openScanner(results);
     ASSERT_TRUE(scanner->hasCamera());
@@ -1029,7 +1109,7 @@ TEST_F(ScannerCameraTest, FramesAreSkippedWhileTheReaderHangsAndReadOnceItIsRepl
     m_camera->setProperty("picture", cardCode());
     ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); }));
     EXPECT_EQ(results.texts, QList<tide::Text>({kCardText}));
-    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts after = tide::CodeScanner::counts();
     EXPECT_EQ(after.replaced, before.replaced + 1);
     EXPECT_EQ(after.started, before.started + 2);
     EXPECT_TRUE(reaped(hangs.firstRun()));
@@ -1083,14 +1163,14 @@ TEST_F(ScannerCameraTest, AReaderThatGoesInEveryReadingWaitsOutAPauseNotStartedF
     const StandInReader breaks(StandInReader::endsInEveryReading());
     ASSERT_TRUE(breaks.made());
     tide::Plugins::setSearchPaths({breaks.folder(), tide::test::binaryDir() + "/simulated-camera"});
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
     Results results;
     RootViewController *scanner = openScanner(results);
     ASSERT_TRUE(scanner->hasCamera());
     ASSERT_TRUE(waitFor([&] { return tide::CodeScanner::isHeldBack() && !tide::CodeScanner::isReading(); }));
     const qint64 ticks = counted("ticks"), offered = counted("offered");
     ASSERT_TRUE(waitFor([&] { return counted("ticks") >= ticks + 100; }));
-    const tide::CodeScanner::Counts after = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts after = tide::CodeScanner::counts();
     EXPECT_EQ(after.readings - before.readings, 1);
     EXPECT_EQ(after.started - before.started, 2); // the page's, and the retry's
     EXPECT_EQ(after.gone - before.gone, 2);
@@ -1123,7 +1203,7 @@ TEST_F(ScannerCameraTest, AReaderThatCannotStartIsTriedAfterGrowingPausesNotForE
     StandInReader missing = StandInReader::missingLibrary();
     ASSERT_TRUE(missing.made());
     tide::Plugins::setSearchPaths({missing.folder(), tide::test::binaryDir() + "/simulated-camera"});
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
     Results results;
     RootViewController *scanner = openScanner(results);
     ASSERT_TRUE(scanner->hasCamera());
@@ -1144,7 +1224,7 @@ TEST_F(ScannerCameraTest, AReaderThatCannotStartIsTriedAfterGrowingPausesNotForE
     constexpr int kFirstPauseMs = 50;
     tide::CodeScanner::setFirstRetryPauseForTests(kFirstPauseMs);
     const tide::test::LogCapture log;
-    const tide::CodeScanner::Counts second = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts second = tide::CodeScanner::counts();
     const qint64 offeredBefore = counted("offered");
     scanner = openScanner(results);
     ASSERT_TRUE(waitFor([&] { return tide::CodeScanner::counts().failedStarts >= second.failedStarts + 5; }));
@@ -1192,13 +1272,13 @@ TEST_F(ScannerCameraTest, AReaderMendedWhileThePageIsClosedReadsTheNextCodeAsThe
         ASSERT_TRUE(c.reader.made());
         tide::Plugins::setSearchPaths({c.reader.folder(), tide::test::binaryDir() + "/simulated-camera"});
         m_camera->setProperty("picture", QImage());
-        const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+        const tide::CodeReaderCounts before = tide::CodeScanner::counts();
         ShowsWhatWasRead results;
         RootViewController *scanner = openScanner(results);
         const QString said =
             c.installed ? tide::CodeScannerAlerts::cannotStartMessage() : tide::CodeScannerAlerts::missingMessage();
         EXPECT_TRUE(waitFor([&] { return currentAlert() == said; },
-                            tide::test::scaledMs(tide::CodeScanner::kMaxReadWaitMs / 2)))
+                            tide::test::scaledMs(tide::CodeReaderProcess::kMaxReadWaitMs / 2)))
             << currentAlert().toStdString();
         if (c.installed) {
             EXPECT_EQ(hintText(scanner), kCannotStart);
@@ -1236,7 +1316,7 @@ TEST_F(ScannerCameraTest, AStartUnderWayAsThePageClosesIsHeardByThePageOpenedAft
     const StandInReader holds("echo $$ > ONCE\nwhile [ ! -e ONCE.go ]; do :; done\nexit 1\n");
     ASSERT_TRUE(holds.made());
     tide::Plugins::setSearchPaths({holds.folder(), tide::test::binaryDir() + "/simulated-camera"});
-    const tide::CodeScanner::Counts before = tide::CodeScanner::counts();
+    const tide::CodeReaderCounts before = tide::CodeScanner::counts();
     Results results;
     openScanner(results);
     ASSERT_TRUE(waitFor([&] { return holds.firstRun() > 0; }));
@@ -1251,6 +1331,40 @@ TEST_F(ScannerCameraTest, AStartUnderWayAsThePageClosesIsHeardByThePageOpenedAft
     EXPECT_EQ(currentAlert(), tide::CodeScannerAlerts::cannotStartMessage());
     EXPECT_EQ(tide::CodeScanner::counts().started, before.started);
     EXPECT_TRUE(results.texts.isEmpty());
+}
+
+// A page opened while the code reader's program is missing: its camera
+// shows its picture, an alert says that codes cannot be read here, and once
+// it is answered the hint still says so, while no frame is asked for. The
+// reader given back while the page shows (put in its place), the page finds
+// it after its retry pause, and the code the camera shows is read.
+TEST_F(ScannerCameraTest, APageOpenedWithoutAReaderShowsTheCameraAndReadsOnceTheReaderIsGivenBack)
+{
+    StandInReader absent = StandInReader::absent();
+    ASSERT_TRUE(absent.made());
+    tide::Plugins::setSearchPaths({absent.folder(), tide::test::binaryDir() + "/simulated-camera"});
+    m_camera->setProperty("picture", cardCode());
+    Results results;
+    RootViewController *scanner = openScanner(results);
+    EXPECT_TRUE(scanner->hasCamera());
+    ASSERT_EQ(currentAlert(), tide::CodeScannerAlerts::missingMessage());
+    tide::AlertView::current()->pressButton(0);
+    settle();
+    EXPECT_EQ(hintText(scanner), kMissing);
+    const qint64 ticks = counted("ticks"), offered = counted("offered");
+    ASSERT_TRUE(waitFor([&] { return counted("ticks") >= ticks + 30; }));
+    EXPECT_EQ(counted("offered"), offered);
+    EXPECT_EQ(hintText(scanner), kMissing);
+    EXPECT_TRUE(results.texts.isEmpty());
+
+    ASSERT_TRUE(absent.makeGood());
+    QElapsedTimer givenBack;
+    givenBack.start();
+    ASSERT_TRUE(waitFor([&] { return !results.texts.isEmpty(); })) << hintText(scanner).toStdString();
+    std::printf("the reader given back: the code read %lld ms later (the page's retry pause: %d ms)\n",
+                static_cast<long long>(givenBack.elapsed()), tide::CodeScanner::retryPauseMs());
+    EXPECT_EQ(results.texts, QList<tide::Text>({kCardText}));
+    EXPECT_EQ(currentAlert(), QStringLiteral("(no alert)"));
 }
 
 // Twelve visits of the scanner page grow the peak memory by at most 10 MB,

@@ -13,17 +13,17 @@ using namespace tide::codereader;
 
 namespace {
 
-std::vector<unsigned char> header(uint32_t formats, uint32_t width, uint32_t height)
+std::vector<unsigned char> header(uint32_t number, uint32_t formats, uint32_t width, uint32_t height)
 {
     std::vector<unsigned char> bytes(kRequestHeaderBytes);
-    putRequestHeader(bytes.data(), {formats, width, height});
+    putRequestHeader(bytes.data(), {number, formats, width, height});
     return bytes;
 }
 
-std::vector<unsigned char> answerOf(const std::vector<std::string> &texts)
+std::vector<unsigned char> answerOf(const std::vector<std::string> &texts, uint32_t number = 7)
 {
     std::vector<unsigned char> answer;
-    beginAnswer(answer);
+    beginAnswer(answer, number);
     for (const std::string &text : texts)
         EXPECT_TRUE(addAnswerText(answer, text.data(), text.size()));
     return answer;
@@ -36,30 +36,47 @@ std::vector<std::string> textsOf(const std::vector<unsigned char> &answer)
     return texts;
 }
 
-const char *stateName(AnswerState state)
+// "whole (N bytes)", "partial" or "broken": what the bytes begin with.
+std::string stateOf(const unsigned char *bytes, size_t size)
 {
-    return state == AnswerState::Whole ? "whole" : state == AnswerState::Partial ? "partial" : "broken";
+    size_t length = 0;
+    switch (answerState(bytes, size, &length)) {
+    case AnswerState::Whole:
+        return "whole (" + std::to_string(length) + " bytes)";
+    case AnswerState::Partial:
+        return "partial";
+    case AnswerState::Broken:
+        return "broken";
+    }
+    return "?";
 }
 
 std::string stateOf(const std::vector<unsigned char> &bytes)
 {
-    return stateName(answerState(bytes.data(), bytes.size()));
+    return stateOf(bytes.data(), bytes.size());
+}
+
+std::string whole(const std::vector<unsigned char> &answer)
+{
+    return "whole (" + std::to_string(answer.size()) + " bytes)";
 }
 
 } // namespace
 
-// A header the program writes is taken back as it was written; one the
-// reader must not take (it ends with status 2 at it) is refused, whatever
-// its numbers, sides whose product overflows included.
+// A header the program writes is taken back as it was written, its number
+// included; one the reader must not take (it ends with status 2 at it) is
+// refused, whatever its numbers, sides whose product overflows included.
 TEST(CodeReaderFraming, TheReaderTakesTheHeadersItCanReadAndNoOther)
 {
     RequestHeader taken;
-    ASSERT_TRUE(takeRequestHeader(header(kAllFormats, 2048, 2048).data(), &taken));
+    ASSERT_TRUE(takeRequestHeader(header(0xfffffffeu, kAllFormats, 2048, 2048).data(), &taken));
+    EXPECT_EQ(taken.number, 0xfffffffeu);
     EXPECT_EQ(taken.formats, kAllFormats);
     EXPECT_EQ(taken.width, 2048u);
     EXPECT_EQ(taken.height, 2048u);
     EXPECT_EQ(taken.pixelBytes(), size_t(kMaxPixels));
-    ASSERT_TRUE(takeRequestHeader(header(QRCode, 1, 1).data(), &taken));
+    ASSERT_TRUE(takeRequestHeader(header(1, QRCode, 1, 1).data(), &taken));
+    EXPECT_EQ(taken.number, 1u);
     EXPECT_EQ(taken.pixelBytes(), 1u);
 
     for (const tide::test::RefusedRequestHeader &refused : tide::test::kRefusedRequestHeaders) {
@@ -70,48 +87,66 @@ TEST(CodeReaderFraming, TheReaderTakesTheHeadersItCanReadAndNoOther)
 }
 
 // Texts written into an answer are read back in their order, the empty and
-// the Chinese ones included; every part of the answer short of its end
-// waits for the rest; a text that would take the answer past its most is
-// left out, and the answer stays whole.
+// the Chinese ones included, with the number of the request it answers;
+// every part of the answer short of its end waits for the rest; a text that
+// would take the answer past its most is left out, and the answer stays
+// whole.
 TEST(CodeReaderFraming, AnAnswerIsReadBackWholeAndEachPartOfItWaitsForTheRest)
 {
     const std::vector<std::string> texts = {"http://www.example.com/", "", "会员卡 8848", "6901234567892"};
-    const std::vector<unsigned char> answer = answerOf(texts);
-    EXPECT_EQ(stateOf(answer), "whole");
+    const std::vector<unsigned char> answer = answerOf(texts, 41);
+    EXPECT_EQ(stateOf(answer), whole(answer));
+    EXPECT_EQ(requestNumber(answer.data()), 41u);
     EXPECT_EQ(textsOf(answer), texts);
     EXPECT_EQ(textsOf(answerOf({})), std::vector<std::string>());
     for (size_t size = 0; size < answer.size(); ++size)
-        EXPECT_STREQ(stateName(answerState(answer.data(), size)), "partial") << size << " bytes";
+        EXPECT_EQ(stateOf(answer.data(), size), "partial") << size << " bytes";
 
     std::vector<unsigned char> full;
-    beginAnswer(full);
+    beginAnswer(full, 1);
     const std::string large(kMaxAnswerBytes / 2, 'x');
     EXPECT_TRUE(addAnswerText(full, large.data(), large.size()));
     EXPECT_FALSE(addAnswerText(full, large.data(), large.size()));
     EXPECT_TRUE(addAnswerText(full, "tail", 4));
-    EXPECT_EQ(stateOf(full), "whole");
+    EXPECT_EQ(stateOf(full), whole(full));
     EXPECT_EQ(textsOf(full), std::vector<std::string>({large, "tail"}));
+}
+
+// Answers that follow each other in the reader's output are taken one at a
+// time: the first is whole at its own length, whatever comes after it, and
+// what is left begins the next one, whole or partial.
+TEST(CodeReaderFraming, AnswersThatFollowEachOtherAreTakenOneAtATime)
+{
+    const std::vector<unsigned char> first = answerOf({"stray"}, 1), second = answerOf({"a", "b"}, 2);
+    std::vector<unsigned char> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_EQ(stateOf(both), whole(first));
+    EXPECT_EQ(stateOf(both.data() + first.size(), second.size()), whole(second));
+    EXPECT_EQ(requestNumber(both.data() + first.size()), 2u);
+    EXPECT_EQ(stateOf(both.data(), first.size() + 1), whole(first));
+    EXPECT_EQ(stateOf(both.data() + first.size(), 1), "partial");
 }
 
 // Bytes that can be no answer are broken at once, not waited on: a wrong
 // magic, more texts than the most an answer holds, a text's length past it,
-// a byte past the last text, more bytes than an answer may take.
+// a text that would end past it.
 TEST(CodeReaderFraming, BytesThatCanBeNoAnswerAreBroken)
 {
     const auto withCount = [](uint32_t count) {
         std::vector<unsigned char> bytes = answerOf({});
-        put32(bytes.data() + 4, count);
+        put32(bytes.data() + 8, count);
         return bytes;
     };
     std::vector<unsigned char> longText = withCount(1);
     longText.resize(longText.size() + 4);
     put32(longText.data() + kAnswerHeaderBytes, uint32_t(kMaxAnswerBytes) + 1);
+    // A text that fills the answer but for a few bytes, then one more.
+    std::vector<unsigned char> pastTheMost = withCount(2);
+    const size_t filling = kMaxAnswerBytes - kAnswerHeaderBytes - 4 - 2;
+    pastTheMost.resize(pastTheMost.size() + 4 + filling + 4);
+    put32(pastTheMost.data() + kAnswerHeaderBytes, uint32_t(filling));
     std::vector<unsigned char> wrongMagic = answerOf({"a"});
     put32(wrongMagic.data(), kRequestMagic);
-    std::vector<unsigned char> trailing = answerOf({"a"});
-    trailing.push_back(0);
-    std::vector<unsigned char> tooMany = answerOf({});
-    tooMany.resize(kMaxAnswerBytes + 1);
     const struct
     {
         const char *name;
@@ -120,8 +155,7 @@ TEST(CodeReaderFraming, BytesThatCanBeNoAnswerAreBroken)
         {"a wrong magic", wrongMagic},
         {"more texts than an answer holds", withCount(uint32_t(kMaxAnswerBytes / 4) + 1)},
         {"a length past the most", longText},
-        {"a byte past the last text", trailing},
-        {"more bytes than an answer takes", tooMany},
+        {"a text that would end past the most", pastTheMost},
     };
     for (const auto &c : cases)
         EXPECT_EQ(stateOf(c.bytes), "broken") << c.name;

@@ -37,7 +37,7 @@ inline constexpr RefusedRequestHeader kRefusedRequestHeaders[] = {
 // The header's bytes as the reader reads them.
 inline void putRefusedHeader(unsigned char *at, const RefusedRequestHeader &header)
 {
-    codereader::putRequestHeader(at, {header.formats, header.width, header.height});
+    codereader::putRequestHeader(at, {1, header.formats, header.width, header.height});
     codereader::put32(at, header.magic);
 }
 

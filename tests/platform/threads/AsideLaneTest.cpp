@@ -101,7 +101,7 @@ std::chrono::steady_clock::time_point inMs(int ms)
         },
         AsideLane::AtQuit::Finished);
 
-    notes->note(AsideLane::finishKeptWork(inMs(tide::test::kWaitMs)) ? "ended" : "given up");
+    notes->note(AsideLane::finishAtQuit(inMs(tide::test::kWaitMs)) ? "ended" : "given up");
     // The answers ran once; the lane takes every kind of work again.
     lane->run([notes]() -> AsideLane::Answer {
         notes->note("read after");
@@ -128,12 +128,12 @@ std::chrono::steady_clock::time_point inMs(int ms)
         },
         AsideLane::AtQuit::Finished);
 
-    notes->note(AsideLane::finishKeptWork(inMs(20)) ? "ended" : "given up");
+    notes->note(AsideLane::finishAtQuit(inMs(20)) ? "ended" : "given up");
     // The stamp still follows its rows, once; then nothing is left to wait
     // for.
     disk->set_value();
     tide::test::waitFor([&] { return notes->all().contains("stamp kept"); });
-    notes->note(AsideLane::finishKeptWork(inMs(0)) ? "nothing left" : "still waiting");
+    notes->note(AsideLane::finishAtQuit(inMs(0)) ? "nothing left" : "still waiting");
     endWith(notes->all(), {"given up", "rows stored", "stamp kept", "nothing left"});
 }
 
