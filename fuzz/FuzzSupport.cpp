@@ -1,6 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "platform/Settings.h"
+#include "platform/disk/DiskWriter.h"
 #include "platform/disk/Sandbox.h"
 #include "platform/net/HttpClient.h"
 
@@ -93,6 +94,9 @@ void FuzzSandbox::keep()
 
 void FuzzSandbox::restore() const
 {
+    // What the input before queued for the disk lands first, not on top of
+    // the files put back.
+    DiskWriter::flush();
     QDirIterator it(root(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     std::map<QString, bool> present;
     while (it.hasNext()) {
