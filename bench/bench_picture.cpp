@@ -241,18 +241,20 @@ int main(int argc, char **argv)
     const PictureReader::Prepared tall = PictureReader::walkAndTrim(tallBytes, 64 << 20);
     PictureDecoder::Limits limited;
     limited.cpuMs = 3000;
-    std::vector<double> withLimit, without, ratio, libpng, toLibpng;
+    std::vector<double> withLimit, without, libpng;
     for (int i = 0; i < 21; ++i) {
         withLimit.push_back(runMs([&] { return PictureDecoder::decode(tall, tall.size, limited).image; }));
         without.push_back(runMs([&] { return PictureDecoder::decode(tall, tall.size).image; }));
         libpng.push_back(runMs([&] { return libpngAlone(tallBytes); }));
-        ratio.push_back(withLimit.back() / without.back());
-        toLibpng.push_back(withLimit.back() / libpng.back());
     }
-    std::printf("\n16 x 1,000,000 PNG: %.2f ms with the time limit, %.2f ms without (%+.1f %%, the median in turns)\n",
-                median(withLimit), median(without), (median(ratio) - 1) * 100);
-    std::printf("16 x 1,000,000 PNG: libpng alone %.2f ms; the decoder with its limit %.2f times as long%s\n",
-                median(libpng), median(toLibpng), median(toLibpng) < 3 ? "" : "  (more than three times!)");
+    // The comparisons are those of the medians printed, so that they agree
+    // with them: a median of the turns' ratios can fall on the other side
+    // of 1 when the two are close.
+    const double limitedMs = median(withLimit), unlimitedMs = median(without), libpngMs = median(libpng);
+    std::printf("\n16 x 1,000,000 PNG: %.2f ms with the time limit, %.2f ms without (%+.1f %%)\n", limitedMs,
+                unlimitedMs, (limitedMs / unlimitedMs - 1) * 100);
+    std::printf("16 x 1,000,000 PNG: libpng alone %.2f ms; the decoder with its limit %.2f times as long%s\n", libpngMs,
+                limitedMs / libpngMs, limitedMs / libpngMs < 3 ? "" : "  (more than three times!)");
     benchmark::Shutdown();
     return 0;
 }

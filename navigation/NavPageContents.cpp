@@ -5,6 +5,8 @@
 #include "store/WebSiteListDatas.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 NavPageContents NavPageContents::read(const QStringList &specialTopDomains)
 {
@@ -19,10 +21,20 @@ NavPageContents NavPageContents::read(const QStringList &specialTopDomains)
     std::optional<QList<HistoryWebDatas>> history = db.queryHistoryTableWith(siteList, specialTopDomains);
     // Most visited first by the number of visits: the store hands the rows
     // over ordered by the count's text, which puts "617" before "1234".
-    if (history)
-        std::stable_sort(history->begin(), history->end(), [](const HistoryWebDatas &a, const HistoryWebDatas &b) {
-            return tide::intValue(a.countData.value_or(QString())) > tide::intValue(b.countData.value_or(QString()));
-        });
+    // Equal counts keep the store's order. (The rows' places are sorted by
+    // their counts, then the rows moved once.)
+    if (history) {
+        std::vector<std::pair<int, qsizetype>> order;
+        order.reserve(size_t(history->size()));
+        for (qsizetype i = 0; i < history->size(); ++i)
+            order.emplace_back(tide::intValue(history->at(i).countData.value_or(QString())), i);
+        std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QList<HistoryWebDatas> sorted;
+        sorted.reserve(history->size());
+        for (const auto &[count, place] : order)
+            sorted.append(std::move((*history)[place]));
+        *history = std::move(sorted);
+    }
     contents.alwaysVisitedArray = HistoryWebDatas::getHistoryArray(history, siteList);
 
     contents.cardSortArray = db.queryNavCardSortingTableForShowCard();

@@ -54,7 +54,9 @@ bool urlLikeContains(const tide::Text &url, const QString &text)
     if (!url)
         return false;
     const std::u32string s = likeCharacters(*url);
-    const std::u32string p = U"%" + likeCharacters(text) + U"%";
+    std::u32string p(1, U'%');
+    p += likeCharacters(text);
+    p += U'%';
     // Matching with the last "%" seen to fall back on.
     size_t si = 0, pi = 0, star = std::u32string::npos, mark = 0;
     while (si < s.size()) {

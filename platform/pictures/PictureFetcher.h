@@ -78,7 +78,7 @@ private:
         quint64 order = 0; // the order asked, among equally urgent ones
         // Under way: its request, and whether it has heard nothing of its
         // first answer for kStalledMs (its time-out task until then).
-        QPointer<HttpExchange> exchange;
+        QPointer<HttpExchange> exchange = nullptr;
         bool stalled = false;
         quint64 stallTask = 0;
     };

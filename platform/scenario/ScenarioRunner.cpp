@@ -587,6 +587,10 @@ bool ScenarioRunner::runStep(const ScenarioStep &step)
         m_quit = true;
     }
     settle();
+    // A quit that came while the step ran (a wait it cut short, what a tap
+    // started) ends the walk at this step, not at the next one.
+    if (programQuits())
+        return endByQuit(step);
     return true;
 }
 
@@ -602,7 +606,7 @@ int ScenarioRunner::run()
         if (m_quit)
             break;
     }
-    // A quit that came during the last step (a wait it cut short) goes on.
+    // The walk's own quit: the program's quit goes on.
     m_endedByQuit = programQuits();
     return 0;
 }

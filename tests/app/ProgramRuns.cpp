@@ -241,8 +241,9 @@ bool ProgramFiles::storesAreWholeAndTheNextStartShowsTheLogin(const QString &rou
     QString output;
     EXPECT_EQ(run("next", next, &output, nextStartEnvironment), 0)
         << round.toStdString() << (isRemembered ? ", remembered:\n" : ", not remembered:\n") << output.toStdString();
-    if (!databaseMade)
+    if (!databaseMade) {
         EXPECT_TRUE(databaseIsWhole(true)) << round.toStdString() << ": the next start made no database";
+    }
     return isRemembered;
 }
 

@@ -74,6 +74,57 @@ TEST(MainThreadProbe, CountsAWaitForALockHeldElsewhereAndNotASleepInTheEventLoop
     EXPECT_LT(waiting.longestBusyMs(), tide::test::MainThreadProbe::boundMs());
 }
 
+// Other threads hand events to objects of their own through the same
+// application object (the picture batches' thread does). While the main
+// thread waits a second for a lock, another thread that holds it handles an
+// event every few milliseconds: the main thread's stretch is still the one
+// second, not cut into pieces at the other thread's events.
+TEST(MainThreadProbe, CountsTheMainThreadsStretchWhileAnotherThreadHandlesEvents)
+{
+    std::mutex lock;
+    std::mutex handshake;
+    std::condition_variable changed;
+    bool held = false;
+    bool asking = false;
+    int handled = 0;
+    std::thread holder([&] {
+        QObject own; // of this thread
+        std::unique_lock locked(lock);
+        {
+            std::unique_lock hand(handshake);
+            held = true;
+            changed.notify_all();
+            changed.wait(hand, [&] { return asking; });
+        }
+        QElapsedTimer holding;
+        holding.start();
+        while (holding.elapsed() < 1000) {
+            QEvent event(QEvent::User);
+            QCoreApplication::sendEvent(&own, &event);
+            ++handled;
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    {
+        std::unique_lock hand(handshake);
+        changed.wait(hand, [&] { return held; });
+    }
+    tide::test::MainThreadProbe probe;
+    QCoreApplication::processEvents();
+    {
+        std::unique_lock hand(handshake);
+        asking = true;
+        changed.notify_all();
+    }
+    lock.lock();
+    lock.unlock();
+    probe.stop();
+    holder.join();
+    probe.print("a lock held for a second by a thread handling events");
+    EXPECT_GT(handled, 1);
+    EXPECT_GE(probe.longestBusyMs(), 900);
+}
+
 namespace {
 
 // The processor time the calling thread has used, in milliseconds.

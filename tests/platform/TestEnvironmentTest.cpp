@@ -101,6 +101,13 @@ TEST(TestEnvironment, ACopiedBuildFolderRunsItsOwnPrograms)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("TIDE_BINARY_DIR"));
     environment.remove(QStringLiteral("TIDE_SOURCE_DIR"));
+    // Nor what GoogleTest takes from the environment for this run (its
+    // shard, a filter, shuffling, repeats, a report file): the child runs
+    // its one test, whichever shard of which run this is.
+    for (const QString &variable : environment.keys()) {
+        if (variable.startsWith(QStringLiteral("GTEST_")))
+            environment.remove(variable);
+    }
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);

@@ -255,14 +255,14 @@ TEST_F(BrowsingHistoryTest, IconsComeFromTheSiteList)
     QMap<QString, HistoryWebDatas> byUrl;
     for (const HistoryWebDatas &h : db.queryHistoryTableWith().value_or(QList<HistoryWebDatas>()))
         byUrl.insert(*h.urlData, h);
-    EXPECT_EQ(byUrl["http://m.qq.com/a"].imageData, QString("qq.png"));
-    EXPECT_EQ(byUrl["http://news.portal.com/today"].imageData, QString("portal-news.png"));
-    EXPECT_FALSE(byUrl["http://mail.portal.com/"].imageData.has_value());
-    EXPECT_EQ(byUrl["http://bare"].imageData, QString("stored.png"));
+    EXPECT_EQ(byUrl.value("http://m.qq.com/a").imageData, QString("qq.png"));
+    EXPECT_EQ(byUrl.value("http://news.portal.com/today").imageData, QString("portal-news.png"));
+    EXPECT_FALSE(byUrl.value("http://mail.portal.com/").imageData.has_value());
+    EXPECT_EQ(byUrl.value("http://bare").imageData, QString("stored.png"));
     // A row that got an icon reads its absent fields as "(null)".
-    EXPECT_EQ(byUrl["http://m.qq.com/a"].titleData, QString("(null)"));
-    EXPECT_EQ(byUrl["http://m.qq.com/a"].idData, QString("(null)"));
-    EXPECT_FALSE(byUrl["http://bare"].titleData.has_value());
+    EXPECT_EQ(byUrl.value("http://m.qq.com/a").titleData, QString("(null)"));
+    EXPECT_EQ(byUrl.value("http://m.qq.com/a").idData, QString("(null)"));
+    EXPECT_FALSE(byUrl.value("http://bare").titleData.has_value());
 
     // The other queries look icons up only for the special top domains.
     EXPECT_FALSE(db.queryHistoryTableWithHistoryWebURLDatas("http://m.qq.com/a")->imageData.has_value());
@@ -275,7 +275,7 @@ TEST_F(BrowsingHistoryTest, IconsComeFromTheSiteList)
     EXPECT_EQ(icons, QStringList{"(null)"});
 
     // The browser writes such a record back: the "(null)" texts are stored.
-    const HistoryWebDatas withIcon = byUrl["http://m.qq.com/a"];
+    const HistoryWebDatas withIcon = byUrl.value("http://m.qq.com/a");
     ASSERT_TRUE(db.updateDataWithHistoryWebSiteData(withIcon));
     EXPECT_EQ(column0("select title from HistoryWebsiteTable where url = 'http://m.qq.com/a'"),
               QList<Text>{QString("(null)")});

@@ -7,18 +7,39 @@
 
 namespace tide::test {
 
+namespace {
+
+// Qt's pool hands a job to one of its threads under QtCore's locks, which
+// ThreadSanitizer does not see, and its threads live on from one job to the
+// next (a painter's, an earlier holder's). A job first waits for this lock,
+// which the holder lets go of once it is made and has handed its jobs over,
+// so that the holder's making comes before the job where the sanitizer sees
+// it. (Made as the program loads, the lock needs no such hand-over itself.)
+std::mutex handOver;
+
+} // namespace
+
 HeldThreadPool::HeldThreadPool(int patienceMs)
     : m_patienceMs(scaledMs(patienceMs))
 {
     QThreadPool *pool = QThreadPool::globalInstance();
     m_threads = pool->maxThreadCount();
-    for (int i = 0; i < m_threads; ++i) {
-        pool->start([this] {
-            std::unique_lock lock(m_mutex);
-            ++m_started;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return !m_held; });
-        });
+    {
+        const std::lock_guard handing(handOver);
+        for (int i = 0; i < m_threads; ++i) {
+            pool->start([this] {
+                handOver.lock(); // until the holder has handed every job over
+                handOver.unlock();
+                std::unique_lock lock(m_mutex);
+                ++m_started;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return !m_held; });
+                // Said under the holder's lock, which it takes before it goes
+                // (and a later holder may be made at the same address).
+                ++m_ended;
+                m_changed.notify_all();
+            });
+        }
     }
     {
         std::unique_lock lock(m_mutex);
@@ -49,7 +70,12 @@ HeldThreadPool::~HeldThreadPool()
     m_changed.notify_all();
     m_watch.join();
     letGo(false);
-    // Every job ended, so that the pool is as it was for the next test.
+    // Every job ended, so that the pool is as it was for the next test (and
+    // the holder's memory is no job's any more when it goes).
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ended == m_threads; });
+    }
     QThreadPool::globalInstance()->waitForDone();
 }
 

@@ -38,7 +38,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_threads = 0;
-    int m_started = 0;
+    int m_started = 0; // jobs that took a thread
+    int m_ended = 0;
     bool m_held = true;
     bool m_gaveWay = false;
     bool m_ending = false;

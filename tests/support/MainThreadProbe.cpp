@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,11 @@ ProbedApplication *ProbedApplication::instance()
 
 bool ProbedApplication::notify(QObject *receiver, QEvent *event)
 {
+    // Other threads hand events to their own objects too (the picture
+    // batches' thread does): those say nothing of the main thread's
+    // stretches, and the probe and its counters are the main thread's.
+    if (QThread::currentThread() != thread())
+        return QApplication::notify(receiver, event);
     MainThreadProbe *const probe = m_depth == 0 ? m_probe : nullptr;
     if (probe)
         probe->sample();

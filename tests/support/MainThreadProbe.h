@@ -30,7 +30,9 @@ namespace tide::test {
 class MainThreadProbe;
 
 // The application object of the test programs: it tells the probe watching,
-// if any, where each event handed out by the event loop begins and ends.
+// if any, where each event handed out by the main thread's event loop begins
+// and ends (Qt hands every thread's events through it; the other threads'
+// are passed on untouched).
 class ProbedApplication : public QApplication
 {
 public:
@@ -40,6 +42,7 @@ public:
 private:
     friend class MainThreadProbe;
     static ProbedApplication *instance();
+    // The main thread's alone.
     MainThreadProbe *m_probe = nullptr;
     int m_depth = 0;
 };

@@ -87,8 +87,9 @@ TEST(LinesAppended, ATailAPowerCutLeftTornOrZeroFilledIsCutOffAndTheNextLineRead
             const QByteArray after = readWholeFile(path);
             EXPECT_TRUE(after.startsWith(before));
             EXPECT_TRUE(after.endsWith(line(9)));
-            if (c.whole.isEmpty())
+            if (c.whole.isEmpty()) {
                 EXPECT_EQ(after, before + line(9)) << "the tail is cut off";
+            }
         }
     }
 }

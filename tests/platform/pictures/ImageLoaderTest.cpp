@@ -1492,17 +1492,22 @@ namespace {
 
 // A picture server on 127.0.0.1 on a thread of its own that answers every
 // request a fixed time after it came, by its own clock, many side by side:
-// a slow mobile network, whose time goes to the wait for the first byte.
-// Paths under a prefix held are not answered until it is released (then at
-// once). It answers "GET /path" with the bytes served there (404 for
-// anything else), and counts: the requests, the paths in the order their
-// requests came whole, and those the client gave up before their answer
-// (a download thrown away).
+// a slow mobile network, whose time goes to the wait for the first byte;
+// or, made with Head::AtOnce, one whose answers begin at once (the head
+// sent as the request comes whole) and whose time goes to the body, which
+// comes that time later: a download the program never ends to give way,
+// however long a loaded machine takes. Paths under a prefix held are not
+// answered until it is released (then at once). It answers "GET /path"
+// with the bytes served there (404 for anything else), and counts: the
+// requests, the paths in the order their requests came whole, and those
+// the client gave up before their answer (a download thrown away).
 class LateServer
 {
 public:
-    explicit LateServer(std::chrono::milliseconds late)
+    enum class Head { Late, AtOnce };
+    explicit LateServer(std::chrono::milliseconds late, Head head = Head::Late)
         : m_late(late)
+        , m_headAtOnce(head == Head::AtOnce)
     {
         m_listener = listenOnLoopback(512, SOCK_NONBLOCK, &m_port);
         m_thread = std::thread([this] { run(); });
@@ -1617,10 +1622,14 @@ private:
                     ++m_requests;
                     m_paths.append(path);
                     c.held = isHeld(path);
-                    if (!c.held)
+                    if (!c.held) {
                         c.due = Clock::now() + m_late;
-                    else if (std::any_of(m_headFirst.begin(), m_headFirst.end(),
-                                         [&](const QByteArray &prefix) { return path.startsWith(prefix); })) {
+                        if (m_headAtOnce) {
+                            answer(c.fd, path, Part::Head);
+                            c.headSent = true;
+                        }
+                    } else if (std::any_of(m_headFirst.begin(), m_headFirst.end(),
+                                           [&](const QByteArray &prefix) { return path.startsWith(prefix); })) {
                         answer(c.fd, path, Part::Head);
                         c.headSent = true;
                     }
@@ -1684,6 +1693,7 @@ private:
     }
 
     const std::chrono::milliseconds m_late;
+    const bool m_headAtOnce;
     int m_listener = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stopping{false};
@@ -1733,14 +1743,13 @@ public:
     virtual ~RowsWindow() = default;
     // A finger's scroll down to the row at the top of the screen: the list
     // moves a step every few milliseconds, passing the rows between (laid
-    // out at each step).
-    void scrollTo(int row)
+    // out at each step); in one step, it passes none.
+    void scrollTo(int row, int steps = 40)
     {
         const int from = int(m_list->contentOffset().y());
         const int to = row * kRowHeight;
-        constexpr int kSteps = 40;
-        for (int step = 1; step <= kSteps; ++step) {
-            m_list->setContentOffset(QPointF(0, from + (to - from) * step / kSteps));
+        for (int step = 1; step <= steps; ++step) {
+            m_list->setContentOffset(QPointF(0, from + (to - from) * step / steps));
             layOut();
             waitUntil([] { return false; }, 15);
         }
@@ -1797,15 +1806,17 @@ private:
 } // namespace
 
 // A list of 280 rows whose pictures each come 1.5 s after they are asked
-// for (a slow mobile network), every row asking as the list is built, is
-// scrolled down while the downloads of its first screen are under way (their
-// answers begun, and held by the server until the scroll stops). None of
-// those is thrown away to give way: nothing else begins while they hold every download, and once
-// they end, the next downloads to begin are the six of the rows where the
-// scroll stopped, though some 270 rows asked before them: the server sees
-// them come. The screen's rows then show their pictures (the time is
-// printed); each picture is asked for once, and the rest of the list, asked
-// for by rows that have gone with it, is not fetched.
+// for (a slow mobile network, whose answers begin at once: no download here
+// hears nothing, so none gives way, however long a loaded machine takes),
+// every row asking as the list is built, is scrolled down while the
+// downloads of its first screen are under way (held by the server until the
+// scroll stops). None of those is thrown away to give way: nothing else
+// begins while they hold every download, and once they end, the next
+// downloads to begin are the six of the rows where the scroll stopped,
+// though some 270 rows asked before them: the server sees them come. The
+// screen's rows then show their pictures (the time is printed); each
+// picture is asked for once, and the rest of the list, asked for by rows
+// that have gone with it, is not fetched.
 TEST(ImageLoader, RowsWhereAScrollStopsShowWithinTwoDownloadTimes)
 {
     constexpr auto kLate = std::chrono::milliseconds(1500);
@@ -1823,7 +1834,7 @@ TEST(ImageLoader, RowsWhereAScrollStopsShowWithinTwoDownloadTimes)
         ImageLoader::shared().clearCache();
         qint64 shownMs = -1;
         {
-            LateServer server(kLate);
+            LateServer server(kLate, LateServer::Head::AtOnce);
             server.hold("/held/", true);
             LongList list(server, kRows, PictureFetcher::kMaxDownloads);
             // The list shows, its first downloads go out, then the finger
@@ -1882,7 +1893,10 @@ TEST(ImageLoader, RowsWhereAScrollStopsShowPastDownloadsThatHearNothing)
             server.hold("/held/", begun);
             LongList list(server, kRows, PictureFetcher::kMaxDownloads);
             ASSERT_TRUE(waitUntil([&] { return server.requests() >= PictureFetcher::kMaxDownloads; }));
-            list.scrollTo(kStopRow);
+            // In one step: the rows a scroll passes would wait for a place
+            // too, and take the places given up when a loaded machine makes
+            // the scroll outlast the stall.
+            list.scrollTo(kStopRow, 1);
             QElapsedTimer sinceTheStop;
             sinceTheStop.start();
             const auto screenShows = [&] {
@@ -1988,18 +2002,19 @@ private:
 
 // A list of 150 rows built as a phone's table view builds one (eight row
 // views, reused as rows scroll in), whose pictures each come 0.5 s after
-// they are asked for, is scrolled fast down to three stops and back up to
-// a fourth. A view given a new row shows that row's picture; a download
-// begun for the row it showed before is never given up: it finishes, and
-// its file serves that row when the list comes back to it. At each stop
-// the rows on the screen show their pictures and paint them (the time
-// from the stop is printed); no view hears of a failure; and no address is
-// asked for twice, though some 300 rows were laid out on the way.
+// they are asked for (their answers begun at once), is scrolled fast down to
+// three stops and back up to a fourth. A view given a new row shows that
+// row's picture; a download begun for the row it showed before is never
+// given up: it finishes, and its file serves that row when the list comes
+// back to it. At each stop the rows on the screen show their pictures and
+// paint them (the time from the stop is printed); no view hears of a
+// failure; and no address is asked for twice, though some 300 rows were
+// laid out on the way.
 TEST(ImageLoader, AFastScrolledListOfReusedRowsFetchesEachPictureOnceAndShowsEveryStop)
 {
     ImageLoader::shared().clearCache();
     constexpr auto kLate = std::chrono::milliseconds(500);
-    LateServer server(kLate);
+    LateServer server(kLate, LateServer::Head::AtOnce);
     ReusedRowsList list(server, 150);
     ASSERT_TRUE(waitUntil([&] { return list.screenShows(0); }, test::kWaitMs));
     for (const int stop : {40, 100, 150 - ReusedRowsList::kRowsOnScreen, 20}) {

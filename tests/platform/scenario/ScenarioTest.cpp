@@ -158,11 +158,10 @@ TEST(ScenarioRunner, FailsOnAMissingTextAndOnBadLines)
 }
 
 // A quit of the program that comes during the walk, at whatever point of a
-// step, ends the walk with status 0 and leaves the program's end to the
-// quit: the window closed by the quit, or a quit that a page holds (the
-// window still up). The steps after the one under way are not run; a quit
-// during the last step ends nothing more, but the program is still left to
-// it.
+// step, ends the walk with status 0 at that step, which the log names, and
+// leaves the program's end to the quit: the window closed by the quit, or a
+// quit that a page holds (the window still up). The steps after the one
+// under way are not run.
 TEST(ScenarioRunner, AQuitDuringTheWalkEndsItWithStatus0AtTheStepUnderWay)
 {
     enum class Quit { ClosesTheWindow, HeldByAPage };
@@ -174,14 +173,13 @@ TEST(ScenarioRunner, AQuitDuringTheWalkEndsItWithStatus0AtTheStepUnderWay)
         const char *what;
         Quit quit;
         QString script;
-        int endsAtLine; // 0: every step ran
     } cases[] = {
-        {"the window closed during a wait, before the next step", Quit::ClosesTheWindow, duringAWait, 3},
-        {"the window closed while a step looks for its text", Quit::ClosesTheWindow, whileLooking, 2},
-        {"the window closed during the last step", Quit::ClosesTheWindow, duringTheLastStep, 0},
-        {"a quit a page holds, asked during a wait", Quit::HeldByAPage, duringAWait, 3},
-        {"a quit a page holds, asked while a step looks for its text", Quit::HeldByAPage, whileLooking, 2},
-        {"a quit a page holds, asked during the last step", Quit::HeldByAPage, duringTheLastStep, 0},
+        {"the window closed during a wait", Quit::ClosesTheWindow, duringAWait},
+        {"the window closed while a step looks for its text", Quit::ClosesTheWindow, whileLooking},
+        {"the window closed during the last step", Quit::ClosesTheWindow, duringTheLastStep},
+        {"a quit a page holds, asked during a wait", Quit::HeldByAPage, duringAWait},
+        {"a quit a page holds, asked while a step looks for its text", Quit::HeldByAPage, whileLooking},
+        {"a quit a page holds, asked during the last step", Quit::HeldByAPage, duringTheLastStep},
     };
     // The window's close quits nothing here: the test's own loop is not
     // running.
@@ -215,17 +213,13 @@ TEST(ScenarioRunner, AQuitDuringTheWalkEndsItWithStatus0AtTheStepUnderWay)
         EXPECT_EQ(runner.run(), 0) << runner.failure().toStdString() << "\n" << log.join('\n').toStdString();
         EXPECT_TRUE(runner.endedByQuit());
         EXPECT_EQ(runner.failure(), QString());
-        const QStringList ended = log.filter(QStringLiteral("the program quits"));
-        if (c.endsAtLine == 0) {
-            EXPECT_EQ(ended, QStringList()) << log.join('\n').toStdString();
-        } else {
-            EXPECT_EQ(ended.size(), 1) << log.join('\n').toStdString();
-            EXPECT_TRUE(
-                ended.value(0).startsWith(QStringLiteral("scenario: the program quits at line %1:").arg(c.endsAtLine)))
-                << log.join('\n').toStdString();
-            // Nothing after the step under way ran.
-            EXPECT_FALSE(log.contains(QStringLiteral("scenario: expect 下一页"))) << log.join('\n').toStdString();
-        }
+        // Every script's second line is under way half a second in.
+        EXPECT_EQ(log.filter(QStringLiteral("the program quits")),
+                  QStringList{QStringLiteral("scenario: the program quits at line 2: ") + c.script.split(u'\n').value(1)
+                              + QStringLiteral(": the walk ends there")})
+            << log.join('\n').toStdString();
+        // Nothing after the step under way ran.
+        EXPECT_FALSE(log.contains(QStringLiteral("scenario: expect 下一页"))) << log.join('\n').toStdString();
         // A held quit leaves the window up for the page to finish.
         EXPECT_EQ(window->isVisible(), c.quit == Quit::HeldByAPage);
         PhoneApp::instance().reset();

@@ -146,9 +146,11 @@ TEST(TableView, AReloadFillsTheBuiltRowsAgainEachWithItsOwnViewAndReloadItemsOnl
     // Only what is built is asked for, and each row keeps its view.
     for (const int r : rows.asked)
         EXPECT_TRUE(r >= 47 && r < 60) << r;
-    for (auto it = viewOf.begin(); it != viewOf.end(); ++it)
-        if (it.key() < 60 && rows.table->cellForRow(it.key()))
+    for (auto it = viewOf.begin(); it != viewOf.end(); ++it) {
+        if (it.key() < 60 && rows.table->cellForRow(it.key())) {
             EXPECT_EQ(rows.table->cellForRow(it.key()), it.value()) << it.key();
+        }
+    }
     EXPECT_EQ(rows.table->contentSize().height(), 60 * 44);
 
     rows.asked.clear();

@@ -132,8 +132,9 @@ TEST(ShownPicture, DrawsAPictureAtAnySizeTurnAndClipWithoutQtsHelperThreads)
         for (int y = 1; y < 200; y += 4) {
             for (int x = 1; x < 200; x += 4) {
                 const QPointF at(x, y);
-                if (!outline.containsPoint(at, Qt::OddEvenFill) || clipped(at))
+                if (!outline.containsPoint(at, Qt::OddEvenFill) || clipped(at)) {
                     EXPECT_EQ(colourAt(at), QColor(Qt::white)) << way.way << " at " << testing::PrintToString(at);
+                }
             }
         }
     }
