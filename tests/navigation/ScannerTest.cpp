@@ -1018,7 +1018,8 @@ TEST_F(ScannerCameraTest, TheFirstCodeTheCameraShowsGoesToTheDelegateAndThePageC
 // of 24 frames, one with readings after one without, the longest stretch
 // the main thread was kept from its loop (MainThreadProbe) is measured: over
 // the turns, the median of the longest stretches with readings is at most
-// 5 ms over that without (the median, so that a moment in which the host
+// 5 ms over that without, times the tests' time scale on a slow machine
+// (the median, so that a moment in which the host
 // took the processor away, which no measure from inside tells from work,
 // does not count; a stretch that readings cause comes with every few of them
 // and would show in every turn). Every frame is read or skipped at once: a
@@ -1078,7 +1079,7 @@ TEST_F(ScannerCameraTest, FramesAreReadAsTheyComeWithoutHoldingTheWindow)
                 static_cast<long long>(offeredInTurns), static_cast<long long>(cameraFrames),
                 static_cast<long long>(turnsMs), offeredInTurns * 1000.0 / double(turnsMs),
                 cameraFrames * 1000.0 / double(turnsMs));
-    EXPECT_LE(median(with), median(without) + 5.0);
+    EXPECT_LE(median(with), median(without) + 5.0 * tide::test::timeScale());
     // Every frame given to the page was read (none queued, none refused):
     // the page wants a frame only when the reader is free, and the reader
     // takes every frame offered while it is.
