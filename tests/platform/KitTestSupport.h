@@ -4,6 +4,7 @@
 #include "platform/threads/Scheduler.h"
 #include "platform/ui/ViewController.h"
 
+#include <QImage>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -21,6 +22,10 @@ struct ManualTime
 
 // A shown 320 x 568 window that is the key window.
 std::unique_ptr<QWidget> makeWindow();
+
+// A picture of pixels that differ from their neighbours, so that each
+// misplaced or misweighed pixel shows; translucent ones are premultiplied.
+QImage noisePicture(const QSize &size, bool opaque);
 
 // Writes "name.event" (with "(animated)" when the flag is set) into a log.
 class Recorder : public ViewController

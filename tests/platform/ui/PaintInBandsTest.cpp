@@ -3,6 +3,7 @@
 // at once (with its pool free), at the device's scale and above and through
 // a clip of several rectangles.
 #include "HeldThreadPool.h"
+#include "KitTestSupport.h"
 #include "TestSupport.h"
 
 #include "platform/ui/PaintInBands.h"
@@ -19,25 +20,6 @@
 namespace {
 
 const QSize kCanvas(240, 200); // points
-
-// A picture of pixels that differ from their neighbours, so that each
-// misplaced or misweighed pixel shows.
-QImage noise(const QSize &size, bool opaque)
-{
-    QImage image(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            quint32 h = quint32(x) * 73856093u ^ quint32(y) * 19349663u;
-            h ^= h >> 13;
-            h *= 0x5bd1e995u;
-            h ^= h >> 15;
-            const quint32 alpha = opaque ? 255 : 128 + (h >> 25);
-            row[x] = qPremultiply(qRgba(int(h & 0xff), int((h >> 8) & 0xff), int((h >> 16) & 0xff), int(alpha)));
-        }
-    }
-    return image;
-}
 
 // A drawing and what bounds its bands: its area and the spans a row of it
 // holds, or the outline of its shapes.
@@ -81,7 +63,7 @@ QTransform turn()
 
 const std::vector<Drawing> &drawings()
 {
-    static const QPixmap picture = QPixmap::fromImage(noise(QSize(57, 43), false));
+    static const QPixmap picture = QPixmap::fromImage(tide::test::noisePicture(QSize(57, 43), false));
     static const std::vector<Drawing> all = {
         {"a translucent rounded rectangle with smooth edges", QRectF(),
          [](QPainter &p) {
@@ -135,7 +117,7 @@ const std::vector<Drawing> &drawings()
 
 TEST(PaintInBands, GivesQtsOwnPixelsWithQtsHelperThreadsHeld)
 {
-    const QImage under = noise(kCanvas * 3, true);
+    const QImage under = tide::test::noisePicture(kCanvas * 3, true);
     for (const Drawing &drawing : drawings()) {
         for (const qreal scale : {2.0, 3.0}) {
             for (const bool clipped : {false, true}) {

@@ -3,6 +3,7 @@
 // of the picture lands where it belongs and nothing beyond it; made another
 // size, it shows the pixels Qt's smooth scaling gives.
 #include "HeldThreadPool.h"
+#include "KitTestSupport.h"
 #include "TestSupport.h"
 
 #include "platform/ui/ShownPicture.h"
@@ -47,25 +48,6 @@ QColor overWhite(const QColor &colour)
 bool near(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
-}
-
-// A picture of pixels that differ from their neighbours, so that each
-// misplaced or misweighed pixel shows.
-QImage noise(const QSize &size, bool opaque)
-{
-    QImage image(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            quint32 h = quint32(x) * 73856093u ^ quint32(y) * 19349663u;
-            h ^= h >> 13;
-            h *= 0x5bd1e995u;
-            h ^= h >> 15;
-            const quint32 alpha = opaque ? 255 : 100 + (h >> 25);
-            row[x] = qPremultiply(qRgba(int(h & 0xff), int((h >> 8) & 0xff), int((h >> 16) & 0xff), int(alpha)));
-        }
-    }
-    return image;
 }
 
 } // namespace
@@ -204,7 +186,7 @@ TEST(ShownPicture, MakesAPictureAnotherSizeAsQtsSmoothScalingDoes)
     for (const auto &way : ways) {
         for (const bool opaque : {true, false}) {
             SCOPED_TRACE(testing::Message() << way.way << (opaque ? ", opaque" : ", translucent"));
-            const QImage picture = noise(way.from, opaque);
+            const QImage picture = tide::test::noisePicture(way.from, opaque);
             const QImage ours = ShownPicture::scaled(picture, way.to, way.part);
             const QImage whole = way.part.isNull() ? picture : picture.copy(way.part);
             const QImage qts =
