@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QThread>
 #include <algorithm>
 #include <vector>
 
@@ -124,6 +125,20 @@ void WidgetStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
                                      const QWidget *widget) const
 {
     inBands(painter, option->rect, [&](QPainter &p) { QProxyStyle::drawComplexControl(control, option, &p, widget); });
+}
+
+QIcon WidgetStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
+{
+    // Fusion's icons depend on the option, where there is one, and on the
+    // direction of the text; elsewhere than on the style's thread they are
+    // made anew.
+    if (option || QThread::currentThread() != thread())
+        return QProxyStyle::standardIcon(icon, option, widget);
+    const std::pair<int, bool> key(int(icon), QGuiApplication::isRightToLeft());
+    auto kept = m_icons.constFind(key);
+    if (kept == m_icons.constEnd())
+        kept = m_icons.insert(key, QProxyStyle::standardIcon(icon, option, widget));
+    return *kept;
 }
 
 void WidgetStyle::drawButtonFace(const QStyleOption *option, QPainter *painter) const

@@ -13,6 +13,8 @@
 // gives the pixels Fusion paints. A button's face, which Fusion draws into a
 // picture of its own at the application's scale first, it draws itself with
 // Fusion's shapes and colours, at the device's pixels and in bands too.
+#include <QHash>
+#include <QIcon>
 #include <QProxyStyle>
 
 namespace tide {
@@ -34,8 +36,17 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
 
+    // Qt's own icons (a folder's, a file's, the file chooser's tool
+    // buttons'), which Qt reads and decodes from its pictures at each ask:
+    // read once a run, the first time they are asked for on the style's
+    // thread without an option, and kept (for each direction of the text).
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
+                       const QWidget *widget = nullptr) const override;
+
 private:
     void drawButtonFace(const QStyleOption *option, QPainter *painter) const;
+
+    mutable QHash<std::pair<int, bool>, QIcon> m_icons;
 };
 
 } // namespace tide

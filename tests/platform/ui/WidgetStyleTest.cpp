@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPixmapCache>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 #include <functional>
@@ -121,5 +122,21 @@ TEST(WidgetStyle, ShowsFusionsPixelsAtTheApplicationsScale)
         }
         EXPECT_EQ(differ, 0) << c.what << ": first at " << first.x() << "," << first.y() << " of " << ours.width()
                              << "x" << ours.height();
+    }
+}
+
+// Qt's own icons (the file chooser's, a folder's, a file's) are read once a
+// run: the style gives the same icon at each ask, with Fusion's pixels.
+TEST(WidgetStyle, KeepsQtsIconsForTheRun)
+{
+    tide::WidgetStyle style;
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const QStyle::StandardPixmap icon : {QStyle::SP_DirIcon, QStyle::SP_FileIcon, QStyle::SP_ArrowBack,
+                                              QStyle::SP_FileDialogNewFolder, QStyle::SP_DriveHDIcon}) {
+        SCOPED_TRACE(int(icon));
+        const QIcon kept = style.standardIcon(icon);
+        EXPECT_EQ(style.standardIcon(icon).cacheKey(), kept.cacheKey());
+        EXPECT_EQ(kept.pixmap(QSize(16, 16), 2.0).toImage(),
+                  fusion->standardIcon(icon).pixmap(QSize(16, 16), 2.0).toImage());
     }
 }
