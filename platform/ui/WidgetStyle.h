@@ -10,9 +10,14 @@
 // them, once one fill hands it 96 spans or more: on a busy machine a paint
 // of a sheet stalled there. This style runs each of Fusion's drawings once
 // for each band of a few device rows, clipped to it (paintInBands), which
-// gives the pixels Fusion paints. A button's face, which Fusion draws into a
-// picture of its own at the application's scale first, it draws itself with
-// Fusion's shapes and colours, at the device's pixels and in bands too.
+// gives the pixels Fusion paints: bands of rows holding a dozen spans each
+// for a smooth outline, two for the rectangles and lines Fusion does not
+// smooth (a frame, a list's item, a scroll bar), and none for a control
+// that draws nothing but its parts, each of which comes back through this
+// style (a push button, a tool button, a header, a list's item, the
+// labels). A button's face, which Fusion draws into a picture of its own at
+// the application's scale first, it draws itself with Fusion's shapes and
+// colours, at the device's pixels and in bands too.
 #include <QHash>
 #include <QIcon>
 #include <QProxyStyle>
