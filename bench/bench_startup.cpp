@@ -62,14 +62,18 @@
 //                               second after its page shows (what its first
 //                               opening started included: the answers to its
 //                               requests), the scroll's from its first step
-//                               to its last, and last the file chooser the
-//                               scanner opens to read a code from a picture
-//                               (搜索, 扫一扫, 从图片识别 from the navigation
-//                               tab; the chooser shows a folder of 30
-//                               folders and 10 pictures) (login_ms,
-//                               packages_ms, navigation_ms, usercentre_ms,
-//                               promotions_ms, scroll_ms, chooser_ms:
-//                               medians; *_worst_ms: the longest)
+//                               to its last, and last the search page
+//                               (搜索 on the navigation tab; the camera's
+//                               first start made ahead meanwhile), the
+//                               scanner (扫一扫; its file chooser made ahead
+//                               meanwhile) and the file chooser it opens to
+//                               read a code from a picture (从图片识别; the
+//                               chooser shows a folder of 30 folders and 10
+//                               pictures) (login_ms, packages_ms,
+//                               navigation_ms, usercentre_ms, promotions_ms,
+//                               scroll_ms, search_ms, scanner_ms,
+//                               chooser_ms: medians; *_worst_ms: the
+//                               longest)
 //   BM_NavigationSiteGroups/N   a fresh process against a portal whose site
 //                               list holds 576 rows, N site groups among
 //                               them, logs in; then, with every answer in,
@@ -704,14 +708,15 @@ void storePromotions(int n)
 }
 
 // The figures of the walk, in this order.
-const char *const kOpenings[] = {"login", "packages", "promotions", "scroll", "usercentre", "navigation", "chooser"};
+const char *const kOpenings[] = {"login",      "packages",   "promotions", "scroll", "usercentre",
+                                 "navigation", "search",     "scanner",    "chooser"};
 
 // Run in a child process, against the portal of the settings file, with n
 // promotions stored besides the portal's: the login, the packages tab, the
 // list of further promotions opened and scrolled to its end, the user
 // centre and the navigation tab (last, as it covers the tab bar), then the
-// file chooser of the navigation tab's scanner; prints the longest stretch of
-// each, in milliseconds, on one line.
+// navigation tab's scanner and its file chooser; prints the longest stretch
+// of each, in milliseconds, on one line.
 int openTabsOnce(const QString &config, int promotions)
 {
     tide::Settings::instance().load(config);
@@ -750,9 +755,8 @@ int openTabsOnce(const QString &config, int promotions)
         list->setContentOffset(QPointF(0, std::min(list->contentOffset().y() + 200, list->maximumOffset().y())));
         return true;
     };
-    // The steps whose figures are not printed: the way back from the list,
-    // and the way to the file chooser.
-    const QStringList unreported = {QStringLiteral("返回"), QStringLiteral("搜索"), QStringLiteral("扫一扫")};
+    // The step whose figure is not printed: the way back from the list.
+    const QStringList unreported = {QStringLiteral("返回")};
     const MeasuredStep steps[] = {loginStep(app.get()),
                                   {QStringLiteral("tab2"), QStringLiteral("流量办理")},
                                   {QStringLiteral("查看更多"), QStringLiteral("精彩推荐")},

@@ -13,6 +13,7 @@
 #include "platform/threads/Scheduler.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FileChooser.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -229,21 +230,27 @@ void RootViewController::captureOutput(const QStringList &metadataObjects)
         nav->popViewController(false);
 }
 
-void RootViewController::chooseImageFile()
+tide::FileChooser *RootViewController::fileChooser()
 {
     // The dialog's folders and history are not kept past the run (see
     // Sandbox::setUp): it writes no file as it closes.
-    auto *dialog = new QFileDialog(view(), QStringLiteral("选择图片"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif)"));
+    if (!m_chooser) {
+        m_chooser = new tide::FileChooser(view(), [](QFileDialog *dialog) {
+            dialog->setWindowTitle(QStringLiteral("选择图片"));
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            dialog->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif)"));
+        });
+    }
+    return m_chooser;
+}
+
+void RootViewController::chooseImageFile()
+{
     QPointer<RootViewController> self(this);
-    connect(dialog, &QFileDialog::fileSelected, this, [self](const QString &path) {
+    fileChooser()->open([self](const QString &path) {
         if (self)
             self->decodeImageFile(path);
     });
-    dialog->open();
 }
 
 void RootViewController::viewDidLoad()
@@ -380,6 +387,13 @@ void RootViewController::viewWillAppear(bool animated)
     setupCamera();
     lookForReader(true);
     startLineAnimation();
+}
+
+void RootViewController::viewDidAppear(bool animated)
+{
+    tide::ViewController::viewDidAppear(animated);
+    // The file chooser is made ahead, while the page is up.
+    fileChooser()->prepare();
 }
 
 void RootViewController::viewWillDisappear(bool animated)

@@ -30,6 +30,7 @@ namespace tide {
 class Animation;
 class Button;
 class CameraPreview;
+class FileChooser;
 } // namespace tide
 
 class RootViewController : public tide::ViewController
@@ -54,8 +55,11 @@ public:
     // The first result: stops the camera, tells the delegate, closes the page
     // without animation. Later results are ignored.
     void captureOutput(const QStringList &metadataObjects);
-    // Opens a file chooser for a picture to read.
+    // Opens a file chooser for a picture to read (made ahead while the
+    // page is up: platform/ui/FileChooser.h).
     void chooseImageFile();
+    // The page's file chooser, made with the page's view.
+    tide::FileChooser *fileChooser();
 
     bool hasCamera() const;
     // The camera's picture: made only when there is a camera, and gone
@@ -72,6 +76,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
 private:
@@ -114,6 +119,7 @@ private:
     QPointer<QWidget> m_hint;
     QList<QWidget *> m_dimming;
     QPointer<tide::Animation> m_lineAnimation;
+    QPointer<tide::FileChooser> m_chooser;
     qreal m_translation = 10;
     bool m_running = false;
     bool m_done = false;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QThread>
 #include <algorithm>
 #include <vector>
 
@@ -19,17 +20,29 @@ namespace {
 // it (its parts, through this style again) is clipped to the band already.
 thread_local std::vector<const QPainter *> t_inBands;
 
-void inBands(QPainter *painter, const QRect &area, const std::function<void(QPainter &)> &paint)
+// Fusion draws a frame, an item's background, the corner between two scroll
+// bars, a splitter's grip and a scroll bar that is not transient with
+// rectangles and lines it does not smooth (filled, outlined, in a gradient,
+// and the scroll bar's arrows as pictures): two spans a row at most, an
+// outline's two sides. Bands of 47 device rows hold them: a frame around a
+// list paints in a dozen, an item in one.
+constexpr int kSharpShapeSpans = 2;
+
+void inBands(QPainter *painter, const QRect &area, const std::function<void(QPainter &)> &paint,
+             int spansPerRow = kOutlineSpans)
 {
     if (std::find(t_inBands.begin(), t_inBands.end(), painter) != t_inBands.end()) {
         paint(*painter);
         return;
     }
-    paintInBands(*painter, area, [&paint](QPainter &band) {
-        t_inBands.push_back(&band);
-        paint(band);
-        t_inBands.pop_back();
-    });
+    paintInBands(
+        *painter, area,
+        [&paint](QPainter &band) {
+            t_inBands.push_back(&band);
+            paint(band);
+            t_inBands.pop_back();
+        },
+        spansPerRow);
 }
 
 // Fusion's colours for a button's face.
@@ -100,7 +113,11 @@ void WidgetStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *op
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    inBands(painter, option->rect, [&](QPainter &p) { QProxyStyle::drawPrimitive(element, option, &p, widget); });
+    const bool sharp = element == PE_Frame || element == PE_PanelItemViewRow || element == PE_PanelItemViewItem
+        || element == PE_PanelScrollAreaCorner;
+    inBands(
+        painter, option->rect, [&](QPainter &p) { QProxyStyle::drawPrimitive(element, option, &p, widget); },
+        sharp ? kSharpShapeSpans : kOutlineSpans);
 }
 
 void WidgetStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
@@ -109,21 +126,53 @@ void WidgetStyle::drawControl(ControlElement element, const QStyleOption *option
     // A frame of no shape (every label's) draws nothing. A list's item and
     // the labels draw text and icons, which the painter draws alone, and
     // their other parts (an item's background, check and focus frame)
-    // through this style again, each in bands of its own.
+    // through this style again, each in bands of its own; a push button, its
+    // bevel and a header draw nothing but their parts (a face, a label, a
+    // section, an arrow), the same way.
     const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
     if ((element == CE_ShapedFrame && frame && frame->frameShape == QFrame::NoFrame) || element == CE_ItemViewItem
         || element == CE_PushButtonLabel || element == CE_HeaderLabel || element == CE_ComboBoxLabel
-        || element == CE_ToolButtonLabel) {
+        || element == CE_ToolButtonLabel || element == CE_PushButton || element == CE_PushButtonBevel
+        || element == CE_Header) {
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
-    inBands(painter, option->rect, [&](QPainter &p) { QProxyStyle::drawControl(element, option, &p, widget); });
+    // A styled panel's frame is Fusion's frame (PE_Frame).
+    const bool sharp =
+        element == CE_Splitter || (element == CE_ShapedFrame && frame && frame->frameShape == QFrame::StyledPanel);
+    inBands(
+        painter, option->rect, [&](QPainter &p) { QProxyStyle::drawControl(element, option, &p, widget); },
+        sharp ? kSharpShapeSpans : kOutlineSpans);
 }
 
 void WidgetStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                                      const QWidget *widget) const
 {
-    inBands(painter, option->rect, [&](QPainter &p) { QProxyStyle::drawComplexControl(control, option, &p, widget); });
+    // A tool button draws nothing but its parts (its panel, focus frame,
+    // label and arrow), through this style again.
+    if (control == CC_ToolButton) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    // A transient scroll bar's handle is rounded and smooth.
+    const bool sharp = control == CC_ScrollBar && !styleHint(SH_ScrollBar_Transient, option, widget);
+    inBands(
+        painter, option->rect, [&](QPainter &p) { QProxyStyle::drawComplexControl(control, option, &p, widget); },
+        sharp ? kSharpShapeSpans : kOutlineSpans);
+}
+
+QIcon WidgetStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
+{
+    // Fusion's icons depend on the option, where there is one, and on the
+    // direction of the text; elsewhere than on the style's thread they are
+    // made anew.
+    if (option || QThread::currentThread() != thread())
+        return QProxyStyle::standardIcon(icon, option, widget);
+    const std::pair<int, bool> key(int(icon), QGuiApplication::isRightToLeft());
+    auto kept = m_icons.constFind(key);
+    if (kept == m_icons.constEnd())
+        kept = m_icons.insert(key, QProxyStyle::standardIcon(icon, option, widget));
+    return *kept;
 }
 
 void WidgetStyle::drawButtonFace(const QStyleOption *option, QPainter *painter) const

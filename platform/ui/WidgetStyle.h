@@ -10,9 +10,16 @@
 // them, once one fill hands it 96 spans or more: on a busy machine a paint
 // of a sheet stalled there. This style runs each of Fusion's drawings once
 // for each band of a few device rows, clipped to it (paintInBands), which
-// gives the pixels Fusion paints. A button's face, which Fusion draws into a
-// picture of its own at the application's scale first, it draws itself with
-// Fusion's shapes and colours, at the device's pixels and in bands too.
+// gives the pixels Fusion paints: bands of rows holding a dozen spans each
+// for a smooth outline, two for the rectangles and lines Fusion does not
+// smooth (a frame, a list's item, a scroll bar), and none for a control
+// that draws nothing but its parts, each of which comes back through this
+// style (a push button, a tool button, a header, a list's item, the
+// labels). A button's face, which Fusion draws into a picture of its own at
+// the application's scale first, it draws itself with Fusion's shapes and
+// colours, at the device's pixels and in bands too.
+#include <QHash>
+#include <QIcon>
 #include <QProxyStyle>
 
 namespace tide {
@@ -34,8 +41,17 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
 
+    // Qt's own icons (a folder's, a file's, the file chooser's tool
+    // buttons'), which Qt reads and decodes from its pictures at each ask:
+    // read once a run, the first time they are asked for on the style's
+    // thread without an option, and kept (for each direction of the text).
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
+                       const QWidget *widget = nullptr) const override;
+
 private:
     void drawButtonFace(const QStyleOption *option, QPainter *painter) const;
+
+    mutable QHash<std::pair<int, bool>, QIcon> m_icons;
 };
 
 } // namespace tide

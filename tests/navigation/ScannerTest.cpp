@@ -29,6 +29,7 @@
 #include "platform/threads/Scheduler.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/FileChooser.h"
 #include "platform/ui/View.h"
 
 #include <QAbstractButton>
@@ -41,6 +42,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -767,6 +769,46 @@ TEST_F(ScannerTest, TheScannerAndItsPictureDialogKeepNothingOfTheirOwn)
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// The scanner makes its file chooser ahead while it is up, and the tap on
+// "从图片识别" shows that dialog; as it closes, the next is made ahead. A tap
+// before the dialog is made makes it there and then.
+TEST_F(ScannerTest, ShowsTheFileChooserMadeAheadAndMakesTheNextAsItCloses)
+{
+    Results results;
+    RootViewController *scanner = openScanner(results);
+    tide::FileChooser *chooser = scanner->fileChooser();
+    ASSERT_TRUE(waitFor([&] { return chooser->next() != nullptr; }));
+    QPointer<QFileDialog> made = chooser->next();
+    EXPECT_FALSE(made->isVisible());
+    scanner->chooseImageFile();
+    EXPECT_EQ(chooser->current(), made.data());
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_EQ(chooser->next(), nullptr);
+
+    made->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(chooser->current(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return chooser->next() != nullptr; }));
+    QPointer<QFileDialog> again = chooser->next();
+    EXPECT_FALSE(again->isVisible());
+    nav()->popViewController(false);
+    settle();
+
+    // Nothing is made ahead while the scheduler stands still.
+    tide::Scheduler::instance().setManual(true);
+    const auto restore = qScopeGuard([] { tide::Scheduler::instance().setManual(false); });
+    scanner = openScanner(results);
+    EXPECT_EQ(scanner->fileChooser()->next(), nullptr);
+    scanner->chooseImageFile();
+    QPointer<QFileDialog> opened = scanner->fileChooser()->current();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->isVisible());
+    opened->reject();
+    nav()->popViewController(false);
+    settle();
 }
 
 // Without the scanner plugin and the code reader the page still opens and

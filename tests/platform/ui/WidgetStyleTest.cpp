@@ -1,9 +1,10 @@
-// The program's style looks as Qt's Fusion does: the sheets and the kinds of
-// button (plain, pressed, chosen, the default, flat, turned off) rendered at
-// the application's scale show Fusion's pixels, though the style draws them
-// a band of rows at a time and draws a button's face itself. Fusion blends
-// the translucent lines of a face into a picture of its own first, which
-// rounds otherwise by up to a few levels where they lie across a pixel.
+// The program's style looks as Qt's Fusion does: the sheets, the file
+// chooser over a folder and the kinds of button (plain, pressed, chosen, the
+// default, flat, turned off) rendered at the application's scale show
+// Fusion's pixels, though the style draws them a band of rows at a time,
+// draws a button's face itself and keeps Qt's icons for the run. Fusion
+// blends the translucent lines of a face into a picture of its own first,
+// which rounds otherwise by up to a few levels where they lie across a pixel.
 #include "TestSupport.h"
 
 #include "platform/services/MessageComposer.h"
@@ -13,9 +14,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QPixmapCache>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 #include <functional>
@@ -60,6 +67,18 @@ QPushButton *button(QWidget *parent, const char *title, const std::function<void
 TEST(WidgetStyle, ShowsFusionsPixelsAtTheApplicationsScale)
 {
     tide::test::TempSandbox sandbox;
+    // The file chooser's folder: folders and pictures.
+    const QString folder = sandbox.root() + "/pictures";
+    for (int i = 0; i < 4; ++i)
+        QDir().mkpath(folder + QStringLiteral("/相册%1").arg(i));
+    for (int i = 0; i < 4; ++i) {
+        QFile picture(folder + QStringLiteral("/二维码%1.png").arg(i));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    }
+    // A text cursor that does not blink: shown in both.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     const struct
     {
         const char *what;
@@ -79,6 +98,22 @@ TEST(WidgetStyle, ShowsFusionsPixelsAtTheApplicationsScale)
              composer->setBody(QStringLiteral("KTLL10\n").repeated(40));
              composer->present(window);
              return composer;
+         }},
+        {"the file chooser",
+         [&folder](QWidget *window) -> QWidget * {
+             // As the scanner's, within the window and opened in the folder
+             // (no way back): its tool buttons, list, frames, scroll bar and
+             // icons.
+             auto *chooser = new QFileDialog(window, QStringLiteral("选择图片"), folder);
+             chooser->setWindowFlags(Qt::Widget);
+             chooser->setOption(QFileDialog::DontUseNativeDialog);
+             chooser->setFileMode(QFileDialog::ExistingFile);
+             chooser->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif)"));
+             chooser->resize(320, 360);
+             chooser->show();
+             auto *model = chooser->findChild<QFileSystemModel *>();
+             EXPECT_TRUE(tide::test::waitFor([&] { return model->rowCount(model->index(folder)) == 8; }));
+             return chooser;
          }},
         {"the kinds of button",
          [](QWidget *window) -> QWidget * {
@@ -121,5 +156,21 @@ TEST(WidgetStyle, ShowsFusionsPixelsAtTheApplicationsScale)
         }
         EXPECT_EQ(differ, 0) << c.what << ": first at " << first.x() << "," << first.y() << " of " << ours.width()
                              << "x" << ours.height();
+    }
+}
+
+// Qt's own icons (the file chooser's, a folder's, a file's) are read once a
+// run: the style gives the same icon at each ask, with Fusion's pixels.
+TEST(WidgetStyle, KeepsQtsIconsForTheRun)
+{
+    tide::WidgetStyle style;
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const QStyle::StandardPixmap icon : {QStyle::SP_DirIcon, QStyle::SP_FileIcon, QStyle::SP_ArrowBack,
+                                              QStyle::SP_FileDialogNewFolder, QStyle::SP_DriveHDIcon}) {
+        SCOPED_TRACE(int(icon));
+        const QIcon kept = style.standardIcon(icon);
+        EXPECT_EQ(style.standardIcon(icon).cacheKey(), kept.cacheKey());
+        EXPECT_EQ(kept.pixmap(QSize(16, 16), 2.0).toImage(),
+                  fusion->standardIcon(icon).pixmap(QSize(16, 16), 2.0).toImage());
     }
 }
