@@ -708,8 +708,8 @@ void storePromotions(int n)
 }
 
 // The figures of the walk, in this order.
-const char *const kOpenings[] = {"login",      "packages",   "promotions", "scroll", "usercentre",
-                                 "navigation", "search",     "scanner",    "chooser"};
+const char *const kOpenings[] = {"login",      "packages", "promotions", "scroll", "usercentre",
+                                 "navigation", "search",   "scanner",    "chooser"};
 
 // Run in a child process, against the portal of the settings file, with n
 // promotions stored besides the portal's: the login, the packages tab, the
