@@ -16,8 +16,10 @@ namespace {
 constexpr qint64 kFirstPauseMs = 300;
 constexpr qint64 kStepPauseMs = 16;
 
-// The cameras have been looked up in this run (main thread only).
-bool g_looked = false;
+// The cameras have been looked up in this run, or the plugin was missing
+// when prepare() looked for it (main thread only): prepare() does nothing
+// more, and a missing plugin is not reported at each page.
+bool g_prepared = false;
 
 CameraEngine *cameraEngine()
 {
@@ -28,15 +30,19 @@ CameraEngine *cameraEngine()
 
 void CameraPreview::prepare(QObject *context)
 {
-    if (g_looked)
+    if (g_prepared)
         return;
     Scheduler::instance().after(kFirstPauseMs, context, [context] {
-        if (g_looked || !cameraEngine())
+        if (g_prepared)
             return;
+        if (!cameraEngine()) {
+            g_prepared = true;
+            return;
+        }
         Scheduler::instance().after(kStepPauseMs, context, [] {
-            if (CameraEngine *engine = cameraEngine(); engine && !g_looked) {
+            if (CameraEngine *engine = cameraEngine(); engine && !g_prepared) {
                 engine->hasCamera();
-                g_looked = true;
+                g_prepared = true;
             }
         });
     });
@@ -70,7 +76,7 @@ bool CameraPreview::start(const std::function<bool()> &wanted, const std::functi
         CameraEngine *engine = cameraEngine();
         if (!engine)
             return false;
-        g_looked = true;
+        g_prepared = true;
         if (!engine->hasCamera())
             return false;
         m_camera = engine->createCameraView(this);
