@@ -63,13 +63,13 @@
 //                               opening started included: the answers to its
 //                               requests), the scroll's from its first step
 //                               to its last, and last the search page
-//                               (搜索 on the navigation tab; the camera's
-//                               first start made ahead meanwhile), the
-//                               scanner (扫一扫; its file chooser made ahead
-//                               meanwhile) and the file chooser it opens to
-//                               read a code from a picture (从图片识别; the
-//                               chooser shows a folder of 30 folders and 10
-//                               pictures) (login_ms, packages_ms,
+//                               (搜索 on the navigation tab), the scanner
+//                               (扫一扫; the camera's first start, and its
+//                               file chooser made ahead meanwhile) and the
+//                               file chooser it opens to read a code from a
+//                               picture (从图片识别; the chooser shows a
+//                               folder of 30 folders and 10 pictures)
+//                               (login_ms, packages_ms,
 //                               navigation_ms, usercentre_ms, promotions_ms,
 //                               scroll_ms, search_ms, scanner_ms,
 //                               chooser_ms: medians; *_worst_ms: the

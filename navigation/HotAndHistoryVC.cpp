@@ -12,7 +12,6 @@
 #include "navigation/SortSearchCell.h"
 #include "navigation/WebAddress.h"
 #include "platform/Settings.h"
-#include "platform/engines/CameraPreview.h"
 #include "platform/images/Images.h"
 #include "platform/pictures/RemoteImage.h"
 #include "platform/services/AnalyticsKit.h"
@@ -645,10 +644,6 @@ void HotAndHistoryVC::viewDidAppear(bool animated)
 {
     tide::ViewController::viewDidAppear(animated);
     createLists();
-    // The scanner's camera is a tap away: what its first start loads is
-    // loaded ahead, so that its page shows as quickly as the others.
-    if (m_scanButton)
-        tide::CameraPreview::prepare(this);
 }
 
 void HotAndHistoryVC::viewWillDisappear(bool animated)

@@ -27,13 +27,6 @@ public:
     // The camera's view, once made.
     QWidget *cameraView() const;
 
-    // Made ahead, while a page that leads to the camera is up: after a
-    // pause, the scanner plugin is loaded in one turn of the event loop and
-    // the media framework looks its cameras up in the next, the two things
-    // the run's first start() would otherwise do in the turn that shows its
-    // page. Nothing once done, or when `context` is gone meanwhile.
-    static void prepare(QObject *context);
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
