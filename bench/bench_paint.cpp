@@ -138,19 +138,31 @@ void BM_RoundedBox(benchmark::State &state)
 }
 BENCHMARK(BM_RoundedBox)->Unit(benchmark::kMicrosecond);
 
-void BM_FileChooserPaint(benchmark::State &state)
+// A folder as a user's may hold: 30 folders and 10 pictures.
+void fillChooserFolder(const QString &path)
 {
-    QTemporaryDir folder;
     for (int i = 0; i < 30; ++i)
-        QDir().mkpath(folder.path() + QStringLiteral("/相册%1").arg(i, 2, 10, QChar('0')));
+        QDir().mkpath(path + QStringLiteral("/相册%1").arg(i, 2, 10, QChar('0')));
     for (int i = 0; i < 10; ++i) {
-        QFile picture(folder.path() + QStringLiteral("/二维码%1.png").arg(i));
+        QFile picture(path + QStringLiteral("/二维码%1.png").arg(i));
         picture.open(QIODevice::WriteOnly);
     }
-    if (state.range(0) == 0)
+}
+
+// Fusion itself (0) or the program's style over it (1).
+void useStyle(int64_t which)
+{
+    if (which == 0)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     else
         tide::WidgetStyle::install();
+}
+
+void BM_FileChooserPaint(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    fillChooserFolder(folder.path());
+    useStyle(state.range(0));
     {
         QFileDialog chooser(nullptr, QStringLiteral("选择图片"));
         chooser.setOption(QFileDialog::DontUseNativeDialog);
@@ -186,16 +198,8 @@ double threadSeconds()
 void BM_FileChooserOpening(benchmark::State &state)
 {
     QTemporaryDir folder;
-    for (int i = 0; i < 30; ++i)
-        QDir().mkpath(folder.path() + QStringLiteral("/相册%1").arg(i, 2, 10, QChar('0')));
-    for (int i = 0; i < 10; ++i) {
-        QFile picture(folder.path() + QStringLiteral("/二维码%1.png").arg(i));
-        picture.open(QIODevice::WriteOnly);
-    }
-    if (state.range(0) == 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    else
-        tide::WidgetStyle::install();
+    fillChooserFolder(folder.path());
+    useStyle(state.range(0));
     for (auto _ : state) {
         const double start = threadSeconds();
         auto *chooser = new QFileDialog(nullptr, QStringLiteral("选择图片"));
