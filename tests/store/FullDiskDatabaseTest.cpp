@@ -71,6 +71,18 @@ HistoryMonthDatas month(const QString &name)
     return m;
 }
 
+// The sandbox's folders on a small file system of their own, for the test
+// to fill. As this goes, the sandbox points back to a temporary folder
+// before the file system goes, however the test ended.
+struct SandboxOnASmallDisk
+{
+    tide::test::TempSandbox box;
+    tide::test::SmallFileSystem disk{2 * 1024 * 1024};
+
+    bool setUp() { return tide::Sandbox::setUp(disk.path() + "/data", disk.path() + "/keychain"); }
+    ~SandboxOnASmallDisk() { EXPECT_TRUE(tide::Sandbox::setUp(box.dataDir(), box.keychainDir())); }
+};
+
 } // namespace
 
 TEST(FullDiskDatabase, WhatIsStoredGoesOnForTheRunAndTheFileKeepsWhatItHeld)
@@ -86,11 +98,11 @@ TEST(FullDiskDatabase, WhatIsStoredGoesOnForTheRunAndTheFileKeepsWhatItHeld)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        tide::test::TempSandbox box;
-        tide::test::SmallFileSystem disk(2 * 1024 * 1024);
+        SandboxOnASmallDisk on;
+        tide::test::SmallFileSystem &disk = on.disk;
         if (!disk.mounted())
             GTEST_SKIP() << disk.skipReason().toStdString();
-        ASSERT_TRUE(tide::Sandbox::setUp(disk.path() + "/data", disk.path() + "/keychain"));
+        ASSERT_TRUE(on.setUp());
         BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
         if (c.storedBeforeTheDiskFilled) {
             DataBaseManager::checkDataBase();
@@ -119,9 +131,6 @@ TEST(FullDiskDatabase, WhatIsStoredGoesOnForTheRunAndTheFileKeepsWhatItHeld)
 
         tide::DiskWriter::flush();
         EXPECT_EQ(fileCodes(), c.fileAfterwards);
-        disk.release();
-        // The sandbox points away before the file system goes.
-        ASSERT_TRUE(tide::Sandbox::setUp(box.dataDir(), box.keychainDir()));
     }
 }
 
@@ -193,11 +202,11 @@ TEST(FullDiskDatabase, AStampOfRowsKeptInMemoryNeverReachesTheFile)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        tide::test::TempSandbox box;
-        tide::test::SmallFileSystem disk(2 * 1024 * 1024);
+        SandboxOnASmallDisk on;
+        tide::test::SmallFileSystem &disk = on.disk;
         if (!disk.mounted())
             GTEST_SKIP() << disk.skipReason().toStdString();
-        ASSERT_TRUE(tide::Sandbox::setUp(disk.path() + "/data", disk.path() + "/keychain"));
+        ASSERT_TRUE(on.setUp());
         tide::test::pinNow("2024-03-15 10:00:00");
         DataBaseManager::checkDataBase();
         BVDataUsageDB &db = BVDataUsageDB::sharedBVDataUsageDB();
@@ -219,7 +228,6 @@ TEST(FullDiskDatabase, AStampOfRowsKeptInMemoryNeverReachesTheFile)
         EXPECT_EQ(fileValue(tide::keys::realTimes), "1");
         EXPECT_EQ(fileValue(c.key), c.storedBefore);
         EXPECT_EQ(storetest::column0(c.fileQuery), QList<Text>());
-        ASSERT_TRUE(tide::Sandbox::setUp(box.dataDir(), box.keychainDir()));
     }
 }
 
@@ -228,11 +236,11 @@ TEST(FullDiskDatabase, AStampOfRowsKeptInMemoryNeverReachesTheFile)
 // same counts again. The counts in the file wait for a run with room.
 TEST(FullDiskDatabase, NoUsageCountIsSentWhileTheRunIsKeptInMemory)
 {
-    tide::test::TempSandbox box;
-    tide::test::SmallFileSystem disk(2 * 1024 * 1024);
+    SandboxOnASmallDisk on;
+    tide::test::SmallFileSystem &disk = on.disk;
     if (!disk.mounted())
         GTEST_SKIP() << disk.skipReason().toStdString();
-    ASSERT_TRUE(tide::Sandbox::setUp(disk.path() + "/data", disk.path() + "/keychain"));
+    ASSERT_TRUE(on.setUp());
     tide::test::pinNow("2024-03-15 10:00:00");
     DataBaseManager::checkDataBase();
     tide::UsageStatistics::storeUsersActionInDBWithViewCode("3");
@@ -247,5 +255,4 @@ TEST(FullDiskDatabase, NoUsageCountIsSentWhileTheRunIsKeptInMemory)
     EXPECT_EQ(tide::UsageStatistics::pendingUpload(), std::nullopt);
     // The file still holds the count, for the next start to send once.
     EXPECT_EQ(storetest::column0("select clicks from userActionTable"), QList<Text>({QString("1")}));
-    ASSERT_TRUE(tide::Sandbox::setUp(box.dataDir(), box.keychainDir()));
 }
