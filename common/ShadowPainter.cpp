@@ -118,9 +118,7 @@ void drawInnerShadow(QPainter &painter, const QPainterPath &path, const QColor &
         // Everything around the shape, in the shadow's colour.
         QPainter p(&outside);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF all(QPointF(0, 0), area.size());
-        paintInBands(
-            p, all, [&all, &color](QPainter &band) { band.fillRect(all, color); }, kRectangleSpans);
+        fillRectInBands(p, QRectF(QPointF(0, 0), area.size()), color);
     }
     // The shape cleared out of it, as the painter's clearing mode leaves each
     // pixel: gone where the shape covers it wholly, else kept by the part it

@@ -60,8 +60,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintInBands(
-            p, rect(), [this](QPainter &band) { band.fillRect(rect(), QColor(0, 0, 0, 100)); }, kRectangleSpans);
+        fillRectInBands(p, rect(), QColor(0, 0, 0, 100));
         QPainterPath box;
         box.addRoundedRect(QRectF(m_box->geometry()), 7, 7);
         paintInBands(p, box, [&box](QPainter &band) { band.fillPath(box, QColor(248, 248, 248, 245)); });

@@ -195,4 +195,10 @@ void paintInBands(QPainter &painter, const QPainterPath &outline, const std::fun
     paintInTiles(painter, outline.controlPointRect(), &outline, paint, 0);
 }
 
+void fillRectInBands(QPainter &painter, const QRectF &rect, const QColor &colour)
+{
+    paintInBands(
+        painter, rect, [&rect, &colour](QPainter &band) { band.fillRect(rect, colour); }, kRectangleSpans);
+}
+
 } // namespace tide

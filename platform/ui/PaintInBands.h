@@ -22,6 +22,7 @@
 #include <QRectF>
 #include <functional>
 
+class QColor;
 class QPainter;
 class QPainterPath;
 
@@ -44,6 +45,9 @@ constexpr int kOutlineSpans = 12;
 // there is no picture of the device to copy (a printer, a recording).
 void paintInBands(QPainter &painter, const QRectF &area, const std::function<void(QPainter &)> &paint,
                   int spansPerRow = kOutlineSpans);
+
+// A rectangle filled with a colour, in bands.
+void fillRectInBands(QPainter &painter, const QRectF &rect, const QColor &colour);
 
 // The same for a drawing of shapes with smooth edges, whose spans a row the
 // shapes tell: `outline` (in the painter's coordinates) holds the edges

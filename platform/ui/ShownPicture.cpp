@@ -171,7 +171,8 @@ void ShownPicture::drawStretched(QPainter &painter, const QRectF &target, const 
     if (!(key == m_stretchedKey) || caps != m_caps) {
         QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::transparent);
-        const QImage image = picture.toImage();
+        // Four bytes a pixel once, not once for each of the nine parts.
+        const QImage image = fourBytePixels(picture.toImage());
         const qreal dpr = picture.devicePixelRatio();
         // Column and row edges in the picture and on the canvas, on whole
         // pixels so that the nine parts meet without seams.

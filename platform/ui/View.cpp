@@ -45,8 +45,7 @@ protected:
         QPainter p(view);
         const QColor colour = view->palette().color(view->backgroundRole());
         for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
-            paintInBands(
-                p, rect, [&rect, &colour](QPainter &band) { band.fillRect(rect, colour); }, kRectangleSpans);
+            fillRectInBands(p, rect, colour);
         return false;
     }
 };
