@@ -268,20 +268,12 @@ QString takeBack(const QString &path, off_t length, bool made)
             return replacedReason();
         return QStringLiteral("the bytes appended could not be cut back off (%1)").arg(systemReason(cut.error));
     }
-    int e = injected(WriteStep::Cut, path);
-    const bool removed = !e && DiskWriter::putInPlace([&] {
-        if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
-            return true;
-        e = errno;
-        return false;
-    });
-    if (removed) {
-        syncFolder(QFileInfo(path).absolutePath());
+    QString why;
+    if (const int e = injected(WriteStep::Cut, path))
+        why = systemReason(e);
+    else if (removeFileDurably(path, &why))
         return QString();
-    }
-    if (!e)
-        return replacedReason();
-    return QStringLiteral("the file the append made could not be removed (%1)").arg(systemReason(e));
+    return QStringLiteral("the file the append made could not be removed (%1)").arg(why);
 }
 
 } // namespace

@@ -274,13 +274,14 @@ std::optional<CodeReaderProcess::Exchange> CodeReaderProcess::takeAnswer(uint32_
         const auto since = int32_t(number - requestNumber(m_received.data()));
         if (since < 0)
             return Exchange::Broken;
-        if (since == 0)
-            answer.assign(m_received.begin(), m_received.begin() + std::ptrdiff_t(length));
-        else
-            ++*dropped;
-        m_received.erase(m_received.begin(), m_received.begin() + std::ptrdiff_t(length));
-        if (since == 0)
+        const auto end = m_received.begin() + std::ptrdiff_t(length);
+        if (since == 0) {
+            answer.assign(m_received.begin(), end);
+            m_received.erase(m_received.begin(), end);
             return Exchange::Answered;
+        }
+        ++*dropped;
+        m_received.erase(m_received.begin(), end);
     }
 }
 
