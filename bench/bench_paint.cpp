@@ -24,6 +24,7 @@
 //                           painted once: the main thread's processor time
 //                           (N as above)
 #include "BenchLog.h"
+#include "ChooserFolder.h"
 
 #include "platform/ui/PaintInBands.h"
 #include "platform/ui/ShownPicture.h"
@@ -97,8 +98,7 @@ void BM_TranslucentCover(benchmark::State &state)
     const QRectF all(0, 0, 320, 568);
     for (auto _ : state) {
         QPainter p(&window);
-        tide::paintInBands(
-            p, all, [&all](QPainter &band) { band.fillRect(all, QColor(0, 0, 0, 100)); }, tide::kRectangleSpans);
+        tide::fillRectInBands(p, all, QColor(0, 0, 0, 100));
     }
 }
 BENCHMARK(BM_TranslucentCover)->Unit(benchmark::kMicrosecond);
@@ -138,17 +138,6 @@ void BM_RoundedBox(benchmark::State &state)
 }
 BENCHMARK(BM_RoundedBox)->Unit(benchmark::kMicrosecond);
 
-// A folder as a user's may hold: 30 folders and 10 pictures.
-void fillChooserFolder(const QString &path)
-{
-    for (int i = 0; i < 30; ++i)
-        QDir().mkpath(path + QStringLiteral("/相册%1").arg(i, 2, 10, QChar('0')));
-    for (int i = 0; i < 10; ++i) {
-        QFile picture(path + QStringLiteral("/二维码%1.png").arg(i));
-        picture.open(QIODevice::WriteOnly);
-    }
-}
-
 // Fusion itself (0) or the program's style over it (1).
 void useStyle(int64_t which)
 {
@@ -161,7 +150,7 @@ void useStyle(int64_t which)
 void BM_FileChooserPaint(benchmark::State &state)
 {
     QTemporaryDir folder;
-    fillChooserFolder(folder.path());
+    bench::fillChooserFolder(folder.path());
     useStyle(state.range(0));
     {
         QFileDialog chooser(nullptr, QStringLiteral("选择图片"));
@@ -198,7 +187,7 @@ double threadSeconds()
 void BM_FileChooserOpening(benchmark::State &state)
 {
     QTemporaryDir folder;
-    fillChooserFolder(folder.path());
+    bench::fillChooserFolder(folder.path());
     useStyle(state.range(0));
     for (auto _ : state) {
         const double start = threadSeconds();

@@ -99,6 +99,7 @@
 // figures are stored).
 #include "BenchLog.h"
 #include "BenchPortal.h"
+#include "ChooserFolder.h"
 #include "LoopStretches.h"
 
 #include "app/AppDelegate.h"
@@ -721,15 +722,9 @@ int openTabsOnce(const QString &config, int promotions)
 {
     tide::Settings::instance().load(config);
     QTemporaryDir dir;
-    // The folder the file chooser opens in (the working one): 30 folders and
-    // 10 pictures, as a user's may hold.
+    // The folder the file chooser opens in (the working one).
     const QString pictures = dir.path() + "/pictures";
-    for (int i = 0; i < 30; ++i)
-        QDir().mkpath(pictures + QStringLiteral("/相册%1").arg(i, 2, 10, QChar('0')));
-    for (int i = 0; i < 10; ++i) {
-        QFile picture(pictures + QStringLiteral("/二维码%1.png").arg(i));
-        picture.open(QIODevice::WriteOnly);
-    }
+    bench::fillChooserFolder(pictures);
     QDir::setCurrent(pictures);
     tide::Sandbox::setUp(dir.path() + "/data", dir.path() + "/keychain");
     // The introduction was seen at an earlier start.

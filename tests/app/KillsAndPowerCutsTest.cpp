@@ -88,6 +88,13 @@ class Kills : public ProgramFiles
 protected:
     // A login remembered, as a first run leaves it, in a folder of its own
     // that rounds copy.
+    // The settings say the QQ kit is installed: the share sheet offers it.
+    bool installQQ()
+    {
+        QFile settings(config);
+        return settings.open(QIODevice::Append) && settings.write("[kits]\ninstalled=qq\n") > 0;
+    }
+
     void makeLoggedIn(const QString &extraScript = QString())
     {
         QString output;
@@ -627,10 +634,7 @@ TEST_F(Kills, ASIGTERMWhileAShareWaitsForTheDiskEndsOnceItIsMadeOrWithinTheQuits
     if (sanitized())
         GTEST_SKIP() << "the sanitizer's runtime must come first among the libraries of the program";
     makeLoggedIn();
-    QFile settings(config);
-    ASSERT_TRUE(settings.open(QIODevice::Append));
-    settings.write("[kits]\ninstalled=qq\n");
-    settings.close();
+    ASSERT_TRUE(installQQ());
     for (const bool diskAnswers : {true, false}) {
         const QString round = diskAnswers ? "answers" : "never";
         SCOPED_TRACE(round.toStdString());
@@ -685,10 +689,7 @@ TEST_F(Kills, AShareWhoseLineTheDiskDidNotSyncSaysSoAndLeavesNothingAndTheNextTr
     if (sanitized())
         GTEST_SKIP() << "the sanitizer's runtime must come first among the libraries of the program";
     makeLoggedIn();
-    QFile settings(config);
-    ASSERT_TRUE(settings.open(QIODevice::Append));
-    settings.write("[kits]\ninstalled=qq\n");
-    settings.close();
+    ASSERT_TRUE(installQQ());
     const QString sharing = dataDir() + "/Library/Sharing";
     const QString outbox = sharing + "/outbox.jsonl";
     const QString others = box->root() + "/other-syncs.txt";

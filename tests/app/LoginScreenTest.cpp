@@ -62,18 +62,6 @@ protected:
     {
         return waitFor([] { return tide::AlertView::current() != nullptr; });
     }
-    // Logs in by the service password from the open screen, and waits for
-    // the shell it hands over to.
-    void logInByPassword()
-    {
-        tap(screen->waySelector()->segmentButton(1));
-        screen->phoneNumberTextField()->setText(phone);
-        screen->randomCodeTextField()->setText(QString::fromLatin1(simtest::password));
-        tap(screen->orderButtons());
-        ASSERT_TRUE(waitFor([&] { return countLogins("toPassWord") == 1; }));
-        advance(1100);
-        ASSERT_TRUE(waitFor([&] { return showsShell(); }));
-    }
     int codeRequests() const
     {
         int n = 0;
@@ -370,7 +358,7 @@ TEST_F(LoginScreen, LoginByPasswordWithoutRemembering)
     tap(screen->rememberBox());
     EXPECT_FALSE(screen->ifLogin());
     EXPECT_EQ(keychain(tide::keychain::rember), std::nullopt); // deleted at once
-    logInByPassword();
+    logInByPassword(screen);
     EXPECT_EQ(keychain(tide::keychain::rember), std::nullopt);
     EXPECT_FALSE(app->iFRemmberLogin());
     EXPECT_EQ(QJsonDocument::fromJson(lastLogin("toPassWord")["plain"].toString().toUtf8()).object(),
@@ -402,7 +390,7 @@ TEST_F(LoginScreen, ALoginTheDiskDoesNotKeepGoesOnAndSaysSoOnce)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(open());
         tide::setWriteFault(c.fault);
-        logInByPassword();
+        logInByPassword(screen);
         if (HasFatalFailure())
             return;
         // Every write of the login heard, what it posted run, and the

@@ -2,6 +2,8 @@
 
 #include "app/IntroduceVC.h"
 #include "app/LonginViewController.h"
+#include "common/IconButton.h"
+#include "common/InvateAndRankSeg.h"
 #include "platform/Settings.h"
 #include "platform/scenario/ScenarioRunner.h"
 #include "platform/services/AnalyticsKit.h"
@@ -233,6 +235,18 @@ void ShellTest::addFault(const QString &rule)
 {
     const QString error = sim->addFault(rule);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+}
+
+void ShellTest::logInByPassword(LonginViewController *screen)
+{
+    ASSERT_TRUE(screen);
+    tap(screen->waySelector()->segmentButton(1));
+    screen->phoneNumberTextField()->setText(phone);
+    screen->randomCodeTextField()->setText(QString::fromLatin1(simtest::password));
+    tap(screen->orderButtons());
+    ASSERT_TRUE(waitFor([&] { return countLogins("toPassWord") == 1; }));
+    advance(1100);
+    ASSERT_TRUE(waitFor([&] { return showsShell(); }));
 }
 
 void ShellTest::releaseHeld(const QString &match)

@@ -83,6 +83,9 @@ protected:
     void tap(QWidget *widget);
     // Types into a text field as the keyboard does.
     void type(QLineEdit *field, const QString &text);
+    // Logs in by the service password from the login screen shown, and
+    // waits for the shell it hands over to.
+    void logInByPassword(LonginViewController *screen);
 
     // The portal's recorder since the test began.
     QJsonArray requests() const;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sched.h>
@@ -21,10 +22,13 @@
 
 using namespace std::chrono_literals;
 
-TEST(MainThreadProbe, CountsAWaitForALockHeldElsewhereAndNotASleepInTheEventLoop)
+namespace {
+
+// The main thread waits for a lock that another thread takes first and
+// holds through `holding` (about a second), which begins only once the main
+// thread is about to wait; the longest stretch the probe counted meanwhile.
+double longestStretchWaitingForALockHeldThrough(const char *what, const std::function<void()> &holding)
 {
-    // Another thread holds a lock, and lets it go a second after the main
-    // thread has begun to wait for it.
     std::mutex lock;
     std::mutex handshake;
     std::condition_variable changed;
@@ -38,13 +42,13 @@ TEST(MainThreadProbe, CountsAWaitForALockHeldElsewhereAndNotASleepInTheEventLoop
             changed.notify_all();
             changed.wait(hand, [&] { return asking; });
         }
-        std::this_thread::sleep_for(1s);
+        holding();
     });
     {
         std::unique_lock hand(handshake);
         changed.wait(hand, [&] { return held; });
     }
-    tide::test::MainThreadProbe blocked;
+    tide::test::MainThreadProbe probe;
     QCoreApplication::processEvents();
     {
         std::unique_lock hand(handshake);
@@ -53,10 +57,21 @@ TEST(MainThreadProbe, CountsAWaitForALockHeldElsewhereAndNotASleepInTheEventLoop
     }
     lock.lock();
     lock.unlock();
-    blocked.stop();
+    probe.stop();
     holder.join();
-    blocked.print("a lock held for a second");
-    EXPECT_GE(blocked.longestBusyMs(), 900);
+    probe.print(what);
+    return probe.longestBusyMs();
+}
+
+} // namespace
+
+TEST(MainThreadProbe, CountsAWaitForALockHeldElsewhereAndNotASleepInTheEventLoop)
+{
+    // Another thread holds a lock, and lets it go a second after the main
+    // thread has begun to wait for it.
+    EXPECT_GE(
+        longestStretchWaitingForALockHeldThrough("a lock held for a second", [] { std::this_thread::sleep_for(1s); }),
+        900);
 
     // The same second spent waiting in the event loop for another thread
     // to end is the loop's own: it paints and answers touches meanwhile.
@@ -81,48 +96,21 @@ TEST(MainThreadProbe, CountsAWaitForALockHeldElsewhereAndNotASleepInTheEventLoop
 // second, not cut into pieces at the other thread's events.
 TEST(MainThreadProbe, CountsTheMainThreadsStretchWhileAnotherThreadHandlesEvents)
 {
-    std::mutex lock;
-    std::mutex handshake;
-    std::condition_variable changed;
-    bool held = false;
-    bool asking = false;
     int handled = 0;
-    std::thread holder([&] {
-        QObject own; // of this thread
-        std::unique_lock locked(lock);
-        {
-            std::unique_lock hand(handshake);
-            held = true;
-            changed.notify_all();
-            changed.wait(hand, [&] { return asking; });
-        }
-        QElapsedTimer holding;
-        holding.start();
-        while (holding.elapsed() < 1000) {
-            QEvent event(QEvent::User);
-            QCoreApplication::sendEvent(&own, &event);
-            ++handled;
-            std::this_thread::sleep_for(5ms);
-        }
-    });
-    {
-        std::unique_lock hand(handshake);
-        changed.wait(hand, [&] { return held; });
-    }
-    tide::test::MainThreadProbe probe;
-    QCoreApplication::processEvents();
-    {
-        std::unique_lock hand(handshake);
-        asking = true;
-        changed.notify_all();
-    }
-    lock.lock();
-    lock.unlock();
-    probe.stop();
-    holder.join();
-    probe.print("a lock held for a second by a thread handling events");
+    const double longest =
+        longestStretchWaitingForALockHeldThrough("a lock held for a second by a thread handling events", [&] {
+            QObject own; // of this thread
+            QElapsedTimer holding;
+            holding.start();
+            while (holding.elapsed() < 1000) {
+                QEvent event(QEvent::User);
+                QCoreApplication::sendEvent(&own, &event);
+                ++handled;
+                std::this_thread::sleep_for(5ms);
+            }
+        });
     EXPECT_GT(handled, 1);
-    EXPECT_GE(probe.longestBusyMs(), 900);
+    EXPECT_GE(longest, 900);
 }
 
 namespace {

@@ -335,15 +335,9 @@ TEST_F(HeldReLogin, ALogOutIsNotUndoneByTheReLoginsLateAnswer)
 TEST_F(HeldReLogin, ALoginMadeMeanwhileKeepsItsOwnSession)
 {
     logOutWhileTheReLoginIsHeld();
-    LonginViewController *screen = loginScreen();
-    ASSERT_TRUE(screen);
-    tap(screen->waySelector()->segmentButton(1));
-    screen->phoneNumberTextField()->setText(phone);
-    screen->randomCodeTextField()->setText(QString::fromLatin1(simtest::password));
-    tap(screen->orderButtons());
-    ASSERT_TRUE(waitFor([&] { return countLogins("toPassWord") == 1; }));
-    advance(1100);
-    ASSERT_TRUE(waitFor([&] { return showsShell(); }));
+    logInByPassword(loginScreen());
+    if (HasFatalFailure())
+        return;
     const QString fresh = portalSessionKey();
     ASSERT_FALSE(fresh.isEmpty());
     ASSERT_EQ(stored("backKey"), tide::Text(fresh));
